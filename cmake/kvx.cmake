@@ -1,0 +1,40 @@
+# kvx_library(NAME FOLDERS f... DEPS d...)
+# One static library per architectural layer; its sources are every .cpp in its folders,
+# so adding a file needs no edit here.
+function(kvx_library name)
+  cmake_parse_arguments(KL "" "" "FOLDERS;DEPS" ${ARGN})
+  set(srcs "")
+  foreach(f ${KL_FOLDERS})
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${f}/*.cpp ${CMAKE_SOURCE_DIR}/${f}/*.c)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${KL_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${KL_DEPS})
+  endif()
+endfunction()
+
+# kvx_test_folder(LIBS l...)
+# One GoogleTest binary per tests/<folder>, named test_<folder>, every .cpp in the folder.
+# Tests whose suite name ends in "MT" start threads; the tsan build runs only those.
+function(kvx_test_folder)
+  cmake_parse_arguments(KT "" "" "LIBS" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(target test_${folder})
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${KT_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${target} PRIVATE KVX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+                                               KVX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(KVX_SANITIZE STREQUAL "tsan")
+    gtest_discover_tests(${target} TEST_FILTER "*MT.*" DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

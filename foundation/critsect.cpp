@@ -1,0 +1,32 @@
+#include "foundation/critsect.h"
+
+#include "platform/debugout.h"
+
+std::atomic<uint8_t> lockfault{0};
+
+// Built by constant initialisation before any code runs; destroyed at exit, at most once.
+constinit CRITSECT stringlock;
+constinit CRITSECT tracelock;
+
+CRITSECT::~CRITSECT() { destroy(); }
+
+namespace {
+thread_local bool failnext = false;
+}
+
+void CRITSECT::injectfailure() noexcept { failnext = true; }
+
+bool CRITSECT::lock() noexcept {
+  if (!failnext && pthread_mutex_lock(&section) == 0) return true;
+  failnext = false;
+  plat::debugoutput("Exception Handled in EnterCriticalSection()\n");
+  lockfault.store(1, std::memory_order_release);
+  return false;
+}
+
+void CRITSECT::unlock() noexcept { pthread_mutex_unlock(&section); }
+
+void CRITSECT::destroy() noexcept {
+  if (destroyed.test_and_set(std::memory_order_acq_rel)) return;
+  pthread_mutex_destroy(&section);
+}

@@ -1,0 +1,75 @@
+#include "foundation/critsect.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/debugout.h"
+
+namespace {
+std::string captured;
+void capturesink(const char* t) { captured += t; }
+}  // namespace
+
+TEST(CritsectMT, ReentrantLockIsFreeAfterMatchingUnlocks) {
+  CRITSECT cs;
+  ASSERT_TRUE(cs.lock());
+  ASSERT_TRUE(cs.lock());
+  cs.unlock();
+  cs.unlock();
+  std::atomic<bool> entered{false};
+  std::thread other([&] {
+    SCOPEDLOCK l(cs);
+    entered = l.locked();
+  });
+  other.join();
+  EXPECT_TRUE(entered);
+}
+
+TEST(CritsectMT, HeldSectionExcludesOtherThreads) {
+  CRITSECT cs;
+  int counter = 0;
+  auto work = [&] {
+    for (int i = 0; i < 20000; ++i) {
+      SCOPEDLOCK l(cs);
+      SCOPEDLOCK again(cs);  // re-entrant
+      ++counter;
+    }
+  };
+  std::thread a(work), b(work);
+  a.join();
+  b.join();
+  EXPECT_EQ(counter, 40000);
+}
+
+TEST(Critsect, FailedEnterIsReportedAndLeavesSectionUntouched) {
+  CRITSECT cs;
+  lockfault = 0;
+  captured.clear();
+  auto old = plat::setdebugsink(capturesink);
+  {
+    CRITSECT::injectfailure();
+    SCOPEDLOCK l(cs);
+    EXPECT_FALSE(l.locked());
+  }
+  plat::setdebugsink(old);
+  EXPECT_EQ(lockfault.load(), 1);
+  EXPECT_EQ(captured, "Exception Handled in EnterCriticalSection()\n");
+  // the failed SCOPEDLOCK did not unlock: the section is free and balanced
+  std::atomic<bool> entered{false};
+  std::thread other([&] {
+    entered = cs.lock();
+    if (entered) cs.unlock();
+  });
+  other.join();
+  EXPECT_TRUE(entered);
+  lockfault = 0;
+}
+
+TEST(Critsect, DestroyTwiceDestroysOnce) {
+  CRITSECT cs;
+  cs.destroy();
+  cs.destroy();  // second call does nothing; the destructor's call neither
+}
