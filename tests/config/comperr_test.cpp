@@ -1,0 +1,104 @@
+#include "config/comperr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/debugout.h"
+
+namespace {
+
+const char* const expected[] = {
+    "-- Already handled --",
+    "Too many #includes (self refernece ]",
+    "Input line too long",
+    "Syntax error",
+    "Undefined item",
+    "No hierarchy defined",
+    "Tag illegal in this context",
+    "Illegal child tag",
+    "Illegal value",
+    "Mismatched end tag",
+    "Required item missing",
+    "Too many open braces",
+    "Too many close braces",
+    "Too short",
+    "Too long",
+    "Too many of this item",
+    "Too few data entries",
+    "Too many data entries",
+    "Redefinition",
+    "Expected end of line",
+    "Too many acronym pages",
+    "Ambiguous acronym",
+    "Macro syntax",
+    "Macro expansion too long",
+    "Too few macro parameters",
+    "Too many macro parameters",
+    "#if block mismatch",
+    "Can't open file",
+    "Unexpected end of file",
+    "Insufficient memory",
+    "Hardware in duplicate address",
+    "Binary data error",
+    "Index variable not declared multiple",
+    "Name server not available",
+    "GDI+ error",
+};
+static_assert(std::size(expected) == COMPERR_COUNT);
+
+std::string traced;
+void capture(const char* text) { traced += text; }
+
+struct Comperr : ::testing::Test {
+  plat::DEBUGSINK old = nullptr;
+  void SetUp() override {
+    traced.clear();
+    old = plat::setdebugsink(capture);
+  }
+  void TearDown() override { plat::setdebugsink(old); }
+};
+
+}  // namespace
+
+TEST(Comperrtext, EveryCodeHasItsFixedMessage) {
+  for (int code = 0; code < COMPERR_COUNT; ++code) {
+    EXPECT_STREQ(comperrmessage(code), expected[code]) << code;
+    EXPECT_STREQ(comperrmessages[code], expected[code]) << code;
+  }
+  EXPECT_STREQ(comperrmessage(COMPERR_TOOMANYINCLUDES), "Too many #includes (self refernece ]");
+  EXPECT_STREQ(comperrmessage(COMPERR_GDIPLUS), "GDI+ error");
+  EXPECT_STREQ(comperrmessage(-1), "");
+  EXPECT_STREQ(comperrmessage(COMPERR_COUNT), "");
+  static_assert(sizeof(PROTOCOMPERR) == 4);
+}
+
+TEST_F(Comperr, ThrowTracesSourceAndLineThenThrowsTheCode) {
+  int line = 0;
+  int caught = -1;
+  try {
+    line = __LINE__ + 1;
+    throwcomperr(COMPERR_REDEFINITION);
+  } catch (PROTOCOMPERR code) {
+    caught = code;
+  }
+  EXPECT_EQ(caught, 18);
+  EXPECT_EQ(traced, "==> Throw at comperr_test " + std::to_string(line) + "\n");
+}
+
+TEST_F(Comperr, TraceNamesTheSourceFileWithoutFoldersOrExtension) {
+  struct {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"/work/core/hierarchy.cpp", "==> Throw at hierarchy 12\n"},
+      {"foundation\\carray.h", "==> Throw at carray 12\n"},
+      {"reader", "==> Throw at reader 12\n"},
+      {"a.b/expr.tab.cpp", "==> Throw at expr.tab 12\n"},
+  };
+  for (auto& c : cases) {
+    traced.clear();
+    tracethrow(c.path, 12);
+    EXPECT_EQ(traced, c.line) << c.path;
+  }
+}
