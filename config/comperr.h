@@ -103,5 +103,11 @@ void tracethrow(const char* sourcefile, int line);
 // tracethrow, then throws code by value. Never returns.
 [[noreturn]] void throwcomperrat(PROTOCOMPERR code, const char* sourcefile, int line);
 
+// The source name that throwcomperr traces: the file's own name. Where several files of one
+// module trace under the module's name, a file sets it after its includes:
+//   #undef COMPERR_SOURCE
+//   #define COMPERR_SOURCE "hierarchy"
+#define COMPERR_SOURCE __FILE__
+
 // Throws a compile error from the calling source line, after its throw trace.
-#define throwcomperr(code) throwcomperrat((code), __FILE__, __LINE__)
+#define throwcomperr(code) throwcomperrat((code), COMPERR_SOURCE, __LINE__)

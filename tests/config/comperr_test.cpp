@@ -102,3 +102,20 @@ TEST_F(Comperr, TraceNamesTheSourceFileWithoutFoldersOrExtension) {
     EXPECT_EQ(traced, c.line) << c.path;
   }
 }
+
+// A file of a module that traces under the module's name.
+#undef COMPERR_SOURCE
+#define COMPERR_SOURCE "hierarchy"
+
+TEST_F(Comperr, ThrowTracesTheModuleNameWhereTheFileSetsOne) {
+  int line = 0;
+  int caught = -1;
+  try {
+    line = __LINE__ + 1;
+    throwcomperr(COMPERR_UNDEFINED);
+  } catch (PROTOCOMPERR code) {
+    caught = code;
+  }
+  EXPECT_EQ(caught, COMPERR_UNDEFINED);
+  EXPECT_EQ(traced, "==> Throw at hierarchy " + std::to_string(line) + "\n");
+}
