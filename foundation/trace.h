@@ -42,3 +42,23 @@ void debugprint(int category, const char* fmt, ...) KVX_PRINTF(2, 3);
 void debugkey(char key);
 // Calls the attached engine's command operation with 0.
 void enginecommand();
+
+// A -P (or -p) command-line switch directly followed by a two-letter channel code, compared
+// without regard to case: "NW" network, sockets and device links (channel 0), "HP" HUI
+// protocol (1), "HE" HUI engine (2), "PC" panel controller (3). Sets that channel's bit in
+// tracemask (bits accumulate over several switches); false for any other text. Start-up only.
+bool settraceswitch(const char* arg);
+
+// Local calendar time of a logstamped line.
+struct STAMPTIME {
+  int year;    // full year, e.g. 2006
+  int month;   // 1-12
+  int day;     // 1-31
+  int hour;    // 0-23
+  int minute;  // 0-59
+  int second;  // 0-60
+};
+using STAMPCLOCK = STAMPTIME (*)();
+// Test support: replaces the clock of logstamped (nullptr: the local time); returns the
+// previous one.
+STAMPCLOCK setstampclock(STAMPCLOCK clock);
