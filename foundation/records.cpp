@@ -1,0 +1,6 @@
+#include "foundation/records.h"
+
+CONFIGVALUES workingconfig;
+CONSOLEOPTIONS consoleoptions;
+CONFIGVALUES editedconfig;
+ASTRING viewsinifile;
