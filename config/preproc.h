@@ -1,0 +1,40 @@
+// The preprocessing of description-file lines: comments, conditional compilation, file
+// inclusion, symbol and macro definitions, macro expansion and enum blocks. The tag reader
+// (TREEITEM::parsebody) calls preparebodyline for every line of a body. Compiler thread only.
+#pragma once
+
+#include <cstdio>
+
+#include "foundation/hashtab.h"
+
+class COMPILERSTATE;
+class TEXTSOURCE;
+struct SYMBOL;
+
+// An enum block of the body being read.
+struct ENUMBLOCK {
+  bool open = false;
+  int counter = -1;
+};
+
+enum class BODYLINE {
+  END,   // the source is exhausted
+  DONE,  // the line was consumed (blank, comment, directive, skipped, enum entry or close)
+  TAG    // a tag line: the compiler cursor stands on its first non-blank character, in the
+         // state's shown line (the macro-expanded text)
+};
+
+// Reads the next line from the source into the state's working line and preprocesses it.
+// Throws PROTOCOMPERR (3, 14, 15, 18, 22-28, 33).
+BODYLINE preparebodyline(COMPILERSTATE& state, TEXTSOURCE& source, ENUMBLOCK& enumblock);
+
+// Opens an enum block: the cursor stands after the word "enum" of a tag line. Throws
+// PROTOCOMPERR 3.
+void openenumblock(COMPILERSTATE& state, ENUMBLOCK& enumblock);
+
+// Defines a symbol from the value text at the compiler cursor (blank: 0; otherwise the
+// expression up to ','). Throws PROTOCOMPERR 18 when it exists with another value.
+void definesymbolvalue(COMPILERSTATE& state, const char* name);
+
+// Writes "#define" lines for every symbol marked both condensed and used.
+void dumpdefines(HASHTAB<SYMBOL*>& symbols, FILE* file);

@@ -1,0 +1,73 @@
+// Line sources of the description-file compiler. FILESOURCE reads a top-level file and the
+// files it includes (a stack of the top-level file and up to 50 includes), plain or
+// scrambled behind a "RIFX" header, keeping each file's name and line count for error
+// reports. One source is used by the one compiling thread.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/astring.h"
+
+constexpr int SOURCE_LEVELS = 51;      // the top-level file and 50 nested include files
+constexpr int SOURCE_LINESIZE = 4096;  // a line holds at most 4095 characters
+
+class TEXTSOURCE {
+ public:
+  TEXTSOURCE() = default;
+  virtual ~TEXTSOURCE() = default;
+  TEXTSOURCE(const TEXTSOURCE&) = delete;
+  TEXTSOURCE& operator=(const TEXTSOURCE&) = delete;
+
+  // The next line into buf (size bytes with the terminator); false when none is left.
+  // The base delivers the pending line once.
+  virtual bool readline(char* buf, int size);
+  // True while a line may still come.
+  virtual bool moreinput();
+  // Opens an include file as the new innermost level; false when it cannot be opened.
+  virtual bool include(const char* name);
+  // The innermost level (0: the top-level file).
+  virtual int level();
+  virtual bool isscrambled(int level);
+
+  bool pending = false;
+  char pendingline[SOURCE_LINESIZE] = {};
+  int innermost = -1;
+  ASTRING filenames[SOURCE_LEVELS];
+};
+
+class FILESOURCE : public TEXTSOURCE {
+ public:
+  FILESOURCE() = default;
+  // Closes every file still open.
+  ~FILESOURCE() override;
+
+  // Opens the top-level file (binary) as level 0; false when it cannot be opened.
+  bool open(const char* path);
+  // Closes every open file (the stack is emptied).
+  void closeall();
+
+  // Throws PROTOCOMPERR 2 (plain line longer than 4095 characters) or 31 (scrambled file
+  // unreadable).
+  bool readline(char* buf, int size) override;
+  bool moreinput() override;
+  // Includes resolve next to the including include file, or in the configuration folder
+  // (compilerstate->configfolder). Throws PROTOCOMPERR 1 when 51 files would be open.
+  bool include(const char* name) override;
+  int level() override;
+  bool isscrambled(int level) override;
+
+  int linecount[SOURCE_LEVELS] = {};
+  FILE* files[SOURCE_LEVELS] = {};
+  uint8_t scrambled[SOURCE_LEVELS] = {};
+  uint8_t started[SOURCE_LEVELS] = {};
+  uint32_t generator[SOURCE_LEVELS] = {};
+};
+
+// The process-wide generator of the descrambler; the simulated panel firmware programming
+// draws random fractions from the same state. Compiler thread (start-up) only.
+extern uint32_t generatorstate;
+// Advances the generator one step and returns the new state.
+uint32_t nextrandom();
+// The next generator value as a fraction in [0, 1).
+double randomfraction();
