@@ -2,8 +2,8 @@
 // programs (and several builds) share it.
 //
 // Keys are named by paths of components separated by a backslash, for example
-// "Software\Korvo AV Tesk\tesk_thu\SETUP"; components and value names match without regard to ASCII letter case and keep the
-// case they were created with. A value is a string, a 32-bit number (DWORD) or binary data;
+// "Software\Korvo AV Tesk\tesk_thu\SETUP"; components and value names match without regard
+// to ASCII letter case and keep the case they were created with. A value is a string, a 32-bit number (DWORD) or binary data;
 // the value named "" is the key's default value.
 //
 // On disk, below the root folder (registryroot()):
