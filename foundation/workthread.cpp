@@ -1,0 +1,235 @@
+#include "foundation/workthread.h"
+
+#include <cstring>
+#include <sys/socket.h>
+
+#include "foundation/shellhooks.h"
+#include "foundation/trace.h"
+#include "platform/thread.h"
+#include "platform/ticks.h"
+
+constinit THREADLIST threadlist;
+
+namespace {
+double secondssincestart() { return plat::tickcount() / 1000.0; }
+
+// Joins and frees a run-time thread object nobody else can reach any more.
+void freerun(RUNTHREAD* run) {
+  if (!run) return;
+  if (run->handle.joinable()) run->handle.join();
+  delete run;
+}
+}  // namespace
+
+bool corecloses() {
+  const SHELLHOOKS* h = shellhooks();
+  return h && h->corecloses && h->corecloses();
+}
+
+// ---- WORKTHREADBASE ----
+
+WORKTHREADBASE::WORKTHREADBASE() { strcpy(threadname, "??"); }
+
+WORKTHREADBASE::~WORKTHREADBASE() {
+  endthread();
+  lock.destroy();
+}
+
+RUNTHREAD* WORKTHREADBASE::thread() {
+  SCOPEDLOCK hold(lock);
+  return runthread.load(std::memory_order_acquire);
+}
+
+unsigned WORKTHREADBASE::threadmain() { return 0; }
+
+void WORKTHREADBASE::markdone() {
+  SCOPEDLOCK hold(lock);
+  done.set();
+}
+
+bool WORKTHREADBASE::startthread(THREADLIST& list, const char* name, bool traced) {
+  RUNTHREAD* old = nullptr;
+  {
+    SCOPEDLOCK hold(lock);
+    RUNTHREAD* run = runthread.load(std::memory_order_acquire);
+    if (run && !done.isset() && !run->ended.load(std::memory_order_acquire)) return true;
+    old = runthread.exchange(nullptr, std::memory_order_acq_rel);
+  }
+  freerun(old);  // the previous run has returned: its thread ends at once
+
+  const char* text = name ? name : "??";
+  size_t n = strnlen(text, sizeof threadname - 1);
+  memcpy(threadname, text, n);
+  threadname[n] = 0;
+  stopev.reset();
+  done.reset();
+
+  RUNTHREAD* run = new RUNTHREAD;
+  try {
+    run->handle = std::thread(threadentry, this, run);
+  } catch (...) {
+    delete run;
+    return false;
+  }
+  // The thread publishes its id after resetting its stop event, so a stop made after start
+  // returned is never lost.
+  run->threadid.wait(0, std::memory_order_acquire);
+  runthread.store(run, std::memory_order_release);
+  if (traced)
+    tracelocked("Started <%s> thread -> 0x%X time=%.3f", threadname,
+                run->threadid.load(std::memory_order_acquire), secondssincestart());
+  list.add(this);
+  return true;
+}
+
+void WORKTHREADBASE::threadentry(WORKTHREADBASE* self, RUNTHREAD* run) {
+  self->stopev.reset();
+  plat::setthreadname(self->threadname);
+  run->threadid.store(plat::currentthreadid(), std::memory_order_release);
+  run->threadid.notify_all();
+
+  unsigned result = self->threadmain();
+  if (corecloses()) result = 0;
+
+  bool selfdelete;
+  {
+    SCOPEDLOCK hold(self->lock);
+    run->exitcode = run->forced ? 1 : result;
+    selfdelete = run->autodelete;
+    if (selfdelete) {
+      // Nobody joins this thread: let it go and forget its object.
+      run->handle.detach();
+      self->runthread.store(nullptr, std::memory_order_release);
+    }
+  }
+  // Nothing of the work thread is touched after this point: its owner may free it as soon
+  // as it sees the thread ended.
+  if (selfdelete)
+    delete run;
+  else
+    run->ended.store(true, std::memory_order_release);
+}
+
+void WORKTHREADBASE::stop() {
+  if (!runthread.load(std::memory_order_acquire)) return;
+  SCOPEDLOCK hold(lock);
+  RUNTHREAD* run = runthread.load(std::memory_order_acquire);
+  if (!run || done.isset()) return;
+  run->autodelete = false;
+  stopev.set();
+  uint32_t id = run->threadid.load(std::memory_order_acquire);
+  if (blocking.load(std::memory_order_acquire)) {
+    // The thread sits in a blocking call and cannot see its stop event: wake the call.
+    tracelocked("Forced stop thread 0x%X  --> <%.32s> time=%.3f", id, threadname,
+                secondssincestart());
+    run->forced = true;
+    wakelocked();
+  } else {
+    tracelocked("Ending thread 0x%X --> <%.32s> time=%.3f", id, threadname, secondssincestart());
+  }
+}
+
+bool WORKTHREADBASE::wait() {
+  SCOPEDLOCK hold(lock);
+  RUNTHREAD* run = runthread.load(std::memory_order_acquire);
+  if (!run || done.isset()) return true;
+  return run->ended.load(std::memory_order_acquire);
+}
+
+void WORKTHREADBASE::wakelocked() {
+  for (int i = 0; i < watchcount; ++i) shutdown(watched[i], SHUT_RDWR);
+  if (wakeup) wakeup();
+}
+
+bool WORKTHREADBASE::watchsocket(int fd) {
+  SCOPEDLOCK hold(lock);
+  for (int i = 0; i < watchcount; ++i)
+    if (watched[i] == fd) return true;
+  if (watchcount == MAXWATCH) return false;
+  watched[watchcount++] = fd;
+  if (stopev.isset() && blocking.load(std::memory_order_acquire)) shutdown(fd, SHUT_RDWR);
+  return true;
+}
+
+void WORKTHREADBASE::unwatchsocket(int fd) {
+  SCOPEDLOCK hold(lock);
+  for (int i = 0; i < watchcount; ++i) {
+    if (watched[i] == fd) {
+      watched[i] = watched[--watchcount];
+      return;
+    }
+  }
+}
+
+void WORKTHREADBASE::setwakeup(std::function<void()> wake) {
+  SCOPEDLOCK hold(lock);
+  wakeup = std::move(wake);
+}
+
+void WORKTHREADBASE::setautodelete(bool on) {
+  SCOPEDLOCK hold(lock);
+  if (RUNTHREAD* run = runthread.load(std::memory_order_acquire)) run->autodelete = on;
+}
+
+bool WORKTHREADBASE::deletethread() {
+  RUNTHREAD* run;
+  {
+    SCOPEDLOCK hold(lock);
+    run = runthread.load(std::memory_order_acquire);
+    if (!run) return true;
+    if (!done.isset() && !run->ended.load(std::memory_order_acquire)) return false;
+    runthread.store(nullptr, std::memory_order_release);
+  }
+  freerun(run);
+  return true;
+}
+
+void WORKTHREADBASE::endthread() {
+  if (!wait()) {
+    stop();
+    // It may ignore the stop event while it blocks: wake whatever it registered.
+    SCOPEDLOCK hold(lock);
+    wakelocked();
+  }
+  RUNTHREAD* run;
+  {
+    SCOPEDLOCK hold(lock);
+    run = runthread.exchange(nullptr, std::memory_order_acq_rel);
+  }
+  freerun(run);
+}
+
+// ---- THREADLIST ----
+
+void THREADLIST::setstopping() {
+  SCOPEDLOCK hold(lock);
+  stopping.store(1, std::memory_order_release);
+}
+
+bool THREADLIST::add(WORKTHREADBASE* thread) {
+  SCOPEDLOCK hold(lock);
+  for (WORKTHREADBASE* t = head; t; t = t->listnext)
+    if (t == thread) return false;
+  thread->listnext = head;
+  head = thread;
+  return true;
+}
+
+bool THREADLIST::remove(WORKTHREADBASE* thread) {
+  SCOPEDLOCK hold(lock);
+  for (WORKTHREADBASE** link = &head; *link; link = &(*link)->listnext) {
+    if (*link == thread) {
+      *link = thread->listnext;
+      thread->listnext = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+int THREADLIST::count() {
+  SCOPEDLOCK hold(lock);
+  int n = 0;
+  for (WORKTHREADBASE* t = head; t; t = t->listnext) ++n;
+  return n;
+}

@@ -1,0 +1,303 @@
+#include "foundation/workthread.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "foundation/shellhooks.h"
+#include "platform/debugout.h"
+#include "platform/ticks.h"
+
+namespace {
+
+std::mutex outmutex;
+std::string out;
+
+std::string traced() {
+  std::lock_guard<std::mutex> g(outmutex);
+  return out;
+}
+
+// Polls pred every millisecond for up to five seconds.
+template <class PRED>
+bool eventually(PRED pred) {
+  for (int i = 0; i < 5000; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return pred();
+}
+
+// An owner whose procedures tests pick.
+struct OWNER {
+  std::atomic<uint32_t> ranon{0};
+  std::atomic<int> runs{0};
+  int udp = -1;
+
+  unsigned returnsatonce(WORKTHRD*) {
+    ranon = plat::currentthreadid();
+    ++runs;
+    return 7;
+  }
+  unsigned waitsforstop(WORKTHRD* t) {
+    ++runs;
+    while (!t->stopevent()->wait(1000)) {
+    }
+    return 5;
+  }
+  // Sits in recv() on a socket nobody sends to, as an input thread does.
+  unsigned blocksinrecv(WORKTHRD* t) {
+    auto* self = static_cast<WORKTHREADBASE*>(t);
+    self->watchsocket(udp);
+    ++runs;
+    char buf[64];
+    while (!t->stoprequested()) {
+      t->setblocking(true);
+      recv(udp, buf, sizeof buf, 0);
+      t->setblocking(false);
+    }
+    self->unwatchsocket(udp);
+    return 9;
+  }
+};
+
+class WorkThreadMT : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out.clear();
+    saved = plat::setdebugsink([](const char* t) {
+      std::lock_guard<std::mutex> g(outmutex);
+      out += t;
+    });
+  }
+  void TearDown() override { plat::setdebugsink(saved); }
+
+  static int loopbackudp() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return fd;
+  }
+
+  plat::DEBUGSINK saved = nullptr;
+  THREADLIST list;
+  OWNER owner;
+};
+
+TEST(WorkThread, NeverStartedThreadIgnoresStop) {
+  out.clear();
+  plat::DEBUGSINK saved = plat::setdebugsink([](const char* t) { out += t; });
+  WORKTHREAD<OWNER> t;
+  t.stop();
+  EXPECT_TRUE(t.wait());
+  EXPECT_FALSE(t.finished());
+  EXPECT_EQ(t.thread(), nullptr);
+  EXPECT_FALSE(t.stoprequested());
+  EXPECT_STREQ(t.name(), "??");
+  EXPECT_TRUE(t.deletethread());
+  plat::setdebugsink(saved);
+  EXPECT_EQ(out, "");
+}
+
+TEST(WorkThread, ListLinksEachThreadOnceMostRecentFirst) {
+  THREADLIST list;
+  WORKTHREAD<OWNER> a, b;
+  EXPECT_TRUE(list.add(&a));
+  EXPECT_TRUE(list.add(&b));
+  EXPECT_FALSE(list.add(&a));
+  EXPECT_EQ(list.head, &b);
+  EXPECT_EQ(b.nextinlist(), &a);
+  EXPECT_EQ(list.count(), 2);
+  EXPECT_TRUE(list.remove(&b));
+  EXPECT_FALSE(list.remove(&b));
+  EXPECT_EQ(list.head, &a);
+  EXPECT_EQ(list.stopping, 0);
+  list.setstopping();
+  EXPECT_EQ(list.stopping, 1);
+}
+
+TEST_F(WorkThreadMT, UnnamedThreadIsStartedTracedAndListed) {
+  WORKTHREAD<OWNER> t;
+  ASSERT_TRUE(t.start(&owner, &OWNER::returnsatonce, list, nullptr));
+  ASSERT_TRUE(eventually([&] { return t.wait(); }));
+  EXPECT_TRUE(t.finished());
+  uint32_t id = t.thread()->threadid;
+  EXPECT_EQ(id, owner.ranon.load());
+  char expect[64];
+  snprintf(expect, sizeof expect, "Started <\?\?> thread -> 0x%X time=", id);
+  std::string s = traced();
+  EXPECT_EQ(s.rfind(expect, 0), 0u) << s;
+  EXPECT_TRUE(std::regex_match(s, std::regex(".* time=[0-9]+\\.[0-9]{3}\n"))) << s;
+  EXPECT_EQ(list.head, &t);
+  EXPECT_EQ(list.count(), 1);
+}
+
+TEST_F(WorkThreadMT, LongNameIsCutTo255AndStopLinesTo32) {
+  std::string name(300, 'n');
+  for (int i = 0; i < 300; ++i) name[i] = char('a' + i % 26);
+  WORKTHREAD<OWNER> t;
+  ASSERT_TRUE(t.start(&owner, &OWNER::waitsforstop, list, name.c_str()));
+  EXPECT_EQ(std::string(t.name()), name.substr(0, 255));
+  EXPECT_NE(traced().find("Started <" + name.substr(0, 255) + "> thread"), std::string::npos);
+  t.stop();
+  EXPECT_NE(traced().find("--> <" + name.substr(0, 32) + "> time="), std::string::npos);
+  EXPECT_TRUE(eventually([&] { return t.wait(); }));
+}
+
+TEST_F(WorkThreadMT, SecondStartOfARunningThreadStartsNothing) {
+  WORKTHREAD<OWNER> t;
+  ASSERT_TRUE(t.start(&owner, &OWNER::waitsforstop, list, "Scene Change"));
+  ASSERT_TRUE(eventually([&] { return owner.runs == 1; }));
+  RUNTHREAD* first = t.thread();
+  EXPECT_TRUE(t.start(&owner, &OWNER::waitsforstop, list, "Scene Change"));
+  EXPECT_EQ(t.thread(), first);
+  EXPECT_EQ(list.count(), 1);
+  t.stop();
+  ASSERT_TRUE(eventually([&] { return t.wait(); }));
+  EXPECT_EQ(owner.runs, 1);
+
+  // Once it has ended it may run again, still listed once.
+  ASSERT_TRUE(t.start(&owner, &OWNER::returnsatonce, list, "Scene Change"));
+  ASSERT_TRUE(eventually([&] { return t.wait(); }));
+  EXPECT_EQ(owner.runs, 2);
+  EXPECT_EQ(list.count(), 1);
+}
+
+TEST_F(WorkThreadMT, StopSignalsTheThreadWhichEndsByItself) {
+  WORKTHREAD<OWNER> t;
+  ASSERT_TRUE(t.start(&owner, &OWNER::waitsforstop, list, "Hardware Out"));
+  ASSERT_TRUE(eventually([&] { return owner.runs == 1; }));
+  EXPECT_FALSE(t.wait());
+  uint32_t id = t.thread()->threadid;
+  t.stop();
+  EXPECT_TRUE(t.stoprequested());
+  char expect[80];
+  snprintf(expect, sizeof expect, "Ending thread 0x%X --> <Hardware Out> time=", id);
+  EXPECT_NE(traced().find(expect), std::string::npos) << traced();
+  ASSERT_TRUE(eventually([&] { return t.wait(); }));
+  EXPECT_TRUE(t.finished());
+  ASSERT_TRUE(eventually([&] { return t.thread()->ended.load(); }));
+  EXPECT_EQ(t.thread()->exitcode, 5u);
+  ASSERT_TRUE(t.deletethread());
+  EXPECT_EQ(t.thread(), nullptr);
+}
+
+TEST_F(WorkThreadMT, FinishedThreadIsNeitherStoppedNorForced) {
+  WORKTHREAD<OWNER> t;
+  ASSERT_TRUE(t.start(&owner, &OWNER::returnsatonce, list, "Image Send"));
+  ASSERT_TRUE(eventually([&] { return t.thread()->ended.load(); }));
+  EXPECT_TRUE(t.finished());
+  t.setblocking(true);
+  std::string before = traced();
+  t.stop();
+  EXPECT_EQ(traced(), before);
+  EXPECT_FALSE(t.stoprequested());
+  EXPECT_EQ(t.thread()->exitcode, 7u);
+}
+
+TEST_F(WorkThreadMT, ThreadBlockedInRecvIsWokenThroughTheForcedStopAndJoined) {
+  owner.udp = loopbackudp();
+  WORKTHREAD<OWNER> t;
+  ASSERT_TRUE(t.start(&owner, &OWNER::blocksinrecv, list, "Hardware In"));
+  ASSERT_TRUE(eventually([&] { return owner.runs == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it enter recv()
+  EXPECT_FALSE(t.wait());
+  uint32_t id = t.thread()->threadid;
+  t.stop();
+  char expect[80];
+  snprintf(expect, sizeof expect, "Forced stop thread 0x%X  --> <Hardware In> time=", id);
+  EXPECT_NE(traced().find(expect), std::string::npos) << traced();
+  ASSERT_TRUE(eventually([&] { return t.wait(); }));
+  ASSERT_TRUE(eventually([&] { return t.thread()->ended.load(); }));
+  EXPECT_EQ(t.thread()->exitcode, 1u);
+  EXPECT_TRUE(t.deletethread());
+  close(owner.udp);
+}
+
+TEST_F(WorkThreadMT, StopWithoutBlockingMarkDoesNotWakeASocketCall) {
+  // The shutdown's second round marks laggards blocking and stops them again.
+  owner.udp = loopbackudp();
+  WORKTHREAD<OWNER> t;
+  ASSERT_TRUE(t.start(&owner, &OWNER::blocksinrecv, list, "Engine IP Setting"));
+  ASSERT_TRUE(eventually([&] { return owner.runs == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Blocked in recv() but the mark cleared: an ordinary stop only signals.
+  t.setblocking(false);
+  t.stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(t.wait());
+  t.setblocking(true);
+  t.stop();
+  EXPECT_NE(traced().find("Forced stop thread"), std::string::npos);
+  ASSERT_TRUE(eventually([&] { return t.wait(); }));
+  close(owner.udp);
+}
+
+TEST_F(WorkThreadMT, WakeupCallbackRunsOnForcedStop) {
+  WORKTHREAD<OWNER> t;
+  std::atomic<int> woken{0};
+  t.setwakeup([&] { ++woken; });
+  ASSERT_TRUE(t.start(&owner, &OWNER::waitsforstop, list, "GPIO In"));
+  ASSERT_TRUE(eventually([&] { return owner.runs == 1; }));
+  t.setblocking(true);
+  t.stop();
+  EXPECT_EQ(woken, 1);
+  ASSERT_TRUE(eventually([&] { return t.wait(); }));
+}
+
+TEST_F(WorkThreadMT, ClosingCoreEndsThreadsWithExitCode0) {
+  static SHELLHOOKS hooks;
+  hooks.corecloses = [] { return true; };
+  const SHELLHOOKS* prev = setshellhooks(&hooks);
+  EXPECT_TRUE(corecloses());
+  WORKTHREAD<OWNER> t;
+  ASSERT_TRUE(t.start(&owner, &OWNER::returnsatonce, list, "Utility Thread"));
+  ASSERT_TRUE(eventually([&] { return t.thread()->ended.load(); }));
+  EXPECT_EQ(t.thread()->exitcode, 0u);
+  setshellhooks(prev);
+  EXPECT_FALSE(corecloses());
+}
+
+TEST_F(WorkThreadMT, AutoDeletedThreadFreesItsObject) {
+  WORKTHREAD<OWNER> t;
+  ASSERT_TRUE(t.start(&owner, &OWNER::waitsforstop, list, "Engine thread"));
+  ASSERT_TRUE(eventually([&] { return owner.runs == 1; }));
+  t.setautodelete(true);
+  t.stopevent()->set();  // ends by itself, as an engine thread's procedure does
+  ASSERT_TRUE(eventually([&] { return t.thread() == nullptr; }));
+  EXPECT_TRUE(t.wait());
+}
+
+TEST_F(WorkThreadMT, DestroyingARunningThreadStopsAndJoinsIt) {
+  owner.udp = loopbackudp();
+  {
+    WORKTHREAD<OWNER> t;
+    ASSERT_TRUE(t.start(&owner, &OWNER::blocksinrecv, list, "Net Serial In"));
+    ASSERT_TRUE(eventually([&] { return owner.runs == 1; }));
+    list.remove(&t);
+  }
+  // Reaching here means the thread was woken and joined.
+  close(owner.udp);
+}
+
+TEST_F(WorkThreadMT, StartIsNotTracedForQuietOwners) {
+  WORKTHREAD<OWNER> t;
+  ASSERT_TRUE(t.start(&owner, &OWNER::returnsatonce, list, "Hello", false));
+  ASSERT_TRUE(eventually([&] { return t.wait(); }));
+  EXPECT_EQ(traced(), "");
+  EXPECT_EQ(list.count(), 1);
+}
+
+}  // namespace
