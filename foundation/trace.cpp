@@ -10,6 +10,7 @@
 #include "foundation/critsect.h"
 #include "foundation/shellhooks.h"
 #include "platform/debugout.h"
+#include "platform/msgbox.h"
 
 uint32_t tracemask = 0;
 FILE* logfile = nullptr;
@@ -17,6 +18,7 @@ FILE* logfile = nullptr;
 namespace {
 constexpr int TRACEBUF = 4096;
 constexpr const char* BOXCAPTION = "KVX Console / Engine";
+constexpr unsigned BOXOK = 0;   // an OK button, no icon
 constexpr int NOCATEGORY = 49;  // '1': what debugchannel answers while the window is hidden
 
 struct CHANNELCODE {
@@ -137,6 +139,7 @@ void errorbox(const char* fmt, ...) {
   va_start(ap, fmt);
   vformat(buf, fmt, ap);
   va_end(ap);
+  if (plat::messagebox(buf, BOXCAPTION, BOXOK) != -1) return;
   // Without a message box the text must not get lost: it goes to the trace and the log.
   logline("%s: %s", BOXCAPTION, buf);
 }

@@ -11,6 +11,7 @@
 
 #include "foundation/shellhooks.h"
 #include "platform/debugout.h"
+#include "platform/msgbox.h"
 
 namespace {
 
@@ -131,10 +132,28 @@ TEST_F(TraceTest, StampedLineUsesLocalTimeByDefault) {
 }
 
 TEST_F(TraceTest, ErrorBoxWithoutMessageBoxGoesToTraceAndLog) {
+  plat::MESSAGEBOXHOOK prev = plat::setmessageboxhook(nullptr);
   openlog();
   errorbox("Compile error -- %s", "Syntax error");
+  plat::setmessageboxhook(prev);
   EXPECT_NE(out.find("Compile error -- Syntax error"), std::string::npos);
   EXPECT_NE(logtext().find("Compile error -- Syntax error"), std::string::npos);
+}
+
+TEST_F(TraceTest, ErrorBoxGoesToTheMessageBoxWhenOneIsInstalled) {
+  static std::string boxed;
+  boxed.clear();
+  plat::MESSAGEBOXHOOK prev = plat::setmessageboxhook([](const char* text, const char* caption,
+                                                         unsigned flags) {
+    boxed = std::string(caption) + "|" + text + "|" + std::to_string(flags);
+    return 1;
+  });
+  openlog();
+  errorbox("Can't initialise engine %s", "!!!");
+  plat::setmessageboxhook(prev);
+  EXPECT_EQ(boxed, "KVX Console / Engine|Can't initialise engine !!!|0");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(logtext(), "");
 }
 
 TEST_F(TraceTest, WsaErrorIsTracedOnChannel0AndCleared) {
