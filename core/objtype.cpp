@@ -1,0 +1,79 @@
+#include "core/objtype.h"
+
+#include <array>
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+constexpr OBJTYPE rawtable[] = {
+#include "core/objtype_table.inc"
+};
+static_assert(std::size(rawtable) == OBJTYPE_COUNT, "the dictionary has 1029 rows");
+
+constexpr bool parentsfirst() {
+  for (int t = 1; t < OBJTYPE_COUNT; ++t) {
+    if (rawtable[t].parent < 0 || rawtable[t].parent >= t) return false;
+  }
+  return rawtable[0].parent == 0;
+}
+static_assert(parentsfirst(), "every row's parent precedes it");
+
+constexpr uint32_t inherited[3][2] = {
+    {OBJFLAG_ACRONYM, OBJFLAG_NOACRONYM},
+    {OBJFLAG_ENGINE, OBJFLAG_NOENGINE},
+    {OBJFLAG_ENGINEWRITE, OBJFLAG_NOENGINEWRITE},
+};
+constexpr uint32_t blockers = OBJFLAG_NOACRONYM | OBJFLAG_NOENGINE | OBJFLAG_NOENGINEWRITE;
+
+// The derived dictionary, built once by the first caller of table().
+const std::array<OBJTYPE, OBJTYPE_COUNT>& table() {
+  static const std::array<OBJTYPE, OBJTYPE_COUNT> derived = [] {
+    std::array<OBJTYPE, OBJTYPE_COUNT> rows{};
+    for (int t = 0; t < OBJTYPE_COUNT; ++t) rows[t] = rawtable[t];
+    deriveobjtypes(rows);
+    return rows;
+  }();
+  return derived;
+}
+
+}  // namespace
+
+void deriveobjtypes(std::span<OBJTYPE> rows) {
+  for (OBJTYPE& row : rows) row.children = 0;
+  for (size_t t = 1; t < rows.size(); ++t) {
+    OBJTYPE& row = rows[t];
+    OBJTYPE& parent = rows[static_cast<size_t>(row.parent)];
+    row.slot = parent.children++;
+    for (const auto& bit : inherited) {
+      if ((parent.flags & bit[0]) && !(row.flags & bit[1])) row.flags |= bit[0];
+    }
+    row.flags &= ~blockers;
+  }
+}
+
+std::span<const OBJTYPE> objtypes() { return table(); }
+
+const OBJTYPE& objtype(int type) {
+  assert(type >= 0 && type < OBJTYPE_COUNT);
+  return table()[static_cast<size_t>(type)];
+}
+
+void initobjtypes() { (void)table(); }
+
+std::span<const OBJTYPE> rawobjtypes() { return rawtable; }
+
+int findobjtype(int parent, const char* keyword) {
+  if (keyword == nullptr) return -1;
+  for (int t = 1; t < OBJTYPE_COUNT; ++t) {
+    if (rawtable[t].parent == parent && std::strcmp(rawtable[t].keyword, keyword) == 0) return t;
+  }
+  return -1;
+}
+
+int objtypedepth(int type) {
+  int depth = 0;
+  if (type <= 0 || type >= OBJTYPE_COUNT) return 0;
+  for (int t = rawtable[type].parent; t != 0 && depth < 100; t = rawtable[t].parent) ++depth;
+  return depth;
+}
