@@ -66,6 +66,14 @@ class TREEITEM {
   bool parseheader(bool xmlform, uint32_t ctx);
   // Sets the item's parent to this item and appends it as the last child.
   void addchild(TREEITEM* item);
+  // Reads an attribute list at the compiler cursor up to the punctuation character that
+  // ends it (returned), storing each value by its kind; then checks the required ones.
+  // ctx: the item's context bits (its surroundings and its own bit). Throws PROTOCOMPERR.
+  char parseattributes(uint32_t ctx);
+  // Re-opens the hierarchy item named by newitem (a SECTION or OBJECT read inside a
+  // binding section or a re-opened item): takes over newitem's id, deletes newitem (owned
+  // from the call on) and reads the body, when one follows, into the found item.
+  void reopen(TREEITEM* newitem, bool body, TEXTSOURCE& source, uint32_t ctx);
 
   // Attribute access: the slot's text (null when not given), integer or expression.
   const char* text(int slot) const { return attributes[slot].text; }
@@ -94,8 +102,16 @@ ATTRKIND attrkind(int slot);
 int findtagkind(const char* keyword);
 // Attribute slot of a name (without regard to case), -1 when none.
 int findattr(const char* name);
-// Creates an item of the given kind (its class).
+// Creates an item of the given kind (its class); nullptr outside 0..22.
 TREEITEM* createtreeitem(int kind);
+// Where a tag may stand: the kinds of which some enclosing item must be one, and the kinds
+// its direct parent may have (masks of 1 << kind).
+uint32_t tagcontexts(int kind);
+uint32_t tagparents(int kind);
+// The tag x attribute tables: the context bits in which the attribute is allowed
+// (required) for the tag; it is when the mask shares a bit with the item's context bits.
+uint32_t attrallowed(int kind, int slot);
+uint32_t attrrequired(int kind, int slot);
 
 // Deletes an acronym trie; installed by the core (the tree only owns the pointer).
 extern void (*deleteacronymtrie)(ACRONYMTRIE* trie);
