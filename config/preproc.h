@@ -3,6 +3,8 @@
 // (TREEITEM::parsebody) calls preparebodyline for every line of a body. Compiler thread only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "foundation/hashtab.h"
@@ -31,6 +33,16 @@ BODYLINE preparebodyline(COMPILERSTATE& state, TEXTSOURCE& source, ENUMBLOCK& en
 // Opens an enum block: the cursor stands after the word "enum" of a tag line. Throws
 // PROTOCOMPERR 3.
 void openenumblock(COMPILERSTATE& state, ENUMBLOCK& enumblock);
+
+// Throws PROTOCOMPERR 28 when the block is still open: the reader calls it when the source
+// ends inside a body.
+void checkenumclosed(const ENUMBLOCK& enumblock);
+
+// The file name of an include line into out (size bytes): the name as written; with a
+// number (the :"expression" form), the first integer conversion in it (%d, %02d, %i, %x,
+// ...) is replaced by the number. Every other '%' stays as written.
+void formatincludename(const char* name, bool hasnumber, int32_t number, char* out,
+                       size_t size);
 
 // Defines a symbol from the value text at the compiler cursor (blank: 0; otherwise the
 // expression up to ','). Throws PROTOCOMPERR 18 when it exists with another value.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "foundation/astring.h"
 
@@ -71,3 +72,23 @@ extern uint32_t generatorstate;
 uint32_t nextrandom();
 // The next generator value as a fraction in [0, 1).
 double randomfraction();
+
+// The scrambled file format: "RIFX", then the rest of a fixed header that holds the seed
+// (32 bits, little-endian) at a fixed offset; after the header come padding bytes whose
+// number the generator draws, then the text, every byte mixed with the generator. Lines are
+// separated by one control code.
+constexpr char SCRAMBLE_MAGIC[4] = {'R', 'I', 'F', 'X'};
+constexpr long SCRAMBLE_HEADERSIZE = 16;   // bytes, "RIFX" included
+constexpr long SCRAMBLE_SEEDOFFSET = 8;    // byte offset of the seed in the header
+constexpr uint32_t SCRAMBLE_ADDEND = 0x3C6EF35Fu;
+constexpr uint32_t SCRAMBLE_MULTIPLIER = 0x5851F42Bu;
+constexpr int SCRAMBLE_STARTSTEPS = 11;    // steps after seeding, before the padding draw
+constexpr double SCRAMBLE_PADSCALE = 48.0;
+constexpr int SCRAMBLE_PADBASE = 8;        // padding: 8 to 55 bytes
+constexpr unsigned char SCRAMBLE_LINESEP = 0x1E;
+
+// Scrambles text (lines separated by '\n'; every other byte is taken as it is, so a text
+// with characters the reader refuses makes an unreadable file) with the given seed, as the
+// reader reads it, into out. The system writes no scrambled files: this serves the test
+// tools. Saves and restores generatorstate. Compiler thread only.
+void scrambletext(const char* text, size_t length, uint32_t seed, std::string& out);
