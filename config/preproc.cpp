@@ -13,14 +13,6 @@
 #include "config/textscanner.h"
 #include "config/textsource.h"
 
-MACRO::~MACRO() {
-  if (paramnames) {
-    for (int i = 0; i < paramcount; ++i) delete[] paramnames[i];
-    delete[] paramnames;
-  }
-  delete[] body;
-}
-
 namespace {
 
 constexpr size_t WORDSIZE = 2048;         // directive words, names and include names
