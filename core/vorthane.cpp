@@ -1,0 +1,80 @@
+// The core object: construction, initialisation, type relations and the reader's hooks.
+#include "core/vorthane.h"
+
+#include "config/treeitem.h"
+#include "core/objtype.h"
+#include "foundation/records.h"
+
+VORTHANE* thecore = nullptr;
+
+namespace {
+
+constexpr uint32_t NAMETABLE_BUCKETS = 257;
+constexpr int TYPE_MAXSTEPS = 100;
+// Engine file kind of the registered-server engine (the COM engine).
+constexpr int ENGINEFILE_COM = 19;
+
+constexpr const char* builtinfunctions[] = {"FLOOR", "CEIL", "SIN", "COS", "SQRT", "LN", "EXP"};
+
+bool validtype(int type) { return type >= 0 && type < OBJTYPE_COUNT; }
+
+}  // namespace
+
+VORTHANE::VORTHANE() { compilerstate = this; }
+
+VORTHANE::~VORTHANE() {
+  // The item tree goes before the tables its expressions name. The object tree is owned
+  // through rootobject once the object family builds one.
+  delete rootitem;
+  rootitem = nullptr;
+  if (thecore == this) thecore = nullptr;
+}
+
+void VORTHANE::init() {
+  if (rootitem == nullptr) {
+    rootitem = new TREEITEM_CONTAINER;
+    rootitem->kind = TAG_CONTAINER;
+    rootitem->context = this;
+  }
+  initobjtypes();
+  symbols.inithashtable(NAMETABLE_BUCKETS, false);
+  macros.inithashtable(NAMETABLE_BUCKETS, false);
+  functions.inithashtable(NAMETABLE_BUCKETS, false);
+  for (const char* name : builtinfunctions) addfunction(name);
+}
+
+bool VORTHANE::isancestortype(int a, int b) const {
+  if (!validtype(a)) return false;
+  int type = a;
+  for (int step = 0; step < TYPE_MAXSTEPS; step++) {
+    type = objtype(type).parent;
+    if (!validtype(type)) return false;
+    if (type == b) return true;
+    if (type == 0) return false;
+  }
+  return false;
+}
+
+int VORTHANE::typedepth(int type) const {
+  if (!validtype(type)) return 0;
+  int depth = 0;
+  int parent = objtype(type).parent;
+  while (validtype(parent) && parent != 0 && depth < TYPE_MAXSTEPS) {
+    depth++;
+    parent = objtype(parent).parent;
+  }
+  return depth;
+}
+
+// The root object (HIERARCHY), the console objects (SECTION, OBJECT) and the binding
+// sub-objects are built by the object factory and the binding factories; until those are
+// part of the program an opened item builds nothing and keeps no runtime object.
+void VORTHANE::openitem(TREEITEM*, uint32_t) {}
+
+// Acronym indexes are built over the runtime objects' member slots; with no runtime
+// objects there is nothing to index.
+void VORTHANE::buildacronyms(TREEITEM*) {}
+
+bool VORTHANE::dynamicincludes() const {
+  return workingconfig.enginefilekind == ENGINEFILE_COM && engine != nullptr;
+}

@@ -1,0 +1,85 @@
+// The core object: the one VORTHANE of the console program. It owns the compiler state (the
+// item tree's root, symbols, macros, functions, value tables), the root of the running
+// object tree, the start-up flags and the console, engine and graphic-console locks, and it
+// drives the compile of the description files and the start that turns the compiled tree
+// into live objects. Every subsystem reaches it through `thecore`.
+//
+// The compile operations, init and start run on the main window's thread. The flags are
+// written by one thread and read by others without a lock (readers only test them).
+#pragma once
+
+#include <cstdint>
+
+#include "config/compstate.h"
+#include "foundation/critsect.h"
+
+class AOBJECT;
+class ENGINE_IFACE;
+class TEXTSOURCE;
+
+class VORTHANE : public COMPILERSTATE {
+ public:
+  // Becomes the compiler state in use (compilerstate).
+  VORTHANE();
+  // Deletes the item tree first, then the name tables and the rest.
+  ~VORTHANE() override;
+
+  // Once, after construction and before any symbol is defined or file compiled: creates the
+  // root item, derives the dictionary's run-time columns, sets the name tables' bucket
+  // counts and registers the built-in functions. The tag x attribute tables are constant
+  // data of the reader.
+  void init();
+
+  // Type relations over the dictionary's parent column.
+  // True when b lies on a's parent chain (at most 100 steps, ending after the root); the
+  // root counts as its own parent, so b = 0 is true for every a and isancestortype(t, t)
+  // only for the root. False for a type outside the dictionary.
+  bool isancestortype(int a, int b) const;
+  // Ancestors of the type below the root: 0 for the root and its children; at most 100.
+  int typedepth(int type) const;
+
+  // Compile driver (main window's thread; each may throw PROTOCOMPERR).
+  // Defines a symbol from the value text at the compiler cursor: blank gives 0, otherwise
+  // the expression up to ',' evaluated without arguments. The same value again is accepted;
+  // another value throws 18 and the old one stays. The symbol becomes real, condensed
+  // while condense is on; its used mark is kept.
+  void definesymbol(const char* name);
+  // Registers the built-in function of that name; throws 18 when it is registered already.
+  void addfunction(const char* name);
+  // Compiles configfolder + name into the item tree; throws 27 when it cannot be opened
+  // and any compile error with the error location recorded.
+  void compilefile(const char* name);
+  // Reads the source into the root item (context bits of the root container); an #if left
+  // open throws 26. On a compile error records the line of the innermost file, the first
+  // file and the innermost include file, then throws the same code on.
+  void parse(TEXTSOURCE& source);
+  // After all files are compiled: value tables, the hierarchy's object tree, acronym
+  // indexes, then hierarchyready. Throws PROTOCOMPERR (5 without a HIERARCHY item).
+  void start();
+  // Finds the first HIERARCHY item of the root item (none throws 5) and replicates its
+  // root object's member arrays.
+  void expand();
+
+  // Hooks of the reader.
+  void openitem(TREEITEM* item, uint32_t ctx) override;
+  void buildacronyms(TREEITEM* item) override;
+  bool dynamicincludes() const override;
+
+  AOBJECT* rootobject = nullptr;  // root of the object tree; null until a HIERARCHY opened
+
+  int running = 0;             // 1 once the start-up is complete (the facade's setready)
+  uint8_t closing = 0;         // the main window is closing; threads end
+  uint8_t hierarchyready = 0;  // the object tree and its acronym indexes exist
+  uint8_t networkready = 0;    // the network start succeeded
+
+  CRITSECT consolelock;  // every console object's value, state, flags and sub-object list
+  CRITSECT enginelock;   // engine bindings' dirty bits and the engine output queue
+  CRITSECT grclock;      // graphic console output bindings' dirty bits
+
+  int tmtrflag = 0;
+  uint8_t enginestarting = 0;      // set before "Local Engine Out" starts; it clears it
+  ENGINE_IFACE* engine = nullptr;  // held by the engine host; null until created
+};
+
+// The one core object, set by its creator; not used after shutdown.
+extern VORTHANE* thecore;
