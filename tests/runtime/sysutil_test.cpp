@@ -1,0 +1,299 @@
+#include "foundation/sysutil.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "foundation/records.h"
+#include "foundation/shellhooks.h"
+#include "foundation/trace.h"
+#include "platform/debugout.h"
+#include "platform/registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test gets its own registry root and scratch folder.
+class SysutilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kvx-sysutil-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    fs::create_directories(root / "registry");
+    setenv("KVX_REGISTRY_ROOT", (root / "registry").c_str(), 1);
+    savedcwd = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(savedcwd);
+    unsetenv("KVX_REGISTRY_ROOT");
+    fs::remove_all(root);
+  }
+  void writefile(const fs::path& p, const std::string& content = "x") {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+  }
+
+  fs::path root;
+  fs::path savedcwd;
+};
+
+TEST(Sysutil, StringHash) {
+  EXPECT_EQ(stringhash(nullptr), 0u);
+  EXPECT_EQ(stringhash(""), 0u);
+  EXPECT_EQ(stringhash("a"), 97u);
+  EXPECT_EQ(stringhash("ab"), 97u + (98u << 1));
+  // Shifts run 0..27: the 28th character is shifted by 27, the 29th is added unshifted.
+  std::string base(27, '\x01');
+  EXPECT_EQ(stringhash((base + "\x01").c_str()) - stringhash(base.c_str()), 1u << 27);
+  EXPECT_EQ(stringhash((base + "\x01" + "A").c_str()) - stringhash((base + "\x01").c_str()),
+            uint32_t('A'));
+  // Bytes count unsigned.
+  EXPECT_EQ(stringhash("\xff"), 255u);
+}
+
+TEST(Sysutil, NextRandomStepsTheSharedState) {
+  randomstate = 5;
+  uint32_t a = nextrandom();
+  EXPECT_EQ(a, randomstate);
+  EXPECT_EQ(a, uint32_t(12345u - 5u * 1103515245u));
+  uint32_t b = nextrandom();
+  EXPECT_NE(a, b);
+  randomstate = 5;
+  EXPECT_EQ(nextrandom(), a);
+}
+
+TEST(Sysutil, CopyQuoted) {
+  struct CASE {
+    const char* text;
+    int size;
+    int result;
+    const char* copied;  // checked when result >= 0
+  } const cases[] = {
+      {"'it''s',x", 10, 7, "it's"},
+      {"'xyz", 10, -1, nullptr},
+      {"xyz", 3, -1, nullptr},
+      {"xyz", 4, 3, "xyz"},
+      {"''", 1, 2, ""},
+      {"'ab')", 3, 4, "ab"},
+      {"'abc'", 3, -1, nullptr},  // no room for the third character
+      {"''''", 2, 4, "'"},
+      {"'a'", 0, -1, nullptr},
+      {"'a''", 10, -1, nullptr},
+      {"", 1, 0, ""},
+  };
+  for (const CASE& c : cases) {
+    char buf[16];
+    memset(buf, '#', sizeof buf);
+    EXPECT_EQ(copyquoted(buf, c.text, c.size), c.result) << c.text << " size " << c.size;
+    if (c.result >= 0) {
+      EXPECT_STREQ(buf, c.copied) << c.text;
+    }
+  }
+}
+
+TEST(Sysutil, BlankText) {
+  EXPECT_TRUE(isblanktext(nullptr));
+  EXPECT_TRUE(isblanktext(""));
+  EXPECT_TRUE(isblanktext(" \t\n\v\f\r"));
+  EXPECT_FALSE(isblanktext("  x "));
+  EXPECT_FALSE(isblanktext("\xa0"));
+}
+
+TEST(Sysutil, ConfigurationCheckAcceptsOnlyTheHuiEngine) {
+  struct CASE {
+    int kind;
+    const char* reason;
+  } const cases[] = {
+      {14, nullptr},
+      {0, "Subsystem only supports Tolmar + HUI"},
+      {13, "Subsystem only supports Tolmar + HUI"},
+      {19, "Subsystem only supports Tolmar + HUI"},
+      {-1, "Subsystem only supports Tolmar + HUI"},
+      {20, "Unsupported configuration or configuration not specified !!!"},
+      {77, "Unsupported configuration or configuration not specified !!!"},
+  };
+  for (const CASE& c : cases) {
+    CONFIGVALUES v;
+    v.enginefilekind = c.kind;
+    const char* r = configurationcheck(v);
+    if (c.reason)
+      EXPECT_STREQ(r, c.reason) << c.kind;
+    else
+      EXPECT_EQ(r, nullptr) << c.kind;
+  }
+  EXPECT_NE(configurationcheck(workingconfig), nullptr);  // nothing configured yet
+}
+
+TEST_F(SysutilTest, SettingsLiveBelowTheProgramKey) {
+  EXPECT_STREQ(getsetting("tesk_thu", "SETUP", "ENGINEIP"), "");
+  // The section key does not exist: nothing is written or created.
+  EXPECT_FALSE(putsetting("tesk_thu", "SETUP", "ENGINEIP", "10.10.0.1"));
+  EXPECT_FALSE(plat::regkeyexists("Software\\Korvo AV Tesk\\tesk_thu"));
+
+  plat::REGKEY key;
+  ASSERT_TRUE(key.create("Software\\Korvo AV Tesk\\tesk_thu\\SETUP"));
+  EXPECT_STREQ(getsetting("tesk_thu", "SETUP", "ENGINEIP"), "");
+  EXPECT_TRUE(putsetting("tesk_thu", "SETUP", "ENGINEIP", "10.10.0.1"));
+  std::string stored;
+  ASSERT_TRUE(key.getstring("ENGINEIP", stored));
+  EXPECT_EQ(stored, "10.10.0.1");
+  EXPECT_STREQ(getsetting("tesk_thu", "SETUP", "ENGINEIP"), "10.10.0.1");
+  // Names match without regard to case, as the registry's do.
+  EXPECT_STREQ(getsetting("TESK_THU", "setup", "engineip"), "10.10.0.1");
+  EXPECT_STREQ(getsetting("tesk_thu", "CONSOLE", "ENGINEIP"), "");
+}
+
+TEST_F(SysutilTest, OverlongOrNonStringValuesReadAsEmpty) {
+  plat::REGKEY key;
+  ASSERT_TRUE(key.create("Software\\Korvo AV Tesk\\tesk\\SETUP"));
+  std::string fits(2047, 'v'), toolong(2048, 'v');
+  key.setstring("FITS", fits);
+  key.setstring("LONG", toolong);
+  key.setdword("NUMBER", 3);
+  EXPECT_EQ(std::string(getsetting("tesk", "SETUP", "FITS")), fits);
+  EXPECT_STREQ(getsetting("tesk", "SETUP", "LONG"), "");
+  EXPECT_STREQ(getsetting("tesk", "SETUP", "NUMBER"), "");
+  EXPECT_STREQ(getregstring("Software\\Korvo AV Tesk\\tesk\\SETUP", "LONG"), "");
+}
+
+TEST_F(SysutilTest, RegistryStringsOfAnyKey) {
+  EXPECT_STREQ(getregstring("Software\\Korvo AV Lumevard\\lumevard\\EXECPATH", ""), "");
+  putregstring("Software\\Korvo AV Lumevard\\lumevard\\EXECPATH", "", "C:\\scan\\lumevard.exe");
+  EXPECT_STREQ(getregstring("Software\\Korvo AV Lumevard\\lumevard\\EXECPATH", ""),
+               "C:\\scan\\lumevard.exe");
+}
+
+TEST_F(SysutilTest, ProfileIntegersGoToTheRunningBuildsKey) {
+  writeprofileint("SETUP", "CURRENTSET", 3);  // no profile name: nothing
+  EXPECT_FALSE(plat::regkeyexists("Software\\Korvo AV Tesk"));
+
+  static SHELLHOOKS hooks;
+  hooks.profilename = [] { return "tesk_thu"; };
+  const SHELLHOOKS* prev = setshellhooks(&hooks);
+  writeprofileint("SETUP", "CURRENTSET", 3);
+  setshellhooks(prev);
+  plat::REGKEY key;
+  ASSERT_TRUE(key.open("Software\\Korvo AV Tesk\\tesk_thu\\SETUP"));
+  uint32_t v = 0;
+  ASSERT_TRUE(key.getdword("CURRENTSET", v));
+  EXPECT_EQ(v, 3u);
+}
+
+TEST_F(SysutilTest, FileWriteTimes) {
+  fs::path file = root / "cfg" / "console.xmc";
+  writefile(file);
+  // 4 July 2006 9:05:03 UTC
+  timespec times[2] = {{1152003903, 0}, {1152003903, 500}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  EXPECT_EQ(filewritetime(file.c_str()), 116444736000000000LL + 1152003903LL * 10000000LL + 5);
+  EXPECT_EQ(filewritetime((root / "cfg" / "missing.xmc").c_str()), 0);
+  EXPECT_EQ(filewritetime(nullptr), 0);
+
+  // Windows-style relative names are mapped, letter case as on the original file system.
+  fs::current_path(root);
+  EXPECT_EQ(filewritetime("CFG\\Console.XMC"), filewritetime(file.c_str()));
+
+  static std::string out;
+  out.clear();
+  plat::DEBUGSINK saved = plat::setdebugsink([](const char* t) { out += t; });
+  tracefiletime(file.c_str());
+  EXPECT_EQ(out, "");  // channel 0 off
+  tracemask = 1;
+  tracefiletime(file.c_str());
+  tracefiletime("cfg\\missing.xmc");
+  tracemask = 0;
+  plat::setdebugsink(saved);
+  EXPECT_EQ(out, "FILETIME " + file.string() + " created 2006/7/4 9:5\n");
+}
+
+TEST_F(SysutilTest, ProductVersionOfAProgramFile) {
+  EXPECT_EQ(productversion((root / "missing").c_str()), nullptr);
+
+  std::string blob(100000, 'z');
+  writefile(root / "none", blob);
+  EXPECT_EQ(productversion((root / "none").c_str()), nullptr);
+
+  // A bare mark, or one followed by other bytes, carries no version.
+  writefile(root / "bare", blob + std::string("KVX-ProductVersion=\0", 20) +
+                               "KVX-ProductVersion=1,2abc" + std::string(1, '\0'));
+  EXPECT_EQ(productversion((root / "bare").c_str()), nullptr);
+
+  // The mark across the boundary of two read blocks (65536 bytes).
+  // (Built from parts, so this program's own constants carry no valid mark.)
+  std::string carried = std::string(65530, 'z') + "KVX-ProductVersion=" + std::string("2,1,0,17") +
+                        std::string(1, '\0') + "tail";
+  writefile(root / "prog", carried);
+  const char* v = productversion((root / "prog").c_str());
+  ASSERT_NE(v, nullptr);
+  EXPECT_STREQ(v, "2.1.0.17");
+  EXPECT_EQ(v, versionbuffer);
+
+  // This test program carries the build's own version.
+  v = productversion("/proc/self/exe");
+  ASSERT_NE(v, nullptr);
+  EXPECT_STREQ(v, "1.0.0.0");
+}
+
+TEST_F(SysutilTest, CountArchivesWaitingToBeInstalled) {
+  fs::path work = root / "work";
+  for (const char* name : {"upd_a.ZIP", "upd_b.bin", "upd_c.txt", "other.zip", "upd_d.zip",
+                           "sub/upd_e.Zip", "sub/deeper/upd_f.bin", "upd"})
+    writefile(work / "in" / name);
+  writefile(root / "Archive" / "UPD_D.ZIP");  // already installed (names match without case)
+  fs::create_directory_symlink(work / "in", work / "in" / "sub" / "loop");
+  fs::current_path(work);
+
+  EXPECT_EQ(countarchives(ASTRING("in"), false, "upd"), 2);
+  EXPECT_EQ(countarchives(ASTRING("in"), true, "upd"), 4);
+  EXPECT_EQ(countarchives(ASTRING(".\\IN"), true, "upd"), 4);
+  EXPECT_EQ(countarchives(ASTRING("in"), false, "UPD"), 0);  // prefix compared with case
+  EXPECT_EQ(countarchives(ASTRING("in"), false, ""), 3);
+  EXPECT_EQ(countarchives(ASTRING("missing"), true, ""), 0);
+}
+
+TEST(Sysutil, WaitPumpingWithZeroDispatchesOnce) {
+  static std::vector<uint32_t> calls;
+  calls.clear();
+  static SHELLHOOKS hooks;
+  hooks.pumpmessages = [](uint32_t maxwait) { calls.push_back(maxwait); };
+  const SHELLHOOKS* prev = setshellhooks(&hooks);
+  waitpumping(0);
+  setshellhooks(prev);
+  EXPECT_EQ(calls, std::vector<uint32_t>{0});
+}
+
+TEST(Sysutil, WaitPumpingWaitsInTheMessageWait) {
+  using CLOCK = std::chrono::steady_clock;
+  static int calls;
+  calls = 0;
+  static SHELLHOOKS hooks;
+  hooks.pumpmessages = [](uint32_t maxwait) {
+    ++calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(maxwait));  // no messages arrive
+  };
+  const SHELLHOOKS* prev = setshellhooks(&hooks);
+  auto start = CLOCK::now();
+  waitpumping(30);
+  auto waited = CLOCK::now() - start;
+  setshellhooks(prev);
+  EXPECT_GE(waited, std::chrono::milliseconds(30));
+  EXPECT_LE(calls, 3);  // it sleeps in the hook rather than spinning round it
+
+  start = CLOCK::now();
+  waitpumping(20);  // without hooks it only waits
+  EXPECT_GE(CLOCK::now() - start, std::chrono::milliseconds(20));
+}
+
+}  // namespace
