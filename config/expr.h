@@ -34,7 +34,39 @@ class FUNCTION {
   virtual double evaluate(double x) const = 0;
 };
 // The built-in function object of that name (upper case), nullptr for any other name.
+// The object is new and owned by the caller (the core's function table deletes it).
 FUNCTION* makefunction(const char* name);
+
+// The built-in functions; x in radians for SIN and COS.
+class FUNCTION_MATH : public FUNCTION {};
+class FUNCTION_FLOOR : public FUNCTION_MATH {
+ public:
+  double evaluate(double x) const override;  // largest whole number not above x
+};
+class FUNCTION_CEIL : public FUNCTION_MATH {
+ public:
+  double evaluate(double x) const override;  // smallest whole number not below x
+};
+class FUNCTION_SIN : public FUNCTION_MATH {
+ public:
+  double evaluate(double x) const override;
+};
+class FUNCTION_COS : public FUNCTION_MATH {
+ public:
+  double evaluate(double x) const override;
+};
+class FUNCTION_SQRT : public FUNCTION_MATH {
+ public:
+  double evaluate(double x) const override;  // 0 when x <= 0
+};
+class FUNCTION_LN : public FUNCTION_MATH {
+ public:
+  double evaluate(double x) const override;  // natural logarithm; 0 when x <= 0
+};
+class FUNCTION_EXP : public FUNCTION_MATH {
+ public:
+  double evaluate(double x) const override;
+};
 
 class EXPRNODE {
  public:
