@@ -97,12 +97,14 @@ class EXPRNODE {
 // Compiles the expression at the compiler cursor up to one of the terminator characters
 // (the cursor then stands on it, or at the end of the text). context: the item whose
 // enclosing SECTION, OBJECT and FUNCTOR names are instance arguments, or nullptr.
-// Returns an owned tree. Throws PROTOCOMPERR 3 (syntax, empty) or 4 (unknown name).
+// Returns an owned tree. Throws PROTOCOMPERR 3 (syntax, empty, more than 512 tokens) or 4
+// (unknown name).
 EXPRNODE* compileexpression(TREEITEM* context, const char* terminators);
 
 // Compiles and evaluates (without context) the expression at the cursor up to ',' or ']';
 // returns it when low <= value <= high, else throws PROTOCOMPERR 8.
 double parseranged(double low, double high);
 
-// Truncation toward zero to a 32-bit integer, as the evaluator truncates.
+// Truncation toward zero to a 32-bit integer, as the evaluator truncates; values beyond the
+// 32-bit range give its nearest end, not-a-number gives 0.
 int32_t truncatevalue(double x);
