@@ -349,7 +349,8 @@ void TREEITEM::addchild(TREEITEM* item) {
 char TREEITEM::parseattributes(uint32_t ctx) {
   char token[1024];
   char value[1024];
-  uint32_t given = 0;
+  // A name read before the list counts as given.
+  uint32_t given = attributes[ATTR_NAME].text != nullptr ? 1u << ATTR_NAME : 0;
   char end = 0;
   for (;;) {
     if (!compilercursor.nexttoken(token, sizeof token)) throwcomperr(COMPERR_SYNTAX);
