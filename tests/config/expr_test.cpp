@@ -13,6 +13,7 @@
 #include "config/comperr.h"
 #include "config/compstate.h"
 #include "config/textscanner.h"
+#include "config/textsource.h"
 #include "config/treeitem.h"
 #include "config/valuetable.h"
 #include "platform/debugout.h"
@@ -408,6 +409,21 @@ TEST_F(Expr, TreeWithoutContextNeverFails) {
   argument.value.level = -1;
   EXPRARGS args;
   EXPECT_DOUBLE_EQ(argument.evaluate(&args), 0);
+}
+
+TEST_F(Expr, AttributeOfAnObjectInASectionNamedChan) {
+  FILESOURCE source;
+  ASSERT_TRUE(source.open(KVX_TEST_DATA "/expr_chanargs.xmc"));
+  state.rootitem->context = &state;
+  state.rootitem->parsebody(source, 1u << TAG_CONTAINER);
+  TREEITEM* object = state.rootitem->firstchild->firstchild->firstchild;
+  ASSERT_EQ(object->kind, TAG_OBJECT);
+  ASSERT_NE(object->expression(ATTR_VALUE), nullptr);
+  EXPRARGS args;
+  args.argcount = 2;
+  args.args[0] = 1;  // FADER 1
+  args.args[1] = 3;  // of CHAN 3
+  EXPECT_DOUBLE_EQ(object->expression(ATTR_VALUE)->evaluate(&args), 301);
 }
 
 struct ExprMT : Expr {};

@@ -11,6 +11,7 @@
 #include "config/compstate.h"
 #include "config/expr.h"
 #include "config/textscanner.h"
+#include "config/textsource.h"
 #include "config/treeitem.h"
 #include "platform/debugout.h"
 #include "platform/msgbox.h"
@@ -308,6 +309,33 @@ TEST_F(Tables, OnlyTablesDirectlyInTopLevelMappingsAreBuilt) {
   data(table("ONE", 1), "1");
   ASSERT_EQ(build(), -1);
   EXPECT_EQ(state.tablecount, 1);
+}
+
+// Description files read by the tag reader, then built.
+struct Tablefiles : Tables {
+  void read(const char* file) {
+    FILESOURCE source;
+    ASSERT_TRUE(source.open((std::string(KVX_TEST_DATA) + "/" + file).c_str()));
+    state.rootitem->context = &state;
+    state.rootitem->parsebody(source, 1u << TAG_CONTAINER);
+  }
+};
+
+TEST_F(Tablefiles, EntriesFromADescriptionFile) {
+  read("valuetable_entries.xmc");
+  ASSERT_EQ(build(), -1) << traced;
+  ASSERT_EQ(state.tablecount, 2);
+  EXPECT_EQ(values(0), (std::vector<double>{-10, -5, 0, 5, 10}));
+  EXPECT_EQ(values(1), (std::vector<double>{0, 5, -10}));
+  EXPECT_EQ(findtable(state, "IDX"), state.tables[1]);
+}
+
+TEST_F(Tablefiles, ForwardTableReferenceIsUndefined) {
+  read("valuetable_forward.xmc");
+  EXPECT_EQ(build(), COMPERR_HANDLED);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Compile error -- table FIRST\nUndefined item");
+  EXPECT_EQ(state.tablecount, 0);
 }
 
 }  // namespace
