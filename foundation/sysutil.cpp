@@ -20,17 +20,12 @@
 #include "platform/ticks.h"
 
 int64_t perffrequency = 1'000'000'000;  // the platform counter's fixed rate
-uint32_t randomstate = 0;
 char versionbuffer[100];
 
 namespace {
 
 constexpr const char* PROGRAMKEY = "Software\\Korvo AV Tesk\\";
 constexpr size_t VALUEBUFFER = 2048;  // a value and its terminator must fit
-
-// nextrandom's generator: state = ADDEND - state * MULTIPLIER.
-constexpr uint32_t RANDOMMULTIPLIER = 1103515245u;
-constexpr uint32_t RANDOMADDEND = 12345u;
 
 // 100-nanosecond ticks between 1 January 1601 and 1 January 1970.
 constexpr int64_t EPOCHTICKS = 116444736000000000LL;
@@ -118,11 +113,6 @@ uint32_t stringhash(const char* text) {
     shift = shift == 27 ? 0 : shift + 1;
   }
   return sum;
-}
-
-uint32_t nextrandom() {
-  randomstate = RANDOMADDEND - randomstate * RANDOMMULTIPLIER;
-  return randomstate;
 }
 
 int copyquoted(char* buffer, const char* text, int size) {
