@@ -8,6 +8,7 @@
 
 #include "core/hierdump.h"
 #include "core/objtype.h"
+#include "tests/tools/xmcc_compile.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ int dumpdictionary(const OPTIONS& opts) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (xmcccompilemode(argc, argv)) return xmcccompile(argc, argv);
   OPTIONS opts;
   if (!parseargs(argc, argv, opts)) {
     usage();

@@ -1,0 +1,98 @@
+// xmcc's compile mode:  xmcc [--defines] FILE...
+// Compiles the files in order into one item tree through the core object, the description
+// folder being the first file's folder. A compile error is printed to standard output as
+// the main window shows it (the shown line marked where the reader stood) and gives exit
+// code 1; --defines prints the symbol dump after a successful compile.
+#include "tests/tools/xmcc_compile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/comperr.h"
+#include "config/preproc.h"
+#include "config/textscanner.h"
+#include "core/vorthane.h"
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+// The shown line with "<--!! " where the compiler cursor stands, when it stands inside it.
+std::string markedline(const VORTHANE& core) {
+  std::string line = core.shownline;
+  const char* at = compilercursor.cursor;
+  if (at != nullptr && at >= core.shownline && at <= core.shownline + line.size())
+    line.insert(static_cast<size_t>(at - core.shownline), "<--!! ");
+  return line;
+}
+
+void report(const VORTHANE& core, PROTOCOMPERR code) {
+  if (code == COMPERR_HANDLED) return;
+  std::string line = markedline(core);
+  const char* file = core.errorfile;
+  if (core.errorinclude.isempty())
+    std::printf("Compile error -- %.256s in line %d of %s\n%.512s", comperrmessage(code),
+                core.errorline, file, line.c_str());
+  else
+    std::printf("Compile error -- %.256s in line %d of %s from %s\n%.512s", comperrmessage(code),
+                core.errorline, static_cast<const char*>(core.errorinclude), file, line.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool xmcccompilemode(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--dump-dictionary") == 0) return false;
+  return true;
+}
+
+int xmcccompile(int argc, char** argv) {
+  bool defines = false;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--defines") == 0) {
+      defines = true;
+    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      std::fprintf(stderr, "xmcc: unknown option %s\n", argv[i]);
+      files.clear();
+      break;
+    } else {
+      files.emplace_back(argv[i]);
+    }
+  }
+  if (files.empty()) {
+    std::fputs("usage: xmcc [--defines] FILE...\n       xmcc --dump-dictionary [--reduced]\n",
+               stderr);
+    return EXIT_USAGE;
+  }
+
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(files[0]).parent_path();
+  if (folder.empty()) folder = ".";
+  std::string configfolder = folder.string() + "/";
+
+  VORTHANE core;
+  thecore = &core;
+  int result = EXIT_OK;
+  try {
+    core.init();
+    core.configfolder = configfolder.c_str();
+    for (const std::string& file : files) {
+      fs::path name = fs::path(file).lexically_relative(folder);
+      if (name.empty()) name = file;
+      core.compilefile(name.string().c_str());
+    }
+  } catch (PROTOCOMPERR code) {
+    report(core, code);
+    result = EXIT_FAILED;
+  }
+  if (result == EXIT_OK && defines) dumpdefines(core.symbols, stdout);
+  thecore = nullptr;
+  return result;
+}
