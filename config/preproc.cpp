@@ -176,7 +176,9 @@ void definemacro(MACRO& macro) {
     ++compilercursor.cursor;
   }
 
+  const char* bodystart = compilercursor.cursor;  // the blanks before the body belong to it
   if (compilercursor.skipblanks()) throwcomperr(COMPERR_SYNTAX);
+  compilercursor.cursor = bodystart;
   std::string body;
   for (;;) {
     const char* before = compilercursor.cursor;
