@@ -10,13 +10,6 @@
 #include "config/textscanner.h"
 #include "platform/pathmap.h"
 
-uint32_t generatorstate = 0;
-
-uint32_t nextrandom() {
-  generatorstate = SCRAMBLE_ADDEND - generatorstate * SCRAMBLE_MULTIPLIER;
-  return generatorstate;
-}
-
 double randomfraction() { return nextrandom() * (1.0 / 4294967296.0); }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/astring.h"
+#include "foundation/sysutil.h"
 
 constexpr int SOURCE_LEVELS = 51;      // the top-level file and 50 nested include files
 constexpr int SOURCE_LINESIZE = 4096;  // a line holds at most 4095 characters
@@ -65,11 +66,11 @@ class FILESOURCE : public TEXTSOURCE {
   uint32_t generator[SOURCE_LEVELS] = {};
 };
 
-// The process-wide generator of the descrambler; the simulated panel firmware programming
-// draws random fractions from the same state. Compiler thread (start-up) only.
-extern uint32_t generatorstate;
-// Advances the generator one step and returns the new state.
-uint32_t nextrandom();
+// The descrambler draws on the program's one pseudo-random generator (randomstate and
+// nextrandom of foundation/sysutil.h: state = addend - state * multiplier); the simulated
+// panel firmware programming draws random fractions from the same state. Compiler thread
+// (start-up) only.
+inline uint32_t& generatorstate = randomstate;
 // The next generator value as a fraction in [0, 1).
 double randomfraction();
 
@@ -80,8 +81,8 @@ double randomfraction();
 constexpr char SCRAMBLE_MAGIC[4] = {'R', 'I', 'F', 'X'};
 constexpr long SCRAMBLE_HEADERSIZE = 16;   // bytes, "RIFX" included
 constexpr long SCRAMBLE_SEEDOFFSET = 8;    // byte offset of the seed in the header
-constexpr uint32_t SCRAMBLE_ADDEND = 0x3C6EF35Fu;
-constexpr uint32_t SCRAMBLE_MULTIPLIER = 0x5851F42Bu;
+constexpr uint32_t SCRAMBLE_ADDEND = 12345u;          // the generator's constants, which
+constexpr uint32_t SCRAMBLE_MULTIPLIER = 1103515245u;  // the file format depends on
 constexpr int SCRAMBLE_STARTSTEPS = 11;    // steps after seeding, before the padding draw
 constexpr double SCRAMBLE_PADSCALE = 48.0;
 constexpr int SCRAMBLE_PADBASE = 8;        // padding: 8 to 55 bytes
