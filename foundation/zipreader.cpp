@@ -65,7 +65,7 @@ struct ZIPSOURCE {
   int fd = -1;
   uint64_t start = 0;
   const uint8_t* mem = nullptr;
-  uint64_t length = 0;  // memory only
+  uint64_t length = 0;  // bytes from start to the end (a descriptor's taken at open)
   uint64_t pos = 0;
   bool error = false;
   // Read-ahead window of a descriptor source (minizip reads headers byte by byte).
@@ -109,7 +109,7 @@ uLong srcread(voidpf, voidpf stream, void* buf, uLong size) {
   }
   uLong done = 0;
   auto* out = static_cast<uint8_t*>(buf);
-  while (done < size) {
+  while (done < size && s->pos < s->length) {
     if (s->pos >= s->windowstart && s->pos < s->windowstart + s->windowlength) {
       size_t at = static_cast<size_t>(s->pos - s->windowstart);
       size_t n = std::min<size_t>(size - done, s->windowlength - at);
@@ -139,14 +139,7 @@ ZPOS64_T srctell(voidpf, voidpf stream) { return static_cast<ZIPSOURCE*>(stream)
 
 long srcseek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   auto* s = static_cast<ZIPSOURCE*>(stream);
-  uint64_t end;
-  if (s->mem) {
-    end = s->length;
-  } else {
-    struct stat st;
-    if (fstat(s->fd, &st) != 0) return -1;
-    end = static_cast<uint64_t>(st.st_size) > s->start ? st.st_size - s->start : 0;
-  }
+  uint64_t end = s->length;
   uint64_t from = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
                   : origin == ZLIB_FILEFUNC_SEEK_CUR ? s->pos
                                                      : end;
@@ -614,6 +607,8 @@ ZIPHANDLE* openzipfile(const char* filename, const char* password) {
   }
   ZIPSOURCE s;
   s.fd = fd;
+  struct stat st;
+  s.length = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   return openwith(std::move(s), true, password);
 }
 
@@ -631,6 +626,8 @@ ZIPHANDLE* openziphandle(int fd, const char* password) {
   ZIPSOURCE s;
   s.fd = dup;
   s.start = static_cast<uint64_t>(at);
+  struct stat st;
+  s.length = fstat(dup, &st) == 0 && st.st_size > at ? static_cast<uint64_t>(st.st_size - at) : 0;
   return openwith(std::move(s), true, password);
 }
 
