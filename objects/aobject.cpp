@@ -1,0 +1,351 @@
+// The console object base: construction and copy, the base bodies of the virtual
+// operations, the expansion of member arrays, release, long names and expression context.
+#include "objects/aobject.h"
+
+#include <cstdio>
+#include <cstring>
+#include <typeinfo>
+
+#include "config/expr.h"
+#include "core/objtype.h"
+#include "core/vorthane.h"
+#include "foundation/critsect.h"
+#include "foundation/sysutil.h"
+
+namespace {
+
+// Touch releases within this many milliseconds of the touch are ignored.
+constexpr int64_t TOUCH_MINHOLD_MS = 100;
+constexpr uint32_t MEMBERCOUNT_MAX = 0xFFFF;
+
+// Holds the console lock for the life of a block, when there is a core.
+class CONSOLELOCK {
+ public:
+  CONSOLELOCK() : cs(thecore != nullptr ? &thecore->consolelock : nullptr) {
+    if (cs != nullptr) entered = cs->lock();
+  }
+  ~CONSOLELOCK() {
+    if (entered) cs->unlock();
+  }
+  CONSOLELOCK(const CONSOLELOCK&) = delete;
+  CONSOLELOCK& operator=(const CONSOLELOCK&) = delete;
+
+ private:
+  CRITSECT* cs;
+  bool entered = false;
+};
+
+bool validtype(int type) { return type >= 0 && type < OBJTYPE_COUNT; }
+
+}  // namespace
+
+// ---- Copy ----
+
+AOBJECT::AOBJECT(const AOBJECT& other)
+    : type(other.type),
+      classcode(other.classcode),
+      parent(other.parent),
+      item(other.item),
+      table(other.table),
+      index(other.index),
+      // A copy is on no queue and in no group chain of its own yet.
+      buttonvalue(other.buttonvalue),
+      range(other.range),
+      timedpending(other.timedpending),
+      heldvalue(other.heldvalue),
+      group(other.group),
+      automode(other.automode),
+      touched(other.touched),
+      touchforce(other.touchforce),
+      touchtime(other.touchtime),
+      flag(other.flag),
+      delta(other.delta.load()),
+      latcheddelta(other.latcheddelta.load()),
+      status(other.status),
+      scenestart(other.scenestart),
+      scenetarget(other.scenetarget),
+      scenestarttime(other.scenestarttime),
+      scenefade(other.scenefade),
+      typemask(other.typemask),
+      force(other.force),
+      value(other.value) {}
+
+AOBJECT* AOBJECT::copyto(void* destination) const { return new (destination) AOBJECT(*this); }
+
+size_t AOBJECT::objectsize() const { return sizeof(AOBJECT); }
+
+AOBJECT::~AOBJECT() { AOBJECT::freemembers(); }
+
+// ---- Virtual operations: base bodies ----
+
+void AOBJECT::latchdelta() { latcheddelta.store(delta.exchange(0)); }
+
+void AOBJECT::freemembers() {
+  for (int i = 0; i < nmembers && members != nullptr; i++) {
+    AOBJECT** slot = members[i];
+    if (slot == nullptr) continue;
+    for (int j = 0; j < membercount[i]; j++) {
+      if (slot[j] != nullptr) slot[j]->freemembers();
+    }
+    // Elements never built (a slot released before its expansion) have no pointer and are
+    // not destroyed.
+    for (int j = 0; j < membercount[i]; j++) {
+      if (slot[j] != nullptr) slot[j]->~AOBJECT();
+    }
+    ::operator delete(storage[i]);
+    delete[] slot;
+  }
+  delete[] membercount;
+  delete[] members;
+  delete[] storage;
+  membercount = nullptr;
+  members = nullptr;
+  storage = nullptr;
+  nmembers = 0;
+  freebindings();
+}
+
+void AOBJECT::notifyvalue(CHANGE_SOURCE) {}
+void AOBJECT::notifyautomode(CHANGE_SOURCE) {}
+void AOBJECT::notifyflag(CHANGE_SOURCE) {}
+void AOBJECT::notifygroup(CHANGE_SOURCE) {}
+
+void AOBJECT::resolve() {}
+
+bool AOBJECT::change(int32_t v, CHANGE_SOURCE source) {
+  return setvalue(v, CHANGE_ORIGIN(1), source);
+}
+
+void AOBJECT::changetext(const char*, CHANGE_SOURCE) {}
+
+void AOBJECT::input(int32_t raw, double factor, double offset) {
+  operate(truncatevalue(static_cast<double>(raw) * factor + offset), SRC_INTERN);
+}
+
+bool AOBJECT::operate(int32_t v, CHANGE_SOURCE source) { return change(v, source); }
+
+void AOBJECT::press(CHANGE_SOURCE) {}
+void AOBJECT::release(CHANGE_SOURCE) {}
+
+bool AOBJECT::changeautomode(int32_t mode, CHANGE_SOURCE source) {
+  return setautomode(mode, CHANGE_ORIGIN(3), source);
+}
+
+bool AOBJECT::changestatus(int32_t s, CHANGE_SOURCE source) {
+  return setstatus(s, CHANGE_ORIGIN(3), source);
+}
+
+void AOBJECT::changetouch(int32_t state, CHANGE_SOURCE source) {
+  if (source == SRC_COPY) return;
+  settouch(state, CHANGE_ORIGIN(3), source);
+}
+
+bool AOBJECT::changeflag(uint8_t f, CHANGE_SOURCE source) {
+  return setflag(f, CHANGE_ORIGIN(3), source);
+}
+
+void AOBJECT::settouch(int32_t state, CHANGE_ORIGIN, CHANGE_SOURCE) {
+  CONSOLELOCK lock;
+  bool now;
+  if (state == 1) {
+    now = true;
+    touchtime = perfcounter();
+  } else if (state == 2) {
+    if (perfcounter() - touchtime < perffrequency * TOUCH_MINHOLD_MS / 1000) return;
+    now = false;
+  } else {
+    now = false;
+  }
+  if (touchforce == 0 && now == (touched != 0)) return;
+  touchforce = 0;
+  touched = now ? 1 : 0;
+}
+
+void AOBJECT::adddelta(int32_t step, CHANGE_ORIGIN) { delta.fetch_add(step); }
+
+bool AOBJECT::uichange(int32_t v) { return setvalue(v, CHANGE_ORIGIN(2), SRC_UI); }
+
+void AOBJECT::recall(AOBJECT*, int32_t) {}
+
+int AOBJECT::chantype() { return CHANTYPE_NONE; }
+
+bool AOBJECT::capturemode(int, bool, AOBJECT*) { return false; }
+bool AOBJECT::capturelearn() { return false; }
+
+bool AOBJECT::setvalue(int32_t v, CHANGE_ORIGIN, CHANGE_SOURCE source) {
+  CONSOLELOCK lock;
+  if (v < 0) v = 0;
+  if (range > 1 && v >= range) v = range - 1;
+  if (timedpending != 0 && source != SRC_TIMED && source != SRC_DROP) {
+    heldvalue = v;
+    return true;
+  }
+  if (force == 0 && v == value) return false;
+  force = 0;
+  value = v;
+  notifyvalue(source);
+  return true;
+}
+
+bool AOBJECT::settext(const char*, CHANGE_ORIGIN, CHANGE_SOURCE) { return true; }
+
+bool AOBJECT::setautomode(int32_t mode, CHANGE_ORIGIN, CHANGE_SOURCE source) {
+  CONSOLELOCK lock;
+  if (mode == automode) return false;
+  automode = mode;
+  notifyautomode(source);
+  return true;
+}
+
+bool AOBJECT::setstatus(int32_t s, CHANGE_ORIGIN, CHANGE_SOURCE) {
+  CONSOLELOCK lock;
+  if (s == status) return false;
+  status = s;
+  return true;
+}
+
+bool AOBJECT::setflag(uint8_t f, CHANGE_ORIGIN, CHANGE_SOURCE source) {
+  CONSOLELOCK lock;
+  if (f == flag) return false;
+  flag = f;
+  notifyflag(source);
+  return true;
+}
+
+bool AOBJECT::isswitch() { return false; }
+bool AOBJECT::ischanfader() { return false; }
+bool AOBJECT::ismeter() { return false; }
+bool AOBJECT::ischannel() { return false; }
+int AOBJECT::controlkind() { return 0; }
+int AOBJECT::automationkind() { return 0; }
+int32_t AOBJECT::getvalue() { return value; }
+ASTRING AOBJECT::gettext() { return ASTRING(); }
+
+// ---- Tree building and expansion ----
+
+void AOBJECT::allocmembers(int count) {
+  KVX_CHECK(members == nullptr && count >= 0, "aobject");
+  nmembers = count;
+  if (count == 0) return;
+  membercount = new uint16_t[count]();
+  members = new AOBJECT**[count]();
+  storage = new void*[count]();
+}
+
+void* AOBJECT::allocslot(int slot, int count, size_t elementsize) {
+  KVX_CHECK(slot >= 0 && slot < nmembers && members[slot] == nullptr, "aobject");
+  KVX_CHECK(count >= 0 && static_cast<uint32_t>(count) <= MEMBERCOUNT_MAX, "aobject");
+  if (count == 0) return nullptr;
+  storage[slot] = ::operator new(static_cast<size_t>(count) * elementsize);
+  members[slot] = new AOBJECT*[count]();
+  membercount[slot] = static_cast<uint16_t>(count);
+  return storage[slot];
+}
+
+void AOBJECT::setelement(int slot, int j, AOBJECT* element) {
+  KVX_CHECK(slot >= 0 && slot < nmembers && j >= 0 && j < membercount[slot], "aobject");
+  members[slot][j] = element;
+  element->parent = this;
+  element->index = j;
+}
+
+AOBJECT* AOBJECT::member(int slot, int j) const {
+  if (slot < 0 || slot >= nmembers || members == nullptr || members[slot] == nullptr) {
+    return nullptr;
+  }
+  if (j < 0 || j >= membercount[slot]) return nullptr;
+  return members[slot][j];
+}
+
+AOBJECT* AOBJECT::clonefrom(const AOBJECT* prototype, void* destination) {
+  AOBJECT* copy = prototype->copyto(destination);
+  // A class without its own copyto would have been sliced to its base.
+  KVX_CHECK(typeid(*copy) == typeid(*prototype), "aobject");
+  if (prototype->nmembers > 0) {
+    copy->allocmembers(prototype->nmembers);
+    for (int i = 0; i < prototype->nmembers; i++) {
+      const int count = prototype->membercount[i];
+      if (count == 0) continue;
+      const AOBJECT* first = prototype->members[i][0];
+      void* block = copy->allocslot(i, count, first->objectsize());
+      copy->setelement(i, 0, clonefrom(first, block));
+    }
+  }
+  copy->clonebindings(prototype);
+  return copy;
+}
+
+void AOBJECT::replicate() {
+  for (int i = 0; i < nmembers; i++) {
+    const int count = membercount[i];
+    if (count == 0) continue;
+    const AOBJECT* first = members[i][0];
+    const size_t stride = first->objectsize();
+    char* block = static_cast<char*>(storage[i]);
+    for (int j = 1; j < count; j++) {
+      if (members[i][j] != nullptr) continue;  // already expanded
+      setelement(i, j, clonefrom(first, block + static_cast<size_t>(j) * stride));
+    }
+  }
+  for (int i = 0; i < nmembers; i++) {
+    for (int j = 0; j < membercount[i]; j++) members[i][j]->replicate();
+  }
+}
+
+// ---- Names and expressions ----
+
+const char* AOBJECT::longname(char* buffer, size_t size) const {
+  if (classcode == 0) return "*";
+  if (buffer == nullptr || size == 0) return "";
+  const AOBJECT* chain[LONGNAME_MAXLEVELS];
+  int levels = 0;
+  for (const AOBJECT* o = this; o != nullptr && o->classcode != 0 && levels < LONGNAME_MAXLEVELS;
+       o = o->parent) {
+    chain[levels++] = o;
+  }
+  size_t used = 0;
+  buffer[0] = '\0';
+  for (int k = levels - 1; k >= 0 && used + 1 < size; k--) {
+    const AOBJECT* o = chain[k];
+    const bool known = validtype(o->type);
+    const char* keyword = known ? objtype(o->type).keyword : "?";
+    int n;
+    if (known && (objtype(o->type).flags & OBJFLAG_NUMBERED) != 0) {
+      n = snprintf(buffer + used, size - used, " %.256s %d", keyword, o->index);
+    } else {
+      n = snprintf(buffer + used, size - used, " %.256s", keyword);
+    }
+    if (n < 0) break;
+    used += static_cast<size_t>(n);
+    if (used >= size) used = size - 1;
+  }
+  return buffer;
+}
+
+double AOBJECT::evaldouble(const EXPRNODE* expression) const {
+  if (expression == nullptr) return 0.0;
+  EXPRARGS args;
+  for (const AOBJECT* o = this; o != nullptr && args.argcount < EXPRARGS::MAXARGS; o = o->parent) {
+    args.args[args.argcount++] = o->index;
+  }
+  return expression->evaluate(&args);
+}
+
+int32_t AOBJECT::evalint(const EXPRNODE* expression) const {
+  if (expression == nullptr) return 0;
+  return truncatevalue(evaldouble(expression));
+}
+
+void AOBJECT::storevalue(int32_t v) {
+  value = v;
+  force = 0;
+}
+
+// ---- The root ----
+
+AOBJECT_ROOT::AOBJECT_ROOT() {
+  type = 0;
+  classcode = 0;
+}
+
+AOBJECT_ROOT::~AOBJECT_ROOT() = default;

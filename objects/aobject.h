@@ -1,0 +1,274 @@
+// AOBJECT: the base class of every console object. An object carries one integer value
+// with its range, an automation mode, status bits, a flag byte, a touch state, a step
+// accumulator, a group link, its list of bindings (SUBOBJECT) and its member arrays (the
+// child objects, one contiguous array per member type). Its virtual operations are the
+// protocol between the console objects, their bindings and the behaviour classes.
+//
+// Threads and locks: value, automation mode, status, flag, touch state and the binding list
+// are read and written under the console lock (VORTHANE::consolelock) by the setters and
+// notifiers; the step accumulator is atomic. The tree structure (parent, member arrays,
+// index, item) is written only before the hierarchy is marked ready, on the thread that
+// starts or stops the core, and read without a lock afterwards.
+//
+// Copies: the objects of one configuration item are one contiguous block. Element 0 is
+// built by the factory; the expansion makes every other element a real C++ copy of it
+// (copyto: placement copy construction into the block) and then gives the copy its own
+// member arrays and bindings (clonefrom). A copy never shares a member array or a binding
+// with its original. Every class derived from AOBJECT declares KVX_AOBJECT_COPY(CLASS)
+// in its body so that copyto and objectsize copy and measure the whole class.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "foundation/astring.h"
+#include "objects/change.h"
+
+class SUBOBJECT;
+class TREEITEM;
+class VALUETABLE;
+class EXPRNODE;
+class AOBJECT_ACTIVE;
+class AOBJECT_SELCURAUX;
+class AOBJECT_METER;
+class AOBJECT_SELCURFLD;
+class AOBJECT_SCHAN;
+class AOBJECT_CHNFADER;
+class AOBJECT_FLDMETER;
+class AOBJECT_SELPAN;
+class AOBJECT_WORKCHAN;
+class SUBOBJECT_QUARN;
+
+// Channel types answered by chantype.
+constexpr int CHANTYPE_CHANNEL = 0;
+constexpr int CHANTYPE_MIXBUS = 1;
+constexpr int CHANTYPE_AUX = 2;
+constexpr int CHANTYPE_MASTER = 3;
+constexpr int CHANTYPE_NONE = 8;  // not a channel
+
+// Marker in buttonnext and scenenext of the last object of a queue.
+inline AOBJECT* const QUEUE_LASTMARK = reinterpret_cast<AOBJECT*>(uintptr_t{1});
+
+// Longest keyword text one level of longname takes, and the most levels it walks.
+constexpr int LONGNAME_KEYWORDMAX = 256;
+constexpr int LONGNAME_MAXLEVELS = 100;
+
+// Defines copyto and objectsize of a class: copyto copy-constructs the whole object (class
+// identity included) into raw memory of the class's size and alignment.
+#define KVX_AOBJECT_COPY(CLASS)                                          \
+  AOBJECT* copyto(void* destination) const override {                    \
+    static_assert(alignof(CLASS) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);     \
+    return new (destination) CLASS(*this);                               \
+  }                                                                      \
+  size_t objectsize() const override { return sizeof(CLASS); }
+
+class AOBJECT {
+ public:
+  // The defaults of every field; the factory then sets type, classcode, item, index,
+  // parent and the member arrays.
+  AOBJECT() = default;
+  // A copy of every field but the owned ones: the copy starts with no member arrays
+  // (nmembers 0) and an empty binding list; clonefrom gives it its own. The step
+  // accumulator is copied by value.
+  AOBJECT(const AOBJECT& other);
+  AOBJECT& operator=(const AOBJECT&) = delete;
+
+  // ---- Virtual operations, in slot order ----
+
+  // Copy-constructs this object (its whole class) into destination, raw memory of
+  // objectsize() bytes aligned for the class, and returns the copy. Every class provides
+  // its own through KVX_AOBJECT_COPY.
+  virtual AOBJECT* copyto(void* destination) const;
+  // Releases members and bindings by the base freemembers.
+  virtual ~AOBJECT();
+  // latcheddelta := delta, delta := 0, as one atomic exchange. Called on an output thread
+  // each time its queue hands out one of the object's bindings.
+  virtual void latchdelta();
+  // Releases every member instance (its freemembers, then its destruction), the member
+  // arrays and every binding. Afterwards nmembers is 0 and the binding list is empty.
+  virtual void freemembers();
+  // Tell the bindings of a value, automation-mode, flag or group change. Console lock.
+  virtual void notifyvalue(CHANGE_SOURCE source);
+  virtual void notifyautomode(CHANGE_SOURCE source);
+  virtual void notifyflag(CHANGE_SOURCE source);
+  virtual void notifygroup(CHANGE_SOURCE source);
+  // Finishes the object once the tree is built.
+  virtual void resolve();
+  // setvalue(value, origin 1, source).
+  virtual bool change(int32_t value, CHANGE_SOURCE source);
+  // Nothing in the base; text objects set their text (origin 2).
+  virtual void changetext(const char* text, CHANGE_SOURCE source);
+  // operate(raw x factor + offset truncated toward zero, INTERN). Called by input
+  // bindings with their factor and offset.
+  virtual void input(int32_t raw, double factor, double offset);
+  // change(value, source).
+  virtual bool operate(int32_t value, CHANGE_SOURCE source);
+  // Nothing in the base.
+  virtual void press(CHANGE_SOURCE source);
+  virtual void release(CHANGE_SOURCE source);
+  // setautomode / setstatus (origin 3).
+  virtual bool changeautomode(int32_t mode, CHANGE_SOURCE source);
+  virtual bool changestatus(int32_t status, CHANGE_SOURCE source);
+  // Nothing for source COPY; otherwise settouch(state, origin 3, source).
+  virtual void changetouch(int32_t state, CHANGE_SOURCE source);
+  // setflag(flag, origin 3, source).
+  virtual bool changeflag(uint8_t flag, CHANGE_SOURCE source);
+  // Touch state: 1 touched, 2 released unless touched less than 100 ms ago, other released.
+  virtual void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
+  // Adds relative steps to the accumulator (one atomic add).
+  virtual void adddelta(int32_t step, CHANGE_ORIGIN origin);
+  // setvalue(value, origin 2, UI): a value entered on a screen view.
+  virtual bool uichange(int32_t value);
+  // Applies one mode or learn memory entry for the channel; nothing in the base.
+  virtual void recall(AOBJECT* channel, int32_t value);
+  // Channel type 0-3, or CHANTYPE_NONE (the base).
+  virtual int chantype();
+  // Mode and learn memory capture; false (nothing captured) in the base.
+  virtual bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject);
+  virtual bool capturelearn();
+  // Full setters; each takes the console lock and returns true when it stored something.
+  virtual bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
+  // True, nothing stored, in the base.
+  virtual bool settext(const char* text, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
+  virtual bool setautomode(int32_t mode, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
+  virtual bool setstatus(int32_t status, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
+  virtual bool setflag(uint8_t flag, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
+  // Class questions; false / 0 in the base.
+  virtual bool isswitch();
+  virtual bool ischanfader();
+  virtual bool ismeter();
+  virtual bool ischannel();
+  // 0 other, 1 pot, 2 fader, 3 encoder.
+  virtual int controlkind();
+  // 0 none, 1 channel level, 2 channel pan.
+  virtual int automationkind();
+  // The value field.
+  virtual int32_t getvalue();
+  // An empty text in the base; text objects give an unshared copy of their text.
+  virtual ASTRING gettext();
+
+  // Size in bytes of the object's class (the stride of its element block); provided with
+  // copyto by KVX_AOBJECT_COPY.
+  virtual size_t objectsize() const;
+
+  // ---- Tree building (thread that starts or stops the core, before the ready flag) ----
+
+  // Makes this object the binding's owner and appends it at the tail of the list (head
+  // when empty); the binding's next link is cleared.
+  void addsubobject(SUBOBJECT* binding);
+  // nmembers := count and cleared membercount, members and storage arrays (none for 0).
+  // Only on an object without member arrays.
+  void allocmembers(int count);
+  // Allocates slot's element block for count elements of elementsize bytes (the
+  // objectsize of the class element 0 will have) and its pointer array, all pointers
+  // null; returns the block, where the caller constructs element 0 and hands it to
+  // setelement. Only on an empty slot; count 0 leaves the slot empty and returns null.
+  void* allocslot(int slot, int count, size_t elementsize);
+  // Records a constructed element of slot at position j of the slot's block: members
+  // pointer, parent := this, index := j.
+  void setelement(int slot, int j, AOBJECT* element);
+  // Constructs element 0 of slot as a T from args in a fresh block of count elements.
+  template <class T, class... ARGS>
+  T* buildelement0(int slot, int count, ARGS&&... args) {
+    void* block = allocslot(slot, count, sizeof(T));
+    if (block == nullptr) return nullptr;
+    T* element = new (block) T(static_cast<ARGS&&>(args)...);
+    setelement(slot, 0, element);
+    return element;
+  }
+
+  // Expansion: builds at destination (raw memory of the prototype's objectsize) a deep
+  // copy of the prototype: the class's copy, then its own member arrays with element 0 of
+  // every slot cloned from the prototype's element 0 (recursively) and the other elements
+  // left for replicate, then copies of the prototype's bindings in list order. The copy's
+  // parent and index are the prototype's until the caller sets them. Returns the copy.
+  static AOBJECT* clonefrom(const AOBJECT* prototype, void* destination);
+  // For each member slot, clones element 0 into elements 1..count-1 (index j, parent this),
+  // then replicates every element of every slot. Called once on the root after compiling.
+  void replicate();
+
+  // The long path text for traces: per level from the outermost object below the root
+  // down to this one, a blank and the type's keyword (at most 256 characters), and for
+  // numbered types a blank and the index; at most the 100 innermost levels; cut to size-1
+  // characters. The root gives "*" and leaves the buffer untouched. Returns the text.
+  const char* longname(char* buffer, size_t size) const;
+  // Evaluates a compiled attribute expression with the instance indices of this object,
+  // its parent and so on up to and including the root (at most 20, innermost first).
+  // evalint truncates toward zero; a null expression gives 0 (evaldouble too).
+  int32_t evalint(const EXPRNODE* expression) const;
+  double evaldouble(const EXPRNODE* expression) const;
+
+  // Stores the value without clamping, trace or notification and clears force.
+  void storevalue(int32_t v);
+
+  // The element j of member slot i, or null outside the arrays.
+  AOBJECT* member(int slot, int j) const;
+  // The binding that follows a binding of this object's list (null after the last).
+  static SUBOBJECT* nextsubobject(const SUBOBJECT* binding);
+
+  // ---- Fields, in declaration order ----
+  int32_t type = 0;                       // dictionary type
+  int32_t classcode = 223;                // class code; 0 for the root (ends upward walks)
+  AOBJECT* parent = nullptr;              // owner; null for the root
+  SUBOBJECT* subobjects = nullptr;        // head of the binding list
+  SUBOBJECT* lastsubobject = nullptr;     // tail of the binding list
+  TREEITEM* item = nullptr;               // the configuration item it was built from
+  VALUETABLE* table = nullptr;            // the item's "table", null without one
+  int32_t index = -1;                     // position in the parent's member array
+  int32_t nmembers = 0;                   // member slots (child types of the type)
+  uint16_t* membercount = nullptr;        // instances per slot
+  AOBJECT*** members = nullptr;           // per slot, the instances in index order
+  void** storage = nullptr;               // per slot, the contiguous element block
+  AOBJECT* buttonnext = nullptr;          // "All Button" queue link; QUEUE_LASTMARK when last
+  int32_t buttonvalue = 0;                // value queued with it
+  int32_t range = 1;                      // values clamped to 0..range-1 when above 1
+  uint8_t timedpending = 0;               // a timed change of the object is queued
+  int32_t heldvalue = 0;                  // value recorded while a timed change is pending
+  int16_t group = -1;                     // group number, -1 none
+  AOBJECT* nextingroup = nullptr;         // next member of the same group
+  int32_t automode = AUTOMODE_OFF;        // automation mode
+  uint8_t touched = 0;                    // touch state
+  uint8_t touchforce = 0;                 // the next settouch notifies even when unchanged
+  int64_t touchtime = 0;                  // counter time of the last touch
+  uint8_t flag = 1;                       // flag byte
+  std::atomic<int32_t> delta{0};          // accumulated relative steps
+  std::atomic<int32_t> latcheddelta{0};   // steps taken out by latchdelta
+  int32_t status = 0;                     // status bits
+  int32_t scenestart = 0;                 // value when a scene cross-fade was queued
+  int32_t scenetarget = 0;                // target of a queued scene change or fade
+  int64_t scenestarttime = 0;             // counter time at which the ramp starts
+  int64_t scenefade = 0;                  // fade duration in counter ticks, 0 immediate
+  AOBJECT* scenenext = nullptr;           // scene queue link; QUEUE_LASTMARK when last
+  int32_t typemask = 0;                   // 1 << ("type" attribute of the nearest item % 32)
+  uint8_t force = 0;                      // the next setvalue stores and notifies
+  int32_t value = 0;                      // the current value
+
+ private:
+  // Appends a copy of every binding of the prototype, in list order.
+  void clonebindings(const AOBJECT* prototype);
+  // Deletes every binding of the list and empties it.
+  void freebindings();
+};
+
+// The root of the object tree: dictionary type 0, class code 0, no parent.
+class AOBJECT_ROOT : public AOBJECT {
+ public:
+  AOBJECT_ROOT();
+  ~AOBJECT_ROOT() override;
+  KVX_AOBJECT_COPY(AOBJECT_ROOT)
+};
+
+// Checked down-casts: the same object as the named class when it is one (or derives from
+// it), else null; null gives null. Callers treat null as a negative answer.
+AOBJECT_ACTIVE* toactive(AOBJECT* object);
+AOBJECT_SELCURAUX* toselcuraux(AOBJECT* object);
+AOBJECT_METER* tometer(AOBJECT* object);
+AOBJECT_SELCURFLD* toselcurfld(AOBJECT* object);
+AOBJECT_SCHAN* toschan(AOBJECT* object);
+AOBJECT_CHNFADER* tochnfader(AOBJECT* object);
+AOBJECT_FLDMETER* tofldmeter(AOBJECT* object);
+AOBJECT_SELPAN* toselpan(AOBJECT* object);
+AOBJECT_WORKCHAN* toworkchan(AOBJECT* object);
+SUBOBJECT_QUARN* toquarn(SUBOBJECT* binding);
