@@ -69,9 +69,10 @@ class AOBJECT {
   // The defaults of every field; the factory then sets type, classcode, item, index,
   // parent and the member arrays.
   AOBJECT() = default;
-  // A copy of every field but the owned ones: the copy starts with no member arrays
-  // (nmembers 0) and an empty binding list; clonefrom gives it its own. The step
-  // accumulator is copied by value.
+  // A copy of every field but the owned ones and the list links: the copy starts with no
+  // member arrays (nmembers 0), an empty binding list, on no queue (buttonnext, scenenext
+  // null) and with no next group member; clonefrom gives it its own members and bindings.
+  // The step accumulator is copied by value.
   AOBJECT(const AOBJECT& other);
   AOBJECT& operator=(const AOBJECT&) = delete;
 

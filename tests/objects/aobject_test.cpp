@@ -142,6 +142,26 @@ TEST(AobjectReplicate, EveryElementIsAnOwnDeepCopyWithItsIndex) {
   EXPECT_EQ(TESTOBJ::alive, 0);  // every element destroyed exactly once
 }
 
+TEST(AobjectReplicate, ACopyIsOnNoQueueAndInNoGroupChain) {
+  AOBJECT other;
+  AOBJECT a;
+  a.group = 4;
+  a.nextingroup = &other;
+  a.scenenext = QUEUE_LASTMARK;
+  a.buttonnext = &other;
+  a.buttonvalue = 2;
+  a.value = 5;
+  a.delta = 3;
+  AOBJECT copy(a);
+  EXPECT_EQ(copy.group, 4);
+  EXPECT_EQ(copy.nextingroup, nullptr);
+  EXPECT_EQ(copy.scenenext, nullptr);
+  EXPECT_EQ(copy.buttonnext, nullptr);
+  EXPECT_EQ(copy.buttonvalue, 2);
+  EXPECT_EQ(copy.value, 5);
+  EXPECT_EQ(copy.delta.load(), 3);
+}
+
 TEST(AobjectReplicate, ReleaseBeforeExpansionTouchesNoRawElement) {
   TESTOBJ::alive = 0;
   {
