@@ -1,22 +1,37 @@
 // The console object's binding list: attach, copy for the expansion, release.
+#include "core/subobject.h"
 #include "objects/aobject.h"
 
-#include "foundation/trace.h"
-
-// The binding class is not part of the program yet: no binding can be made, so every list
-// stays empty and there is nothing to copy or delete.
 void AOBJECT::addsubobject(SUBOBJECT* binding) {
-  if (binding != nullptr) trace("addsubobject: no binding class");
+  binding->owner = this;
+  binding->next = nullptr;
+  if (lastsubobject == nullptr) {
+    subobjects = binding;
+  } else {
+    lastsubobject->next = binding;
+  }
+  lastsubobject = binding;
 }
 
-SUBOBJECT* AOBJECT::nextsubobject(const SUBOBJECT*) { return nullptr; }
+SUBOBJECT* AOBJECT::nextsubobject(const SUBOBJECT* binding) { return binding->next; }
 
-void AOBJECT::clonebindings(const AOBJECT*) {
+void AOBJECT::clonebindings(const AOBJECT* prototype) {
   subobjects = nullptr;
   lastsubobject = nullptr;
+  for (const SUBOBJECT* b = prototype->subobjects; b != nullptr; b = b->next) {
+    addsubobject(b->clone());
+  }
 }
 
 void AOBJECT::freebindings() {
+  SUBOBJECT* b = subobjects;
   subobjects = nullptr;
   lastsubobject = nullptr;
+  while (b != nullptr) {
+    SUBOBJECT* next = b->next;
+    delete b;
+    b = next;
+  }
 }
+
+SUBOBJECT_QUARN* toquarn(SUBOBJECT* binding) { return dynamic_cast<SUBOBJECT_QUARN*>(binding); }

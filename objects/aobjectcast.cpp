@@ -1,6 +1,6 @@
-// Checked down-casts of console objects and bindings. The classes they name join the
-// program with the console object classes and the binding classes; until then no object
-// is one of them and every cast answers null.
+// Checked down-casts of console objects. The classes they name join the program with the
+// console object classes; until then no object is one of them and every cast answers
+// null.
 #include "objects/aobject.h"
 
 AOBJECT_ACTIVE* toactive(AOBJECT*) { return nullptr; }
@@ -12,4 +12,3 @@ AOBJECT_CHNFADER* tochnfader(AOBJECT*) { return nullptr; }
 AOBJECT_FLDMETER* tofldmeter(AOBJECT*) { return nullptr; }
 AOBJECT_SELPAN* toselpan(AOBJECT*) { return nullptr; }
 AOBJECT_WORKCHAN* toworkchan(AOBJECT*) { return nullptr; }
-SUBOBJECT_QUARN* toquarn(SUBOBJECT*) { return nullptr; }
