@@ -130,6 +130,10 @@ class AOBJECT {
   virtual bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject);
   virtual bool capturelearn();
   // Full setters; each takes the console lock and returns true when it stored something.
+  // setvalue: a negative value becomes 0, one at or above range (when range > 1) becomes
+  // range - 1; while a timed change is pending the value is only recorded in heldvalue
+  // (true) unless the source is TIMED or DROP; otherwise an unchanged value without force
+  // gives false, else force is cleared, the value stored and notifyvalue called.
   virtual bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
   // True, nothing stored, in the base.
   virtual bool settext(const char* text, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
