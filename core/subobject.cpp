@@ -239,3 +239,11 @@ SUBOBJECT_HWOUT_TEXT& SUBOBJECT_HWOUT_TEXT::operator=(const SUBOBJECT_HWOUT_TEXT
 bool SUBOBJECT_ENGINE::isengine() const { return true; }
 void SUBOBJECT_ENGINE::show(bool) {}
 void SUBOBJECT_ENGINE_INT::eventout(int32_t) {}
+
+// ---- Down-casts ----
+
+SUBOBJECT_VIEW* toview(SUBOBJECT* binding) { return dynamic_cast<SUBOBJECT_VIEW*>(binding); }
+SUBOBJECT_ENGINE* toengine(SUBOBJECT* binding) { return dynamic_cast<SUBOBJECT_ENGINE*>(binding); }
+SUBOBJECT_ENGINE_POSTKEY* topostkey(SUBOBJECT* binding) {
+  return dynamic_cast<SUBOBJECT_ENGINE_POSTKEY*>(binding);
+}

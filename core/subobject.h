@@ -616,3 +616,9 @@ class SUBOBJECT_XBAY_OUT : public SUBOBJECT {
   EXPRNODE* p1expr = nullptr;  // the item's compiled "p1" (the item owns it)
   ASTRING id;
 };
+
+// Checked down-casts: the same binding as the named class when it is one (or derives from
+// it), else null; null gives null. Callers treat null as a negative answer.
+SUBOBJECT_VIEW* toview(SUBOBJECT* binding);
+SUBOBJECT_ENGINE* toengine(SUBOBJECT* binding);
+SUBOBJECT_ENGINE_POSTKEY* topostkey(SUBOBJECT* binding);

@@ -33,6 +33,9 @@ TEST(SubobjKinds, KeywordsFindTheirKind) {
   EXPECT_EQ(findsubobjkind(nullptr, false), -1);
   EXPECT_EQ(newsubobject(SUBOBJKIND_COUNT), nullptr);
   EXPECT_EQ(newsubobject(-1), nullptr);
+  EXPECT_EQ(toview(nullptr), nullptr);
+  EXPECT_EQ(toengine(nullptr), nullptr);
+  EXPECT_EQ(topostkey(nullptr), nullptr);
 }
 
 template <class CLASS>
@@ -101,9 +104,10 @@ TEST(SubobjKinds, EachKindMakesItsClassWithItsAnswers) {
     EXPECT_TRUE(c.isa(s.get()));
     EXPECT_EQ(s->kind, c.kind);
     EXPECT_EQ(s->isview(), c.kind <= SUBOBJ_VIEW_KNOB);
-    EXPECT_EQ(s->isview(), dynamic_cast<SUBOBJECT_VIEW*>(s.get()) != nullptr);
+    EXPECT_EQ(s->isview(), toview(s.get()) != nullptr);
     EXPECT_EQ(s->isengine(), isenginekind(c.kind));
-    EXPECT_EQ(s->isengine(), dynamic_cast<SUBOBJECT_ENGINE*>(s.get()) != nullptr);
+    EXPECT_EQ(s->isengine(), toengine(s.get()) != nullptr);
+    EXPECT_EQ(topostkey(s.get()) != nullptr, c.kind == SUBOBJ_ENGINE_POSTKEY);
     EXPECT_EQ(s->queuedvalue(), 0);
     EXPECT_TRUE(s->bind());
     EXPECT_EQ(s->next, nullptr);
