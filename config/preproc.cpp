@@ -313,7 +313,9 @@ bool expandpass(COMPILERSTATE& state, const char* line, const int* linecontext, 
     expansion.contexts.push_back({*ctxat(start), macro});
     for (const char* b = macro->body; *b; ++b) {
       auto c = static_cast<unsigned char>(*b);
-      if (c >= 1 && c <= MAXPARAMS) {
+      // Only bytes naming one of this macro's parameters are markers: a control byte
+      // written in the description text stays a plain character.
+      if (c >= 1 && c <= static_cast<unsigned>(macro->paramcount)) {
         out.put(argbegin[c - 1], argend[c - 1], ctxat(argbegin[c - 1]), COMPERR_TOOLONG);
       } else {
         out.putchar(*b, callcontext);

@@ -126,6 +126,7 @@ const TAGCASE tagcases[] = {
     {"second pass", {"#define F(x) x*2", "F(F(3))"}, {"3*2*2"}},
     {"body calls another macro", {"#define G(x) x+1", "#define H(x) G(x)", "H(2)"}, {"2+1"}},
     {"self-naming macro expands once", {"#define R(x) R(x)+1", "R(5)"}, {"R(5)+1"}},
+    {"control byte in a body is no marker", {"#define M(a) x\x18y", "M(1)"}, {"x\x18y"}},
     {"mutual macros stop", {"#define A(x) B(x)", "#define B(x) A(x)", "A(1)"}, {"A(1)"}},
     {"self name from an argument expands", {"#define R(x) R(x)+1", "#define I(x) x", "I(R)(2)"},
      {"R(2)+1"}},
