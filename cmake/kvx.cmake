@@ -21,9 +21,10 @@ endfunction()
 
 # kvx_test_folder(LIBS l...)
 # One GoogleTest binary per tests/<folder>, named test_<folder>, every .cpp in the folder.
-# Tests whose suite name ends in "MT" start threads; the tsan build runs only those.
+# Tests whose suite name ends in "MT" start threads; the tsan build runs only those, or every
+# test of a folder declared with TSAN_ALL (objects shared between threads).
 function(kvx_test_folder)
-  cmake_parse_arguments(KT "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(KT "TSAN_ALL" "" "LIBS" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target test_${folder})
@@ -31,7 +32,10 @@ function(kvx_test_folder)
   target_link_libraries(${target} PRIVATE ${KT_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${target} PRIVATE KVX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                KVX_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  if(KVX_SANITIZE STREQUAL "tsan")
+  if(KVX_SANITIZE STREQUAL "tsan" AND KT_TSAN_ALL)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+  elseif(KVX_SANITIZE STREQUAL "tsan")
     gtest_discover_tests(${target} TEST_FILTER "*MT.*" DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
   else()

@@ -10,6 +10,7 @@
 #include "config/treeitem.h"
 #include "config/valuetable.h"
 #include "core/vorthane.h"
+#include "objects/aobject.h"
 #include "foundation/sysutil.h"
 
 #undef COMPERR_SOURCE
@@ -90,8 +91,9 @@ void VORTHANE::expand() {
   TREEITEM* hierarchy = rootitem != nullptr ? rootitem->firstchild : nullptr;
   while (hierarchy != nullptr && hierarchy->kind != TAG_HIERARCHY) hierarchy = hierarchy->next;
   if (hierarchy == nullptr) throwcomperr(COMPERR_NOHIERARCHY);
-  // The root object's member arrays are replicated by the object family; until it builds
-  // a root object there is nothing to replicate.
+  // The root object is built when the HIERARCHY item opens; its member arrays now get
+  // their copies of element 0.
+  if (rootobject != nullptr) rootobject->replicate();
 }
 
 // The resolve of the object tree, the network start, the console state's first settings

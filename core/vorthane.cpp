@@ -3,6 +3,7 @@
 
 #include "config/treeitem.h"
 #include "core/objtype.h"
+#include "objects/aobject.h"
 #include "foundation/records.h"
 
 VORTHANE* thecore = nullptr;
@@ -23,8 +24,10 @@ bool validtype(int type) { return type >= 0 && type < OBJTYPE_COUNT; }
 VORTHANE::VORTHANE() { compilerstate = this; }
 
 VORTHANE::~VORTHANE() {
-  // The item tree goes before the tables its expressions name. The object tree is owned
-  // through rootobject once the object family builds one.
+  // The object tree first (it owns every object and binding), then the item tree before the
+  // tables its expressions name.
+  delete rootobject;
+  rootobject = nullptr;
   delete rootitem;
   rootitem = nullptr;
   if (thecore == this) thecore = nullptr;
@@ -40,6 +43,7 @@ void VORTHANE::init() {
   symbols.inithashtable(NAMETABLE_BUCKETS, false);
   macros.inithashtable(NAMETABLE_BUCKETS, false);
   functions.inithashtable(NAMETABLE_BUCKETS, false);
+  queues.init();
   for (const char* name : builtinfunctions) addfunction(name);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "config/compstate.h"
+#include "core/workqueue.h"
 #include "foundation/critsect.h"
 
 class AOBJECT;
@@ -79,6 +80,10 @@ class VORTHANE : public COMPILERSTATE {
   int tmtrflag = 0;
   uint8_t enginestarting = 0;      // set before "Local Engine Out" starts; it clears it
   ENGINE_IFACE* engine = nullptr;  // held by the engine host; null until created
+
+  // The output and scene queues and the GPIO channel map. Destroyed after the destructor's
+  // body, so after the object tree whose bindings they link.
+  COREQUEUES queues;
 };
 
 // The one core object, set by its creator; not used after shutdown.
