@@ -358,26 +358,26 @@ void substitutenumber(const char* name, int32_t number, char* out, size_t size) 
       continue;
     }
     const char* q = p + 1;
-    std::string spec = "%";
-    while (*q && strchr("-+ #0", *q)) spec += *q++;
+    std::string conversion = "%";
+    while (*q && strchr("-+ #0", *q)) conversion += *q++;
     int width = 0, precision = 0;
     while (isdigit(static_cast<unsigned char>(*q)) && width < 100000) {
       width = width * 10 + (*q - '0');
-      spec += *q++;
+      conversion += *q++;
     }
     if (*q == '.') {
-      spec += *q++;
+      conversion += *q++;
       while (isdigit(static_cast<unsigned char>(*q)) && precision < 100000) {
         precision = precision * 10 + (*q - '0');
-        spec += *q++;
+        conversion += *q++;
       }
     }
     while (*q == 'h' || *q == 'l') ++q;  // any length: the number is an int
     if (*q && strchr("diuoxX", *q) && width < static_cast<int>(WORDSIZE) &&
         precision < static_cast<int>(WORDSIZE)) {
-      spec += *q++;
+      conversion += *q++;
       char text[WORDSIZE + 16];
-      snprintf(text, sizeof text, spec.c_str(), number);
+      snprintf(text, sizeof text, conversion.c_str(), number);
       result += text;
       done = true;
       p = q;
