@@ -548,7 +548,8 @@ void definesymbolvalue(COMPILERSTATE& state, const char* name) {
   ASTRING key(name);
   SYMBOL* symbol = nullptr;
   if (state.symbols.lookup(key, symbol) && symbol) {
-    if (symbol->number() != value) throwcomperr(COMPERR_REDEFINITION);
+    // The symbol definition belongs to the compile driver and traces under its name.
+    if (symbol->number() != value) throwcomperrat(COMPERR_REDEFINITION, "hierarchy", __LINE__);
   } else {
     symbol = new SYMBOL;
     symbol->marks = 0;

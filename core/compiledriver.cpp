@@ -5,6 +5,7 @@
 
 #include "config/comperr.h"
 #include "config/expr.h"
+#include "config/preproc.h"
 #include "config/textscanner.h"
 #include "config/textsource.h"
 #include "config/treeitem.h"
@@ -16,23 +17,7 @@
 #undef COMPERR_SOURCE
 #define COMPERR_SOURCE "hierarchy"
 
-void VORTHANE::definesymbol(const char* name) {
-  double value = 0;
-  if (!compilercursor.skipblanks()) {
-    std::unique_ptr<EXPRNODE> tree(compileexpression(nullptr, ","));
-    value = tree->evaluate(nullptr);
-  }
-  SYMBOL* symbol = nullptr;
-  if (symbols.lookup(name, symbol)) {
-    if (symbol->number() != value) throwcomperr(COMPERR_REDEFINITION);
-  } else {
-    symbol = new SYMBOL;
-    symbols[name] = symbol;
-  }
-  symbol->type = SYMBOL::REAL;
-  symbol->value.d = value;
-  if (condense) symbol->marks |= SYMBOL::CONDENSED;
-}
+void VORTHANE::definesymbol(const char* name) { definesymbolvalue(*this, name); }
 
 void VORTHANE::addfunction(const char* name) {
   FUNCTION* existing = nullptr;

@@ -40,6 +40,16 @@ void vformat(char (&buf)[TRACEBUF], const char* fmt, va_list ap) {
   vsnprintf(buf, TRACEBUF, fmt ? fmt : "", ap);
 }
 
+// Declares buf and formats the calling variadic function's arguments into it.
+#define KVX_FORMATARGS(buf, fmt) \
+  char buf[TRACEBUF];            \
+  do {                           \
+    va_list ap;                  \
+    va_start(ap, fmt);           \
+    vformat(buf, fmt, ap);       \
+    va_end(ap);                  \
+  } while (0)
+
 void emit(const char* text) {
   plat::debugoutput(text);
   plat::debugoutput("\n");
@@ -64,21 +74,13 @@ bool readdebugwindow(DEBUGVIEW& view) {
 }  // namespace
 
 void trace(const char* fmt, ...) {
-  char buf[TRACEBUF];
-  va_list ap;
-  va_start(ap, fmt);
-  vformat(buf, fmt, ap);
-  va_end(ap);
+  KVX_FORMATARGS(buf, fmt);
   emit(buf);
 }
 
 void tracelocked(const char* fmt, ...) {
   SCOPEDLOCK hold(tracelock);
-  char buf[TRACEBUF];
-  va_list ap;
-  va_start(ap, fmt);
-  vformat(buf, fmt, ap);
-  va_end(ap);
+  KVX_FORMATARGS(buf, fmt);
   emit(buf);
 }
 
@@ -96,21 +98,13 @@ KVX_TRACECHAN(3)
 #undef KVX_TRACECHAN
 
 void logline(const char* fmt, ...) {
-  char buf[TRACEBUF];
-  va_list ap;
-  va_start(ap, fmt);
-  vformat(buf, fmt, ap);
-  va_end(ap);
+  KVX_FORMATARGS(buf, fmt);
   emit(buf);
   logplain(buf);
 }
 
 void logstamped(const char* fmt, ...) {
-  char buf[TRACEBUF];
-  va_list ap;
-  va_start(ap, fmt);
-  vformat(buf, fmt, ap);
-  va_end(ap);
+  KVX_FORMATARGS(buf, fmt);
   emit(buf);
   if (FILE* f = logfile) {
     STAMPCLOCK clock = stampclock.load(std::memory_order_acquire);
@@ -125,20 +119,12 @@ void logstamped(const char* fmt, ...) {
 
 void logfileonly(const char* fmt, ...) {
   if (!logfile) return;
-  char buf[TRACEBUF];
-  va_list ap;
-  va_start(ap, fmt);
-  vformat(buf, fmt, ap);
-  va_end(ap);
+  KVX_FORMATARGS(buf, fmt);
   logplain(buf);
 }
 
 void errorbox(const char* fmt, ...) {
-  char buf[TRACEBUF];
-  va_list ap;
-  va_start(ap, fmt);
-  vformat(buf, fmt, ap);
-  va_end(ap);
+  KVX_FORMATARGS(buf, fmt);
   if (plat::messagebox(buf, BOXCAPTION, BOXOK) != -1) return;
   // Without a message box the text must not get lost: it goes to the trace and the log.
   logline("%s: %s", BOXCAPTION, buf);
@@ -163,11 +149,7 @@ void debugprint(int category, const char* fmt, ...) {
   DEBUGVIEW view;
   if (!readdebugwindow(view) || !view.shown || !view.enabled || view.category != category) return;
   if (!h->debugaddline) return;
-  char buf[TRACEBUF];
-  va_list ap;
-  va_start(ap, fmt);
-  vformat(buf, fmt, ap);
-  va_end(ap);
+  KVX_FORMATARGS(buf, fmt);
   h->debugaddline(category, buf);
 }
 
