@@ -75,10 +75,6 @@ int VORTHANE::typedepth(int type) const {
 // part of the program an opened item builds nothing and keeps no runtime object.
 void VORTHANE::openitem(TREEITEM*, uint32_t) {}
 
-// Acronym indexes are built over the runtime objects' member slots; with no runtime
-// objects there is nothing to index.
-void VORTHANE::buildacronyms(TREEITEM*) {}
-
 bool VORTHANE::dynamicincludes() const {
   return workingconfig.enginefilekind == ENGINEFILE_COM && engine != nullptr;
 }
