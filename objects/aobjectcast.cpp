@@ -1,14 +1,17 @@
-// Checked down-casts of console objects. The classes they name join the program with the
-// console object classes; until then no object is one of them and every cast answers
-// null.
-#include "objects/aobject.h"
+// Checked down-casts of console objects: the object as the named class when it is one or
+// derives from it, else null; null gives null.
+#include "objects/classes.h"
 
-AOBJECT_ACTIVE* toactive(AOBJECT*) { return nullptr; }
-AOBJECT_SELCURAUX* toselcuraux(AOBJECT*) { return nullptr; }
-AOBJECT_METER* tometer(AOBJECT*) { return nullptr; }
-AOBJECT_SELCURFLD* toselcurfld(AOBJECT*) { return nullptr; }
-AOBJECT_SCHAN* toschan(AOBJECT*) { return nullptr; }
-AOBJECT_CHNFADER* tochnfader(AOBJECT*) { return nullptr; }
-AOBJECT_FLDMETER* tofldmeter(AOBJECT*) { return nullptr; }
-AOBJECT_SELPAN* toselpan(AOBJECT*) { return nullptr; }
-AOBJECT_WORKCHAN* toworkchan(AOBJECT*) { return nullptr; }
+AOBJECT_ACTIVE* toactive(AOBJECT* object) { return dynamic_cast<AOBJECT_ACTIVE*>(object); }
+AOBJECT_SELCURAUX* toselcuraux(AOBJECT* object) {
+  return dynamic_cast<AOBJECT_SELCURAUX*>(object);
+}
+AOBJECT_METER* tometer(AOBJECT* object) { return dynamic_cast<AOBJECT_METER*>(object); }
+AOBJECT_SELCURFLD* toselcurfld(AOBJECT* object) {
+  return dynamic_cast<AOBJECT_SELCURFLD*>(object);
+}
+AOBJECT_SCHAN* toschan(AOBJECT* object) { return dynamic_cast<AOBJECT_SCHAN*>(object); }
+AOBJECT_CHNFADER* tochnfader(AOBJECT* object) { return dynamic_cast<AOBJECT_CHNFADER*>(object); }
+AOBJECT_FLDMETER* tofldmeter(AOBJECT* object) { return dynamic_cast<AOBJECT_FLDMETER*>(object); }
+AOBJECT_SELPAN* toselpan(AOBJECT* object) { return dynamic_cast<AOBJECT_SELPAN*>(object); }
+AOBJECT_WORKCHAN* toworkchan(AOBJECT* object) { return dynamic_cast<AOBJECT_WORKCHAN*>(object); }

@@ -1,0 +1,144 @@
+// Bodies of the console object classes' own operations: constructors with defaults that
+// are not plain initialisers, the text object, the graphic-console key wrappers and the
+// meter decay.
+#include "objects/classes.h"
+
+#include "config/valuetable.h"
+#include "core/objtype.h"
+#include "foundation/records.h"
+
+// ---- Construction ----
+
+AOBJECT_CHAN::AOBJECT_CHAN() {
+  for (int16_t& slot : roles) slot = -1;
+}
+
+AOBJECT_SELCURAUX::AOBJECT_SELCURAUX() {
+  for (int32_t& mode : sendmode) mode = AUTOMODE_OFF;
+}
+
+// ---- Text ----
+
+AOBJECT_TEXT::~AOBJECT_TEXT() = default;
+
+void AOBJECT_TEXT::freemembers() {
+  text.empty();
+  AOBJECT::freemembers();
+}
+
+void AOBJECT_TEXT::changetext(const char* newtext, CHANGE_SOURCE source) {
+  settext(newtext, CHANGE_ORIGIN(2), source);
+}
+
+ASTRING AOBJECT_TEXT::gettext() { return text.duplicate(); }
+
+// ---- Keys ----
+
+bool AOBJECT_MONSOURCE::change(int32_t value, CHANGE_SOURCE source) {
+  if (source != SRC_GRC) return AOBJECT_RADIOB::change(value, source);
+  press(SRC_UI);
+  release(SRC_UI);
+  return true;
+}
+
+bool AOBJECT_EXTRADIO::change(int32_t value, CHANGE_SOURCE source) {
+  if (source != SRC_GRC) return AOBJECT_RADIOB::change(value, source);
+  press(SRC_UI);
+  release(SRC_UI);
+  return true;
+}
+
+bool AOBJECT_EXTTOGGLE::change(int32_t value, CHANGE_SOURCE source) {
+  if (source != SRC_GRC) return AOBJECT_TOGGLE::change(value, source);
+  if (value == 1) {
+    press(SRC_GRC);
+  } else {
+    release(SRC_GRC);
+  }
+  return true;
+}
+
+void AOBJECT_LINKBTN::forwardpress(int, CHANGE_SOURCE) {}
+
+void AOBJECT_SELPHASEBTN::release(CHANGE_SOURCE) {}
+
+// ---- Meter decay ----
+
+namespace {
+
+// Counter ticks in 120 ms: a meter neither falls nor rises sooner after its last rise.
+int64_t quietticks(int64_t frequency) { return frequency * 120 / 1000; }
+
+// Hold time in counter ticks: seconds x frequency, computed in floating point and
+// truncated toward zero.
+int64_t holdticks(double seconds, int64_t frequency) {
+  return static_cast<int64_t>(seconds * static_cast<double>(frequency));
+}
+
+// The dictionary type XPORT/METER/LEVEL, which falls by one per pass without a table.
+int32_t xportmeterlevel() {
+  static const int32_t type = [] {
+    const int xport = findobjtype(0, "XPORT");
+    const int meter = xport < 0 ? -1 : findobjtype(xport, "METER");
+    return meter < 0 ? -1 : findobjtype(meter, "LEVEL");
+  }();
+  return type;
+}
+
+// The table's entry at index v, truncated toward zero.
+int32_t tablestep(const VALUETABLE* table, int32_t v) {
+  return static_cast<int32_t>(table->at(v));
+}
+
+}  // namespace
+
+void AOBJECT_METER::meterfall(int64_t now, int steps, int64_t frequency) {
+  if (now - risetime >= quietticks(frequency) && value > 0) {
+    int32_t v = value;
+    if (type == xportmeterlevel()) {
+      v = v > 1 ? v - 1 : 0;
+    } else if (table != nullptr) {
+      for (int i = 0; i < steps && v > 0; i++) {
+        v -= tablestep(table, v);
+        if (v < 0) v = 0;
+      }
+    }
+    setvalue(v, CHANGE_ORIGIN(2), SRC_DROP);
+  }
+  if (now - peak2time >= holdticks(consoleoptions.peak2hold * 0.1, frequency) && peak2 > 0) {
+    peak2 = value;
+    peak2time = now;
+    setvalue(value, CHANGE_ORIGIN(2), SRC_DROP);
+  }
+  if (consoleoptions.peak1hold != 0 &&
+      now - peak1time >= holdticks(consoleoptions.peak1hold, frequency) && peak1 > 0) {
+    peak1 = value;
+    peak1time = now;
+    setvalue(value, CHANGE_ORIGIN(2), SRC_DROP);
+  }
+}
+
+void AOBJECT_METER::meterrise(int64_t now, int steps, int64_t frequency) {
+  const int32_t top = range - 1;
+  if (now - risetime >= quietticks(frequency) && value < top) {
+    int32_t v = value;
+    if (table != nullptr) {
+      for (int i = 0; i < steps && v < top; i++) {
+        v += tablestep(table, v);
+        if (v > top) v = top;
+      }
+    }
+    setvalue(v, CHANGE_ORIGIN(2), SRC_DROP);
+  }
+  if (now - peak2time >= holdticks(consoleoptions.peak2hold * 0.1, frequency) && peak2 < top) {
+    peak2 = value;
+    peak2time = now;
+    setvalue(value, CHANGE_ORIGIN(2), SRC_DROP);
+  }
+  if (consoleoptions.peak1hold != 0 &&
+      now - peak1time >= holdticks(consoleoptions.peak1hold, frequency) && peak1 < top) {
+    peak1 = value;
+    peak1time = now;
+    setvalue(value, CHANGE_ORIGIN(2), SRC_DROP);
+  }
+}
