@@ -8,11 +8,12 @@
 
 #include <cstddef>
 
+#include "core/objtype.h"
+
 class AOBJECT;
 
 // Number of class codes; CLASSCODE_NONE (what the base constructor stores) selects no class.
-constexpr int CLASSCODE_COUNT = 223;
-constexpr int CLASSCODE_NONE = 223;
+constexpr int CLASSCODE_COUNT = CLASSCODE_NONE;
 
 // One row of the table.
 struct CLASSROW {
