@@ -86,7 +86,7 @@ const DESCRIPTION& description() {
       writefile(d, name, deffile(f));
       main << "#include \"" << name << "\"\n";
     }
-    main << "HIERARCHY {\n  SECTION CHAN ( count=M0_1(2,3) )\n}\n";
+    main << "HIERARCHY {\n  SECTION MIX ( count=M0_1(2,3) )\n}\n";
     for (int f = 0; f < ITEMFILES; ++f) {
       std::string name = "items_" + std::to_string(f) + ".xmc";
       writefile(d, name, itemfile(f));

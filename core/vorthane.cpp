@@ -2,7 +2,9 @@
 #include "core/vorthane.h"
 
 #include "config/treeitem.h"
+#include "core/objfactory.h"
 #include "core/objtype.h"
+#include "core/subfactory.h"
 #include "objects/aobject.h"
 #include "foundation/records.h"
 
@@ -70,10 +72,29 @@ int VORTHANE::typedepth(int type) const {
   return depth;
 }
 
-// The root object (HIERARCHY), the console objects (SECTION, OBJECT) and the binding
-// sub-objects are built by the object factory and the binding factories; until those are
-// part of the program an opened item builds nothing and keeps no runtime object.
-void VORTHANE::openitem(TREEITEM*, uint32_t) {}
+// HIERARCHY builds the root object, SECTION and OBJECT their console objects, the binding
+// items their sub-objects; the other items build nothing.
+void VORTHANE::openitem(TREEITEM* item, uint32_t) {
+  switch (item->kind) {
+    case TAG_HIERARCHY:
+      openhierarchy(*this, item);
+      break;
+    case TAG_SECTION:
+    case TAG_OBJECT:
+      opensectobj(item);
+      break;
+    default:
+      if (item->kind == TAG_VIEW || (item->kind >= TAG_WIDGET && item->kind <= TAG_XBAY)) {
+        openbinding(*this, item);
+      }
+      break;
+  }
+}
+
+void VORTHANE::clearviews() {
+  for (VIEWENTRY& entry : viewtable) entry = VIEWENTRY{};
+  viewcount = 0;
+}
 
 bool VORTHANE::dynamicincludes() const {
   return workingconfig.enginefilekind == ENGINEFILE_COM && engine != nullptr;

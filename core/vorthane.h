@@ -16,7 +16,18 @@
 
 class AOBJECT;
 class ENGINE_IFACE;
+class SUBOBJECT;
 class TEXTSOURCE;
+class VIEWOBJECT;
+
+// One entry of the core's view table: a VIEW item's binding and the first and last widget
+// of its view (filled when the on-screen views create their widgets).
+struct VIEWENTRY {
+  SUBOBJECT* view = nullptr;
+  VIEWOBJECT* firstwidget = nullptr;
+  VIEWOBJECT* lastwidget = nullptr;
+};
+constexpr int VIEWTABLE_MAX = 100;
 
 class VORTHANE : public COMPILERSTATE {
  public:
@@ -80,6 +91,14 @@ class VORTHANE : public COMPILERSTATE {
   int tmtrflag = 0;
   uint8_t enginestarting = 0;      // set before "Local Engine Out" starts; it clears it
   ENGINE_IFACE* engine = nullptr;  // held by the engine host; null until created
+
+  // ---- View table (binding factories) ----
+  // VIEW items numbered 0..99 in reading order across all files of a compile; the entries
+  // point at the bindings the root object owns. Written by the compiler thread only.
+  int viewcount = 0;
+  VIEWENTRY viewtable[VIEWTABLE_MAX];
+  // Empties the view table (its bindings went with the object tree that held them).
+  void clearviews();
 
   // The output and scene queues and the GPIO channel map. Destroyed after the destructor's
   // body, so after the object tree whose bindings they link.

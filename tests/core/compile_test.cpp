@@ -118,7 +118,7 @@ TEST_F(CompileTest, OpenIfIsReportedAfterTheWholeFile) {
   EXPECT_EQ(core.errorline, 5);
   // The tree read before the error stays.
   ASSERT_NE(core.rootitem->firstchild, nullptr);
-  EXPECT_STREQ(core.rootitem->firstchild->firstchild->name(), "CHAN");
+  EXPECT_STREQ(core.rootitem->firstchild->firstchild->name(), "MIX");
 }
 
 TEST_F(CompileTest, StartNeedsAHierarchy) {
