@@ -13,3 +13,5 @@ xmcc_compile_test(FilesShareOneTree 0 xmcc_empty.out simple.xmc xmcc_connection.
 xmcc_compile_test(ReopenBeforeHierarchy 1 xmcc_no_hierarchy.out xmcc_connection.xmc simple.xmc)
 xmcc_compile_test(MissingFile 1 xmcc_missing_file.out nofile.xmc)
 xmcc_compile_test(Usage 2 xmcc_empty.out)
+xmcc_compile_test(ObjectsAndBindings 0 xmcc_empty.out xmcc_objects.xmc)
+xmcc_compile_test(SectionTwiceBelowOneParent 1 xmcc_duplicate.out xmcc_duplicate.xmc)
