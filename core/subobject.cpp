@@ -1,5 +1,6 @@
 // Sub-objects: kind table, construction by kind, copies and clone, and the base bodies of
-// the operations. Binding and the output routing of the kinds live with their subsystems.
+// the operations. The output routing of the kinds is in subobjout.cpp; binding lives with
+// the subsystems.
 #include "core/subobject.h"
 
 #include <cstring>
@@ -101,7 +102,6 @@ SUBOBJECT& SUBOBJECT::operator=(const SUBOBJECT& source) noexcept {
 
 bool SUBOBJECT::bind() { return true; }
 void SUBOBJECT::prepare() {}
-void SUBOBJECT::valueout(CHANGE_SOURCE) {}
 void SUBOBJECT::deltaout() {}
 void SUBOBJECT::touchout(CHANGE_SOURCE) {}
 void SUBOBJECT::automodeout(CHANGE_SOURCE) {}
@@ -124,7 +124,9 @@ SUBOBJECT* SUBOBJECT::clone() const {
 }
 
 void SUBOBJECT::latchowner() {
-  if (owner) owner->latchdelta();
+  // Only the engine output hands the latched steps on; a view or panel output handed out
+  // in between must not move them, or the engine thread would find them gone.
+  if (owner && isengine()) owner->latchdelta();
 }
 
 // ---- View family ----
@@ -237,8 +239,6 @@ SUBOBJECT_HWOUT_TEXT& SUBOBJECT_HWOUT_TEXT::operator=(const SUBOBJECT_HWOUT_TEXT
 // ---- Engine family ----
 
 bool SUBOBJECT_ENGINE::isengine() const { return true; }
-void SUBOBJECT_ENGINE::show(bool) {}
-void SUBOBJECT_ENGINE_INT::eventout(int32_t) {}
 
 // ---- Down-casts ----
 

@@ -11,8 +11,21 @@
 // sub-object on its output thread. The object owns its sub-objects and deletes them.
 //
 // Threads: construction, clone and bind run on the main window's thread before the output
-// threads start. The out operations run under the console lock on any thread; queuelink is
-// read and written only under the lock of the queue the sub-object belongs to.
+// threads start. The out operations run on any thread, value, automation-mode, flag, group
+// and delta notifications under the console lock, touch notifications and re-sends without
+// it; they only mark pending bits under the engine or graphic-console lock, push on a queue
+// (under its lock) or append to a ring, and set the output thread's event. queuelink is read
+// and written only under the lock of the queue the sub-object belongs to.
+//
+// Routing of the out operations (nothing without a core):
+//   view kinds 2-15 (with a widget), VIEW_CHILDW (with a window) -> view queue, "View Drawing";
+//   VIEW_LINK -> its linked binding; HWOUT_INT, HWOUT_TEXT -> "Hardware Out";
+//   HWOUT_GP -> "GPIO Out"; MONITOR, VIDEO, MICPRE -> their device threads;
+//   XORV_OUT, XORV_TEXTOUT, XORV_RCOUT (recall only) -> "Remote Orv Out";
+//   GRC_OUT -> dirty bits, "Graphic Console Out"; GRC_OUTRPT -> repeat ring;
+//   XBAY_OUT -> the extension-bay sender; the engine family -> dirty bits under the engine
+//   lock, "Local Engine Out", and for ENGINE_INT/ENGINE_DIRECT key events on the engine ring;
+//   the input and conversion kinds and HWOUT_GPCHAN -> nothing.
 #pragma once
 
 #include <cstdint>
@@ -158,9 +171,13 @@ class SUBOBJECT {
   // The value handed to the output thread with the sub-object: 0 for every kind.
   virtual int32_t queuedvalue() const;
 
-  // The owner's latchdelta, when there is an owner. Called by the output queue each time it
-  // hands the sub-object out, under that queue's lock.
+  // The owner's latchdelta, when there is an owner and the sub-object is of the engine
+  // family (the only output that sends the latched steps). Called by the output queue each
+  // time it hands the sub-object out, under that queue's lock.
   void latchowner();
+  // Pushes the sub-object on its kind's output queue and sets that thread's event; nothing
+  // for a kind without an output queue or without a core. Any thread; takes the queue lock.
+  void queueout();
 
   int32_t kind = -1;  // 0..39, set by the factory right after construction; -1 until then
   SUBOBJECT* next = nullptr;                // next sub-object of the same owner
@@ -193,6 +210,10 @@ class SUBOBJECT_VIEW : public SUBOBJECT {
   bool isview() const override;
   // Shows or hides the widget; the view base does nothing.
   virtual void show(bool visible);
+  // Queued when it has something to draw on (hasoutput).
+  void valueout(CHANGE_SOURCE source) override;
+  // True when the binding has its widget (or window); false in the view base.
+  virtual bool hasoutput() const;
 
   int32_t view = -1;          // view window number (WIDGET items); -1 for none
   int32_t ifactor = 0;        // "factor" as an integer
@@ -213,12 +234,15 @@ class SUBOBJECT_VIEW : public SUBOBJECT {
 class SUBOBJECT_VIEW_LINK : public SUBOBJECT_VIEW {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIEW_LINK)
+  // Passed on to the linked binding, when there is one.
+  void valueout(CHANGE_SOURCE source) override;
   SUBOBJECT* linked = nullptr;  // the sub-object of another object this link stands for
 };
 
 class SUBOBJECT_VIEW_CHILDW : public SUBOBJECT_VIEW {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIEW_CHILDW)
+  bool hasoutput() const override;
   int32_t addr = 0;                   // "addr": the number the view window is found by
   OWNEDWIDGET<VIEWWINDOW> window;     // the view window
 };
@@ -226,6 +250,7 @@ class SUBOBJECT_VIEW_CHILDW : public SUBOBJECT_VIEW {
 class SUBOBJECT_VIEW_BUTTON : public SUBOBJECT_VIEW {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIEW_BUTTON)
+  bool hasoutput() const override;
   void show(bool visible) override;
   OWNEDWIDGET<VIEWBUTTON> widget;
 };
@@ -233,6 +258,7 @@ class SUBOBJECT_VIEW_BUTTON : public SUBOBJECT_VIEW {
 class SUBOBJECT_VIEW_CHANPIC : public SUBOBJECT_VIEW {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIEW_CHANPIC)
+  bool hasoutput() const override;
   void show(bool visible) override;
   OWNEDWIDGET<VIEWBUTTON> widget;
 };
@@ -241,6 +267,7 @@ class SUBOBJECT_VIEW_CHANPIC : public SUBOBJECT_VIEW {
 class SUBOBJECT_VIEWTEXTLIKE : public SUBOBJECT_VIEW {
  public:
   void show(bool visible) override;
+  bool hasoutput() const override;
   // True for the kinds that draw their text on a bitmap.
   virtual bool isextended() const;
   // True for the labels.
@@ -287,6 +314,7 @@ class SUBOBJECT_VIEW_LABELX : public SUBOBJECT_VIEW_LABEL {
 class SUBOBJECT_VIEW_TEXTUD : public SUBOBJECT_VIEW {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIEW_TEXTUD)
+  bool hasoutput() const override;
   OWNEDWIDGET<VIEWTEXT> widget;
   int32_t ioffset = 0;  // "offset" as an integer, added to the value before drawing
 };
@@ -294,6 +322,7 @@ class SUBOBJECT_VIEW_TEXTUD : public SUBOBJECT_VIEW {
 class SUBOBJECT_VIEW_SLIDER : public SUBOBJECT_VIEW {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIEW_SLIDER)
+  bool hasoutput() const override;
   OWNEDWIDGET<VIEWSLIDER> widget;
 };
 
@@ -301,6 +330,7 @@ class SUBOBJECT_VIEW_EQ : public SUBOBJECT_VIEW {
  public:
   SUBOBJECT_VIEW_EQ() { ifactor = 1; }
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIEW_EQ)
+  bool hasoutput() const override;
   OWNEDWIDGET<VIEWEQ> widget;
   int32_t ioffset = 0;  // set by bind
   int32_t p1 = 13;
@@ -310,6 +340,7 @@ class SUBOBJECT_VIEW_EQ : public SUBOBJECT_VIEW {
 class SUBOBJECT_VIEW_VU : public SUBOBJECT_VIEW {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIEW_VU)
+  bool hasoutput() const override;
   void show(bool visible) override;
   int32_t p1 = 10;
   OWNEDWIDGET<VIEWVU> widget;
@@ -318,6 +349,7 @@ class SUBOBJECT_VIEW_VU : public SUBOBJECT_VIEW {
 class SUBOBJECT_VIEW_SF : public SUBOBJECT_VIEW {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIEW_SF)
+  bool hasoutput() const override;
   void show(bool visible) override;
   OWNEDWIDGET<VIEWSF> widget;
 };
@@ -325,6 +357,7 @@ class SUBOBJECT_VIEW_SF : public SUBOBJECT_VIEW {
 class SUBOBJECT_VIEW_EQPIC : public SUBOBJECT_VIEW {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIEW_EQPIC)
+  bool hasoutput() const override;
   void show(bool visible) override;
   OWNEDWIDGET<VIEWEQPIC> widget;
 };
@@ -332,6 +365,7 @@ class SUBOBJECT_VIEW_EQPIC : public SUBOBJECT_VIEW {
 class SUBOBJECT_VIEW_DYNPIC : public SUBOBJECT_VIEW {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIEW_DYNPIC)
+  bool hasoutput() const override;
   void show(bool visible) override;
   OWNEDWIDGET<VIEWDYNPIC> widget;
   int32_t p1 = 0;
@@ -342,6 +376,7 @@ class SUBOBJECT_VIEW_DYNPIC : public SUBOBJECT_VIEW {
 class SUBOBJECT_VIEW_KNOB : public SUBOBJECT_VIEW {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIEW_KNOB)
+  bool hasoutput() const override;
   OWNEDWIDGET<VIEWKNOB> widget;
   double knobfactor = 1.0;
 };
@@ -442,6 +477,12 @@ class SUBOBJECT_ENGINE : public SUBOBJECT {
   bool isengine() const override;
   // Shown or hidden: marks the show bit for the engine output.
   virtual void show(bool visible);
+  // Mark the value, touch or automation-mode bit, then queue for "Local Engine Out".
+  void valueout(CHANGE_SOURCE source) override;
+  void touchout(CHANGE_SOURCE source) override;
+  void automodeout(CHANGE_SOURCE source) override;
+  // dirty |= bits under the engine lock (released before the push), then queueout.
+  void markout(uint32_t bits);
 
   // Pending notifications for "Local Engine Out", under the engine lock.
   static constexpr uint32_t DIRTY_VALUE = 1, DIRTY_TOUCH = 2, DIRTY_AUTOMODE = 4, DIRTY_SHOW = 8;
@@ -492,7 +533,9 @@ class SUBOBJECT_QUARN_PLUGWIN : public SUBOBJECT_QUARN {
 class SUBOBJECT_ENGINE_INT : public SUBOBJECT_ENGINE {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_ENGINE_INT)
-  // A key event word for the engine ring.
+  // Appends (event, this) to the engine ring and sets the "Local Engine Out" event; a full
+  // ring drops the event (counted and traced). Caller holds the console lock, which
+  // serialises the ring's producers.
   virtual void eventout(int32_t event);
 
   int16_t function = 0;  // engine function number ("addr")
@@ -509,6 +552,8 @@ class SUBOBJECT_ENGINE_INT : public SUBOBJECT_ENGINE {
 class SUBOBJECT_ENGINE_DIRECT : public SUBOBJECT_ENGINE_INT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_ENGINE_DIRECT)
+  // Queued for "Local Engine Out" without a dirty bit; the pop latches the owner's steps.
+  void deltaout() override;
 };
 
 // ---- Device, conversion and link kinds ----
@@ -571,6 +616,9 @@ class SUBOBJECT_XORV_OUT : public SUBOBJECT {
 class SUBOBJECT_XORV_RCOUT : public SUBOBJECT_XORV_OUT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_XORV_RCOUT)
+  // Only a RECALL change of a recall item whose pending mark is set: the mark is cleared
+  // and the binding queued once.
+  void valueout(CHANGE_SOURCE source) override;
 };
 
 class SUBOBJECT_XORV_TEXTOUT : public SUBOBJECT {
@@ -584,6 +632,10 @@ class SUBOBJECT_XORV_TEXTOUT : public SUBOBJECT {
 class SUBOBJECT_GRC_OUT : public SUBOBJECT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_GRC_OUT)
+  // dirty |= DIRTY_VALUE (DIRTY_FLAG) under the graphic-console lock, then queued for
+  // "Graphic Console Out".
+  void valueout(CHANGE_SOURCE source) override;
+  void flagout(CHANGE_SOURCE source) override;
   int32_t p1 = 0;
   int32_t p2 = 0;
   int32_t p3 = 0;
@@ -599,6 +651,9 @@ class SUBOBJECT_GRC_OUT : public SUBOBJECT {
 class SUBOBJECT_GRC_OUTRPT : public SUBOBJECT_GRC_OUT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_GRC_OUTRPT)
+  // Appends (owner's current value, this) to the repeat ring and sets the "Graphic Console
+  // Out" event; a full ring drops the value (counted and traced). Console lock.
+  void valueout(CHANGE_SOURCE source) override;
 };
 
 class SUBOBJECT_GRC_INMAP : public SUBOBJECT {
@@ -616,6 +671,14 @@ class SUBOBJECT_XBAY_OUT : public SUBOBJECT {
   EXPRNODE* p1expr = nullptr;  // the item's compiled "p1" (the item owns it)
   ASTRING id;
 };
+
+// Clears the pending mark of a recall item and answers whether it was set; false for an
+// object of any other class. The recall item class installs the test that does this with
+// setrecallmarktest; without one every answer is false. Console lock.
+using RECALLMARKTEST = bool (*)(AOBJECT* owner);
+bool takerecallmark(AOBJECT* owner);
+// Installs the test (null: none); returns the one installed before. Start-up only.
+RECALLMARKTEST setrecallmarktest(RECALLMARKTEST test);
 
 // Checked down-casts: the same binding as the named class when it is one (or derives from
 // it), else null; null gives null. Callers treat null as a negative answer.

@@ -11,8 +11,10 @@
 #include <cstdint>
 
 #include "config/compstate.h"
+#include "core/outring.h"
 #include "core/workqueue.h"
 #include "foundation/critsect.h"
+#include "platform/event.h"
 
 class AOBJECT;
 class ENGINE_IFACE;
@@ -103,6 +105,22 @@ class VORTHANE : public COMPILERSTATE {
   // The output and scene queues and the GPIO channel map. Destroyed after the destructor's
   // body, so after the object tree whose bindings they link.
   COREQUEUES queues;
+
+  // ---- Output routing: the rings and the wake events of the output threads ----
+  // A binding that queued itself (or appended a ring entry) sets its thread's event; each
+  // event is auto-reset and wakes the one thread that drains the queue or ring.
+  OUTRING enginering{"Engine"};        // engine key events; drained by "Local Engine Out"
+  OUTRING grcring{"Graphic console"};  // repeated values; drained by "Graphic Console Out"
+  plat::EVENT viewevent;               // "View Drawing"
+  plat::EVENT hwoutevent;              // "Hardware Out"
+  plat::EVENT gpiooutevent;            // "GPIO Out"
+  plat::EVENT engineoutevent;          // "Local Engine Out"
+  plat::EVENT monitorevent;            // "Monitor Out"
+  plat::EVENT videoevent;              // "Video Player Out"
+  plat::EVENT micpreevent;             // "Mic/Pre Engine Out"
+  plat::EVENT orvoutevent;             // "Remote Orv Out"
+  plat::EVENT grcoutevent;             // "Graphic Console Out"
+  plat::EVENT xbaysendevent;           // the extension-bay link's sender
 };
 
 // The one core object, set by its creator; not used after shutdown.

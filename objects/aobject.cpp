@@ -14,26 +14,7 @@
 
 namespace {
 
-// Touch releases within this many milliseconds of the touch are ignored.
-constexpr int64_t TOUCH_MINHOLD_MS = 100;
 constexpr uint32_t MEMBERCOUNT_MAX = 0xFFFF;
-
-// Holds the console lock for the life of a block, when there is a core.
-class CONSOLELOCK {
- public:
-  CONSOLELOCK() : cs(thecore != nullptr ? &thecore->consolelock : nullptr) {
-    if (cs != nullptr) entered = cs->lock();
-  }
-  ~CONSOLELOCK() {
-    if (entered) cs->unlock();
-  }
-  CONSOLELOCK(const CONSOLELOCK&) = delete;
-  CONSOLELOCK& operator=(const CONSOLELOCK&) = delete;
-
- private:
-  CRITSECT* cs;
-  bool entered = false;
-};
 
 bool validtype(int type) { return type >= 0 && type < OBJTYPE_COUNT; }
 
@@ -105,13 +86,6 @@ void AOBJECT::freemembers() {
   freebindings();
 }
 
-void AOBJECT::notifyvalue(CHANGE_SOURCE) {}
-void AOBJECT::notifyautomode(CHANGE_SOURCE) {}
-void AOBJECT::notifyflag(CHANGE_SOURCE) {}
-void AOBJECT::notifygroup(CHANGE_SOURCE) {}
-
-void AOBJECT::resolve() {}
-
 bool AOBJECT::change(int32_t v, CHANGE_SOURCE source) {
   return setvalue(v, CHANGE_ORIGIN(1), source);
 }
@@ -144,25 +118,6 @@ bool AOBJECT::changeflag(uint8_t f, CHANGE_SOURCE source) {
   return setflag(f, CHANGE_ORIGIN(3), source);
 }
 
-void AOBJECT::settouch(int32_t state, CHANGE_ORIGIN, CHANGE_SOURCE) {
-  CONSOLELOCK lock;
-  bool now;
-  if (state == 1) {
-    now = true;
-    touchtime = perfcounter();
-  } else if (state == 2) {
-    if (perfcounter() - touchtime < perffrequency * TOUCH_MINHOLD_MS / 1000) return;
-    now = false;
-  } else {
-    now = false;
-  }
-  if (touchforce == 0 && now == (touched != 0)) return;
-  touchforce = 0;
-  touched = now ? 1 : 0;
-}
-
-void AOBJECT::adddelta(int32_t step, CHANGE_ORIGIN) { delta.fetch_add(step); }
-
 bool AOBJECT::uichange(int32_t v) { return setvalue(v, CHANGE_ORIGIN(2), SRC_UI); }
 
 void AOBJECT::recall(AOBJECT*, int32_t) {}
@@ -172,45 +127,7 @@ int AOBJECT::chantype() { return CHANTYPE_NONE; }
 bool AOBJECT::capturemode(int, bool, AOBJECT*) { return false; }
 bool AOBJECT::capturelearn() { return false; }
 
-bool AOBJECT::setvalue(int32_t v, CHANGE_ORIGIN, CHANGE_SOURCE source) {
-  CONSOLELOCK lock;
-  if (v < 0) v = 0;
-  if (range > 1 && v >= range) v = range - 1;
-  if (timedpending != 0 && source != SRC_TIMED && source != SRC_DROP) {
-    heldvalue = v;
-    return true;
-  }
-  if (force == 0 && v == value) return false;
-  force = 0;
-  value = v;
-  notifyvalue(source);
-  return true;
-}
-
 bool AOBJECT::settext(const char*, CHANGE_ORIGIN, CHANGE_SOURCE) { return true; }
-
-bool AOBJECT::setautomode(int32_t mode, CHANGE_ORIGIN, CHANGE_SOURCE source) {
-  CONSOLELOCK lock;
-  if (mode == automode) return false;
-  automode = mode;
-  notifyautomode(source);
-  return true;
-}
-
-bool AOBJECT::setstatus(int32_t s, CHANGE_ORIGIN, CHANGE_SOURCE) {
-  CONSOLELOCK lock;
-  if (s == status) return false;
-  status = s;
-  return true;
-}
-
-bool AOBJECT::setflag(uint8_t f, CHANGE_ORIGIN, CHANGE_SOURCE source) {
-  CONSOLELOCK lock;
-  if (f == flag) return false;
-  flag = f;
-  notifyflag(source);
-  return true;
-}
 
 bool AOBJECT::isswitch() { return false; }
 bool AOBJECT::ischanfader() { return false; }
@@ -334,11 +251,6 @@ double AOBJECT::evaldouble(const EXPRNODE* expression) const {
 int32_t AOBJECT::evalint(const EXPRNODE* expression) const {
   if (expression == nullptr) return 0;
   return truncatevalue(evaldouble(expression));
-}
-
-void AOBJECT::storevalue(int32_t v) {
-  value = v;
-  force = 0;
 }
 
 // ---- The root ----

@@ -48,6 +48,20 @@ constexpr int CHANTYPE_AUX = 2;
 constexpr int CHANTYPE_MASTER = 3;
 constexpr int CHANTYPE_NONE = 8;  // not a channel
 
+// How a value notification reaches a binding of one kind: always, never, when the change
+// is engine-enabled, or when it is engine-enabled and the binding's plug-in index is bound.
+enum NOTIFYRULE : uint8_t { NOTIFY_ALWAYS = 0, NOTIFY_NEVER, NOTIFY_ENGINE, NOTIFY_ENGINEBOUND };
+// The value rules per binding kind of the base notifyvalue (engine test without COPY, DROP
+// and EXTERN), and of the channel title's (engine test without COPY and EXTERN).
+extern const NOTIFYRULE valuenotifyrules[];
+extern const NOTIFYRULE titlenotifyrules[];
+
+// The clock of the touch state, in performance-counter ticks (perfcounter unless a test
+// installed another). settouchclock installs one (null: perfcounter) and returns the one
+// installed before. Test support; any thread.
+using TOUCHCLOCK = int64_t (*)();
+TOUCHCLOCK settouchclock(TOUCHCLOCK clock);
+
 // Marker in buttonnext and scenenext of the last object of a queue.
 inline AOBJECT* const QUEUE_LASTMARK = reinterpret_cast<AOBJECT*>(uintptr_t{1});
 
@@ -90,12 +104,27 @@ class AOBJECT {
   // Releases every member instance (its freemembers, then its destruction), the member
   // arrays and every binding. Afterwards nmembers is 0 and the binding list is empty.
   virtual void freemembers();
-  // Tell the bindings of a value, automation-mode, flag or group change. Console lock.
+  // Tell the bindings of a change; each holds the console lock while it walks the list and
+  // only lets bindings queue themselves. A change is engine-enabled when the type has
+  // OBJFLAG_ENGINE and the source is not COPY, DROP or EXTERN (automation mode and group:
+  // not COPY or EXTERN).
+  // notifyvalue: valueout by valuenotifyrules (ENGINE_DIRECT never; QUARN, QUARN_PLUGIN
+  // engine-enabled and bound; ENGINE_INT engine-enabled; every other kind always).
   virtual void notifyvalue(CHANGE_SOURCE source);
+  // notifyautomode: automodeout to bound QUARN bindings when engine-enabled; valueout to
+  // every binding of any other kind.
   virtual void notifyautomode(CHANGE_SOURCE source);
+  // notifyflag: flagout to GRC_OUT and GRC_OUTRPT bindings.
   virtual void notifyflag(CHANGE_SOURCE source);
+  // notifygroup: with the group notification option on, groupout to bound QUARN bindings
+  // when engine-enabled.
   virtual void notifygroup(CHANGE_SOURCE source);
-  // Finishes the object once the tree is built.
+  // Finishes the object once the tree is built (core's start thread, before the ready
+  // flag): "range", "table", the typemask from the nearest "type", binds each binding
+  // (kept in order when bind answers true, deleted otherwise), resolves every member, then
+  // stores "value" without clamp or notification and refreshes panel outputs and views.
+  // May throw PROTOCOMPERR from bind or the table lookup; the list then holds every binding
+  // not yet dropped.
   virtual void resolve();
   // setvalue(value, origin 1, source).
   virtual bool change(int32_t value, CHANGE_SOURCE source);
@@ -116,9 +145,14 @@ class AOBJECT {
   virtual void changetouch(int32_t state, CHANGE_SOURCE source);
   // setflag(flag, origin 3, source).
   virtual bool changeflag(uint8_t flag, CHANGE_SOURCE source);
-  // Touch state: 1 touched, 2 released unless touched less than 100 ms ago, other released.
+  // Touch state under the console lock: 1 touched (the touch time taken), 2 released
+  // unless touched less than 100 ms ago (then nothing at all), other released. An unchanged
+  // state without touchforce does nothing more; else touchforce is cleared, the state stored
+  // and, unless the source is EXTERN, an engine-linked object's bound QUARN and QUARN_PLUGIN
+  // bindings and its ENGINE_INT bindings get touchout.
   virtual void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
-  // Adds relative steps to the accumulator (one atomic add).
+  // Under the console lock: adds the steps to the accumulator (one atomic add) and calls
+  // deltaout on every ENGINE_DIRECT binding.
   virtual void adddelta(int32_t step, CHANGE_ORIGIN origin);
   // setvalue(value, origin 2, UI): a value entered on a screen view.
   virtual bool uichange(int32_t value);
@@ -132,8 +166,12 @@ class AOBJECT {
   // Full setters; each takes the console lock and returns true when it stored something.
   // setvalue: a negative value becomes 0, one at or above range (when range > 1) becomes
   // range - 1; while a timed change is pending the value is only recorded in heldvalue
-  // (true) unless the source is TIMED or DROP; otherwise an unchanged value without force
-  // gives false, else force is cleared, the value stored and notifyvalue called.
+  // (true) unless the source is TIMED or DROP; with debug category 30 shown, a set from
+  // GROUP, REMOTE or GRC or of a traced type is printed there (unchanged ones too);
+  // otherwise an unchanged value without force gives false, else force is cleared, the
+  // value stored and notifyvalue called. The control-room LEDs trace every stored value.
+  // setautomode, setflag: false when unchanged, else store and notify. setstatus: false
+  // when unchanged, else store (no notification).
   virtual bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
   // True, nothing stored, in the base.
   virtual bool settext(const char* text, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
@@ -207,6 +245,47 @@ class AOBJECT {
 
   // Stores the value without clamping, trace or notification and clears force.
   void storevalue(int32_t v);
+
+  // ---- Notification helpers ----
+
+  // True when the type has OBJFLAG_ENGINE.
+  bool enginelinked() const;
+  // The engine test of a change: engine-linked and the source neither COPY nor EXTERN, nor
+  // DROP when dropblocks is set.
+  bool enginepasses(CHANGE_SOURCE source, bool dropblocks) const;
+  // valueout(source) to every binding whose kind's rule lets it through (rules indexed by
+  // kind; enginepass is the change's engine test). Caller holds the console lock.
+  void valueoutby(const NOTIFYRULE* rules, bool enginepass, CHANGE_SOURCE source);
+
+  // ---- Refreshes (no lock of their own; callers hold the console lock where they need a
+  // consistent state). A subtree is this object and, recursively, every member instance. ----
+
+  // Every view binding: prepare first when asked, then valueout(source).
+  void refreshviews(CHANGE_SOURCE source, bool prepare);
+  // Every view binding whose viewstate differs: store state, valueout(source).
+  void setviewstate(CHANGE_SOURCE source, int32_t state);
+  // Stores the shading value into every view binding's shading and sends valueout(source).
+  void refreshshading(CHANGE_SOURCE source);
+  // The value of the object that shades this one, 0 when there is none.
+  int32_t shadingvalue() const;
+  // Subtree: show(show) to every view binding, only those whose item's "option" holds one
+  // of letters when letters is given. MACHINEPAGE/TCBUTTONS objects trace each call.
+  void setvisible(bool show, const char* letters);
+  // Every VIEW_LABEL binding (letter NUL: all; else those whose "option" holds it) with a
+  // label buffer that differs from text: copy at most labelsize - 1 characters, valueout.
+  void setlabeltext(CHANGE_SOURCE source, const char* text, char letter);
+  // The line-th HWOUT_TEXT binding (from 0 in list order): copy text when forced or
+  // different, set its attribute for lines 0 and 1, valueout(source).
+  void sethwtext(CHANGE_SOURCE source, int line, const char* text, bool force);
+  // Every HWOUT_INT binding: valueout(source).
+  void sendhwout(CHANGE_SOURCE source);
+  // Subtree re-sends with source UI: HWOUT_INT; XORV_OUT and XORV_TEXTOUT; GRC_OUT; XBAY_OUT.
+  void resendhwout();
+  void resendorvout();
+  void resendgrcout();
+  void resendxbayout();
+  // Subtree: every engine-linked object gets changetouch(0, UI).
+  void untouchall(CHANGE_SOURCE source);
 
   // The element j of member slot i, or null outside the arrays.
   AOBJECT* member(int slot, int j) const;
