@@ -79,6 +79,59 @@ class VORTHANE : public COMPILERSTATE {
   void buildacronyms(TREEITEM* item) override;
   bool dynamicincludes() const override;
 
+  // ---- Object addressing: lookups by type and by acronym path, assignments by path ----
+  // Lookups read the tree without a lock and answer nothing (null, 0) while hierarchyready
+  // is 0. Assignments go through the objects' setters, which take the console lock; no lock
+  // is held between the items of a comma list. Any thread once the hierarchy is ready.
+
+  // The object of the type: type 0 the root; otherwise the type's chain from the root, each
+  // numbered level taking i1, i2, i3 in turn (0 for further ones), other levels 0. Null
+  // for a negative index, a slot or index outside the arrays, or a type outside the
+  // dictionary.
+  AOBJECT* getobject(int type, int i1 = 0, int i2 = 0, int i3 = 0);
+  // Elements of the member array that holds the object (1 for the root, 0 for null).
+  int arraycount(AOBJECT* object);
+  // arraycount of the type's first object (all indices 0); 0 when there is none.
+  int countobjects(int type);
+  // The object an acronym path names exactly; a level without index needs an array of at
+  // most one element; the text must end after the last level.
+  AOBJECT* findpath(const char* path);
+  // As findpath, ending at the end of the text or at "="; an index "*" takes `given`
+  // clamped to the level's last element (a negative one too), and that clamped index
+  // stands for every later "*".
+  AOBJECT* findpathat(const char* path, int given);
+  // The object's acronym path (index after numbered levels) cut into the buffer (size-1
+  // characters at most); returns its length. Writes nothing and returns 0 while not ready.
+  int pathname(char* buffer, int size, AOBJECT* object);
+  // The path followed by "=%d" with the value, in one process-wide buffer (overwritten by
+  // the next call; not for concurrent use). Returns the buffer.
+  const char* pathassignment(AOBJECT* object, int value);
+  // Sets the object a path names from a comma list of values (consecutive elements of the
+  // deepest numbered level; "@" marks an item's flag); convert reads the values as reals
+  // through the object's input table. False when the path does not resolve; true when it
+  // did, also when an index lies beyond its array (nothing set) or the list runs past the
+  // last element. Source EXTERN, REMOTE, GRC or RECALL.
+  bool setbypath(const char* path, const char* values, bool convert, int source,
+                 bool skiptouched);
+  // Gives the text to the object's changetext (missing index 0; a bad level sets nothing).
+  void settextbypath(const char* path, const char* text, int source);
+  // getobject with one index per numbered level, in order, from `indices` (the caller
+  // provides as many as the type has numbered levels), then change(*value, EXTERN).
+  void setbytype(int type, const int* indices, const int* value);
+  // Walks a long name (blank-separated keywords, each optionally followed by an index) from
+  // the root and gives the object change(*value, EXTERN); any mismatch sets nothing.
+  void setbylongname(const char* text, const int* value);
+  // The console error list: enters or refreshes the entry of the code (replace: the text of
+  // an existing entry is replaced). Any thread.
+  void reporterror(int code, const char* text, int replace);
+
+  // Recall masks per channel type 0..7 and channel 0..239: bits 1 and 2 and bit (j + 3) of
+  // element j of a channel's recall enables; written by the state readers.
+  static constexpr int RECALLMASK_TYPES = 8;
+  static constexpr int RECALLMASK_CHANNELS = 240;
+  uint32_t enablemask[RECALLMASK_TYPES][RECALLMASK_CHANNELS] = {};
+  uint32_t isolatemask[RECALLMASK_TYPES][RECALLMASK_CHANNELS] = {};
+
   AOBJECT* rootobject = nullptr;  // root of the object tree; null until a HIERARCHY opened
 
   int running = 0;             // 1 once the start-up is complete (the facade's setready)
