@@ -293,6 +293,10 @@ TEST_F(FactoryTest, BindingErrors) {
        COMPERR_UNDEFINED},
       {"VIEW before any HIERARCHY", "VIEW ( name=v id=1 class=CHILDW x=0 y=0 )",
        COMPERR_NOHIERARCHY},
+      {"binding of an item whose objects a later HIERARCHY replaced",
+       "HIERARCHY {\n SECTION MIX\n}\nHIERARCHY {\n SECTION BUS\n}\nHARDWARE {\n SECTION MIX {\n"
+       "  OUT ( class=INT ip=1 addr=1 )\n }\n}",
+       COMPERR_UNDEFINED},
   };
   for (const CASE& c : cases) {
     VORTHANE fresh;
