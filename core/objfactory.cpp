@@ -50,7 +50,6 @@ AOBJECT* opensectobj(TREEITEM* item) {
 
   int32_t count = item->integer(ATTR_COUNT);
   if (count < 1) count = 1;
-  if (count > OBJFACTORY_MAXCOUNT) throwcomperr(COMPERR_ILLEGALVALUE);
 
   const int parenttype = parent->classcode == 0 ? 0 : parent->type;
   const char* name = item->name();
@@ -63,6 +62,8 @@ AOBJECT* opensectobj(TREEITEM* item) {
   if (parent->membercount[slot] != 0) throwcomperr(COMPERR_TOOMANY);
   const CLASSROW* cls = classrow(row.classcode);
   if (cls == nullptr || cls->make == nullptr) throwcomperr(COMPERR_UNDEFINED);
+  // The slot counts its instances in 16 bits: a larger count would be cut, not refused.
+  if (count > OBJFACTORY_MAXCOUNT) throwcomperr(COMPERR_ILLEGALVALUE);
 
   // Element 0 is constructed in place in the array's block; the others stay raw memory
   // (null pointers) until the expansion copies element 0 into them.
