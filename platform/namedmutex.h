@@ -1,0 +1,29 @@
+// Named mutexes between processes: a lock file in the runtime folder held with an exclusive
+// flock. The kernel drops the lock when the holding process dies, so a crashed program never
+// leaves the name taken.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+class NAMEDMUTEX {
+ public:
+  NAMEDMUTEX() = default;
+  ~NAMEDMUTEX() { release(); }
+  NAMEDMUTEX(const NAMEDMUTEX&) = delete;
+  NAMEDMUTEX& operator=(const NAMEDMUTEX&) = delete;
+
+  // Tries once to take the mutex of that name (letters, digits, '.', '-', '_'; the file is
+  // "<name>.lock" in the runtime folder). True when this object now holds it; false when
+  // another holder has it or the name or folder is not usable. Never waits.
+  bool take(const char* name);
+  // Lets the mutex go; nothing when not held.
+  void release();
+  bool held() const { return fd >= 0; }
+
+ private:
+  int fd = -1;
+};
+
+}  // namespace plat

@@ -1,0 +1,45 @@
+// The network settings of the console and the host's own addresses.
+//
+// Addresses and ports the system fixes (the panel network 10.10.<group>.<unit>, the ports
+// 47525 to 47528) keep their values as defaults but are settings underneath, read from the
+// environment on every call:
+//   KVX_NET_PANELNET    dotted prefix of the console's own hardware network, one to three
+//                       octets ("10.10" by default; "127.10" lets a panel at 127.10.3.4
+//                       stand for 10.10.3.4)
+//   KVX_NET_BROADCAST   the address broadcasts are sent to (default 255.255.255.255)
+//   KVX_NET_BINDADDR    the local address receiving sockets are bound to (default any)
+//   KVX_NET_PORTOFFSET  a signed number added to every fixed port (default 0)
+// A value that does not parse leaves the default.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct NETSETTINGS {
+  uint32_t panelnet = 0x0A0A0000;    // host order: 10.10.0.0
+  uint32_t panelmask = 0xFFFF0000;   // the octets the prefix gives
+  uint32_t broadcast = 0xFFFFFFFF;   // host order
+  uint32_t bindaddress = 0;          // host order; 0 is any
+  int portoffset = 0;
+};
+
+// The settings now in force. Any thread.
+NETSETTINGS netsettings();
+
+// A fixed port moved by the port offset; 0 when the result lies outside 1..65535.
+uint16_t netport(uint16_t fixed);
+
+// True when the address (network byte order) lies in the console's hardware network.
+bool inpanelnet(uint32_t address);
+
+// The host's IPv4 addresses (network byte order) in the interface list's order, from every
+// interface that is up and not a loopback interface. Empty when there is none. Any thread.
+std::vector<uint32_t> hostaddresses();
+
+// The host name, cut to at most size - 1 characters ("" when unknown). Any thread.
+std::string hostname(size_t size);
+
+}  // namespace plat

@@ -1,0 +1,123 @@
+// Shared pieces of the network and mailslot tests: a private runtime folder and registry
+// root, loopback-only network settings, and a capture of the trace output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "foundation/trace.h"
+#include "platform/debugout.h"
+
+namespace nettest {
+
+inline std::mutex outmutex;
+inline std::string out;
+
+inline std::string traced() {
+  std::lock_guard<std::mutex> g(outmutex);
+  return out;
+}
+
+inline void cleartrace() {
+  std::lock_guard<std::mutex> g(outmutex);
+  out.clear();
+}
+
+template <class PRED>
+bool eventually(PRED pred) {
+  for (int i = 0; i < 5000; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return pred();
+}
+
+// A UDP socket on 127.0.0.1 bound to port (0: any); -1 when the port is taken.
+inline int loopbackudp(uint16_t port) {
+  int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+inline uint16_t boundport(int s) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  if (::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0) return 0;
+  return ntohs(a.sin_port);
+}
+
+// A port offset under which the four fixed ports 47525..47528 are free on loopback.
+inline int freeportoffset() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    int probe = loopbackudp(0);
+    int base = boundport(probe);
+    ::close(probe);
+    if (base < 1024 || base + 3 > 65535) continue;
+    bool free = true;
+    for (int i = 0; i < 4 && free; ++i) {
+      int s = loopbackudp(uint16_t(base + i));
+      free = s >= 0;
+      if (s >= 0) ::close(s);
+    }
+    if (free) return base - 47525;
+  }
+  return 0;
+}
+
+// Every test: its own runtime folder and registry root, sockets bound to 127.0.0.1 only, the
+// hardware network on 127.10, a harmless power-off command, trace channel 0 on and captured.
+class NETFIXTURE : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kvxnet-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("KVX_REGISTRY_ROOT", (folder + "/registry").c_str(), 1);
+    setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
+    setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);
+    setenv("KVX_NET_PANELNET", "127.10", 1);
+    setenv("KVX_SHUTDOWN_COMMAND", "true", 1);
+    offset = freeportoffset();
+    setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
+    savedmask = tracemask;
+    tracemask = 1;
+    cleartrace();
+    savedsink = plat::setdebugsink([](const char* t) {
+      std::lock_guard<std::mutex> g(outmutex);
+      out += t;
+    });
+  }
+  void TearDown() override {
+    plat::setdebugsink(savedsink);
+    tracemask = savedmask;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  uint16_t port(int fixed) const { return uint16_t(fixed + offset); }
+
+  std::string folder;
+  int offset = 0;
+  uint32_t savedmask = 0;
+  plat::DEBUGSINK savedsink = nullptr;
+};
+
+}  // namespace nettest
