@@ -25,6 +25,8 @@
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "objects/aobject.h"
+#include "objects/classes.h"
+#include "platform/ticks.h"
 
 namespace {
 
@@ -243,6 +245,73 @@ void markrecall(VORTHANE& core, AOBJECT* object, double x) {
   core.enablemask[type][number] |= uint32_t{1} << bit;
 }
 
+// The recall mask that governs an object: that of the deepest channel on its chain whose
+// number has a mask (enables without isolates); 0 outside every channel.
+uint32_t recallmask(VORTHANE& core, AOBJECT* object) {
+  for (int steps = 0; object != nullptr && steps <= TYPECHAIN_MAX; steps++) {
+    const int type = object->chantype();
+    if (type != CHANTYPE_NONE && object->index >= 0 &&
+        object->index < VORTHANE::RECALLMASK_CHANNELS) {
+      if (type < 0 || type >= VORTHANE::RECALLMASK_TYPES) return 0;
+      return core.enablemask[type][object->index] & ~core.isolatemask[type][object->index];
+    }
+    object = object->parent;
+  }
+  return 0;
+}
+
+// Member `keyword` (element 0) of an object, by the dictionary; null when not built.
+AOBJECT* memberbykeyword(AOBJECT* object, const char* keyword) {
+  if (object == nullptr) return nullptr;
+  const int type = findobjtype(object->type, keyword);
+  return type < 0 ? nullptr : element(object, objtype(type).slot, 0);
+}
+
+int32_t valueof(VORTHANE& core, AOBJECT* object) {
+  SCOPEDLOCK lock(core.consolelock);
+  return object->getvalue();
+}
+
+// Queues one element of an [ACRONYM] line: for a cross fade when the fade (pan) enable of
+// its channel's scene is on, else for an immediate change.
+void queuescene(VORTHANE& core, AOBJECT* object, int32_t x, int64_t starttime) {
+  const int kind = object->automationkind();
+  AOBJECT* scene = memberbykeyword(owningchannel(object), "SCENE");
+  AOBJECT* enable = nullptr;
+  AOBJECT* time = nullptr;
+  if (kind == 1) {
+    enable = memberbykeyword(scene, "FADING");
+    time = memberbykeyword(scene, "FADETIME");
+  } else if (kind != 0) {
+    enable = memberbykeyword(scene, "PANNING");
+    time = memberbykeyword(scene, "PANTIME");
+  }
+  if (enable != nullptr && valueof(core, enable) != 0) {
+    double seconds = 0.0;
+    if (auto* fadetime = dynamic_cast<AOBJECT_CHNSCENEFTIME*>(time)) {
+      const int32_t v = valueof(core, fadetime);
+      seconds = fadetime->steptable != nullptr ? fadetime->steptable->at(v)
+                                               : v * fadetime->step + fadetime->offset;
+    }
+    const double ticks = seconds * static_cast<double>(plat::performancefrequency());
+    OBJQUEUE& queue = core.queues.fadequeue;
+    SCOPEDLOCK lock(queue.lock);
+    object->scenestart = valueof(core, object);
+    object->scenetarget = x;
+    object->scenestarttime = starttime;
+    object->scenefade = std::isnan(ticks) || ticks <= 0.0 ? 0
+                        : ticks >= 9.2e18             ? INT64_MAX
+                                                      : static_cast<int64_t>(ticks);
+    queue.push(object);
+  } else {
+    OBJQUEUE& queue = core.queues.scenequeue;
+    SCOPEDLOCK lock(queue.lock);
+    object->scenetarget = x;
+    object->scenefade = 0;
+    queue.push(object);
+  }
+}
+
 }  // namespace
 
 AOBJECT* owningchannel(AOBJECT* object) {
@@ -350,6 +419,37 @@ bool VORTHANE::setbypath(const char* path, const char* values, bool convert, int
     applyitem(*this, object, flagvalue, hasvalue, convertvalue(object, x, convert), source,
               skiptouched);
     markrecall(*this, object, x);
+    const char* comma = strchr(v, ',');
+    if (comma == nullptr || list.parent == nullptr) return true;
+    v = comma + 1;
+    list.index++;
+    AOBJECT* next = element(list.parent, list.slot, list.index);
+    if (next == nullptr) return true;
+    if (!walkrest(next, list.rest, object)) return false;
+  }
+}
+
+bool VORTHANE::queuebypath(int64_t starttime, const char* line) {
+  if (hierarchyready == 0 || rootobject == nullptr || line == nullptr) return false;
+  const char* equals = strchr(line, '=');
+  const std::string path(line, equals != nullptr ? static_cast<size_t>(equals - line)
+                                                 : strlen(line));
+  AOBJECT* object = nullptr;
+  LISTLEVEL list;
+  switch (walkassign(rootobject, path.c_str(), object, &list)) {
+    case WALK_BAD: return false;
+    case WALK_OUTOFRANGE: return true;
+    case WALK_FOUND: break;
+  }
+  if (equals == nullptr) return true;
+  const char* v = equals + 1;
+  for (;;) {
+    const int32_t x = truncint(atof(v));
+    // Each element answers to its own channel's mask (a list may run across channels).
+    if ((object->typemask & static_cast<int32_t>(recallmask(*this, object))) != 0 &&
+        valueof(*this, object) != x) {
+      queuescene(*this, object, x, starttime);
+    }
     const char* comma = strchr(v, ',');
     if (comma == nullptr || list.parent == nullptr) return true;
     v = comma + 1;

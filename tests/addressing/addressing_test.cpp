@@ -11,6 +11,7 @@
 #include "config/valuetable.h"
 #include "core/subobject.h"
 #include "foundation/records.h"
+#include "objects/classes.h"
 #include "platform/debugout.h"
 #include "testtree.h"
 
@@ -430,4 +431,88 @@ TEST_F(ADDRESSINGMT, ConcurrentLookups) {
     });
   }
   for (std::thread& th : threads) th.join();
+}
+
+namespace {
+
+// Channels MIX/CHAN x4, each with ON (type mask 1 << 5), LEVEL (automation kind 1) and
+// SCENE / FADING, FADETIME (0.5 s steps from 1 s); WORK/CHAN/ON lies outside any channel.
+class SCENEQUEUE : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AOBJECT* root = tree.core.rootobject;
+    AOBJECT* work = tree.add(root, "WORK", 1);
+    AOBJECT* strip = tree.add(work, "WORK/CHAN", 2);
+    tree.add(strip, "WORK/CHAN/ON", 1)->typemask = -1;
+    AOBJECT* mix = tree.add(root, "MIX", 1);
+    RECORDOBJ* chan = tree.add(mix, "MIX/CHAN", 4);
+    chan->channel = true;
+    tree.add(chan, "MIX/CHAN/ON", 1)->typemask = 1 << 5;
+    RECORDOBJ* level = tree.add(chan, "MIX/CHAN/LEVEL", 1);
+    level->typemask = 1 << 5;
+    level->autokind = 1;
+    AOBJECT* scene = tree.add(chan, "MIX/CHAN/SCENE", 1);
+    tree.add(scene, "MIX/CHAN/SCENE/FADING", 1);
+    auto* fadetime =
+        tree.add<AOBJECT_CHNSCENEFTIME>(scene, typeofpath("MIX/CHAN/SCENE/FADETIME"), 1);
+    fadetime->step = 0.5;
+    fadetime->offset = 1.0;
+    tree.finish();
+    for (uint32_t& m : tree.core.enablemask[CHANTYPE_CHANNEL]) m = 0xFFFFFFFF;
+  }
+  void TearDown() override {
+    while (queue(false).pop() != nullptr) {}
+    while (queue(true).pop() != nullptr) {}
+  }
+  OBJQUEUE& queue(bool fade) {
+    return fade ? tree.core.queues.fadequeue : tree.core.queues.scenequeue;
+  }
+  std::vector<AOBJECT*> drain(bool fade) {
+    std::vector<AOBJECT*> popped;
+    while (AOBJECT* o = queue(fade).pop()) popped.push_back(o);
+    return popped;
+  }
+
+  TESTTREE tree;
+};
+
+}  // namespace
+
+TEST_F(SCENEQUEUE, ChangedValuesOfEnabledChannelsAreQueued) {
+  VORTHANE& core = tree.core;
+  core.isolatemask[CHANTYPE_CHANNEL][1] = 1u << 5;  // channel 1 isolates type mask 1 << 5
+  tree.at("Mc3O")->value = 1;                        // already at the stored value
+  EXPECT_TRUE(core.queuebypath(1000, "Mc0O=1,1,1,1"));
+  EXPECT_EQ(drain(false), (std::vector<AOBJECT*>{tree.at("Mc0O"), tree.at("Mc2O")}));
+  EXPECT_EQ(tree.at("Mc2O")->scenetarget, 1);
+  EXPECT_EQ(tree.at("Mc2O")->scenefade, 0);
+  EXPECT_EQ(tree.at("Mc2O")->value, 0);  // applied later by the scene thread
+  EXPECT_TRUE(drain(true).empty());
+  // Outside every channel nothing is queued; without "=" nothing either.
+  EXPECT_TRUE(core.queuebypath(1000, "WcO=5"));
+  EXPECT_TRUE(core.queuebypath(1000, "Mc0O"));
+  EXPECT_TRUE(drain(false).empty());
+  // A bad path is false, an index beyond the array true.
+  EXPECT_FALSE(core.queuebypath(1000, "Mc0Q=1"));
+  EXPECT_TRUE(core.queuebypath(1000, "Mc7O=1"));
+}
+
+TEST_F(SCENEQUEUE, FadeEnabledChannelsFadeOverTheirTime) {
+  VORTHANE& core = tree.core;
+  tree.at("Mc2sFf")->value = 1;
+  core.findpath("Mc2stf")->value = 3;  // 3 x 0.5 s + 1 s
+  tree.at("Mc2F")->value = 40;
+  EXPECT_TRUE(core.queuebypath(5000, "Mc1F=70,90"));
+  EXPECT_EQ(drain(false), (std::vector<AOBJECT*>{tree.at("Mc1F")}));
+  const std::vector<AOBJECT*> fading = drain(true);
+  ASSERT_EQ(fading.size(), 1u);
+  AOBJECT* level = fading[0];
+  EXPECT_EQ(level, tree.at("Mc2F"));
+  EXPECT_EQ(level->scenestart, 40);
+  EXPECT_EQ(level->scenetarget, 90);
+  EXPECT_EQ(level->scenestarttime, 5000);
+  EXPECT_EQ(level->scenefade, 2'500'000'000);
+  // ON has automation kind 0: never faded.
+  EXPECT_TRUE(core.queuebypath(5000, "Mc2O=1"));
+  EXPECT_EQ(drain(false).size(), 1u);
 }

@@ -22,7 +22,8 @@ class RECORDOBJ : public AOBJECT {
     CHANGE_SOURCE source;
   };
   RECORDOBJ() = default;
-  RECORDOBJ(const RECORDOBJ& other) : AOBJECT(other), channel(other.channel) {}
+  RECORDOBJ(const RECORDOBJ& other)
+      : AOBJECT(other), channel(other.channel), autokind(other.autokind) {}
   KVX_AOBJECT_COPY(RECORDOBJ)
 
   bool change(int32_t v, CHANGE_SOURCE source) override {
@@ -50,8 +51,10 @@ class RECORDOBJ : public AOBJECT {
   }
   bool ischannel() override { return channel; }
   int chantype() override { return channel ? CHANTYPE_CHANNEL : CHANTYPE_NONE; }
+  int automationkind() override { return autokind; }
 
   bool channel = false;
+  int autokind = 0;
   std::vector<CALL> calls;
   std::string text;
 };
@@ -94,9 +97,9 @@ class TESTTREE {
   // Element 0 of an array of `count` objects of the type below parent (in the type's
   // dictionary slot), with an OBJECT item of its own under the parent's item. slot < 0
   // takes the type's dictionary slot; another slot puts the array there instead.
-  RECORDOBJ* add(AOBJECT* parent, int type, int count, int slot = -1) {
-    RECORDOBJ* e =
-        parent->buildelement0<RECORDOBJ>(slot < 0 ? objtype(type).slot : slot, count);
+  template <class T = RECORDOBJ>
+  T* add(AOBJECT* parent, int type, int count, int slot = -1) {
+    T* e = parent->buildelement0<T>(slot < 0 ? objtype(type).slot : slot, count);
     e->type = type;
     e->classcode = 1;
     if (objtype(type).children > 0) e->allocmembers(objtype(type).children);
