@@ -12,6 +12,7 @@
 
 #include "config/compstate.h"
 #include "core/outring.h"
+#include "core/network.h"
 #include "core/workqueue.h"
 #include "foundation/critsect.h"
 #include "platform/event.h"
@@ -180,6 +181,38 @@ class VORTHANE : public COMPILERSTATE {
   plat::EVENT orvoutevent;             // "Remote Orv Out"
   plat::EVENT grcoutevent;             // "Graphic Console Out"
   plat::EVENT xbaysendevent;           // the extension-bay link's sender
+
+  // ---- Network: the UDP sockets, the network threads, the engine discovery request and
+  // the stop of all threads (core/network.h) ----
+  // Socket handles by role (CORESOCKET), -1 until startnetwork creates them.
+  int sockets[CORESOCK_COUNT] = {-1, -1, -1, -1, -1, -1};
+  uint32_t hostaddress = 0;          // the console's own IPv4 address, network byte order
+  uint8_t nomediasense = 0;          // "-pab": no media-sense or network-monitor threads
+  uint16_t discoverysequence = 0;    // the next discovery request's number (discovery thread)
+  void (*serialstop)() = nullptr;    // stops the touch-screen receiver; installed by its owner
+  // Main window's thread, once at the end of the start: creates the six sockets (false and
+  // no network when one cannot be created), binds the discovery and console-input ports,
+  // writes the version and address status lines, starts the network threads and sets
+  // networkready. Bind failures are reported (console error 5) and do not stop it.
+  bool startnetwork();
+  // Host name (status line 7), the host's addresses (status line 10) and hostaddress.
+  void showhostaddress();
+  // Sends one engine discovery request "KVX:<name> <computer name> <sequence>" to the IPv4
+  // address (network byte order) on the discovery send port of the engine file kind;
+  // nothing before networkready. The engine discovery thread.
+  void senddiscovery(uint32_t address, const char* name);
+  // Stops every work thread of the process (stopallthreads on threadlist); true when all
+  // ended. Main window's thread at shutdown; the core may be deleted only after true.
+  bool stopthreads();
+  // The status list: adds or refreshes the line of the code (replace: its text is replaced).
+  void setstatus(int code, const char* text, int replace);
+  // Bodies of the network threads. Each returns once its stop event is set.
+  unsigned hardwarein(WORKTHRD* thread);
+  unsigned hardwareactivesense(WORKTHRD* thread);
+  unsigned allbutton(WORKTHRD* thread);
+  unsigned engineipsetting(WORKTHRD* thread);
+  // Declared last so that it is destroyed first: its threads end before anything they use.
+  NETWORKTHREADS network;
 };
 
 // The one core object, set by its creator; not used after shutdown.
