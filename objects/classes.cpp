@@ -5,6 +5,8 @@
 
 #include "config/valuetable.h"
 #include "core/objtype.h"
+#include "core/vorthane.h"
+#include "foundation/critsect.h"
 #include "foundation/records.h"
 
 // ---- Construction ----
@@ -85,6 +87,24 @@ int32_t xportmeterlevel() {
   return type;
 }
 
+// Holds the console lock for one decay pass when a core is running: the meter's own
+// setvalue, on the input threads, writes value and risetime under that lock.
+class PASSLOCK {
+ public:
+  PASSLOCK() : cs(thecore != nullptr ? &thecore->consolelock : nullptr) {
+    if (cs != nullptr) entered = cs->lock();
+  }
+  ~PASSLOCK() {
+    if (entered) cs->unlock();
+  }
+  PASSLOCK(const PASSLOCK&) = delete;
+  PASSLOCK& operator=(const PASSLOCK&) = delete;
+
+ private:
+  CRITSECT* cs;
+  bool entered = false;
+};
+
 // The table's entry at index v, truncated toward zero.
 int32_t tablestep(const VALUETABLE* table, int32_t v) {
   return static_cast<int32_t>(table->at(v));
@@ -93,6 +113,7 @@ int32_t tablestep(const VALUETABLE* table, int32_t v) {
 }  // namespace
 
 void AOBJECT_METER::meterfall(int64_t now, int steps, int64_t frequency) {
+  PASSLOCK lock;
   if (now - risetime >= quietticks(frequency) && value > 0) {
     int32_t v = value;
     if (type == xportmeterlevel()) {
@@ -119,6 +140,7 @@ void AOBJECT_METER::meterfall(int64_t now, int steps, int64_t frequency) {
 }
 
 void AOBJECT_METER::meterrise(int64_t now, int steps, int64_t frequency) {
+  PASSLOCK lock;
   const int32_t top = range - 1;
   if (now - risetime >= quietticks(frequency) && value < top) {
     int32_t v = value;

@@ -269,8 +269,9 @@ class AOBJECT_METER : public AOBJECT_LED {
   // One decay pass of a level meter: after 120 ms without a rise the value falls (by one
   // for XPORT/METER/LEVEL, else steps times by the value table's entry at the value), and
   // the peaks are released after their hold times. now: performance-counter ticks;
-  // frequency: ticks per second. Changes go through setvalue(origin 2, DROP). Console lock
-  // taken by setvalue; the fields are touched only by the meter's own operations.
+  // frequency: ticks per second. Changes go through setvalue(origin 2, DROP). Takes the
+  // console lock for the whole pass (when a core runs), so a rise on an input thread is
+  // never half seen; the fields are touched only by the meter's own operations.
   void meterfall(int64_t now, int steps, int64_t frequency);
   void meterfall(int64_t now, int steps) { meterfall(now, steps, perffrequency); }
   // The same for a gain-reduction meter, which returns toward range - 1.

@@ -2,12 +2,15 @@
 // without a rise, by their value tables, and the release of the two held peaks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/valuetable.h"
 #include "core/objtype.h"
+#include "core/vorthane.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "objects/classes.h"
@@ -189,6 +192,37 @@ TEST_F(MeterDecay, TheDefaultClockRateIsThePerformanceCounters) {
   EXPECT_EQ(m.value, 9);
   m.meterfall(quiet, 1);
   EXPECT_EQ(m.value, 8);
+}
+
+}  // namespace
+
+// ---- Threads ----
+
+namespace {
+
+// A meter pass on the timer thread while an input thread keeps setting the meter: the pass
+// reads the value under the console lock, so neither sees the other's half-done work.
+TEST(MeterDecayMT, PassesAndInputSettersShareTheConsoleLock) {
+  initobjtypes();
+  auto core = std::make_unique<VORTHANE>();
+  thecore = core.get();
+  {
+    std::unique_ptr<VALUETABLE> ones(new VALUETABLE("ones", 128));
+    for (int i = 0; i < 128; i++) ones->values[i] = 1;
+    AOBJECT_CHNMETER meter;
+    meter.range = 128;
+    meter.table = ones.get();
+    std::atomic<bool> done{false};
+    std::thread input([&] {
+      for (int i = 0; i < 2000; i++) meter.setvalue(100, CHANGE_ORIGIN(1), SRC_INTERN);
+      done.store(true, std::memory_order_release);
+    });
+    int64_t now = 0;
+    while (!done.load(std::memory_order_acquire)) meter.meterfall(now += 1000, 1, F);
+    input.join();
+    EXPECT_LE(meter.getvalue(), 100);
+  }
+  thecore = nullptr;
 }
 
 }  // namespace
