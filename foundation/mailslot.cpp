@@ -37,14 +37,10 @@ void setcommandmailslot(plat::MAILSLOT* slot) {
 const char* readcommandmailslot() {
   plat::MAILSLOT* slot = commandslot.load(std::memory_order_acquire);
   if (!slot || !slot->isopen()) return nullptr;
-  commandbuffer[0] = 0;
-  if (slot->nextsize() <= 0) return commandbuffer;
+  // An empty message is taken like any other, so it never stays in front of the next.
   int n = slot->read(commandbuffer, COMMANDMAX);
-  if (n < 0) {
-    commandbuffer[0] = 0;
-    return commandbuffer;
-  }
-  commandbuffer[n] = 0;
+  commandbuffer[n > 0 ? n : 0] = 0;
+  if (n <= 0) return commandbuffer;
   tracechan0("CMD %.128s", commandbuffer);
   return commandbuffer;
 }

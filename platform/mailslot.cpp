@@ -96,14 +96,6 @@ void MAILSLOT::close() {
   path.clear();
 }
 
-int MAILSLOT::nextsize() {
-  if (fd < 0) return -1;
-  char byte;
-  ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
-  if (n >= 0) return static_cast<int>(n);
-  return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
-}
-
 int MAILSLOT::read(void* buffer, size_t size) {
   if (fd < 0) return -1;
   ssize_t n = ::recv(fd, buffer, size, MSG_TRUNC | MSG_DONTWAIT);

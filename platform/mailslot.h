@@ -34,12 +34,9 @@ class MAILSLOT {
   bool isopen() const { return fd >= 0; }
   int handle() const { return fd; }
 
-  // The byte count of the next waiting message, 0 when none waits, -1 on failure. Never
-  // waits.
-  int nextsize();
-  // Takes the next message into buffer (size bytes); returns its length, 0 when none waits,
-  // -1 on failure. A message longer than size is taken from the slot and dropped (-1), so
-  // one oversized message never blocks those behind it. Never waits.
+  // Takes the next message into buffer (size bytes); returns its length, 0 when none waits
+  // (or it was empty), -1 on failure. A message longer than size is taken from the slot and
+  // dropped (-1), so one oversized message never blocks those behind it. Never waits.
   int read(void* buffer, size_t size);
 
  private:

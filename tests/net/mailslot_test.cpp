@@ -76,6 +76,12 @@ TEST_F(Mailslot, CommandSlotRoundTripAndLimit) {
   EXPECT_STREQ(readcommandmailslot(), "");
   EXPECT_STREQ(readcommandmailslot(), "NEWIMAGE");
   EXPECT_STREQ(readcommandmailslot(), "");
+
+  // An empty message reads as the empty text and is gone after it.
+  EXPECT_EQ(plat::mailslotwrite(CONTROL, "", 0), 0);
+  EXPECT_EQ(plat::mailslotwrite(CONTROL, "VFDUPDATE", 9), 9);
+  EXPECT_STREQ(readcommandmailslot(), "");
+  EXPECT_STREQ(readcommandmailslot(), "VFDUPDATE");
 }
 
 TEST_F(Mailslot, OneLiveOwnerPerNameAndDeadOwnersReplaced) {
