@@ -2,6 +2,7 @@
 // operations, the expansion of member arrays, release, long names and expression context.
 #include "objects/aobject.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <typeinfo>
@@ -135,7 +136,10 @@ bool AOBJECT::ismeter() { return false; }
 bool AOBJECT::ischannel() { return false; }
 int AOBJECT::controlkind() { return 0; }
 int AOBJECT::automationkind() { return 0; }
-int32_t AOBJECT::getvalue() { return value; }
+int32_t AOBJECT::getvalue() {
+  // Output threads read without the console lock while a setter may store.
+  return std::atomic_ref<int32_t>(value).load(std::memory_order_acquire);
+}
 ASTRING AOBJECT::gettext() { return ASTRING(); }
 
 // ---- Tree building and expansion ----

@@ -187,7 +187,8 @@ class AOBJECT {
   virtual int controlkind();
   // 0 none, 1 channel level, 2 channel pan.
   virtual int automationkind();
-  // The value field.
+  // The value field, read atomically: output threads call it without the console lock
+  // (the setters store it atomically under the lock).
   virtual int32_t getvalue();
   // An empty text in the base; text objects give an unshared copy of their text.
   virtual ASTRING gettext();

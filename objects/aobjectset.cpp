@@ -235,7 +235,7 @@ bool AOBJECT::setvalue(int32_t v, CHANGE_ORIGIN, CHANGE_SOURCE source) {
   }
   if (force == 0 && v == value) return false;
   force = 0;
-  value = v;
+  std::atomic_ref<int32_t>(value).store(v, std::memory_order_release);
   if (type == specialtypes().led && type >= 0) {
     trace("LED: %d v:%d", parent != nullptr ? parent->index : -1, v);
   }
@@ -298,7 +298,7 @@ void AOBJECT::adddelta(int32_t step, CHANGE_ORIGIN) {
 }
 
 void AOBJECT::storevalue(int32_t v) {
-  value = v;
+  std::atomic_ref<int32_t>(value).store(v, std::memory_order_release);
   force = 0;
 }
 
