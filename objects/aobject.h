@@ -255,7 +255,8 @@ class AOBJECT {
   // DROP when dropblocks is set.
   bool enginepasses(CHANGE_SOURCE source, bool dropblocks) const;
   // valueout(source) to every binding whose kind's rule lets it through (rules indexed by
-  // kind; enginepass is the change's engine test). Caller holds the console lock.
+  // kind; enginepass is the change's engine test), holding the console lock. The channel
+  // title's notifyvalue is valueoutby(titlenotifyrules, enginepasses(source, false), source).
   void valueoutby(const NOTIFYRULE* rules, bool enginepass, CHANGE_SOURCE source);
 
   // ---- Refreshes (no lock of their own; callers hold the console lock where they need a

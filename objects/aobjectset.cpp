@@ -165,6 +165,7 @@ bool AOBJECT::enginepasses(CHANGE_SOURCE source, bool dropblocks) const {
 }
 
 void AOBJECT::valueoutby(const NOTIFYRULE* rules, bool enginepass, CHANGE_SOURCE source) {
+  CONSOLELOCK lock;
   for (SUBOBJECT* b = subobjects; b != nullptr; b = b->next) {
     if (b->kind < 0 || b->kind >= SUBOBJKIND_COUNT) continue;
     switch (rules[b->kind]) {
@@ -184,7 +185,6 @@ void AOBJECT::valueoutby(const NOTIFYRULE* rules, bool enginepass, CHANGE_SOURCE
 // ---- Notifiers ----
 
 void AOBJECT::notifyvalue(CHANGE_SOURCE source) {
-  CONSOLELOCK lock;
   valueoutby(valuenotifyrules, enginepasses(source, true), source);
 }
 

@@ -87,6 +87,38 @@ TEST_F(SETTERS, ValueChangeGoesWhereTheKindSourceAndEngineFlagSay) {
   setrecallmarktest(before);
 }
 
+// A class whose value notification follows the channel title's rules.
+class TITLEOBJ : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(TITLEOBJ)
+  void notifyvalue(CHANGE_SOURCE source) override {
+    valueoutby(titlenotifyrules, enginepasses(source, false), source);
+  }
+};
+
+TEST_F(SETTERS, ChannelTitleRulesLetDropsThroughAndReachEveryOtherKind) {
+  struct CASE {
+    int kind;
+    CHANGE_SOURCE source;
+    bool reaches;
+  };
+  const CASE cases[] = {
+      {SUBOBJ_QUARN, SRC_DROP, true},          {SUBOBJ_QUARN, SRC_COPY, false},
+      {SUBOBJ_QUARN, SRC_EXTERN, false},       {SUBOBJ_ENGINE_INT, SRC_DROP, true},
+      {SUBOBJ_ENGINE_INT, SRC_EXTERN, false},  {SUBOBJ_QUARN_PLUGIN, SRC_EXTERN, true},
+      {SUBOBJ_ENGINE_DIRECT, SRC_COPY, true},  {SUBOBJ_HWOUT_INT, SRC_EXTERN, true},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(std::string(subobjkeyword(c.kind)) + " " + changesourcename(c.source));
+    TITLEOBJ title;
+    title.type = TYPE_ENGINE;
+    attach(&title, c.kind);
+    EXPECT_TRUE(title.change(1, c.source));
+    EXPECT_EQ(where(), c.reaches ? destination(c.kind) : "");
+    drainall();  // before the object and its bindings go
+  }
+}
+
 TEST_F(SETTERS, QueuedBindingSetsItsThreadsEvent) {
   struct CASE {
     int kind;
