@@ -115,6 +115,7 @@ class AOBJECT_CHNSCENEFTIME : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSCENEFTIME)
   KVX_CHANGE_HOPS(3)
+
   double step = 1.0;               // from the "step" attribute
   double offset = 0.0;             // from the "offset" attribute
   VALUETABLE* steptable = nullptr; // the "table" attribute's table
@@ -136,6 +137,7 @@ class AOBJECT_EQTYPE : public AOBJECT {
   KVX_AOBJECT_COPY(AOBJECT_EQTYPE)
 };
 
+// ---- Faders: controlkind 2 ----
 class AOBJECT_FADER : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_FADER)
@@ -153,6 +155,7 @@ class AOBJECT_CHNFADER : public AOBJECT_FADER {
   bool ischanfader() override { return true; }
   int automationkind() override { return 1; }
   KVX_CHANGE_HOPS(2)
+
   double followlevel = 0.0;  // fader level kept for relative group following
 };
 
@@ -182,6 +185,7 @@ class AOBJECT_FLDTYPE : public AOBJECT {
   KVX_CHANGE_HOPS(3)
 };
 
+// ---- Objects whose hardware position the periodic request pass asks for; pots ----
 // Base only: never built from a class code.
 class AOBJECT_HWREQUEST : public AOBJECT {
  public:
@@ -224,6 +228,7 @@ class AOBJECT_JOGPOSN : public AOBJECT {
   int32_t posnstate = 0;  // behaviour state
 };
 
+// ---- Lamps and plain values; meters (level and gain reduction) below them ----
 class AOBJECT_LED : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_LED)
@@ -261,6 +266,8 @@ class AOBJECT_LINKLEDX : public AOBJECT_LINKLED {
   int32_t ledstate = -1;  // behaviour state
 };
 
+// A meter: registered in a meter list by its resolve and decayed by the facade's
+// periodic meter pass.
 class AOBJECT_METER : public AOBJECT_LED {
  public:
   KVX_AOBJECT_COPY(AOBJECT_METER)
@@ -296,6 +303,7 @@ class AOBJECT_CHNMETER : public AOBJECT_METER {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNMETER)
   KVX_CHANGE_HOPS(2)
+
   uint8_t meterflag[2] = {0, 0};  // behaviour flags; the second selects the meter for decay
 };
 
@@ -423,6 +431,7 @@ class AOBJECT_SELPAN : public AOBJECT_PAN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELPAN)
   KVX_CHANGE_HOPS(3)
+
   int32_t inputpos = 0;  // the last input position
   uint8_t caught = 0;    // behaviour state
   uint8_t moved = 1;     // behaviour state
@@ -449,6 +458,7 @@ class AOBJECT_RECALLITEM : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_RECALLITEM)
   KVX_CHANGE_HOPS(2)
+
   uint8_t pending = 0;        // a value is held
   int32_t pendingvalue = 0;   // the value it holds
 };
@@ -469,16 +479,19 @@ class AOBJECT_SCENEBTN : public AOBJECT {
   KVX_AOBJECT_COPY(AOBJECT_SCENEBTN)
 };
 
+// ---- Sections and the channel family: ischannel for every strip ----
 class AOBJECT_SECTION : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SECTION)
 };
 
+// A channel strip: recorder-bank strips; the base of work strips and specific channels.
 class AOBJECT_CHAN : public AOBJECT_SECTION {
  public:
   AOBJECT_CHAN();
   KVX_AOBJECT_COPY(AOBJECT_CHAN)
   bool ischannel() override { return true; }
+
   int16_t roles[CHANROLE_COUNT];  // member slot per channel member role, -1 absent
 };
 
@@ -582,12 +595,15 @@ class AOBJECT_STRING : public AOBJECT {
   KVX_AOBJECT_COPY(AOBJECT_STRING)
 };
 
+// ---- Keys: press operates 1, release operates 0; isswitch for the keys that latch,
+// select or act, not for the plain switch ----
 class AOBJECT_SWITCH : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SWITCH)
   // operate(1, source) / operate(0, source).
   void press(CHANGE_SOURCE source) override { operate(1, source); }
   void release(CHANGE_SOURCE source) override { operate(0, source); }
+
   uint8_t pressed = 0;    // the key is held
   int64_t presstime = 0;  // counter time of the last press
   uint8_t busy = 0;       // flag of the action keys
@@ -603,6 +619,7 @@ class AOBJECT_BAMEBTN : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_BAMEBTN)
   bool isswitch() override { return true; }
+
   uint8_t bamestate = 0;  // behaviour state
 };
 
@@ -671,6 +688,7 @@ class AOBJECT_MULTIACTION : public AOBJECT_SWITCH {
   int32_t lastkey = 0;       // behaviour state
 };
 
+// A momentary key.
 class AOBJECT_PUSHBTN : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN)
@@ -755,6 +773,7 @@ class AOBJECT_MONSOURCE : public AOBJECT_RADIOB {
   // From the graphic console: press(UI) then release(UI), the value ignored; any other
   // source: the radio button's change.
   bool change(int32_t value, CHANGE_SOURCE source) override;
+
   int32_t sourcestate = -1;  // behaviour state
 };
 
@@ -764,6 +783,7 @@ class AOBJECT_TCCAPT : public AOBJECT_SWITCH {
   int32_t capturestate = 0;  // behaviour state
 };
 
+// A latching key.
 class AOBJECT_TOGGLE : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_TOGGLE)
@@ -1096,6 +1116,7 @@ class AOBJECT_ZEMBOEDBTN : public AOBJECT_SWITCH {
   KVX_AOBJECT_COPY(AOBJECT_ZEMBOEDBTN)
 };
 
+// ---- Text objects: an own text; knobs and encoders derive from them ----
 class AOBJECT_TEXT : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_TEXT)
@@ -1105,6 +1126,7 @@ class AOBJECT_TEXT : public AOBJECT {
   // settext(text, origin 2, source).
   void changetext(const char* text, CHANGE_SOURCE source) override;
   // An unshared copy of the text.
+
   ASTRING gettext() override;
 
   ASTRING text;  // the object's text, empty at construction
@@ -1163,6 +1185,7 @@ class AOBJECT_CHANDYN : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANDYN)
   KVX_CHANGE_HOPS(3)
+
   int32_t linkmask = 0;  // bit i: a change also applies to dynamics unit i of the channel
 };
 
@@ -1172,10 +1195,12 @@ class AOBJECT_CHANEQKNOB : public AOBJECT_KNOB {
   KVX_CHANGE_HOPS(3)
 };
 
+// An encoder (controlkind 3): relative steps from the surface.
 class AOBJECT_DELTAKNOB : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_DELTAKNOB)
   int controlkind() override { return 3; }
+
   int32_t laststeps = 0;    // steps of the last input
   double remainder = 0.0;   // fractional remainder of the input steps
   int32_t step = 1;         // from the "step" attribute
@@ -1186,6 +1211,7 @@ class AOBJECT_JOGKNOB : public AOBJECT_DELTAKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_JOGKNOB)
   KVX_CHANGE_HOPS(3)
+
   int32_t jogstate[2] = {0, 0};  // behaviour state
   int32_t jogrest = 80;          // behaviour state
   uint8_t jogon = 1;             // behaviour state
@@ -1197,6 +1223,7 @@ class AOBJECT_SELKNOB : public AOBJECT_DELTAKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELKNOB)
   KVX_CHANGE_HOPS(4)
+
   int32_t knobstate[2] = {0, 0};  // behaviour state
 };
 
@@ -1215,6 +1242,7 @@ class AOBJECT_ACTKNOB : public AOBJECT_TARGKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ACTKNOB)
   KVX_CHANGE_HOPS(3)
+
   int32_t knobstate[2] = {0, 0};  // behaviour state
 };
 
@@ -1222,6 +1250,7 @@ class AOBJECT_HKLKNOB : public AOBJECT_TARGKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_HKLKNOB)
   KVX_CHANGE_HOPS(5)
+
   int32_t hklstate[2] = {0, 0};  // behaviour state
   double scale = 1.0;            // scale factor
   AOBJECT* target = nullptr;     // the target object
@@ -1231,6 +1260,7 @@ class AOBJECT_HKLWKNOB : public AOBJECT_TARGKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_HKLWKNOB)
   KVX_CHANGE_HOPS(4)
+
   int32_t hklstate[2] = {0, 0};  // behaviour state
   double scale = 1.0;            // scale factor
   AOBJECT* target = nullptr;     // the target object
