@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -159,6 +160,7 @@ TEST_F(NetworkMT, StartBindsPerEngineKindAndStopEndsTheThreads) {
     for (const char* name : {"Hardware In", "Hardware Active Sense", "All Button",
                              "Engine IP Setting"})
       EXPECT_NE(traced().find(std::string("Started <") + name + "> thread"), std::string::npos);
+    EXPECT_NE(traced().find("Status 0: 1.0.0.0\n"), std::string::npos);
     EXPECT_NE(traced().find("Status 7: "), std::string::npos);
     EXPECT_EQ(threadlist.count(), 4);
 
@@ -217,6 +219,27 @@ TEST_F(NetworkMT, DiscoveryRequestOnLoopback) {
     core.reset();
     ::close(receiver);
   }
+}
+
+TEST_F(Network, NoSocketNoNetwork) {
+  workingconfig.enginefilekind = KIND_HUI;
+  core = std::make_unique<VORTHANE>();
+  // No descriptor left for a socket: the lowest free number becomes the limit.
+  int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = rlim_t(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  bool started = core->startnetwork();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(core->networkready, 0);
+  EXPECT_NE(traced().find("socket error 24\n"), std::string::npos) << traced();
+  EXPECT_EQ(traced().find("Started <"), std::string::npos);
+  for (int s : core->sockets) EXPECT_EQ(s, -1);
 }
 
 // ---- The stop of all threads on a list of the test's own ----
