@@ -52,12 +52,15 @@ constexpr uint32_t STOP_POLLMS = 2;
 
 std::atomic<plat::NAMEDMUTEX*> instancemutex{nullptr};
 
-// Binds the socket to the bind address setting and the (moved) fixed port; 0 or the error.
+// Binds the socket to the bind address setting and the (moved) fixed port; 0 or the error
+// (EINVAL when the port offset moves the port out of range).
 int bindudp(int socket, uint16_t fixedport) {
+  uint16_t port = plat::netport(fixedport);
+  if (port == 0) return EINVAL;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(plat::netsettings().bindaddress);
-  addr.sin_port = htons(plat::netport(fixedport));
+  addr.sin_port = htons(port);
   if (::bind(socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return 0;
   return errno ? errno : EINVAL;
 }
