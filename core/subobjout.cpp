@@ -110,13 +110,14 @@ void SUBOBJECT_ENGINE::show(bool) { markout(DIRTY_SHOW); }
 void SUBOBJECT_ENGINE_INT::eventout(int32_t event) {
   VORTHANE* core = thecore;
   if (core == nullptr) return;
+  bool appended;
   {
     // Producers of the ring are serialised by the console lock (re-entrant for the caller
     // that holds it already).
     SCOPEDLOCK hold(core->consolelock);
-    core->enginering.append(static_cast<uint32_t>(event), this);
+    appended = core->enginering.append(static_cast<uint32_t>(event), this);
   }
-  core->engineoutevent.set();
+  if (appended) core->engineoutevent.set();
 }
 
 void SUBOBJECT_ENGINE_DIRECT::deltaout() { queueout(); }
@@ -152,9 +153,10 @@ void SUBOBJECT_GRC_OUT::flagout(CHANGE_SOURCE) {
 void SUBOBJECT_GRC_OUTRPT::valueout(CHANGE_SOURCE) {
   VORTHANE* core = thecore;
   if (core == nullptr || owner == nullptr) return;
+  bool appended;
   {
     SCOPEDLOCK hold(core->consolelock);
-    core->grcring.append(static_cast<uint32_t>(owner->value), this);
+    appended = core->grcring.append(static_cast<uint32_t>(owner->value), this);
   }
-  core->grcoutevent.set();
+  if (appended) core->grcoutevent.set();
 }
