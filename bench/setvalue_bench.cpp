@@ -1,12 +1,14 @@
 // setvalue throughput: one object with 0, 1 or 4 bindings (view, panel, graphic console and
-// engine), from one thread and from four threads on objects of their own. No thread drains
-// the queues: after the first change each binding stays queued, as it does while an output
+// engine), from one thread and from four threads on objects of their own; and setbypath on
+// the long acronym path of an EQ band gain with one view binding. No thread drains the
+// queues: after the first change each binding stays queued, as it does while an output
 // thread is busy, so the figures are the cost of the store and the notification alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "config/treeitem.h"
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/viewobject.h"
@@ -66,6 +68,75 @@ void BM_SetValue(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SetValue)->ArgName("bindings")->Arg(0)->Arg(1)->Arg(4)->Threads(1)->Threads(4)->UseRealTime();
+
+// root -> MIX -> 48 CHAN -> 4 EQBAND -> GAIN, each level with its OBJECT item (the acronym
+// tries hang on the items), the gains with a view binding; built on a core of its own.
+struct PATHWORLD {
+  PATHWORLD() {
+    initobjtypes();
+    core.init();
+    core.rootobject = new AOBJECT_ROOT;
+    core.rootobject->allocmembers(objtype(0).children);
+    TREEITEM* item = new TREEITEM_HIERARCHY;
+    item->context = &core;
+    item->runtimeobject = core.rootobject;
+    core.rootobject->item = item;
+    core.rootitem->addchild(item);
+    const int mix = findobjtype(0, "MIX");
+    const int chan = findobjtype(mix, "CHAN");
+    const int band = findobjtype(chan, "EQBAND");
+    const int gain = findobjtype(band, "GAIN");
+    AOBJECT* m = add(core.rootobject, mix, 1);
+    AOBJECT* c = add(m, chan, 48);
+    AOBJECT* b = add(c, band, 4);
+    AOBJECT* g = add(b, gain, 1);
+    g->range = 1024;
+    SUBOBJECT* view = newsubobject(SUBOBJ_VIEW_SLIDER);
+    static_cast<SUBOBJECT_VIEW_SLIDER*>(view)->widget = new SLIDER;
+    g->addsubobject(view);
+    core.rootobject->replicate();
+    core.rootitem->buildacronyms();
+    core.hierarchyready = 1;
+    target = core.getobject(gain, 47, 3);
+    if (target != nullptr) core.pathname(path, sizeof path, target);
+  }
+  AOBJECT* add(AOBJECT* parent, int type, int count) {
+    AOBJECT* e = parent->buildelement0<AOBJECT>(objtype(type).slot, count);
+    e->type = type;
+    e->classcode = 1;
+    if (objtype(type).children > 0) e->allocmembers(objtype(type).children);
+    TREEITEM* item = new TREEITEM_OBJECT;
+    item->context = &core;
+    item->runtimeobject = e;
+    e->item = item;
+    parent->item->addchild(item);
+    return e;
+  }
+  VORTHANE core;
+  AOBJECT* target = nullptr;
+  char path[64] = {};
+};
+
+void BM_SetByPath(benchmark::State& state) {
+  VORTHANE* before = thecore;
+  static PATHWORLD* w = new PATHWORLD;  // kept for the life of the program
+  thecore = &w->core;
+  if (w->target == nullptr) {
+    state.SkipWithError("no object at the path");
+    thecore = before;
+    return;
+  }
+  const char* values[2] = {"17", "18"};
+  int k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(w->core.setbypath(w->path, values[k ^= 1], false, SRC_REMOTE, false));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(w->path);
+  thecore = before;
+}
+
+BENCHMARK(BM_SetByPath);
 
 }  // namespace
 
