@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class SUBOBJECT_VIEW;
+struct VIEWENTRY;
 
 // Base of every widget.
 class VIEWOBJECT {
@@ -22,6 +23,10 @@ class VIEWOBJECT {
 
   // The binding that owns this widget; set by the binding right after the factory returns.
   SUBOBJECT_VIEW* binding = nullptr;
+  // The view table entry whose widget list holds the widget, and the next widget of that
+  // list; set by appendwidget.
+  VIEWENTRY* entry = nullptr;
+  VIEWOBJECT* nextwidget = nullptr;
 };
 
 // A view window (the widget of a view's own binding).
