@@ -491,6 +491,13 @@ class AOBJECT_CHAN : public AOBJECT_SECTION {
   AOBJECT_CHAN();
   KVX_AOBJECT_COPY(AOBJECT_CHAN)
   bool ischannel() override { return true; }
+  // The member role table and its lookups (objects/channel.cpp): the base resolve, then
+  // every role -1 and, for a specific channel, filled from its section and checked.
+  void resolve() override;
+  // Role entry of a work strip's or SELECT's EQ band knob type (gain, frequency, Q, type),
+  // of SELECT's field member type; -1 for any other type. Read only, no lock.
+  int memberindex(int type) const;
+  int fieldmemberindex(int type) const;
 
   int16_t roles[CHANROLE_COUNT];  // member slot per channel member role, -1 absent
 };

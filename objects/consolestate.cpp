@@ -1,0 +1,131 @@
+// The console state record: construction, destruction and the channel and strip lookups.
+#include "objects/consolestate.h"
+
+#include <cstdlib>
+
+#include "core/objtype.h"
+#include "core/vorthane.h"
+#include "objects/classes.h"
+
+CONSOLESTATE consolestate;
+
+namespace {
+
+// Dictionary types the lookups use, found once from the keywords.
+struct LOOKUPTYPES {
+  int chan[4];  // MIX/CHAN, BUS/CHAN, AUX/CHAN, MASTER/CHAN
+  int workchan;
+  int orvchan;
+};
+
+int childtype(int parent, const char* keyword) {
+  return parent < 0 ? -1 : findobjtype(parent, keyword);
+}
+
+const LOOKUPTYPES& lookuptypes() {
+  static const LOOKUPTYPES types = [] {
+    LOOKUPTYPES t{};
+    const char* sections[4] = {"MIX", "BUS", "AUX", "MASTER"};
+    for (int i = 0; i < 4; i++) t.chan[i] = childtype(findobjtype(0, sections[i]), "CHAN");
+    t.workchan = childtype(findobjtype(0, "WORK"), "CHAN");
+    t.orvchan = childtype(findobjtype(0, "ORV"), "CHAN");
+    return t;
+  }();
+  return types;
+}
+
+// Value of a strip's member of the keyword (element 0); `missing` when it has none.
+int32_t membervalue(AOBJECT* strip, const char* keyword, int32_t missing) {
+  const int type = findobjtype(strip->type, keyword);
+  if (type < 0) return missing;
+  AOBJECT* m = strip->member(objtype(type).slot, 0);
+  return m != nullptr ? m->getvalue() : missing;
+}
+
+}  // namespace
+
+CONSOLESTATE::CONSOLESTATE() {
+  // The scene index keeps storage for 1000 entries and grows by 1000.
+  sceneindex.setsize(1000, 1000);
+  sceneindex.setsize(0);
+  for (int i = 0; i < TIMEDLIST_SIZE; i++) {
+    timedlist.nodes[i].next = i + 1 < TIMEDLIST_SIZE ? &timedlist.nodes[i + 1] : nullptr;
+  }
+  timedlist.free = &timedlist.nodes[0];
+  timedlist.head = nullptr;
+  timedlist.count = 0;
+  for (AOBJECT*& head : groupheads) head = nullptr;
+}
+
+CONSOLESTATE::~CONSOLESTATE() {
+  std::free(grouptext);
+  grouptext = nullptr;
+  grouptextsize = 0;
+}
+
+AOBJECT_SCHAN* CONSOLESTATE::channel(int type, int number) {
+  if (type < 0 || type > 3 || number < 0 || thecore == nullptr) return nullptr;
+  const int chantype = lookuptypes().chan[type];
+  if (chantype < 0) return nullptr;
+  return toschan(thecore->getobject(chantype, number));
+}
+
+AOBJECT_SCHAN* CONSOLESTATE::selectedchannel() { return channel(selchan.type, selchan.number); }
+
+AOBJECT_SCHAN* CONSOLESTATE::lookchannel() {
+  if (lookchan.number < 0) return nullptr;
+  return channel(lookchan.type, lookchan.number);
+}
+
+AOBJECT_SCHAN* CONSOLESTATE::workchannel(AOBJECT* strip) {
+  if (strip == nullptr) return nullptr;
+  return channel(membervalue(strip, "SELTYPE", CHANTYPE_NONE), membervalue(strip, "SELNO", 0) - 1);
+}
+
+AOBJECT_SCHAN* CONSOLESTATE::stripchannel(AOBJECT* strip) {
+  if (strip == nullptr || strip->parent == nullptr) return nullptr;
+  const int s = strip->parent->index;
+  // The bank table covers the recorder sections it was made for; a strip of any further
+  // section shows no channel rather than read past the table.
+  if (s < 0 || s >= RECORDER_SECTIONS) return nullptr;
+  const int i = strip->index;
+  if (banks.type[s] == CHANTYPE_CHANNEL) return channel(CHANTYPE_CHANNEL, i + banks.offset[s]);
+  return channel(banks.type[s], i);
+}
+
+AOBJECT_CHAN* CONSOLESTATE::channelstrip(AOBJECT* chan, int section) {
+  if (chan == nullptr || section < 0 || section >= RECORDER_SECTIONS || thecore == nullptr) {
+    return nullptr;
+  }
+  const int type = chan->chantype();
+  if (type != banks.type[section]) return nullptr;
+  const int n = type == CHANTYPE_CHANNEL ? chan->index - banks.offset[section] : chan->index;
+  if (n < 0 || lookuptypes().orvchan < 0) return nullptr;
+  return dynamic_cast<AOBJECT_CHAN*>(thecore->getobject(lookuptypes().orvchan, section, n));
+}
+
+AOBJECT_WORKCHAN* CONSOLESTATE::findworkstrip(int type, int number, int* position) {
+  const int workchan = lookuptypes().workchan;
+  const int count = thecore != nullptr && workchan >= 0 ? thecore->countobjects(workchan) : 0;
+  int p = position != nullptr ? *position : 0;
+  if (p < 0) p = 0;
+  for (; p < count; p++) {
+    AOBJECT* strip = thecore->getobject(workchan, p);
+    if (strip == nullptr) continue;
+    if (membervalue(strip, "SELTYPE", CHANTYPE_NONE) == type &&
+        membervalue(strip, "SELNO", 0) == number + 1) {
+      if (position != nullptr) *position = p + 1;
+      return toworkchan(strip);
+    }
+  }
+  if (position != nullptr) *position = count;
+  return nullptr;
+}
+
+int CONSOLESTATE::channelcount(int type) {
+  if (type < 0 || type > 3 || thecore == nullptr) return 0;
+  const int chantype = lookuptypes().chan[type];
+  return chantype < 0 ? 0 : thecore->countobjects(chantype);
+}
+
+int CONSOLESTATE::latchedtype() const { return latched != nullptr ? latched->type : 0; }

@@ -1,0 +1,326 @@
+// CONSOLESTATE: the one record of surface-wide console state (selected and look channel,
+// strip assignments and their undo ring, groups, stems, the active parameter, recorder
+// banks, page and function mode, timed changes, key latches, scene entry and the small
+// flags that the behaviour, the pages, the main window and the output threads share), and
+// the channel and strip lookups over the object tree.
+//
+// Lifetime: exactly one instance, `consolestate`, built by static initialisation before the
+// program's main starts and destroyed at process exit after the application has ended.
+// Nothing else creates, copies or deletes one.
+//
+// Threads and locks: the record has no lock of its own. The console lock of the core guards
+// the objects its operations touch (taken by the setters they call); `timedlist` has its
+// own CRITSECT, the "All Button" queue `queuelock`, a set change `setlock`, the mode
+// memories and learn maps `memlock` and `learnlock`, the strip image sender `imagelock`.
+// Every other field is read and written by the main window's timer processing, the key
+// handlers and the object behaviour.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/astring.h"
+#include "foundation/carray.h"
+#include "foundation/critsect.h"
+#include "foundation/hashtab.h"
+
+class AOBJECT;
+class AOBJECT_CHAN;
+class AOBJECT_SCHAN;
+class AOBJECT_WORKCHAN;
+
+// One step of the strip-assignment undo ring. Strip records (kind 0) hold channel numbers
+// in the work strip's SELNO form (number + 1, 0 = none); window records (kind 1) hold
+// (8, origin).
+struct UNDOREC {
+  int32_t kind;       // 0 strip assignment, 1 window origin
+  uint8_t mark;       // closes a step
+  int16_t index;      // work strip, or window 0/1
+  int32_t newtype;
+  int32_t newnumber;
+  int32_t oldtype;
+  int32_t oldnumber;
+};
+constexpr int UNDORING_SIZE = 10000;
+
+// One pending timed or blinking value change; a node of the timed list's pool.
+struct TIMEDCHANGE {
+  TIMEDCHANGE* next;   // next in the pending list or in the free list
+  int32_t kind;        // 0 one-shot, 1 alternating
+  int32_t phase;       // alternating: 0 before the first value, then toggling
+  int64_t due;         // performance-counter ticks at which it falls due
+  int64_t period;      // alternating: ticks between two applications
+  AOBJECT* object;     // the object the change applies to
+  int32_t firstvalue;  // one-shot: value held at insertion; alternating: phase-0 value
+  int32_t secondvalue; // alternating: phase-1 value
+};
+constexpr int TIMEDLIST_SIZE = 2000;
+
+// The pool of timed changes: pending list, free list, nodes in use and the timed-list lock.
+struct TIMEDLIST {
+  TIMEDCHANGE nodes[TIMEDLIST_SIZE];
+  TIMEDCHANGE* head = nullptr;
+  TIMEDCHANGE* free = nullptr;
+  int32_t count = 0;
+  CRITSECT lock;
+};
+
+// A discovered DAW host adapter (the main window's discovery keeps the table).
+struct DAWENTRY {
+  int64_t lastseen = 0;      // counter time of the last announcement naming it
+  uint32_t address = 0;      // IPv4 address as announced
+  uint8_t physical[6] = {};  // MAC address; the key of the entry
+  uint32_t types = 0;        // engine-kind mask
+  uint8_t samesubnet = 0;    // lies in the console's subnet
+  ASTRING host;              // host text
+  ASTRING label;             // fourth announcement text
+  ASTRING connection;        // connection name of the adapter
+};
+constexpr int DAWTABLE_SIZE = 200;
+
+// One entry of the scene index: a cue's key (act, scene, cue in bytes 0-2) and its name.
+struct SCENEDATA {
+  uint32_t key = 0;
+  ASTRING name;
+};
+
+// The strip layout stored per recorder strip (A records) and per ERGO memory (B records).
+struct ERGOSTRIP {
+  int32_t type;    // channel type 0..7, 8 = none
+  int16_t number;  // channel number 0..239
+};
+struct ERGORECORD {
+  uint8_t used;             // holds a stored layout (memory records: lights the ERGO LED)
+  ERGOSTRIP strips[32];     // the channel each work strip showed
+  int32_t pairs[2][2];      // two console-state value pairs a0, a1 (first, second)
+  int32_t scroll[3];        // MONORV/SCROLL elements 0..2
+};
+constexpr int ERGORECORD_STRIPS = 240;
+constexpr int ERGORECORD_COUNT = 250;  // 240 per-strip records, then 10 memory records
+
+// Per recorder section (ORV instance): channel type shown, layer and bank offset.
+struct BANKSTATE {
+  int32_t type[2];
+  int32_t layer[2];
+  int32_t offset[2];
+};
+constexpr int RECORDER_SECTIONS = 2;
+
+// A channel named by (number, channel type); number -1 for none.
+struct CHANREF {
+  int32_t number;
+  int32_t type;
+};
+
+class CONSOLESTATE {
+ public:
+  // Builds the DAW entries, then the members with constructors, then gives every field its
+  // start value: the scene index sized to 1000 entries with grow-by 1000 and emptied again,
+  // every timed-change node on the free list in array order, the group heads cleared.
+  CONSOLESTATE();
+  // Frees the group text buffer (allocated with malloc/realloc by its owner) and clears its
+  // pointer; then the members are destroyed in reverse order.
+  ~CONSOLESTATE();
+  CONSOLESTATE(const CONSOLESTATE&) = delete;
+  CONSOLESTATE& operator=(const CONSOLESTATE&) = delete;
+
+  // ---- Lookups: read the object tree through thecore's getobject and countobjects, change
+  // nothing, take no lock. Null (0) while the hierarchy is not ready. ----
+
+  // The specific channel (MIX/CHAN, BUS/CHAN, AUX/CHAN or MASTER/CHAN element number) for
+  // channel type 0..3; null for a negative number, any other type (without consulting the
+  // tree) or a number outside the section.
+  AOBJECT_SCHAN* channel(int type, int number);
+  // channel(selchan): null when no channel is selected.
+  AOBJECT_SCHAN* selectedchannel();
+  // Null when the look channel number is negative, else channel(lookchan).
+  AOBJECT_SCHAN* lookchannel();
+  // The channel a work strip shows: channel(SELTYPE value, SELNO value - 1); null for a
+  // null strip or an empty one (SELTYPE 8 or SELNO 0).
+  AOBJECT_SCHAN* workchannel(AOBJECT* strip);
+  // The channel a recorder strip (ORV/CHAN) shows: with s its section's index and i its own,
+  // channel(0, i + banks.offset[s]) when the section shows ordinary channels, else
+  // channel(banks.type[s], i). Null for a null strip or a section beyond the bank table.
+  AOBJECT_SCHAN* stripchannel(AOBJECT* strip);
+  // The recorder strip of section s showing the channel: null for a null channel, one of
+  // another type than the section shows, a section beyond the bank table, or a strip
+  // index outside the section.
+  AOBJECT_CHAN* channelstrip(AOBJECT* channel, int section);
+  // From *position on, the first work strip showing (type, number); *position becomes one
+  // past it. At the end: null, *position = the work strip count.
+  AOBJECT_WORKCHAN* findworkstrip(int type, int number, int* position);
+  // Number of CHAN elements of MIX, BUS, AUX or MASTER for type 0..3; 0 for another type.
+  int channelcount(int type);
+  // Dictionary type of the latched object, 0 when nothing is latched.
+  int latchedtype() const;
+
+  // Sets wakerequest; the main window timer reads and clears it.
+  void requestwake() { wakerequest = 1; }
+
+  // ---- Fields, in record order ----
+  UNDOREC undoring[UNDORING_SIZE];  // contents undefined until written
+  int32_t undohead = 0;
+  int32_t undotail = 0;
+  int32_t undoend = 1;
+  uint8_t scanmode = 0;
+  uint8_t bankflag = 0;
+  uint8_t loadingimages = 0;
+  uint8_t periodicflag = 0;
+  CHANREF selchan = {-1, 0};
+  CHANREF lookchan = {-1, 0};
+  uint8_t lookmode = 0;
+  uint8_t learnflags[3] = {};
+  int32_t timerstate[3] = {};
+  uint8_t phasemode = 0;
+  int32_t activeparm = 95;  // 95 = no active parameter
+  int32_t activeindex = 0;
+  int32_t activesub = 0;
+  uint8_t activerelease = 0;
+  int32_t fieldcopy[2] = {};
+  int32_t dawcount = 0;
+  DAWENTRY dawtable[DAWTABLE_SIZE];
+  int32_t eqbandsel = 0;
+  int32_t auxsel = 0;
+  int32_t dynsel = 0;
+  int32_t insparmsel = 0;
+  int32_t automodesel = 6;  // Off
+  int32_t automodeaux[2] = {};
+  int32_t capturing = 0;
+  uint8_t capturekey = 0;
+  int32_t soloflag = 0;
+  int32_t stemsel = 0;
+  int32_t fieldsel = 0;
+  int32_t bankfield = 0;
+  int32_t fieldmask = 0;
+  int32_t auxformat = 0;
+  int32_t stemfield[6] = {0, 1, 2, 3, 4, 5};
+  int32_t stemelem[6] = {};
+  int32_t routecount[6] = {};
+  uint8_t stemalloc[6] = {};
+  int32_t stemtype[6] = {};
+  AOBJECT* latched = nullptr;
+  AOBJECT* postkey = nullptr;
+  AOBJECT* latchkey = nullptr;
+  AOBJECT* latchtarget = nullptr;
+  AOBJECT* enginepostkey = nullptr;
+  uint8_t keyflags[2] = {};
+  int32_t timerkeys[2] = {};
+  int32_t chromestate[ERGORECORD_STRIPS] = {};
+  BANKSTATE banks = {{0, 3}, {0, 0}, {0, 0}};
+  int32_t bankaux[2] = {0, -1};
+  int32_t metermode = 0;
+  int32_t metermodeaux = 0;
+  int32_t metersub = -1;
+  int32_t refindex = 0;
+  int32_t currentset = -1;
+  int32_t filepage = 0;
+  int32_t page = 0;
+  int32_t fmode = 0;
+  int32_t pageaux = 3;
+  int32_t engineslot = -1;
+  int32_t dawmask = 0;
+  ASTRING dawchoice[2];
+  int32_t stemset = -1;
+  uint8_t stemflags[6] = {};
+  int32_t stemgroup[6] = {-1, -1, -1, -1, -1, -1};
+  int32_t stripstate[3] = {};
+  int32_t lastvolume = 0;
+  int32_t stripaux[2] = {};
+  AOBJECT* injectchan = nullptr;
+  AOBJECT* injectcopy = nullptr;
+  ERGORECORD chanrecs[ERGORECORD_COUNT] = {};
+  TIMEDLIST timedlist;
+  CRITSECT setlock;
+  int32_t groupcur = -1;
+  int32_t groupmode = 13;
+  int32_t groupadd = 0;
+  uint8_t grouptouched = 0;
+  int32_t groupused = 0;
+  uint8_t groupbytes[200] = {};
+  int32_t groupflags[200] = {};
+  AOBJECT* groupheads[200] = {};
+  char* grouptext = nullptr;  // malloc'ed, grown by its owner
+  int32_t grouptextsize = 0;
+  uint8_t postmode[3] = {};
+  int32_t poststate = 0;
+  AOBJECT* postbutton = nullptr;
+  uint8_t post8offset = 0;
+  ASTRING texts[2];
+  AOBJECT* meterlists[5] = {};
+  uint8_t stripsdirty = 1;
+  // Time-code entry and locate state; tcstate[1] is the time code showtimecode shows.
+  int32_t tcstate[2] = {};
+  uint8_t tcbyte = 0;
+  int32_t tcaux[2] = {};
+  int32_t storerecall = 0;  // 0 idle, 1 store armed, 2 recall armed
+  int32_t locatesel = -1;
+  int32_t tcshown = 0;
+  int32_t tcengine = 0;
+  int32_t tcmemories[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t locatememories[5] = {-1, -1, -1, -1, -1};
+  // Scene-number entry state.
+  int32_t cueflags = 0;
+  uint8_t storemode = 0;
+  uint8_t keypadmode = 1;
+  int32_t storetarget = 0;
+  int32_t digitcount = 0;
+  int32_t cuekey = 0;
+  int32_t actkey = 0;
+  int32_t cuenamestate = 0;
+  int32_t postwindow = -1;
+  int32_t poststep = -1;
+  int32_t postselect = 0;
+  uint8_t scenemode = 0;
+  int32_t sceneaux = -1;
+  char scenebuffers[2][32] = {};
+  int32_t scenecount = 0;
+  CARRAY<SCENEDATA> sceneindex;
+  int32_t scenelevel = 2;
+  int32_t scenecursor = 0;
+  // Destination key and list window of the scene pages.
+  int32_t scenedest = -1;
+  uint8_t scenedestkey[4] = {};
+  int32_t scenewindow[2] = {};
+  char dovraname[101] = {};
+  int32_t scenepage = 0;
+  uint8_t scenepagebytes[4] = {1, 0, 0, 0};
+  int32_t scenepageaux[2] = {};
+  int32_t bankstep = 8;  // 8 = none
+  int32_t layeroffsets[8] = {};
+  int32_t membit = -1;
+  uint8_t memflags[2][4] = {};
+  int32_t memaux[2][4] = {};
+  HASHTAB<int32_t> modememories[2][4];  // [memory set][memory]: path -> value
+  CRITSECT memlock;
+  CRITSECT imagelock;
+  CRITSECT learnlock;
+  HASHTAB<int32_t> learnmaps[3];  // path -> value
+  uint8_t autotouch = 0;
+  uint8_t captureflag = 0;
+  int32_t keystate = 0;
+  uint8_t orvlink = 0;
+  int32_t orvlinkaux[2] = {};
+  uint8_t wakerequest = 0;
+  uint8_t wakebyte = 0;
+  int32_t wakeaux[2] = {};
+  int32_t keyslot = -1;
+  int32_t orvmode = 1;
+  uint8_t queueflags[2] = {};
+  uint8_t queueenabled = 0;
+  AOBJECT* queuehead = nullptr;
+  CRITSECT queuelock;
+  int32_t windoworigin[2] = {};
+  int32_t windowwidth[2] = {};
+  int32_t insertsel = -1;
+  int32_t parmoffset = 0;
+  int32_t pluginlist[3] = {0, 0, -1};
+  int32_t machine[6] = {};
+  int32_t configpage[2] = {-1, 1};
+  int32_t hidemask = 0;
+  int32_t keycount[2] = {};
+  int32_t initaux = 0;
+  uint8_t tcflags[8] = {};
+  uint8_t tcflagsaux[6] = {};
+};
+
+// The one console state of the process.
+extern CONSOLESTATE consolestate;
