@@ -1,6 +1,7 @@
-// xmcc's compile mode:  xmcc [--defines] FILE...
+// xmcc's compile mode:  xmcc [--defines] [--start] FILE...
 // Compiles the files in order into one item tree through the core object, the description
-// folder being the first file's folder. A compile error is printed to standard output as
+// folder being the first file's folder; --start then builds the live tree (the core's start)
+// and stops the threads it started. A compile error is printed to standard output as
 // the main window shows it (the shown line marked where the reader stood) and gives exit
 // code 1; --defines prints the symbol dump after a successful compile.
 #include "tests/tools/xmcc_compile.h"
@@ -14,6 +15,7 @@
 #include "config/comperr.h"
 #include "config/preproc.h"
 #include "config/textscanner.h"
+#include "core/compilemessage.h"
 #include "core/vorthane.h"
 
 namespace {
@@ -22,25 +24,10 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-// The shown line with "<--!! " where the compiler cursor stands, when it stands inside it.
-std::string markedline(const VORTHANE& core) {
-  std::string line = core.shownline;
-  const char* at = compilercursor.cursor;
-  if (at != nullptr && at >= core.shownline && at <= core.shownline + line.size())
-    line.insert(static_cast<size_t>(at - core.shownline), "<--!! ");
-  return line;
-}
-
 void report(const VORTHANE& core, PROTOCOMPERR code) {
-  if (code == COMPERR_HANDLED) return;
-  std::string line = markedline(core);
-  const char* file = core.errorfile;
-  if (core.errorinclude.isempty())
-    std::printf("Compile error -- %.256s in line %d of %s\n%.512s", comperrmessage(code),
-                core.errorline, file, line.c_str());
-  else
-    std::printf("Compile error -- %.256s in line %d of %s from %s\n%.512s", comperrmessage(code),
-                core.errorline, static_cast<const char*>(core.errorinclude), file, line.c_str());
+  std::string text = compileerrortext(core, code, true);
+  if (text.empty()) return;
+  std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
 }
 
@@ -54,10 +41,13 @@ bool xmcccompilemode(int argc, char** argv) {
 
 int xmcccompile(int argc, char** argv) {
   bool defines = false;
+  bool start = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--defines") == 0) {
       defines = true;
+    } else if (std::strcmp(argv[i], "--start") == 0) {
+      start = true;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       std::fprintf(stderr, "xmcc: unknown option %s\n", argv[i]);
       files.clear();
@@ -67,7 +57,7 @@ int xmcccompile(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fputs("usage: xmcc [--defines] FILE...\n       xmcc --dump-dictionary [--reduced]\n",
+    std::fputs("usage: xmcc [--defines] [--start] FILE...\n       xmcc --dump-dictionary [--reduced]\n",
                stderr);
     return EXIT_USAGE;
   }
@@ -88,11 +78,13 @@ int xmcccompile(int argc, char** argv) {
       if (name.empty()) name = file;
       core.compilefile(name.string().c_str());
     }
+    if (start) core.start();
   } catch (PROTOCOMPERR code) {
     report(core, code);
     result = EXIT_FAILED;
   }
   if (result == EXIT_OK && defines) dumpdefines(core.symbols, stdout);
+  core.stopthreads();
   thecore = nullptr;
   return result;
 }
