@@ -9,6 +9,9 @@
 #include <typeinfo>
 
 #include "config/comperr.h"
+#include "core/bindview.h"
+#include "core/bindengine.h"
+#include "core/bindhw.h"
 #include "objects/aobject.h"
 
 #undef COMPERR_SOURCE
@@ -163,6 +166,7 @@ SUBOBJECT_VIEW& SUBOBJECT_VIEW::operator=(const SUBOBJECT_VIEW& source) {
 }
 
 bool SUBOBJECT_VIEW::isview() const { return true; }
+bool SUBOBJECT_VIEW::bind() { return bindview(this); }
 void SUBOBJECT_VIEW::show(bool) {}
 
 void SUBOBJECT_VIEW_BUTTON::show(bool visible) {
@@ -247,3 +251,27 @@ SUBOBJECT_ENGINE* toengine(SUBOBJECT* binding) { return dynamic_cast<SUBOBJECT_E
 SUBOBJECT_ENGINE_POSTKEY* topostkey(SUBOBJECT* binding) {
   return dynamic_cast<SUBOBJECT_ENGINE_POSTKEY*>(binding);
 }
+
+// ---- Binds of the panel, GPIO, engine, device and link kinds (core/bindhw.cpp,
+// core/bindengine.cpp) ----
+
+bool SUBOBJECT_HWOUT_INT::bind() { return bindhwoutint(*this); }
+bool SUBOBJECT_HWOUT_TEXT::bind() { return bindhwouttext(*this); }
+bool SUBOBJECT_HWOUT_GP::bind() { return bindhwoutgp(*this); }
+bool SUBOBJECT_HWOUT_GPCHAN::bind() { return bindhwoutgpchan(*this); }
+bool SUBOBJECT_HWIN_INT::bind() { return bindhwinint(*this); }
+bool SUBOBJECT_HWIN_GP::bind() { return bindhwingp(*this); }
+bool SUBOBJECT_HWIN_GPCHAN::bind() { return bindhwingpchan(*this); }
+bool SUBOBJECT_QUARN::bind() { return bindquarn(*this); }
+bool SUBOBJECT_QUARN_PLUGIN::bind() { return bindquarnplugin(*this); }
+bool SUBOBJECT_MONITOR::bind() { return bindmonitor(*this); }
+bool SUBOBJECT_VIDEO::bind() { return bindvideo(*this); }
+bool SUBOBJECT_MICPRE::bind() { return bindmicpre(*this); }
+bool SUBOBJECT_ENGINE_INT::bind() { return bindengineint(*this); }
+bool SUBOBJECT_ENGINE_INMAP::bind() { return bindengineinmap(*this); }
+bool SUBOBJECT_ENGINE_POSTKEY::bind() { return bindenginepostkey(*this); }
+bool SUBOBJECT_XORV_OUT::bind() { return bindxorvout(*this); }
+bool SUBOBJECT_XORV_TEXTOUT::bind() { return bindxorvtextout(*this); }
+bool SUBOBJECT_GRC_OUT::bind() { return bindgrcout(*this); }
+bool SUBOBJECT_GRC_INMAP::bind() { return bindgrcinmap(*this); }
+bool SUBOBJECT_XBAY_OUT::bind() { return bindxbayout(*this); }

@@ -208,6 +208,8 @@ class SUBOBJECT_VIEW : public SUBOBJECT {
  public:
   ~SUBOBJECT_VIEW() override;
   bool isview() const override;
+  // Evaluates the item's attributes and makes the widget (core/bindview.cpp).
+  bool bind() override;
   // Shows or hides the widget; the view base does nothing.
   virtual void show(bool visible);
   // Queued when it has something to draw on (hasoutput).
@@ -395,6 +397,7 @@ class SUBOBJECT_HWARE : public SUBOBJECT {
 class SUBOBJECT_HWOUT_INT : public SUBOBJECT_HWARE {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_HWOUT_INT)
+  bool bind() override;
   int32_t range = 2;
   double offset = 0.0;
   double factor = 0.0;
@@ -411,6 +414,7 @@ class SUBOBJECT_HWOUT_TEXT : public SUBOBJECT_HWARE {
   SUBOBJECT_HWOUT_TEXT(const SUBOBJECT_HWOUT_TEXT& source);
   SUBOBJECT_HWOUT_TEXT& operator=(const SUBOBJECT_HWOUT_TEXT& source);
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_HWOUT_TEXT)
+  bool bind() override;
 
   int32_t p1 = 0;         // set by bind
   int32_t attribute = 0;  // display attribute of the text, set by bind
@@ -421,6 +425,7 @@ class SUBOBJECT_HWOUT_TEXT : public SUBOBJECT_HWARE {
 class SUBOBJECT_HWOUT_GP : public SUBOBJECT_HWARE {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_HWOUT_GP)
+  bool bind() override;
   double offset = 0.0;
   double factor = 0.0;
   GPIOCHANNEL* channel = nullptr;
@@ -431,6 +436,7 @@ class SUBOBJECT_HWOUT_GP : public SUBOBJECT_HWARE {
 class SUBOBJECT_HWOUT_GPCHAN : public SUBOBJECT_HWARE {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_HWOUT_GPCHAN)
+  bool bind() override;
   GPIOCHANNEL* channel = nullptr;
   ASTRING name;  // device name of the channel
 };
@@ -438,6 +444,7 @@ class SUBOBJECT_HWOUT_GPCHAN : public SUBOBJECT_HWARE {
 class SUBOBJECT_HWIN_INT : public SUBOBJECT_HWARE {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_HWIN_INT)
+  bool bind() override;
   double offset = 0.0;
   double factor = 0.0;
 };
@@ -445,6 +452,7 @@ class SUBOBJECT_HWIN_INT : public SUBOBJECT_HWARE {
 class SUBOBJECT_HWIN_GP : public SUBOBJECT_HWARE {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_HWIN_GP)
+  bool bind() override;
   double offset = 0.0;
   double factor = 0.0;
   GPIOCHANNEL* channel = nullptr;
@@ -455,6 +463,7 @@ class SUBOBJECT_HWIN_GP : public SUBOBJECT_HWARE {
 class SUBOBJECT_HWIN_GPCHAN : public SUBOBJECT_HWARE {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_HWIN_GPCHAN)
+  bool bind() override;
   GPIOCHANNEL* channel = nullptr;
   ASTRING name;  // device name of the channel
 };
@@ -495,6 +504,7 @@ class SUBOBJECT_ENGINE : public SUBOBJECT {
 class SUBOBJECT_QUARN : public SUBOBJECT_ENGINE {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_QUARN)
+  bool bind() override;
   int32_t boundindex = -1;  // index the plug-in host gave the binding; < 0 while unbound
   // hostbyte*, hostword*: state kept for a plug-in host; nothing else reads or writes them.
   uint8_t hostbyte1 = 0;
@@ -516,6 +526,7 @@ class SUBOBJECT_QUARN : public SUBOBJECT_ENGINE {
 class SUBOBJECT_QUARN_PLUGIN : public SUBOBJECT_QUARN {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_QUARN_PLUGIN)
+  bool bind() override;
   int32_t pluginword = 0;        // kept for a plug-in host
   int32_t pluginwords[4] = {};   // kept for a plug-in host
   ASTRING plugintext;            // kept for a plug-in host
@@ -533,6 +544,7 @@ class SUBOBJECT_QUARN_PLUGWIN : public SUBOBJECT_QUARN {
 class SUBOBJECT_ENGINE_INT : public SUBOBJECT_ENGINE {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_ENGINE_INT)
+  bool bind() override;
   // Appends (event, this) to the engine ring and sets the "Local Engine Out" event; a full
   // ring drops the event (counted and traced). Caller holds the console lock, which
   // serialises the ring's producers.
@@ -561,6 +573,7 @@ class SUBOBJECT_ENGINE_DIRECT : public SUBOBJECT_ENGINE_INT {
 class SUBOBJECT_MONITOR : public SUBOBJECT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_MONITOR)
+  bool bind() override;
   int32_t p1 = 0;  // set by bind
   int32_t p2 = 0;  // set by bind
   VALUETABLE* table = nullptr;
@@ -570,6 +583,7 @@ class SUBOBJECT_MONITOR : public SUBOBJECT {
 class SUBOBJECT_VIDEO : public SUBOBJECT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_VIDEO)
+  bool bind() override;
   int32_t p1 = 0;
   int32_t p2 = 0;      // passed to the player beside p1; never configured
   int32_t unused = 0;
@@ -578,6 +592,7 @@ class SUBOBJECT_VIDEO : public SUBOBJECT {
 class SUBOBJECT_MICPRE : public SUBOBJECT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_MICPRE)
+  bool bind() override;
   int32_t p1 = 0;
   int32_t p2 = 0;
   ASTRING path;  // engine path of the preamp parameter
@@ -588,6 +603,7 @@ class SUBOBJECT_MICPRE : public SUBOBJECT {
 class SUBOBJECT_ENGINE_INMAP : public SUBOBJECT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_ENGINE_INMAP)
+  bool bind() override;
   double offset = 0.0;
   double factor = 0.0;
   uint8_t letter = 0;  // first character of "id"
@@ -597,6 +613,7 @@ class SUBOBJECT_ENGINE_INMAP : public SUBOBJECT {
 class SUBOBJECT_ENGINE_POSTKEY : public SUBOBJECT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_ENGINE_POSTKEY)
+  bool bind() override;
   int32_t addr = 0;  // set by bind
   int32_t p1 = 0;    // set by bind
 };
@@ -604,6 +621,7 @@ class SUBOBJECT_ENGINE_POSTKEY : public SUBOBJECT {
 class SUBOBJECT_XORV_OUT : public SUBOBJECT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_XORV_OUT)
+  bool bind() override;
   int32_t p1 = 0;
   int32_t p2 = 0;
   int32_t p3 = 0;
@@ -624,6 +642,7 @@ class SUBOBJECT_XORV_RCOUT : public SUBOBJECT_XORV_OUT {
 class SUBOBJECT_XORV_TEXTOUT : public SUBOBJECT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_XORV_TEXTOUT)
+  bool bind() override;
   int32_t p1 = 0;
   int32_t p2 = 0;
   ASTRING id;
@@ -632,6 +651,7 @@ class SUBOBJECT_XORV_TEXTOUT : public SUBOBJECT {
 class SUBOBJECT_GRC_OUT : public SUBOBJECT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_GRC_OUT)
+  bool bind() override;
   // dirty |= DIRTY_VALUE (DIRTY_FLAG) under the graphic-console lock, then queued for
   // "Graphic Console Out".
   void valueout(CHANGE_SOURCE source) override;
@@ -659,6 +679,7 @@ class SUBOBJECT_GRC_OUTRPT : public SUBOBJECT_GRC_OUT {
 class SUBOBJECT_GRC_INMAP : public SUBOBJECT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_GRC_INMAP)
+  bool bind() override;
   double offset = 0.0;
   double factor = 0.0;
   uint8_t letter = 0;  // first character of "id"
@@ -668,6 +689,7 @@ class SUBOBJECT_GRC_INMAP : public SUBOBJECT {
 class SUBOBJECT_XBAY_OUT : public SUBOBJECT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_XBAY_OUT)
+  bool bind() override;
   EXPRNODE* p1expr = nullptr;  // the item's compiled "p1" (the item owns it)
   ASTRING id;
 };

@@ -11,8 +11,12 @@
 #include <cstdint>
 
 #include "config/compstate.h"
+#include "core/bindengine.h"
+#include "core/bindhw.h"
 #include "core/outring.h"
+#include "core/corethreads.h"
 #include "core/network.h"
+#include "core/readyflag.h"
 #include "core/workqueue.h"
 #include "foundation/critsect.h"
 #include "platform/event.h"
@@ -143,7 +147,9 @@ class VORTHANE : public COMPILERSTATE {
 
   int running = 0;             // 1 once the start-up is complete (the facade's setready)
   uint8_t closing = 0;         // the main window is closing; threads end
-  uint8_t hierarchyready = 0;  // the object tree and its acronym indexes exist
+  // The object tree is built, indexed and resolved; the start's thread alone sees it set
+  // while it resolves (core/readyflag.h).
+  READYFLAG hierarchyready;
   uint8_t networkready = 0;    // the network start succeeded
 
   CRITSECT consolelock;  // every console object's value, state, flags and sub-object list
@@ -165,6 +171,13 @@ class VORTHANE : public COMPILERSTATE {
   // The output and scene queues and the GPIO channel map. Destroyed after the destructor's
   // body, so after the object tree whose bindings they link.
   COREQUEUES queues;
+
+  // ---- Binding tables of the panel inputs and the mic/pre paths (core/bindhw.h,
+  // core/bindengine.h) ----
+  // Filled by the binds while the start resolves the tree, read without a lock afterwards;
+  // destroyed after the object tree. Neither owns what it points at.
+  HWINMAP hwinmap;                    // panel inputs by group, unit and control
+  HASHTAB<MICPREPATH> micprepaths;    // plain item path -> MICPRE item
 
   // ---- Output routing: the rings and the wake events of the output threads ----
   // A binding that queued itself (or appended a ring entry) sets its thread's event; each
@@ -211,6 +224,30 @@ class VORTHANE : public COMPILERSTATE {
   unsigned hardwareactivesense(WORKTHRD* thread);
   unsigned allbutton(WORKTHRD* thread);
   unsigned engineipsetting(WORKTHRD* thread);
+  // ---- Start-up: the core's own threads, the configuration symbols, the devices ----
+  // Main window's thread. The threads init starts and the start's device threads; declared
+  // before the network threads, so destroyed after them and before everything they use.
+  CORETHREADS corethreads;
+  // Whether init starts the media-sense and network-monitor threads: false when "-pab"
+  // occurs anywhere in the command line. Set by the program before init.
+  bool mediasense = true;
+  // Starts the threads of init in their order: "View Drawing", "Remote Orv Out", "Graphic
+  // Console Out", "Disable Media Sense" and "Network Monitor" (or nomediasense), "Remote Orv
+  // In %d" and "Remote Orv Chan Select %d" (0 to 2), "Graphic Console In %d" (one or two by
+  // the extension-bay layout), "Hardware Out", "Scene Change", "Scene Cross Fade",
+  // enginestarting set then "Local Engine Out", "Image Send", the extension-bay link
+  // (layouts 3 to 7) and "Net Serial In". Called by init.
+  void startthreads();
+  // The start's device steps: "Monitor Out" always, the video, mic/pre and GPIO threads with
+  // their devices (the device creators make none yet). Called by start.
+  void startdevices();
+  // The start's console-state step: the two channel windows (MIX/WINDOW 0: ORIGIN 0,
+  // WIDTH 32; 1: ORIGIN 0, WIDTH 0; source UNDO) and SELECT/LABELS/ATMSEL hidden.
+  void startconsolestate();
+  // Defines the symbol with the value text (empty gives 0) through definesymbol: points the
+  // compiler cursor at the text first. Throws 18 like definesymbol.
+  void definevalue(const char* name, const char* value);
+
   // Declared last so that it is destroyed first: its threads end before anything they use.
   NETWORKTHREADS network;
 };

@@ -389,7 +389,7 @@ const char* const DESCRIPTION =
     "      OUT ( class=INT ip=1 addr=1 )\n"
     "      OBJECT LEVEL {\n"
     "        OUT ( class=INT ip=1 addr=2 )\n"
-    "        IN ( class=INT ip=1 addr=3 )\n"
+    "        IN ( class=INT ip=1 iplow=CHAN addr=3 )\n"
     "      }\n"
     "    }\n"
     "  }\n"
