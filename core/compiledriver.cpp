@@ -1,6 +1,8 @@
 // The core's compile driver: symbol and function definition, the compile of one
 // description file with the capture of its error location, and the start that turns the
 // compiled tree into the live hierarchy. Main window's thread.
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include "config/comperr.h"
@@ -10,9 +12,14 @@
 #include "config/textsource.h"
 #include "config/treeitem.h"
 #include "config/valuetable.h"
+#include "core/objtype.h"
 #include "core/vorthane.h"
 #include "objects/aobject.h"
 #include "foundation/sysutil.h"
+#include "foundation/workthread.h"
+#include "objects/change.h"
+#include "platform/thread.h"
+#include "platform/ticks.h"
 
 #undef COMPERR_SOURCE
 #define COMPERR_SOURCE "hierarchy"
@@ -81,11 +88,80 @@ void VORTHANE::expand() {
   if (rootobject != nullptr) rootobject->replicate();
 }
 
-// The resolve of the object tree, the network start, the console state's first settings
-// and the device engines follow the acronym indexes once their subsystems exist.
+// The whole start. The tree is resolved while only this thread sees it as ready: the
+// bindings look objects up as they bind, and no other thread may reach an object whose
+// bindings, ranges and values are still being set. Every other thread sees the ready flag
+// once the resolve has finished.
 void VORTHANE::start() {
   buildtables(*this);
   expand();
   if (rootitem != nullptr) rootitem->buildacronyms();
+
+  hierarchyready.openforthisthread();
+  uint32_t self = plat::currentthreadid();
+  int priority = plat::getthreadpriority(self);
+  plat::setthreadpriority(self, plat::THREAD_PRIORITY_ABOVE_NORMAL);
+  try {
+    if (rootobject != nullptr) rootobject->resolve();
+  } catch (...) {
+    plat::setthreadpriority(self, priority);
+    hierarchyready.closeforthisthread();
+    throw;
+  }
+  plat::setthreadpriority(self, priority);
   hierarchyready = 1;
+  hierarchyready.closeforthisthread();
+
+  startnetwork();
+  startconsolestate();
+  startdevices();
+}
+
+namespace {
+
+// The dictionary type of a keyword chain from the root ("MIX", "WINDOW", ...), -1 when a
+// level is missing.
+int typeofchain(std::initializer_list<const char*> keywords) {
+  int type = 0;
+  for (const char* keyword : keywords) {
+    type = findobjtype(type, keyword);
+    if (type < 0) return -1;
+  }
+  return type;
+}
+
+}  // namespace
+
+void VORTHANE::startconsolestate() {
+  struct WINDOWSETTING {
+    int element;
+    int32_t origin;
+    int32_t width;
+  };
+  static constexpr WINDOWSETTING windows[] = {{0, 0, 32}, {1, 0, 0}};
+  int origintype = typeofchain({"MIX", "WINDOW", "ORIGIN"});
+  int widthtype = typeofchain({"MIX", "WINDOW", "WIDTH"});
+  for (const WINDOWSETTING& w : windows) {
+    if (AOBJECT* origin = origintype < 0 ? nullptr : getobject(origintype, w.element))
+      origin->change(w.origin, SRC_UNDO);
+    if (AOBJECT* width = widthtype < 0 ? nullptr : getobject(widthtype, w.element))
+      width->change(w.width, SRC_UNDO);
+  }
+  int atmsel = typeofchain({"SELECT", "LABELS", "ATMSEL"});
+  if (AOBJECT* labels = atmsel < 0 ? nullptr : getobject(atmsel))
+    labels->setvisible(false, nullptr);
+}
+
+// The device creators: the monitor controller, video player, mic preamp and GPIO drivers
+// belong to the device links; until those are part of the program no kind creates a device,
+// so only "Monitor Out" starts (it runs with or without its device).
+void VORTHANE::startdevices() {
+  CORETHREADS& t = corethreads;
+  t.monitorout.start(&t, &CORETHREADS::standby, threadlist, "Monitor Out");
+  // Video player, mic preamps and GPIO: no interface exists, so their threads stay down.
+}
+
+void VORTHANE::definevalue(const char* name, const char* value) {
+  compilercursor.cursor = value != nullptr ? value : "";
+  definesymbol(name);
 }

@@ -1,6 +1,9 @@
 // The core object: construction, initialisation, type relations and the reader's hooks.
 #include "core/vorthane.h"
 
+#include <atomic>
+#include <cstdio>
+
 #include "config/treeitem.h"
 #include "core/objfactory.h"
 #include "core/objtype.h"
@@ -23,7 +26,10 @@ bool validtype(int type) { return type >= 0 && type < OBJTYPE_COUNT; }
 
 }  // namespace
 
-VORTHANE::VORTHANE() { compilerstate = this; }
+VORTHANE::VORTHANE() {
+  compilerstate = this;
+  corethreads.owner = this;
+}
 
 VORTHANE::~VORTHANE() {
   // The object tree first (it owns every object and binding), then the item tree before the
@@ -47,6 +53,57 @@ void VORTHANE::init() {
   functions.inithashtable(NAMETABLE_BUCKETS, false);
   queues.init();
   for (const char* name : builtinfunctions) addfunction(name);
+  startthreads();
+}
+
+void VORTHANE::startthreads() {
+  CORETHREADS& t = corethreads;
+  auto standby = &CORETHREADS::standby;
+  int layout = workingconfig.extbaylayout;
+  t.grcinputs = grcinputcount(layout);
+  t.xbay = hasxbaylink(layout);
+  char name[64];
+
+  t.viewdrawing.start(&t, standby, threadlist, "View Drawing");
+  orvoutevent.reset();
+  t.orvout.start(&t, standby, threadlist, "Remote Orv Out");
+  grcoutevent.reset();
+  t.grcout.start(&t, standby, threadlist, "Graphic Console Out");
+  t.mediasenseevent.reset();
+  if (mediasense) {
+    t.mediasense.start(&t, standby, threadlist, "Disable Media Sense");
+    t.netmonitor.start(&t, standby, threadlist, "Network Monitor");
+  } else {
+    nomediasense = 1;
+  }
+  for (int n = 0; n < CORETHREADS::ORV_COUNT; n++) {
+    snprintf(name, sizeof name, "Remote Orv In %d", n);
+    t.orvin[n].start(&t, standby, threadlist, name);
+    t.orvchanselevent[n].reset();
+    snprintf(name, sizeof name, "Remote Orv Chan Select %d", n);
+    t.orvchansel[n].start(&t, standby, threadlist, name);
+  }
+  for (int n = 0; n < t.grcinputs; n++) {
+    snprintf(name, sizeof name, "Graphic Console In %d", n);
+    t.grcin[n].start(&t, standby, threadlist, name);
+  }
+  hwoutevent.reset();
+  t.hwout.start(&t, standby, threadlist, "Hardware Out");
+  t.scenechangeevent.reset();
+  t.scenechange.start(&t, standby, threadlist, "Scene Change");
+  t.crossfadeevent.reset();
+  t.crossfade.start(&t, standby, threadlist, "Scene Cross Fade");
+  engineoutevent.reset();
+  std::atomic_ref<uint8_t>(enginestarting).store(1, std::memory_order_release);
+  if (!t.engineout.start(&t, &CORETHREADS::localengineout, threadlist, "Local Engine Out"))
+    std::atomic_ref<uint8_t>(enginestarting).store(0, std::memory_order_release);
+  t.imagesendevent.reset();
+  t.imagesend.start(&t, standby, threadlist, "Image Send");
+  // The extension-bay link (message 8192, buffer 100000, socket buffer 200000 bytes, TCP
+  // port 52222, keep-alive 5 s, silence 15 s) and the touch-screen receiver hold their
+  // places until the link layer is part of the program.
+  if (t.xbay) t.xbaylink.start(&t, standby, threadlist, "Ext bay");
+  t.netserialin.start(&t, standby, threadlist, "Net Serial In");
 }
 
 bool VORTHANE::isancestortype(int a, int b) const {

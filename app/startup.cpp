@@ -1,0 +1,269 @@
+// The console program's window-free start-up and its run until a stop signal.
+#include "app/startup.h"
+
+#include <signal.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "app/kvxconnect.h"
+#include "config/comperr.h"
+#include "core/compilemessage.h"
+#include "foundation/trace.h"
+#include "platform/ticks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* SUBFOLDERS[] = {"cfg", "config", "temp", "patches"};
+constexpr const char* DEVELOPERTREE = "/kvxdev/";
+constexpr const char* LOGFILENAME = "logfile.log";
+constexpr uint32_t ENGINEWAIT_MS = 250;
+
+// Engine description files by engine file kind 0..19.
+constexpr const char* ENGINEFILES[] = {
+    "LGCengine.xmc", "MYKengine.xmc", "RAPengine.xmc", "PMXengine.xmc", "YMHengine.xmc",
+    "KLZengine.xmc", "PEAengine.xmc", "PMXengine.xmc", "HUIengine.xmc", "NUEengine.xmc",
+    "GNXengine.xmc", "TLMengine.xmc", "TLMengine.xmc", "STPengine.xmc", "THUengine.xmc",
+    "PMXengine.xmc", "FCSengine.xmc", "VEGengine.xmc", "OSCengine.xmc", "COMengine.xmc"};
+constexpr int ENGINEFILE_COM = 19;
+
+// Device names of the predefined symbols by device kind (0 none, 1 the supported device).
+constexpr const char* MONITORNAMES[] = {"NONE", "AUDIENT"};
+constexpr const char* VIDEONAMES[] = {"NONE", "PYXIS"};
+constexpr const char* MICPRENAMES[] = {"NONE", "DSTAGE"};
+
+// The model of this build until the configuration parameters are read: console size,
+// recorder channels, VFD offset, skin.
+constexpr const char* CONSOLESIZE = "24";
+constexpr int RECORDERCHANNELS = 48;
+constexpr int VFDOFFSET = 0;
+constexpr int SKINVERSION = 0;
+constexpr int ENGINEVERSION = 0;
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// The decimal number after the prefix; false when none follows.
+bool numberafter(const char* arg, const char* prefix, int& value) {
+  size_t n = std::strlen(prefix);
+  if (std::strncmp(arg, prefix, n) != 0) return false;
+  char* end = nullptr;
+  long v = std::strtol(arg + n, &end, 10);
+  if (end == arg + n) return false;
+  value = int(v);
+  return true;
+}
+
+// The configuration until the parameter file and its dialog are part of the program: the
+// start values with this build's engine file kind and the log file on.
+void loadconfiguration() {
+  workingconfig.enginefilekind = TESK_ENGINEFILEKIND;
+  workingconfig.makelogfile = 1;
+}
+
+const char* devicename(const char* const* names, int kind) {
+  return kind == 0 || kind == 1 ? names[kind] : nullptr;
+}
+
+// Reports a compile error as the program shows it.
+void reportcompileerror(const VORTHANE& core, PROTOCOMPERR code, bool showerrors) {
+  if (code == COMPERR_HANDLED) return;
+  std::string text = compileerrortext(core, code, showerrors);
+  if (text.empty()) text = "Console XMC file(s) corrupt";
+  errorbox("%s", text.c_str());
+}
+
+}  // namespace
+
+std::string workingfolderof(const std::string& programfolder) {
+  size_t at = programfolder.find("debug_");
+  if (at == std::string::npos) at = programfolder.find("release_");
+  if (at == std::string::npos) return programfolder;
+  return programfolder.substr(0, at);
+}
+
+void makesubfolders(const std::string& folder) {
+  for (const char* name : SUBFOLDERS) {
+    std::error_code ec;
+    fs::create_directory(fs::path(folder) / name, ec);
+  }
+}
+
+TESKSWITCHES readswitches(int argc, const char* const* argv) {
+  TESKSWITCHES s;
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (arg == nullptr) continue;
+    if (std::strstr(arg, "-pab") != nullptr) s.nomediasense = true;
+    if (arg[0] != '-') continue;
+    int value = 0;
+    switch (arg[1]) {
+      case 'P':
+      case 'p':
+        settraceswitch(arg);
+        break;
+      case 'E':
+        if (numberafter(arg, "-Eemu=", value)) s.emulation = value;
+        break;
+      case 'K':
+        if (std::strncmp(arg, "-Kip=", 5) == 0) s.kip = arg + 5;
+        else if (numberafter(arg, "-Kpack=", value)) s.kpack = value;
+        else if (numberafter(arg, "-Kmcid=", value)) s.kmcid = value;
+        break;
+      case 's':
+        if (std::strcmp(arg, "-showerrs") == 0) s.showerrors = true;
+        break;
+      case 'd':
+        if (numberafter(arg, "-dev=", value)) s.developertest = value;
+        break;
+      case 'I':
+      case 'i':
+        s.instancenumber = std::atoi(arg + 2);
+        break;
+      case 'X':
+        s.nominimise = true;
+        break;
+      case 'F':
+      case 'f': {
+        int major = 0, minor = 0;
+        if (std::sscanf(arg + 2, "%d.%d", &major, &minor) == 2)
+          s.forcedversion = major * 1000 + minor;
+        break;
+      }
+      default:  // -V / -v and every other letter: ignored
+        break;
+    }
+  }
+  return s;
+}
+
+const char* enginefile(int enginefilekind) {
+  if (enginefilekind < 0 || enginefilekind >= int(sizeof ENGINEFILES / sizeof ENGINEFILES[0]))
+    return nullptr;
+  return ENGINEFILES[enginefilekind];
+}
+
+std::vector<std::string> descriptionfiles(const CONFIGVALUES& config,
+                                          const std::string& workingfolder) {
+  std::vector<std::string> files;
+  files.emplace_back(config.enginefilekind == ENGINEFILE_COM ? "korvocom.xmc" : "korvoc01.xmc");
+  files.emplace_back("hardware.xmc");
+  if (const char* engine = enginefile(config.enginefilekind)) files.emplace_back(engine);
+  files.emplace_back("monitor.xmc");
+  char name[64];
+  if (config.videoset == 0) {
+    files.emplace_back("video.xmc");
+  } else {
+    std::snprintf(name, sizeof name, "video_%d.xmc", config.videoset);
+    if (exists((fs::path(workingfolder) / name).string())) files.emplace_back(name);
+  }
+  files.emplace_back("views.xmc");
+  files.emplace_back("micpre.xmc");
+  if (config.gpioon) {
+    if (config.gpioset == 0) {
+      files.emplace_back("gpio.xmc");
+    } else {
+      std::snprintf(name, sizeof name, "gpio_%d.xmc", config.gpioset);
+      if (exists((fs::path(workingfolder) / name).string())) files.emplace_back(name);
+    }
+  }
+  return files;
+}
+
+std::string descriptionfolder(const std::string& programpath, const char* enginecode) {
+  std::string lower = programpath;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find(DEVELOPERTREE) != std::string::npos) return {};
+  return std::string("x_") + enginecode + "/";
+}
+
+bool startconsole(KVXCONNECT& facade, const TESKSWITCHES& switches,
+                  const std::string& programpath) {
+  VORTHANE& core = *facade.core();
+  core.mediasense = !switches.nomediasense;
+  std::string folder = descriptionfolder(programpath, TESK_ENGINECODE);
+  try {
+    core.init();
+    facade.defineversion(TESK_ENGINECODE, ENGINEVERSION);
+    facade.definemodel(CONSOLESIZE, RECORDERCHANNELS, workingconfig.recorderlayers, VFDOFFSET);
+    if (const char* name = devicename(MONITORNAMES, workingconfig.monitorkind))
+      facade.definemonitor(name);
+    if (const char* name = devicename(VIDEONAMES, workingconfig.videokind))
+      facade.definevideo(name);
+    if (const char* name = devicename(MICPRENAMES, workingconfig.micprekind))
+      facade.definemicpre(name);
+    facade.defineskin(SKINVERSION);
+  } catch (PROTOCOMPERR code) {
+    reportcompileerror(core, code, switches.showerrors);
+    return false;
+  }
+  // The engine's attempt: "Local Engine Out" clears the mark when it has tried. The engine
+  // host is not part of the program yet, so the start goes on without an engine.
+  while (std::atomic_ref<uint8_t>(core.enginestarting).load(std::memory_order_acquire))
+    plat::sleepms(ENGINEWAIT_MS);
+
+  try {
+    core.configfolder = folder.c_str();
+    for (const std::string& file : descriptionfiles(workingconfig, "."))
+      facade.compilefile(file.c_str());
+    facade.starthierarchy();
+    facade.setready(true);
+  } catch (PROTOCOMPERR code) {
+    reportcompileerror(core, code, switches.showerrors);
+    return false;
+  }
+  return true;
+}
+
+int teskmain(int argc, char** argv) {
+  // The stop signals are taken by this thread alone: every thread started later inherits
+  // the blocked mask, and the main thread waits for them below.
+  sigset_t stopsignals;
+  sigemptyset(&stopsignals);
+  sigaddset(&stopsignals, SIGINT);
+  sigaddset(&stopsignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopsignals, nullptr);
+
+  std::error_code ec;
+  fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) program = fs::absolute(argv[0], ec);
+  std::string working = workingfolderof(program.parent_path().string() + "/");
+  fs::current_path(working, ec);
+  makesubfolders(".");
+
+  TESKSWITCHES switches = readswitches(argc, argv);
+  loadconfiguration();
+  if (workingconfig.makelogfile) logfile = std::fopen(LOGFILENAME, "a");
+
+  int exitcode = 0;
+  {
+    KVXCONNECT facade;
+    if (startconsole(facade, switches, program.string())) {
+      int signal = 0;
+      sigwait(&stopsignals, &signal);
+      logstamped("Stop signal %d: closing", signal);
+    } else {
+      exitcode = 1;
+    }
+    if (!facade.shutdown()) {
+      logstamped("Threads did not stop: the core is left");
+      exitcode = 2;
+    }
+  }
+  if (logfile != nullptr) {
+    std::fclose(logfile);
+    logfile = nullptr;
+  }
+  return exitcode;
+}

@@ -1,0 +1,63 @@
+// The console program's start-up without its windows: the working folder, the command-line
+// switches, the core's initialisation, the predefined configuration symbols, the compile of
+// the description files in their fixed order and the core's start, and the compile error
+// report. Main thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/records.h"
+
+class KVXCONNECT;
+
+// The process-wide start-up state the switches set.
+struct TESKSWITCHES {
+  int instancenumber = 0;   // -I<n> / -i<n>
+  int forcedversion = 0;    // -F<major>.<minor>: major * 1000 + minor
+  int developertest = 0;    // -dev=<n>
+  bool showerrors = false;  // -showerrs
+  bool nominimise = false;  // -X
+  bool nomediasense = false;  // "-pab" anywhere in the command line
+  int emulation = 0;        // -Eemu=<n>, kept and not used
+  std::string kip;          // -Kip=<text>, kept and not used
+  int kpack = 0;            // -Kpack=<n>, kept and not used
+  int kmcid = 0;            // -Kmcid=<n>, kept and not used
+};
+
+// The build this program drives: engine code, build name and engine file kind.
+constexpr const char* TESK_ENGINECODE = "THU";
+constexpr const char* TESK_BUILDNAME = "tesk_thu";
+constexpr int TESK_ENGINEFILEKIND = 14;
+
+// The working folder of a program file's folder: cut where "debug_" begins, else where
+// "release_" begins; unchanged when it holds neither.
+std::string workingfolderof(const std::string& programfolder);
+// Creates "cfg", "config", "temp" and "patches" below the folder when missing (failures
+// are ignored).
+void makesubfolders(const std::string& folder);
+// Reads the switches of the arguments after the program name; every argument not starting
+// with '-' and every unknown switch is ignored. Sets trace bits through settraceswitch.
+TESKSWITCHES readswitches(int argc, const char* const* argv);
+// The description files in compile order for the configuration; the "video_%d.xmc" and
+// "gpio_%d.xmc" files are listed only when they exist in the working folder.
+std::vector<std::string> descriptionfiles(const CONFIGVALUES& config,
+                                          const std::string& workingfolder);
+// The engine description file of an engine file kind; nullptr for a kind without one.
+const char* enginefile(int enginefilekind);
+// The folder the description files are read from, relative to the working folder:
+// "x_<engine code>/", or empty when the program file lies in the developer tree (a folder
+// named "kvxdev" in its path, compared without regard to case).
+std::string descriptionfolder(const std::string& programpath, const char* enginecode);
+
+// The whole window-free start on the facade's core: init, symbols, engine wait, compile
+// and start, ready. False after a compile error, whose text went to the error box (the
+// trace and the log file without one): "Console XMC file(s) corrupt" when the text is
+// withheld for a scrambled file.
+bool startconsole(KVXCONNECT& facade, const TESKSWITCHES& switches,
+                  const std::string& programpath);
+
+// The program: start-up in the program file's working folder, then runs until SIGINT or
+// SIGTERM and shuts down (threads stopped, core deleted). Exit code 0 after a clean stop,
+// 1 when the start failed, 2 when threads would not stop.
+int teskmain(int argc, char** argv);

@@ -1,0 +1,169 @@
+// The console program on the demo console: it starts in the working folder above its build
+// folder, compiles and starts the console, and stops cleanly on SIGTERM; a compile error
+// stops the start with the compile message. The demo console builds through xmcc.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path DEMO =
+    fs::path(KVX_TEST_DATA).parent_path().parent_path().parent_path() / "consoles" / "demo";
+const fs::path TESK = fs::path(KVX_BINARY_DIR) / "app" / "tesk";
+const fs::path XMCC = fs::path(KVX_BINARY_DIR) / "tests" / "tools" / "xmcc";
+constexpr const char* DEMOFILES[] = {"korvoc01.xmc", "hardware.xmc", "THUengine.xmc",
+                                     "monitor.xmc",  "video.xmc",    "views.xmc",
+                                     "micpre.xmc",   "gpio.xmc"};
+// The last thread the start starts.
+constexpr const char* STARTED = "Started <Monitor Out> thread";
+
+// A running program with its standard error read through a pipe.
+struct CHILD {
+  pid_t pid = -1;
+  int errfd = -1;
+  std::string err;
+
+  // Reads standard error until the text appears, the program ends or the time is up.
+  bool waitfor(const std::string& text, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (err.find(text) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{errfd, POLLIN, 0};
+      if (::poll(&p, 1, int(left.count())) <= 0) continue;
+      char buf[4096];
+      ssize_t n = ::read(errfd, buf, sizeof buf);
+      if (n <= 0) return err.find(text) != std::string::npos;
+      err.append(buf, size_t(n));
+    }
+    return true;
+  }
+  // Waits for the end; the exit code, -1 when it did not end in time (then killed).
+  int wait(int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      waitfor("\x01never", 0);
+      if (std::chrono::steady_clock::now() > end) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+      }
+      ::usleep(20000);
+    }
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(errfd, buf, sizeof buf)) > 0) err.append(buf, size_t(n));
+    ::close(errfd);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+CHILD spawn(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
+            const fs::path& home) {
+  int pipefd[2];
+  EXPECT_EQ(::pipe2(pipefd, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + (home / "run").string(),
+                                  "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                  "KVX_REGISTRY_ROOT=" + (home / "registry").string(),
+                                  "HOME=" + home.string(), "ASAN_OPTIONS=detect_leaks=1"};
+  fs::create_directories(home / "run");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> all = {program.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  CHILD child;
+  EXPECT_EQ(::posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(),
+                          envp.data()),
+            0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipefd[1]);
+  child.errfd = pipefd[0];
+  return child;
+}
+
+class TeskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(TESK)) << TESK;
+    root = fs::temp_directory_path() /
+           ("kvx_tesk_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    // The program file lies in a build folder below the working folder; the description
+    // files in the engine's folder of the working folder.
+    fs::create_directories(root / "debug_thu");
+    fs::copy_file(TESK, root / "debug_thu" / "tesk");
+    fs::create_directories(root / "x_THU");
+    for (const char* f : DEMOFILES) fs::copy_file(DEMO / f, root / "x_THU" / f);
+  }
+  void TearDown() override { fs::remove_all(root); }
+  fs::path root;
+};
+
+}  // namespace
+
+TEST_F(TeskTest, StartsOnTheDemoConsoleAndStopsOnSigterm) {
+  // Started from another folder: the working folder follows the program file.
+  CHILD child = spawn(root / "debug_thu" / "tesk", {"-pab", "-X"}, fs::temp_directory_path(),
+                      root);
+  ASSERT_TRUE(child.waitfor(STARTED, 60)) << child.err;
+  EXPECT_NE(child.err.find("Started <Local Engine Out> thread"), std::string::npos);
+  EXPECT_EQ(child.err.find("Started <Disable Media Sense> thread"), std::string::npos)
+      << "-pab starts no media-sense thread";
+  EXPECT_EQ(child.err.find("Compile error"), std::string::npos) << child.err;
+  ASSERT_EQ(::kill(child.pid, SIGTERM), 0);
+  EXPECT_EQ(child.wait(30), 0) << child.err;
+  EXPECT_EQ(child.err.find("did not exit"), std::string::npos) << child.err;
+  for (const char* sub : {"cfg", "config", "temp", "patches"})
+    EXPECT_TRUE(fs::is_directory(root / sub)) << sub;
+  std::ifstream log(root / "logfile.log");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Stop signal 15"), std::string::npos) << text;
+}
+
+TEST_F(TeskTest, ACompileErrorStopsTheStartWithItsMessage) {
+  std::ofstream(root / "x_THU" / "views.xmc") << "// broken\nVIEW ( name=v\n";
+  CHILD child = spawn(root / "debug_thu" / "tesk", {}, root, root);
+  EXPECT_EQ(child.wait(60), 1) << child.err;
+  EXPECT_NE(child.err.find("Compile error -- "), std::string::npos) << child.err;
+  EXPECT_NE(child.err.find("x_THU/views.xmc"), std::string::npos) << child.err;
+  std::ifstream log(root / "logfile.log");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Compile error -- "), std::string::npos) << text;
+}
+
+TEST(DemoConsole, BuildsThroughXmcc) {
+  ASSERT_TRUE(fs::exists(XMCC)) << XMCC;
+  std::vector<std::string> args = {"--start"};
+  for (const char* f : DEMOFILES) args.emplace_back(f);
+  fs::path home = fs::temp_directory_path() / ("kvx_xmcc_" + std::to_string(::getpid()));
+  CHILD child = spawn(XMCC, args, DEMO, home);
+  EXPECT_EQ(child.wait(60), 0) << child.err;
+  fs::remove_all(home);
+}
