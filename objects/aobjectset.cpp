@@ -8,6 +8,7 @@
 
 #include "config/treeitem.h"
 #include "config/valuetable.h"
+#include "core/bindview.h"
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
@@ -341,6 +342,7 @@ void AOBJECT::resolve() {
     if (keep) {
       addsubobject(b);
     } else {
+      unlinkbinding(b);  // a view link that found it must not keep a freed binding
       delete b;
     }
   }
