@@ -127,9 +127,10 @@ SUBOBJECT* SUBOBJECT::clone() const {
 }
 
 void SUBOBJECT::latchowner() {
-  // Only the engine output hands the latched steps on; a view or panel output handed out
-  // in between must not move them, or the engine thread would find them gone.
-  if (owner && isengine()) owner->latchdelta();
+  // Only the direct engine output hands the latched steps on; any other output handed out
+  // in between (a view, a panel, the engine's value output of the same object) must not
+  // move them, or the steps latched for the direct output would be overwritten and lost.
+  if (owner && kind == SUBOBJ_ENGINE_DIRECT) owner->latchdelta();
 }
 
 // ---- View family ----

@@ -153,7 +153,7 @@ TYPED_TEST(WorkQueue, DestroyingAQueueLeavesItsElementsAlive) {
 TEST(WorkQueuePop, SubobjectPopGivesZeroAndLatchesTheOwner) {
   SUBOBJQUEUE queue;
   AOBJECT owner;
-  std::unique_ptr<SUBOBJECT> s(newsubobject(SUBOBJ_ENGINE_INT));
+  std::unique_ptr<SUBOBJECT> s(newsubobject(SUBOBJ_ENGINE_DIRECT));
   s->owner = &owner;
   owner.value = 99;
   owner.delta = 3;
@@ -164,6 +164,22 @@ TEST(WorkQueuePop, SubobjectPopGivesZeroAndLatchesTheOwner) {
   EXPECT_EQ(value, 0);
   EXPECT_EQ(owner.latcheddelta.load(), 7);
   EXPECT_EQ(owner.delta.load(), 0);
+}
+
+TEST(WorkQueuePop, StepsSurviveTheValueOutputOfTheSameObject) {
+  SUBOBJQUEUE queue;
+  AOBJECT owner;
+  std::unique_ptr<SUBOBJECT> valueout(newsubobject(SUBOBJ_ENGINE_INT));
+  std::unique_ptr<SUBOBJECT> stepsout(newsubobject(SUBOBJ_ENGINE_DIRECT));
+  valueout->owner = stepsout->owner = &owner;
+  owner.delta = 5;
+  queue.push(stepsout.get());
+  queue.push(valueout.get());
+  EXPECT_EQ(queue.pop(), stepsout.get());
+  owner.delta += 2;  // more steps while the direct output is being sent
+  EXPECT_EQ(queue.pop(), valueout.get());
+  EXPECT_EQ(owner.latcheddelta.load(), 5);  // still there for the direct output
+  EXPECT_EQ(owner.delta.load(), 2);         // and the new steps wait for the next one
 }
 
 TEST(WorkQueuePop, ObjectPopGivesTheCurrentValueAndLatches) {
