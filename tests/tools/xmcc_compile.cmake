@@ -15,3 +15,10 @@ xmcc_compile_test(MissingFile 1 xmcc_missing_file.out nofile.xmc)
 xmcc_compile_test(Usage 2 xmcc_empty.out)
 xmcc_compile_test(ObjectsAndBindings 0 xmcc_empty.out xmcc_objects.xmc)
 xmcc_compile_test(SectionTwiceBelowOneParent 1 xmcc_duplicate.out xmcc_duplicate.xmc)
+
+# The demo console builds, and its object tree is the one checked in.
+add_test(NAME xmcc.DemoConsoleObjectTree
+         COMMAND ${CMAKE_COMMAND} -DXMCC=$<TARGET_FILE:xmcc> -DWORKDIR=${CMAKE_SOURCE_DIR}/consoles/demo
+                 "-DARGS=--objects;korvoc01.xmc;hardware.xmc;THUengine.xmc;monitor.xmc;video.xmc;views.xmc;micpre.xmc;gpio.xmc"
+                 -DEXPECTED=${XMCC_DATA}/demo_objects.out -DRC=0
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/xmcc_compile_check.cmake)

@@ -1,4 +1,4 @@
-// xmcc's compile mode:  xmcc [--defines] [--start] FILE...
+// xmcc's compile mode:  xmcc [--defines] [--start | --objects] FILE...
 // Compiles the files in order into one item tree through the core object, the description
 // folder being the first file's folder; --start then builds the live tree (the core's start)
 // and stops the threads it started. A compile error is printed to standard output as
@@ -16,7 +16,10 @@
 #include "config/preproc.h"
 #include "config/textscanner.h"
 #include "core/compilemessage.h"
+#include "core/subobject.h"
 #include "core/vorthane.h"
+#include "objects/aobject.h"
+#include "objects/classtable.h"
 
 namespace {
 
@@ -31,6 +34,25 @@ void report(const VORTHANE& core, PROTOCOMPERR code) {
   std::fflush(stdout);
 }
 
+// The built object tree, one line per member array, depth first: the acronym path of
+// element 0, the class, the element count and the binding keywords of element 0.
+void printobjects(VORTHANE& core, AOBJECT* object) {
+  for (int slot = 0; slot < object->nmembers; ++slot) {
+    if (object->membercount[slot] == 0) continue;
+    AOBJECT* first = object->members[slot][0];
+    if (first == nullptr) continue;
+    char path[1024];
+    core.pathname(path, sizeof path, first);
+    const CLASSROW* row = classrow(first->classcode);
+    std::printf("%s %s x%d", path, row ? row->name : "?", object->membercount[slot]);
+    for (SUBOBJECT* b = first->subobjects; b != nullptr; b = AOBJECT::nextsubobject(b))
+      std::printf(" %s", subobjkeyword(b->kind));
+    std::printf("\n");
+    for (int j = 0; j < object->membercount[slot]; ++j)
+      if (AOBJECT* element = object->members[slot][j]) printobjects(core, element);
+  }
+}
+
 }  // namespace
 
 bool xmcccompilemode(int argc, char** argv) {
@@ -42,12 +64,15 @@ bool xmcccompilemode(int argc, char** argv) {
 int xmcccompile(int argc, char** argv) {
   bool defines = false;
   bool start = false;
+  bool objects = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--defines") == 0) {
       defines = true;
     } else if (std::strcmp(argv[i], "--start") == 0) {
       start = true;
+    } else if (std::strcmp(argv[i], "--objects") == 0) {
+      start = objects = true;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       std::fprintf(stderr, "xmcc: unknown option %s\n", argv[i]);
       files.clear();
@@ -57,7 +82,7 @@ int xmcccompile(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fputs("usage: xmcc [--defines] [--start] FILE...\n       xmcc --dump-dictionary [--reduced]\n",
+    std::fputs("usage: xmcc [--defines] [--start | --objects] FILE...\n       xmcc --dump-dictionary [--reduced]\n",
                stderr);
     return EXIT_USAGE;
   }
@@ -84,6 +109,7 @@ int xmcccompile(int argc, char** argv) {
     result = EXIT_FAILED;
   }
   if (result == EXIT_OK && defines) dumpdefines(core.symbols, stdout);
+  if (result == EXIT_OK && objects && core.rootobject != nullptr) printobjects(core, core.rootobject);
   core.stopthreads();
   thecore = nullptr;
   return result;
