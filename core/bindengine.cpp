@@ -6,6 +6,7 @@
 
 #include "config/comperr.h"
 #include "config/treeitem.h"
+#include "core/addressing.h"
 #include "core/bindhw.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
@@ -19,14 +20,6 @@ namespace {
 
 // Longest converted id of one level of a mic/pre path.
 constexpr size_t PATHLEVEL_MAX = 1021;
-
-// The object itself or its nearest ancestor that is a channel; null when none.
-AOBJECT* channelof(AOBJECT* object) {
-  for (AOBJECT* o = object; o != nullptr; o = o->parent) {
-    if (o->ischannel()) return o;
-  }
-  return nullptr;
-}
 
 // The QUARN rule for "cond": read only when the owner or an ancestor below the root has an
 // instance index other than 0.
@@ -68,7 +61,7 @@ ASTRING enginepath(TREEITEM* item, int type) {
   }
   if (thecore != nullptr) {
     thecore->micprepaths[ASTRING(plain.c_str())] = MICPREPATH{item};
-    AOBJECT* channel = channelof(thecore->getobject(type));
+    AOBJECT* channel = owningchannel(thecore->getobject(type));
     item->pathchantype = channel != nullptr ? channel->chantype() : CHANTYPE_NONE;
   } else {
     item->pathchantype = CHANTYPE_NONE;
