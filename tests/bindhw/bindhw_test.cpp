@@ -21,33 +21,11 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "objects/aobject.h"
+#include "tests/support/linesource.h"
 
 namespace {
 
 constexpr int OK = -1;
-
-class LINESOURCE : public TEXTSOURCE {
- public:
-  explicit LINESOURCE(const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      lines.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
-  }
-  bool readline(char* buf, int size) override {
-    if (next >= lines.size()) return false;
-    safecopy(buf, lines[next++].c_str(), size);
-    return true;
-  }
-  bool moreinput() override { return next < lines.size(); }
-
- private:
-  std::vector<std::string> lines;
-  size_t next = 0;
-};
 
 // Sets an environment value for the life of the guard (null: unset).
 class ENVGUARD {

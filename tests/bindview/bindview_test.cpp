@@ -16,33 +16,11 @@
 #include "core/vorthane.h"
 #include "objects/aobject.h"
 #include "platform/debugout.h"
+#include "tests/support/linesource.h"
 
 namespace {
 
 constexpr int OK = -1;
-
-class LINESOURCE : public TEXTSOURCE {
- public:
-  explicit LINESOURCE(const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      lines.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
-  }
-  bool readline(char* buf, int size) override {
-    if (next >= lines.size()) return false;
-    safecopy(buf, lines[next++].c_str(), size);
-    return true;
-  }
-  bool moreinput() override { return next < lines.size(); }
-
- private:
-  std::vector<std::string> lines;
-  size_t next = 0;
-};
 
 std::string traced;
 void capture(const char* text) { traced += text; }
