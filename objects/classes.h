@@ -884,6 +884,8 @@ class AOBJECT_CHNFLDOK : public AOBJECT_TOGGLE {
 class AOBJECT_CHNONBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNONBTN)
+  // Channel mirroring: stores the value and mirrors it to every strip showing the channel.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_CHNPHASE : public AOBJECT_TOGGLE {
@@ -993,6 +995,8 @@ class AOBJECT_SELEQON : public AOBJECT_TOGGLE {
 class AOBJECT_SELONBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELONBTN)
+  // Channel mirroring: stores the value and hands it to the selected channel.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
   KVX_CHANGE_HOPS(3)
 };
 
@@ -1071,6 +1075,8 @@ class AOBJECT_WORKEQSHELF : public AOBJECT_TOGGLE {
 class AOBJECT_WORKONBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKONBTN)
+  // Channel mirroring: stores the value and hands it to the channel the strip shows.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
   KVX_CHANGE_HOPS(3)
 };
 

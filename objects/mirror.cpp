@@ -1,0 +1,410 @@
+// Channel mirroring and the strip copies: the propagation of a channel member's change to
+// every place that shows the channel, and the copies of a channel into work strips,
+// recorder strips and its mic pre-amp from an input channel.
+#include "objects/mirror.h"
+
+#include "core/objtype.h"
+#include "core/vorthane.h"
+#include "foundation/critsect.h"
+#include "foundation/sysutil.h"
+#include "objects/aobject.h"
+#include "objects/classes.h"
+#include "objects/consolestate.h"
+
+namespace {
+
+constexpr int FIELDTYPE_NONE = 13;  // field type shown when the channel has no field on
+constexpr int MAXDEPTH = 16;        // deepest member nesting a counterpart walk follows
+
+// The member of `object` named by a slash path of keywords, element `index` at the last
+// level and element 0 above it; null when any level is missing.
+AOBJECT* sub(AOBJECT* object, const char* path, int index = 0) {
+  char keyword[64];
+  while (object != nullptr && *path != 0) {
+    int n = 0;
+    while (path[n] != 0 && path[n] != '/' && n < static_cast<int>(sizeof keyword) - 1) {
+      keyword[n] = path[n];
+      n++;
+    }
+    keyword[n] = 0;
+    path += n;
+    const bool last = *path == 0;
+    if (*path == '/') path++;
+    const int type = findobjtype(object->type, keyword);
+    if (type < 0) return nullptr;
+    object = object->member(objtype(type).slot, last ? index : 0);
+  }
+  return object;
+}
+
+// Number of instances of the member `keyword` of the object (0 when absent).
+int countof(AOBJECT* object, const char* keyword) {
+  if (object == nullptr) return 0;
+  const int type = findobjtype(object->type, keyword);
+  if (type < 0) return 0;
+  const int slot = objtype(type).slot;
+  if (slot < 0 || slot >= object->nmembers || object->membercount == nullptr) return 0;
+  return object->membercount[slot];
+}
+
+int32_t valueof(AOBJECT* object) { return object != nullptr ? object->getvalue() : 0; }
+uint8_t flagof(AOBJECT* object) { return object != nullptr ? object->flag : 0; }
+
+// The origin every copy uses: it came through the channel, so a strip's own setter does
+// not send it back to the channel.
+CHANGE_ORIGIN copyorigin(AOBJECT* channel) { return CHANGE_ORIGIN(1).usemx(channel); }
+
+// Sets a copied value (and, when asked, the flag) on the target; a missing target is left
+// alone.
+void put(AOBJECT* target, int32_t v, AOBJECT* channel, CHANGE_SOURCE source = SRC_COPY) {
+  if (target != nullptr) target->setvalue(v, copyorigin(channel), source);
+}
+void putflag(AOBJECT* target, uint8_t f, AOBJECT* channel) {
+  if (target != nullptr) target->setflag(f, copyorigin(channel), SRC_COPY);
+}
+void puttext(AOBJECT* target, const char* text) {
+  if (target != nullptr) target->changetext(text, SRC_COPY);
+}
+
+// Stores the change through the base setter of its kind.
+void store(AOBJECT* object, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
+           CHANGE_SOURCE source) {
+  switch (kind) {
+    case MIRROR_FLAG: object->AOBJECT::setflag(static_cast<uint8_t>(v), origin, source); break;
+    case MIRROR_AUTOMODE: object->AOBJECT::setautomode(v, origin, source); break;
+    default: object->AOBJECT::setvalue(v, origin, source); break;
+  }
+}
+
+// Sets the change through the target's own setter of its kind (so the target's class
+// runs its own steps).
+void apply(AOBJECT* target, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
+           CHANGE_SOURCE source) {
+  if (target == nullptr) return;
+  switch (kind) {
+    case MIRROR_FLAG: target->setflag(static_cast<uint8_t>(v), origin, source); break;
+    case MIRROR_AUTOMODE: target->setautomode(v, origin, source); break;
+    default: target->setvalue(v, origin, source); break;
+  }
+}
+
+AOBJECT* selectsection() {
+  static const int type = findobjtype(0, "SELECT");
+  return type >= 0 && thecore != nullptr ? thecore->getobject(type, 0) : nullptr;
+}
+
+bool isselected(AOBJECT_SCHAN* channel) {
+  return consolestate.selchan.number >= 0 &&
+         consolestate.selectedchannel() == channel;
+}
+
+// Group following is off while MONLOWER/GROUP/SUB is on.
+bool groupfollowing() {
+  static const int type = [] {
+    const int lower = findobjtype(0, "MONLOWER");
+    const int group = lower < 0 ? -1 : findobjtype(lower, "GROUP");
+    return group < 0 ? -1 : findobjtype(group, "SUB");
+  }();
+  if (type < 0 || thecore == nullptr) return true;
+  return valueof(thecore->getobject(type, 0)) == 0;
+}
+
+void followgroup(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin) {
+  const int g = member->group;
+  if (g < 0 || g >= static_cast<int>(sizeof consolestate.groupheads / sizeof(AOBJECT*))) return;
+  AOBJECT* head = consolestate.groupheads[g];
+  // A malformed chain (a loop not through the head) must not hang the setter.
+  int steps = 0;
+  for (AOBJECT* o = head; o != nullptr && steps < 100000; steps++) {
+    if (o != member) apply(o, kind, v, origin, SRC_GROUP);
+    o = o->nextingroup;
+    if (o == head) break;
+  }
+}
+
+}  // namespace
+
+AOBJECT_SCHAN* mirrorowner(AOBJECT* object) {
+  for (AOBJECT* o = object; o != nullptr; o = o->parent) {
+    if (AOBJECT_SCHAN* c = toschan(o); c != nullptr) return c;
+    if (o->classcode == 0) break;
+  }
+  return nullptr;
+}
+
+AOBJECT* mirrorcounterpart(AOBJECT* object, AOBJECT* from, AOBJECT* to) {
+  if (object == nullptr || from == nullptr || to == nullptr) return nullptr;
+  const AOBJECT* chain[MAXDEPTH];
+  int depth = 0;
+  const AOBJECT* o = object;
+  for (; o != nullptr && o != from && depth < MAXDEPTH; o = o->parent) chain[depth++] = o;
+  if (o != from) return nullptr;
+  AOBJECT* target = to;
+  for (int k = depth - 1; k >= 0 && target != nullptr; k--) {
+    const int type = findobjtype(target->type, objtype(chain[k]->type).keyword);
+    if (type < 0) return nullptr;
+    target = target->member(objtype(type).slot, chain[k]->index);
+  }
+  return target;
+}
+
+bool mirrorchannelmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
+                         CHANGE_SOURCE source, MIRRORREACH reach) {
+  if (member == nullptr) return false;
+  if (thecore == nullptr) {
+    store(member, kind, v, origin, source);
+    return true;
+  }
+  SCOPEDLOCK hold(thecore->consolelock);
+  store(member, kind, v, origin, source);
+  AOBJECT_SCHAN* channel = mirrorowner(member);
+  if (channel != nullptr) {
+    const CHANGE_ORIGIN derived = origin.usemx(channel);
+    if (reach.recorder) {
+      for (int s = 0; s < RECORDER_SECTIONS; s++) {
+        AOBJECT* strip = consolestate.channelstrip(channel, s);
+        apply(mirrorcounterpart(member, channel, strip), kind, v, derived, source);
+      }
+    }
+    if (reach.select && origin.propagates() && isselected(channel)) {
+      apply(mirrorcounterpart(member, channel, selectsection()), kind, v, derived, source);
+    }
+    if (reach.work && valueof(sub(channel, "SEL")) != 0) {
+      int position = 0;
+      while (AOBJECT_WORKCHAN* strip =
+                 consolestate.findworkstrip(channel->chantype(), channel->index, &position)) {
+        if (!origin.notfrom(strip)) continue;
+        if (kind == MIRROR_AUTOMODE) {
+          updateworkatm(strip);
+        } else {
+          apply(mirrorcounterpart(member, channel, strip), kind, v, derived, source);
+        }
+      }
+    }
+  }
+  if ((source == SRC_INTERN || source == SRC_UI || source == SRC_GRC) && member->group >= 0 &&
+      groupfollowing()) {
+    followgroup(member, kind, v, origin);
+  }
+  return true;
+}
+
+bool mirrorworkmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
+                      CHANGE_SOURCE source) {
+  if (member == nullptr) return false;
+  if (thecore == nullptr) {
+    store(member, kind, v, origin, source);
+    return true;
+  }
+  SCOPEDLOCK hold(thecore->consolelock);
+  store(member, kind, v, origin, source);
+  AOBJECT* strip = member;
+  while (strip != nullptr && toworkchan(strip) == nullptr) strip = strip->parent;
+  if (strip == nullptr || !origin.notviachannel()) return true;
+  AOBJECT_SCHAN* channel = consolestate.workchannel(strip);
+  apply(mirrorcounterpart(member, strip, channel), kind, v, origin.usework(strip), source);
+  return true;
+}
+
+bool mirrorselectmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
+                        CHANGE_SOURCE source) {
+  if (member == nullptr) return false;
+  if (thecore == nullptr) {
+    store(member, kind, v, origin, source);
+    return true;
+  }
+  SCOPEDLOCK hold(thecore->consolelock);
+  store(member, kind, v, origin, source);
+  if (!origin.notviachannel()) return true;
+  apply(mirrorcounterpart(member, selectsection(), consolestate.selectedchannel()), kind, v,
+        origin.nopropagate(), source);
+  return true;
+}
+
+void forceupdate(AOBJECT* object) {
+  if (object == nullptr) return;
+  if (thecore == nullptr) {
+    object->force = 1;
+    return;
+  }
+  SCOPEDLOCK hold(thecore->consolelock);
+  object->force = 1;
+}
+
+void updateworkatm(AOBJECT* strip) {
+  if (strip == nullptr) return;
+  AOBJECT* fader = sub(consolestate.workchannel(strip), "LEVEL");
+  const int32_t mode = fader != nullptr ? fader->automode : AUTOMODE_ISOLATE;
+  const int32_t status = fader != nullptr ? fader->status : 0;
+  const bool lamps[4] = {
+      mode == AUTOMODE_WRITE || mode == AUTOMODE_TOUCH,
+      mode == AUTOMODE_READ || mode == AUTOMODE_TOUCH,
+      status == 2 || status == 3,
+      status == 1 || status == 3,
+  };
+  const int n = countof(strip, "ATM");
+  for (int i = 0; i < n && i < 4; i++) {
+    AOBJECT* lamp = sub(strip, "ATM", i);
+    if (lamp != nullptr) lamp->change(lamps[i] ? 1 : 0, SRC_UI);
+  }
+}
+
+void copytoorvstrip(AOBJECT_CHAN* channel, AOBJECT* strip) {
+  if (channel == nullptr || strip == nullptr) return;
+  for (const char* keyword : {"SEL", "ON", "LEVEL", "SOLO", "EQON"}) {
+    put(sub(strip, keyword), valueof(sub(channel, keyword)), channel);
+  }
+  AOBJECT* title = sub(channel, "CURRENT");
+  puttext(sub(strip, "NAME"), title != nullptr ? static_cast<const char*>(title->gettext()) : "");
+  put(sub(strip, "METER"), 0, channel);
+  forceupdate(sub(strip, "OVERLOAD"));
+  put(sub(strip, "OVERLOAD"), 0, channel);
+  int32_t auxon = 0;
+  const int sends = countof(channel, "AUXSEND");
+  for (int i = 0; i < sends && i < 31; i++) {
+    if (valueof(sub(sub(channel, "AUXSEND", i), "ON")) != 0) auxon |= 1 << i;
+  }
+  put(sub(strip, "AUXON"), auxon, channel);
+  int32_t dynon = 0;
+  const int bands = countof(channel, "DYN");
+  for (int i = 0; i < bands && i < 31; i++) {
+    if (valueof(sub(sub(channel, "DYN", i), "ON")) != 0) dynon |= 1 << i;
+  }
+  put(sub(strip, "DYNON"), dynon, channel);
+  AOBJECT* fader = sub(channel, "LEVEL");
+  put(sub(strip, "GRPINDIC"), fader != nullptr ? fader->group + 1 : 0, channel, SRC_UI);
+}
+
+void copyinputtomic(AOBJECT_CHAN* channel, AOBJECT* input) {
+  if (channel == nullptr || channel->chantype() != CHANTYPE_CHANNEL) return;
+  AOBJECT* mic = sub(channel, "MIC");
+  if (mic == nullptr) return;
+  for (const char* keyword :
+       {"IPHASE", "ANALGAIN", "PHANTOM", "IPAD", "PFL", "OPAD", "LINEIN", "PHLEVEL", "AGC"}) {
+    AOBJECT* target = sub(mic, keyword);
+    if (target != nullptr) target->change(valueof(sub(input, keyword)), SRC_COPY);
+  }
+  AOBJECT* name = sub(input, "INAME");
+  puttext(sub(mic, "INAME"), name != nullptr ? static_cast<const char*>(name->gettext()) : "");
+}
+
+void copyfieldtowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
+  if (channel == nullptr || strip == nullptr) return;
+  const int fields = countof(channel, "FIELD");
+  if (fields == 0) {
+    for (const char* keyword : {"XPAN", "YPAN", "DIV", "SUB", "FLDON"}) {
+      put(sub(strip, keyword), 0, channel);
+    }
+    put(sub(strip, "SFTYPE"), FIELDTYPE_NONE, channel);
+    const int routes = countof(channel, "ROUTE");
+    for (int j = 0; j < routes; j++) put(sub(strip, "ROUTE", j), 0, channel);
+    return;
+  }
+  const int sel = consolestate.fieldsel;
+  AOBJECT* f0 = sub(channel, "FIELD", sel);
+  AOBJECT* first = nullptr;
+  for (int i = 0; i < fields && first == nullptr; i++) {
+    AOBJECT* f = sub(channel, "FIELD", i);
+    if (valueof(sub(f, "ON")) != 0) first = f;
+  }
+  put(sub(strip, "SFTYPE"), first != nullptr ? valueof(sub(first, "TYPE")) : FIELDTYPE_NONE,
+      channel, SRC_UI);
+  put(sub(strip, "FLDNO"), first != nullptr ? first->index : sel, channel, SRC_UI);
+  const char* pairs[4][2] = {{"XPAN", "XPAN"}, {"YPAN", "YPAN"}, {"DIV", "DIVERGE"}, {"SUB", "SUB"}};
+  for (const auto& pair : pairs) {
+    AOBJECT* from = sub(f0, pair[1]);
+    AOBJECT* to = sub(strip, pair[0]);
+    put(to, valueof(from), channel);
+    putflag(to, flagof(from), channel);
+  }
+  put(sub(strip, "FLDON"), first != nullptr ? 1 : 0, channel);
+  const int routes = countof(channel, "ROUTE");
+  for (int j = 0; j < routes; j++) {
+    put(sub(strip, "ROUTE", j), valueof(sub(channel, "ROUTE", j)), channel);
+  }
+}
+
+void copytowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
+  if (channel == nullptr || strip == nullptr) return;
+  put(sub(strip, "INUSE"), valueof(sub(channel, "INUSE")), channel);
+  put(sub(strip, "LOCKED"), valueof(sub(channel, "LOCKED")), channel);
+  const int type = channel->chantype();
+  for (int i = 0; i < 4; i++) put(sub(strip, "BAME", i), type == i + 1 ? 1 : 0, channel);
+  put(sub(strip, "ON"), valueof(sub(channel, "ON")), channel);
+  if (valueof(sub(strip, "INJECT")) == 0) {
+    AOBJECT* touch = sub(strip, "AUX/TOUCH");
+    put(touch, 0, channel);
+    if (touch != nullptr && thecore != nullptr) {
+      SCOPEDLOCK hold(thecore->consolelock);
+      touch->touchtime = perfcounter();
+    }
+  }
+  put(sub(strip, "SOLO"), valueof(sub(channel, "SOLO")), channel);
+  put(sub(strip, "ARM"), valueof(sub(channel, "ARM")), channel);
+  AOBJECT* automate = sub(channel, "AUTOMATE");
+  put(sub(strip, "AUTOMATE"), valueof(automate), channel);
+  putflag(sub(strip, "AUTOMATE"), flagof(automate), channel);
+  AOBJECT* title = sub(channel, "CURRENT");
+  puttext(sub(strip, "PICTURE"), title != nullptr ? static_cast<const char*>(title->gettext()) : "");
+
+  AOBJECT* cmic = sub(channel, "MIC");
+  AOBJECT* wmic = sub(strip, "MIC");
+  for (const char* keyword : {"SRCIND", "IPHASE", "ANALGAIN", "PHANTOM", "IPAD", "PFL", "OPAD",
+                              "LINEIN", "PHLEVEL", "AGC"}) {
+    put(sub(wmic, keyword), valueof(sub(cmic, keyword)), channel);
+  }
+  AOBJECT* phase = sub(channel, "PHASE");
+  put(sub(wmic, "PHASE"), valueof(phase), channel);
+  putflag(sub(wmic, "PHASE"), flagof(phase), channel);
+  AOBJECT* trim = sub(cmic, "TRIM");
+  put(sub(wmic, "TRIM"), valueof(trim), channel);
+  putflag(sub(wmic, "TRIM"), flagof(trim), channel);
+
+  // The fader: a held strip fader wins and moves the channel's.
+  AOBJECT* wlevel = sub(strip, "LEVEL");
+  AOBJECT* clevel = sub(channel, "LEVEL");
+  if (valueof(sub(strip, "FADERTOUCH")) != 0) {
+    if (clevel != nullptr) clevel->change(valueof(wlevel), SRC_UI);
+  } else {
+    put(wlevel, valueof(clevel), channel);
+  }
+
+  AOBJECT* fldexist = sub(channel, "FLDEXIST");
+  put(sub(strip, "FLDEXIST"), valueof(fldexist), channel);
+  putflag(sub(strip, "FLDEXIST"), flagof(fldexist), channel);
+  put(sub(strip, "FLDOK"), valueof(sub(channel, "FLDOK")), channel);
+  copyfieldtowork(channel, strip);
+  updateworkatm(strip);
+
+  // Dynamics bands the channel lacks are cleared.
+  const int bands = countof(strip, "DYNK");
+  for (int i = 0; i < bands; i++) {
+    AOBJECT* w = sub(strip, "DYNK", i);
+    AOBJECT* d = sub(channel, "DYN", i);
+    AOBJECT* on = sub(d, "ON");
+    put(sub(w, "ON"), valueof(on), channel);
+    putflag(sub(w, "ON"), flagof(on), channel);
+    const int parms = countof(w, "PARM");
+    for (int j = 0; j < parms; j++) {
+      AOBJECT* p = sub(d, "PARM", j);
+      put(sub(w, "PARM", j), valueof(p), channel);
+      putflag(sub(w, "PARM", j), flagof(p), channel);
+    }
+    put(sub(strip, "DYNEXIST", i), d != nullptr ? valueof(sub(channel, "DYNEXIST", i)) : 0,
+        channel);
+  }
+}
+
+// ---- The channel, work-strip and SELECT ON keys ----
+
+bool AOBJECT_CHNONBTN::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
+  return mirrorchannelmember(this, MIRROR_VALUE, value, origin, source);
+}
+
+bool AOBJECT_WORKONBTN::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
+  return mirrorworkmember(this, MIRROR_VALUE, value, origin, source);
+}
+
+bool AOBJECT_SELONBTN::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
+  return mirrorselectmember(this, MIRROR_VALUE, value, origin, source);
+}

@@ -1,0 +1,100 @@
+// Channel mirroring: how a change of one member of a specific channel reaches every other
+// place that shows the channel (recorder-bank strips, the selected-channel section, work
+// strips) exactly once and never back where it came from; and the strip copies that make a
+// newly shown strip show the channel's present state.
+//
+// Threads and locks: the mirror operations hold the re-entrant console lock of the core for
+// the whole propagation. The copy operations take no lock of their own: every member change
+// they make takes the console lock inside its setter, so each single change is atomic but a
+// whole copy is not. Every read of a member the channel or strip lacks gives 0 (an empty
+// text, 13 for the field type) and a member the target lacks is left alone.
+#pragma once
+
+#include <cstdint>
+
+#include "objects/change.h"
+
+class AOBJECT;
+class AOBJECT_CHAN;
+class AOBJECT_SCHAN;
+
+// Which of an object's states a mirrored change sets.
+enum MIRRORKIND : int {
+  MIRROR_VALUE = 0,     // setvalue
+  MIRROR_FLAG = 1,      // setflag
+  MIRROR_AUTOMODE = 2,  // setautomode; work strips refresh their automation lamps instead
+};
+
+// Which places show the member: a member that recorder strips or SELECT do not show skips
+// them (they have no counterpart anyway; this saves the look-up).
+struct MIRRORREACH {
+  bool recorder = true;
+  bool select = true;
+  bool work = true;
+};
+
+// The specific channel that owns the object (the nearest specific channel among the object
+// and its ancestors), null when there is none.
+AOBJECT_SCHAN* mirrorowner(AOBJECT* object);
+// The object at the same place below `to` as `object` is below `from` (same keywords, same
+// indices at each level); null when `object` is not below `from` or `to` has no such member
+// or element.
+AOBJECT* mirrorcounterpart(AOBJECT* object, AOBJECT* from, AOBJECT* to);
+
+// The channel-member setter pattern for member `member` of a specific channel, under the
+// console lock: stores the change through the base setter with the given origin and
+// source; with origin' = origin.usemx(owner channel C) sets the same member of the recorder
+// strip of each recorder section showing C, of SELECT when the origin propagates and C is
+// the selected channel, and of every work strip showing C (only while C's SEL is non-zero)
+// except the one the change came through, all with origin' and the source; then, for the
+// sources INTERN, UI and GRC with group following on (MONLOWER/GROUP/SUB off) and the
+// member in a group, every other member of the group with the incoming origin and source
+// GROUP. Returns true.
+bool mirrorchannelmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
+                         CHANGE_SOURCE source, MIRRORREACH reach = {});
+
+// The work-strip member setter pattern, under the console lock: stores the change through
+// the base setter, derives origin.usework(strip) and, while the origin did not come through
+// a specific channel, sets the same member of the channel the strip shows with it (which
+// then mirrors it everywhere but back into this strip). Returns true.
+bool mirrorworkmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
+                      CHANGE_SOURCE source);
+
+// The SELECT member setter pattern, under the console lock: stores the change through the
+// base setter and, while the origin did not come through a specific channel, sets the same
+// member of the selected channel with origin.nopropagate(), so it is not copied back into
+// SELECT. Returns true.
+bool mirrorselectmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
+                        CHANGE_SOURCE source);
+
+// Sets the object's force byte: its next setvalue stores and notifies even when the value
+// is unchanged. Null does nothing. Any thread; takes the console lock.
+void forceupdate(AOBJECT* object);
+
+// Sets the first min(4, count) automation lamps (ATM) of the work strip, source UI, from the
+// fader (LEVEL) of the channel it shows: Write or Touch, Read or Touch, status 2 or 3,
+// status 1 or 3. Mode Isolate and status 0 when the strip shows no channel.
+void updateworkatm(AOBJECT* strip);
+
+// Copies the channel's summary into a recorder-bank strip (source COPY unless noted): SEL,
+// ON, LEVEL, SOLO, EQON, NAME's text from CURRENT, METER 0, OVERLOAD forced to 0, the AUXON
+// and DYNON bit masks of the sends and dynamics bands that are on, GRPINDIC := the fader's
+// group + 1 (source UI).
+void copytoorvstrip(AOBJECT_CHAN* channel, AOBJECT* strip);
+
+// Copies the mic pre-amp state of a hardware input channel (INPUT/CHAN; null clears) into
+// an ordinary channel's MIC members with change and source COPY, then its input name with
+// changetext. Nothing for another channel type or a channel without MIC.
+void copyinputtomic(AOBJECT_CHAN* channel, AOBJECT* input);
+
+// The sound-field part of the work-strip copy: XPAN, YPAN, SFTYPE, DIV, SUB, FLDON, FLDNO
+// and ROUTE of the strip from the channel's fields (the field `fieldsel` of the console
+// state for the pan values).
+void copyfieldtowork(AOBJECT_CHAN* channel, AOBJECT* strip);
+
+// Copies the channel's state into the work strip with source COPY: use and lock lamps, the
+// channel-type lamps, ON, SOLO, ARM, AUTOMATE, the title, the mic pre-amp members, the
+// fader (the strip wins while its fader is held: the channel's LEVEL follows it, source
+// UI), the field and route members, the automation lamps and the dynamics bands. Members
+// and group instances the channel lacks are cleared.
+void copytowork(AOBJECT_CHAN* channel, AOBJECT* strip);

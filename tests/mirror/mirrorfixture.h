@@ -1,0 +1,106 @@
+// A core with a small console description compiled into a started, resolved object tree,
+// and the console-state fields the mirror tests change, restored after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/comperr.h"
+#include "config/textscanner.h"
+#include "config/textsource.h"
+#include "core/objtype.h"
+#include "core/vorthane.h"
+#include "foundation/astring.h"
+#include "objects/aobject.h"
+#include "objects/consolestate.h"
+#include "platform/debugout.h"
+
+// Lines of a text, delivered one by one.
+class MIRRORLINES : public TEXTSOURCE {
+ public:
+  explicit MIRRORLINES(const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  bool readline(char* buf, int size) override {
+    if (next >= lines.size()) return false;
+    safecopy(buf, lines[next++].c_str(), size);
+    return true;
+  }
+  bool moreinput() override { return next < lines.size(); }
+
+ private:
+  std::vector<std::string> lines;
+  size_t next = 0;
+};
+
+class MIRRORTREE : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    thecore = &core;
+    core.init();
+    // The resolve reports of the small descriptions are not what these tests look at.
+    oldsink = plat::setdebugsink([](const char*) {});
+    savedsel = consolestate.selchan;
+    savedbanks = consolestate.banks;
+    savedfield = consolestate.fieldsel;
+    for (int g = 0; g < 200; g++) savedheads[g] = consolestate.groupheads[g];
+  }
+  void TearDown() override {
+    consolestate.selchan = savedsel;
+    consolestate.banks = savedbanks;
+    consolestate.fieldsel = savedfield;
+    for (int g = 0; g < 200; g++) consolestate.groupheads[g] = savedheads[g];
+    plat::setdebugsink(oldsink);
+    thecore = nullptr;
+  }
+
+  // Compiles and starts the description, then resolves the whole tree.
+  bool build(const std::string& text) {
+    MIRRORLINES source(text);
+    try {
+      core.parse(source);
+      core.start();
+    } catch (PROTOCOMPERR code) {
+      ADD_FAILURE() << "compile error " << code;
+      return false;
+    }
+    if (core.rootobject == nullptr) return false;
+    core.rootobject->resolve();
+    return true;
+  }
+
+  // The object of a slash path with one index per numbered level; fails the test when absent.
+  AOBJECT* object(const char* path, int i1 = 0, int i2 = 0, int i3 = 0) {
+    int type = 0;
+    std::string rest = path;
+    while (!rest.empty() && type >= 0) {
+      size_t cut = rest.find('/');
+      type = findobjtype(type, rest.substr(0, cut).c_str());
+      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+    }
+    AOBJECT* o = type >= 0 ? core.getobject(type, i1, i2, i3) : nullptr;
+    EXPECT_NE(o, nullptr) << path << " " << i1 << " " << i2 << " " << i3;
+    return o;
+  }
+  int32_t value(const char* path, int i1 = 0, int i2 = 0, int i3 = 0) {
+    AOBJECT* o = object(path, i1, i2, i3);
+    return o != nullptr ? o->getvalue() : -999;
+  }
+
+  VORTHANE core;
+
+ private:
+  plat::DEBUGSINK oldsink = nullptr;
+  CHANREF savedsel{};
+  BANKSTATE savedbanks{};
+  int32_t savedfield = 0;
+  AOBJECT* savedheads[200] = {};
+};
