@@ -153,6 +153,91 @@ class CONSOLESTATE {
   // Dictionary type of the latched object, 0 when nothing is latched.
   int latchedtype() const;
 
+  // ---- Timed and blinking value changes (objects/timed.cpp) ----
+  // Lock order: the console lock (when there is a core), then timedlist.lock; none of these
+  // is called with timedlist.lock held by the caller unless it also holds the console lock.
+
+  // Queues a change of object: kind 0 one-shot (the object returns to its held value, first
+  // at queuing, after delay seconds), kind 1 alternating (firstvalue, secondvalue, ... one
+  // each period seconds, starting after delay). Replaces the object's pending change. False,
+  // nothing queued and the object unmarked, when all TIMEDLIST_SIZE nodes are in use.
+  bool addtimedchange(AOBJECT* object, int kind, int firstvalue, int secondvalue,
+                      double delay, double period);
+  // addtimedchange(object, kind, value, !value, delay, 0.5 s); the result is dropped.
+  void addblink(AOBJECT* object, int kind, int value, double delay);
+  // Drops every pending change of the object and clears its timedpending; its value stays.
+  void removetimedchange(AOBJECT* object);
+  // Applies at most 50 due changes with source TIMED, in list order. Main window thread
+  // (the 50 ms tick); holds the console lock for the whole pass, so a value set from another
+  // thread meanwhile is either held and applied here or set after this pass's values.
+  void runtimedchanges();
+
+  // ---- Page predicates, strip display texts, banks and layers (objects/striptext.cpp).
+  // Called with the console lock held where a consistent strip state matters; the texts go
+  // out through AOBJECT::sethwtext with change source UI. ----
+
+  // True on page 25, 45..48, and 49 unless p is 49; false on every other page.
+  bool pagetest(int p) const;
+  // Keys 12..15: false on pages 22, 25, 29, 61..63, 69, 73..78, else true. Other keys:
+  // true on pages 0..6, 15, 16, 18..20, 31, 40, 41, 50, 51, 79, else false.
+  bool pagekeytest(int k) const;
+  // Automation-key answer by the configured engine kind for index a of n with value object
+  // v and mode object m: 1 or 0, or -1 when the engine kind gives no answer.
+  int engineautomode(int a, int n, AOBJECT* v, AOBJECT* m);
+  // SCENEPAGE/DOVRANAME takes the text dovraname.
+  void setdovraname(int source);
+  // Writes the four lines of a strip display (a work strip's PICTURE or a post-panel VFD)
+  // for the channel (null: scan/loading/idle texts); post selects the post-panel form.
+  void striptext(AOBJECT* chan, AOBJECT* strip, AOBJECT* display, bool post, bool force);
+  // striptext for the work strip's PICTURE, with the post-panel channel while the strip
+  // lies inside the post window.
+  void refreshworkpicture(AOBJECT* strip, bool force);
+  // striptext for the VFD of POSTPANEL/GROUP0 element n (nothing when it does not exist).
+  void postpaneltext(int n, bool force);
+  // Steps the work strips (or the post group poststep) by step channels on the layer
+  // (8 keeps the current layer), keeping the channel window and held strips in view.
+  void stepbank(int layer, int step);
+
+  // ---- Work-strip assignment and the undo ring (objects/workassign.cpp, services in
+  // objects/workassign.h). Behaviour and timer threads; the setters called take the console
+  // lock, the ring is not locked. ----
+
+  // Shows channel (type, number) on work strip `strip` (negative: the next strip of the
+  // core's next-strip counter that is not held); type 8 or a missing channel empties it.
+  // A held strip is left alone unless ignorehold; a touched fader defers the assignment
+  // unless notouchwait; noundo writes no undo record.
+  void assignstrip(int type, int number, int strip, uint8_t noundo, uint8_t notouchwait,
+                   uint8_t ignorehold);
+  // refreshstrippicture for every work strip.
+  void refreshworkstrips();
+  // PICTURE of the work strip: the shown channel's code (number + 1 + 240 x type) and
+  // label, or 0 while images load, the picture option is off or no channel is shown.
+  void refreshstrippicture(int strip);
+  // Open a new strip record with the strip's assignment, and complete the newest record
+  // with it (UNDO LED on, REDO LED off).
+  void beginstrip(int strip);
+  void endstrip(int strip);
+  // Open a window-origin record (kind, index, old origin), and complete the newest record
+  // with the new origin (UNDO LED on, REDO LED off).
+  void pushundo(int kind, int index, int old);
+  void closeundo(int newvalue);
+  // Marks the newest record as the end of a step.
+  void markundo();
+  // Steps back, or forward, one whole marked step; refused (held strips flash) when a held
+  // strip's ordinary channel would leave both channel windows.
+  void undo();
+  void redo();
+  // True when every held strip showing an ordinary channel shows one inside window 0 or 1;
+  // otherwise flashes those strips' HOLD for 5 seconds and answers false.
+  bool flashholds(int origin0, int width0, int origin1, int width1);
+  // Inject on or off for the main window's inject strip.
+  void injectstrip(uint8_t on);
+  // Puts the channels of recorder section `section` whose meter shows an overload on free
+  // (not held) work strips.
+  void refreshholds(int section);
+  // Puts the engine's range of masters for key n on free work strips.
+  void holdmasters(int n);
+
   // Sets wakerequest; the main window timer reads and clears it.
   void requestwake() { wakerequest = 1; }
 

@@ -1,0 +1,307 @@
+// Page predicates, strip display texts and the bank and layer stepping of the work strips.
+#include "objects/striptext.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "config/textscanner.h"
+#include "config/valuetable.h"
+#include "core/objtype.h"
+#include "core/vorthane.h"
+#include "foundation/records.h"
+#include "foundation/sysutil.h"
+#include "objects/aobject.h"
+#include "objects/change.h"
+#include "objects/channel.h"
+#include "objects/classes.h"
+#include "objects/consolestate.h"
+
+const EQGLYPHS eqglyphs[EQGLYPH_TYPES] = {
+    {128, 129, 128, 129}, {135, ' ', 128, 131}, {137, ' ', 128, 133},
+    {136, ' ', 128, 132}, {128, 130, 128, 130}, {138, ' ', 128, 134},
+};
+
+namespace {
+
+constexpr const char* typelabels[] = {"", "Group", "Aux", "Mix", "Extra"};
+
+constexpr int PANMARKS = 256;
+int64_t panmarks[PANMARKS] = {};
+
+// The object of a slash path of keywords below the root, with indices per numbered level.
+AOBJECT* pathobject(const char* path, int i1 = 0, int i2 = 0) {
+  if (thecore == nullptr) return nullptr;
+  int type = 0;
+  char keyword[64];
+  const char* p = path;
+  while (*p != '\0') {
+    const char* cut = std::strchr(p, '/');
+    const size_t n = cut != nullptr ? static_cast<size_t>(cut - p) : std::strlen(p);
+    if (n >= sizeof keyword) return nullptr;
+    std::memcpy(keyword, p, n);
+    keyword[n] = '\0';
+    type = findobjtype(type, keyword);
+    if (type < 0) return nullptr;
+    p += n;
+    if (*p == '/') p++;
+  }
+  return thecore->getobject(type, i1, i2);
+}
+
+int pathcount(const char* path) {
+  AOBJECT* first = pathobject(path);
+  return first != nullptr && thecore != nullptr ? thecore->arraycount(first) : 0;
+}
+
+// Element 0 of the object's member of the keyword, null when it has none.
+AOBJECT* submember(AOBJECT* object, const char* keyword) {
+  if (object == nullptr) return nullptr;
+  const int type = findobjtype(object->type, keyword);
+  return type < 0 ? nullptr : object->member(objtype(type).slot, 0);
+}
+
+int32_t subvalue(AOBJECT* object, const char* keyword) {
+  AOBJECT* m = submember(object, keyword);
+  return m != nullptr ? m->getvalue() : 0;
+}
+
+int32_t rolevalue(const AOBJECT_CHAN* chan, int role) {
+  AOBJECT* m = chanmember(chan, role);
+  return m != nullptr ? m->getvalue() : 0;
+}
+
+int32_t nestedvalue(const AOBJECT_CHAN* chan, int role, int i) {
+  AOBJECT* m = channested(chan, role, i);
+  return m != nullptr ? m->getvalue() : 0;
+}
+
+// The text of a flat role's member cut to 10 characters; false when it is empty.
+bool roletext(AOBJECT_CHAN* chan, int role, char* out, size_t size) {
+  AOBJECT* m = chanmember(chan, role);
+  if (m == nullptr) return false;
+  ASTRING text = m->gettext();
+  if (text.isempty()) return false;
+  std::snprintf(out, size, "%.10s", static_cast<const char*>(text));
+  return true;
+}
+
+// Number of strips of a recorder section.
+int recorderstrips() { return pathcount("ORV/CHAN"); }
+
+// The fader or pan text that replaces a line while the fader is touched.
+void overridetext(AOBJECT_CHAN* chan, AOBJECT* strip, char* out, size_t size) {
+  const int64_t mark = pandisplay(strip);
+  if (mark != 0 && chan->chantype() == CHANTYPE_CHANNEL) {
+    if (perfcounter() - mark > 2 * perffrequency) setpandisplay(strip, 0);
+    AOBJECT* pan = channested(chan, ROLE_FIELD_XPAN, consolestate.fieldsel);
+    const int mid = pan != nullptr ? (pan->range - 1) / 2 : 0;
+    const int p = mid > 0 ? pan->getvalue() * 100 / mid - 100 : 0;
+    if (p < 0) {
+      std::snprintf(out, size, "L %.0f", static_cast<double>(-p));
+    } else if (p > 0) {
+      std::snprintf(out, size, "R %.0f", static_cast<double>(p));
+    } else {
+      safecopy(out, "  C  ", size);
+    }
+    return;
+  }
+  AOBJECT* level = chanmember(chan, ROLE_LEVEL);
+  const int32_t v = level != nullptr ? level->getvalue() : 0;
+  if (v == 0) {
+    safecopy(out, "-OFF-", size);
+    return;
+  }
+  const double db = level->table != nullptr ? level->table->at(v) : static_cast<double>(v);
+  std::snprintf(out, size, "%5.1fdB", db / 100.0);
+}
+
+// EQ glyphs, strip markers and dynamics on lines 2 and 3 (each ten characters).
+void eqdynlines(AOBJECT_CHAN* chan, char* top, char* bottom) {
+  std::memset(top, ' ', 10);
+  top[10] = '\0';
+  std::memset(bottom, ' ', 10);
+  bottom[10] = '\0';
+  const int bands = changroupcount(chan, ROLE_EQBAND);
+  if (bands > 0 && rolevalue(chan, ROLE_EQEXIST) != 0) {
+    const bool eqon = rolevalue(chan, ROLE_EQON) != 0;
+    for (int b = 0; b < std::min(bands, 8); b++) {
+      char t = static_cast<char>(GLYPH_EMPTY);
+      char u = ' ';
+      AOBJECT* gain = channested(chan, ROLE_EQBAND_GAIN, b);
+      const int type = nestedvalue(chan, ROLE_EQBAND_EQTYPE, b);
+      if (eqon && nestedvalue(chan, ROLE_EQBAND_ON, b) != 0 && type >= 0 &&
+          type < EQGLYPH_TYPES) {
+        const int g = gain != nullptr ? gain->getvalue() : 0;
+        const int mid = gain != nullptr ? (gain->range - 1) / 2 : 0;
+        if (g != mid || type == 0 || type == 4) {
+          const EQGLYPHS& e = eqglyphs[type];
+          t = static_cast<char>(g < mid ? e.cuttop : e.boosttop);
+          u = static_cast<char>(g < mid ? e.cutbottom : e.boostbottom);
+        }
+      }
+      top[b] = t;
+      bottom[b] = u;
+    }
+  }
+  AOBJECT* r = consolestate.channelstrip(chan, 0);
+  const int32_t upo = subvalue(r, "UPO");
+  const int32_t gr = subvalue(r, "GROUP");
+  if ((upo & 1) != 0) bottom[6] = '*';
+  if ((upo & 0x80) != 0) bottom[7] = '*';
+  AOBJECT* level = chanmember(chan, ROLE_LEVEL);
+  if ((gr & 3) == 1) {
+    top[7] = level != nullptr && level->group >= 0 ? 'G' : 'T';
+  } else if ((gr & 0x80) != 0) {
+    top[7] = 'A';
+  } else {
+    top[7] = ' ';
+  }
+  if (changroupcount(chan, ROLE_DYN) > 0 && rolevalue(chan, ROLE_DYNEXIST) != 0) {
+    if (nestedvalue(chan, ROLE_DYN_ON, 0) != 0) std::memcpy(top + 8, "D1", 2);
+    if (changroupcount(chan, ROLE_DYN) > 1 && nestedvalue(chan, ROLE_DYN_ON, 1) != 0) {
+      std::memcpy(bottom + 8, "D2", 2);
+    }
+  }
+}
+
+}  // namespace
+
+const char* chantypelabel(int type) {
+  return type >= 0 && type < static_cast<int>(std::size(typelabels)) ? typelabels[type] : "";
+}
+
+void setpandisplay(AOBJECT* strip, int64_t ticks) {
+  if (strip != nullptr && strip->index >= 0 && strip->index < PANMARKS) {
+    panmarks[strip->index] = ticks;
+  }
+}
+
+int64_t pandisplay(AOBJECT* strip) {
+  if (strip == nullptr || strip->index < 0 || strip->index >= PANMARKS) return 0;
+  return panmarks[strip->index];
+}
+
+bool composestriptext(AOBJECT* object, AOBJECT* strip, bool post, STRIPLINES& lines) {
+  for (char* line : lines.line) line[0] = '\0';
+  if (post && workingconfig.postpanel == 0) return false;
+  char* const name = lines.line[0];
+  char* const second = lines.line[1];
+  AOBJECT_CHAN* chan = dynamic_cast<AOBJECT_CHAN*>(object);
+  if (chan == nullptr) {
+    const char* a = " ";
+    const char* b = "__";
+    if (consolestate.scanmode != 0) {
+      a = "Scan";
+      b = "Mode";
+    } else if (consolestate.loadingimages != 0) {
+      a = "Loading";
+      b = "Images";
+    }
+    safecopy(name, a, STRIPLINE_SIZE);
+    safecopy(second, b, STRIPLINE_SIZE);
+    return true;
+  }
+  const int type = chan->chantype();
+  const int number = chan->index;
+  const int strips = recorderstrips();
+  const int layer = strips > 0 ? number / strips : 0;
+  const bool nameoption = consoleoptions.vfdname != 0;
+  const bool blank = (!nameoption && type == 0) || type > 5;
+
+  if (nameoption && rolevalue(chan, ROLE_INUSE) == 0) {
+    safecopy(name, "x", STRIPLINE_SIZE);
+  } else if (!blank && !roletext(chan, ROLE_CURRENT, name, STRIPLINE_SIZE)) {
+    std::snprintf(name, STRIPLINE_SIZE, "%02d", number + 1);
+  }
+
+  if (type == 0 && layer != 0) {
+    std::snprintf(second, STRIPLINE_SIZE, " Layer %c  ", static_cast<char>('A' + layer % 26));
+  } else if (type == 0 && number > 98 && !post) {
+    std::snprintf(second, STRIPLINE_SIZE, "    %d   ", number + 1);
+  } else if (!blank && !roletext(chan, ROLE_INUSE, second, STRIPLINE_SIZE)) {
+    safecopy(second, chantypelabel(type), STRIPLINE_SIZE);
+  }
+
+  if (post) {
+    std::snprintf(lines.line[3], STRIPLINE_SIZE, "    %03d   ", number + 1);
+    return true;
+  }
+  const int fader = consoleoptions.vfdfaderdb;
+  if (fader != 0 && (subvalue(strip, "FADERTOUCH") != 0 || (fader == 2 && second[0] == '\0'))) {
+    overridetext(chan, strip, fader == 1 ? name : second, STRIPLINE_SIZE);
+  }
+  if (consoleoptions.vfdeq != 0) eqdynlines(chan, lines.line[2], lines.line[3]);
+  return true;
+}
+
+bool CONSOLESTATE::pagetest(int p) const {
+  if (page == 25 || (page >= 45 && page <= 48)) return true;
+  return page == 49 && p != 49;
+}
+
+bool CONSOLESTATE::pagekeytest(int k) const {
+  if (k >= 12 && k <= 15) {
+    return !(page == 22 || page == 25 || page == 29 || (page >= 61 && page <= 63) ||
+             page == 69 || (page >= 73 && page <= 78));
+  }
+  return (page >= 0 && page <= 6) || page == 15 || page == 16 || (page >= 18 && page <= 20) ||
+         page == 31 || page == 40 || page == 41 || page == 50 || page == 51 || page == 79;
+}
+
+int CONSOLESTATE::engineautomode(int a, int n, AOBJECT* v, AOBJECT* m) {
+  if (v == nullptr) return -1;
+  const int32_t value = v->getvalue();
+  const int32_t mode = m != nullptr ? m->getvalue() : -1;
+  switch (workingconfig.enginekind) {
+    case 0:
+      if (a == 0) return value != 0 ? 1 : 0;
+      if (a == 7) return value != v->range - 1 ? 1 : 0;
+      return -1;
+    case 3:
+      if (a == 0 && mode == 0) return value != 0 ? 1 : 0;
+      if (a == n - 1 && mode == 4) return value != v->range - 1 ? 1 : 0;
+      return -1;
+    case 10:
+    case 13:
+      if (a == 0 && mode == 0) return value != 0 ? 1 : 0;
+      return -1;
+    default:
+      return -1;
+  }
+}
+
+void CONSOLESTATE::setdovraname(int source) {
+  AOBJECT* target = pathobject("SCENEPAGE/DOVRANAME");
+  if (target != nullptr) target->changetext(dovraname, static_cast<CHANGE_SOURCE>(source));
+}
+
+void CONSOLESTATE::striptext(AOBJECT* chan, AOBJECT* strip, AOBJECT* display, bool post,
+                             bool force) {
+  STRIPLINES lines;
+  if (!composestriptext(chan, strip, post, lines) || display == nullptr) return;
+  for (int i = 0; i < 4; i++) display->sethwtext(SRC_UI, i, lines.line[i], force);
+}
+
+void CONSOLESTATE::refreshworkpicture(AOBJECT* strip, bool force) {
+  if (strip == nullptr) return;
+  AOBJECT* chan = nullptr;
+  bool post = false;
+  if (postwindow >= 0 && strip->index >= postwindow && strip->index < postwindow + 8) {
+    AOBJECT* group = pathobject("POSTPANEL/GROUP0", strip->index - postwindow);
+    if (group != nullptr) {
+      chan = channel(subvalue(group, "SELTYPE"), subvalue(group, "SELNO"));
+    }
+    post = true;
+  } else {
+    chan = workchannel(strip);
+  }
+  striptext(chan, strip, submember(strip, "PICTURE"), post, force);
+}
+
+void CONSOLESTATE::postpaneltext(int n, bool force) {
+  AOBJECT* group = pathobject("POSTPANEL/GROUP0", n);
+  if (group == nullptr) return;
+  striptext(channel(subvalue(group, "SELTYPE"), subvalue(group, "SELNO")), nullptr,
+            submember(group, "VFD"), true, force);
+}
