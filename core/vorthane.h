@@ -157,6 +157,12 @@ class VORTHANE : public COMPILERSTATE {
   CRITSECT grclock;      // graphic console output bindings' dirty bits
 
   int tmtrflag = 0;
+  // ---- Work-strip assignment (objects/workassign.cpp) ----
+  // The next work strip an assignment without a strip takes; 0 at construction.
+  int nextstrip = 0;
+  // Sets PANEL/TMTR to 0 (source UI) and, when closeundo, closes the current undo step.
+  // Console-lock rules of the setter; behaviour and timer threads.
+  void tmtrclear(bool closeundo);
   uint8_t enginestarting = 0;      // set before "Local Engine Out" starts; it clears it
   ENGINE_IFACE* engine = nullptr;  // held by the engine host; null until created
 

@@ -1,0 +1,144 @@
+// A started console with work strips, channels, channel windows and the undo LEDs, compiled
+// from a description generated for the number of strips and channels a test needs, and
+// the console state's strip and undo fields set back before each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/comperr.h"
+#include "config/textscanner.h"
+#include "config/textsource.h"
+#include "core/objtype.h"
+#include "core/vorthane.h"
+#include "foundation/records.h"
+#include "objects/aobject.h"
+#include "objects/consolestate.h"
+#include "objects/workassign.h"
+#include "platform/debugout.h"
+
+// Lines of a text, delivered one by one.
+class LINESOURCE : public TEXTSOURCE {
+ public:
+  explicit LINESOURCE(const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  bool readline(char* buf, int size) override {
+    if (next >= lines.size()) return false;
+    safecopy(buf, lines[next++].c_str(), size);
+    return true;
+  }
+  bool moreinput() override { return next < lines.size(); }
+
+ private:
+  std::vector<std::string> lines;
+  size_t next = 0;
+};
+
+// A console of `strips` work strips, `channels` ordinary channels (MIX/CHAN), 4 masters,
+// two channel windows, 8 post-panel strips, two recorder sections of 4 strips, the UNDO
+// and REDO LEDs and the timometer.
+inline std::string stripconsole(int strips, int channels) {
+  std::string members;
+  for (const char* m : {"SEL", "MEMSTATE", "INUSE", "RELIND", "CURRENT", "LOCKED", "ON", "LEVEL",
+                        "METER"}) {
+    members += std::string("   OBJECT ") + m + "\n";
+  }
+  return "HIERARCHY {\n"
+         " SECTION WORK {\n  SECTION CHAN ( count=" + std::to_string(strips) + " ) {\n"
+         "   OBJECT SELTYPE ( value=8 )\n   OBJECT SELNO\n   OBJECT HOLD\n   OBJECT FADERTOUCH\n"
+         "   OBJECT DEFER\n   OBJECT INJECT\n   OBJECT PICTURE\n   OBJECT ON\n"
+         "   SECTION AUX {\n    OBJECT TOUCH\n   }\n  }\n }\n"
+         " SECTION ORV ( count=2 ) {\n  SECTION CHAN ( count=4 )\n }\n"
+         " SECTION MIX {\n  SECTION CHAN ( count=" + std::to_string(channels) + " ) {\n" +
+         members + "  }\n  SECTION WINDOW ( count=2 ) {\n   OBJECT ORIGIN\n  }\n }\n"
+         " SECTION MASTER {\n  SECTION CHAN ( count=4 ) {\n" + members + "  }\n }\n"
+         " SECTION POSTPANEL {\n  SECTION GROUP0 ( count=8 ) {\n   OBJECT SELTYPE\n   OBJECT SELNO\n  }\n }\n"
+         " SECTION MONLOWER {\n  OBJECT UNDOLED\n  OBJECT REDOLED\n }\n"
+         " SECTION PANEL {\n  OBJECT TMTR\n }\n"
+         "}\n";
+}
+
+class STRIPCONSOLE : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    thecore = &core;
+    core.init();
+    oldsink = plat::setdebugsink([](const char*) {});
+    std::memset(consolestate.undoring, 0, sizeof consolestate.undoring);
+    consolestate.undohead = 0;
+    consolestate.undotail = 0;
+    consolestate.undoend = 1;
+    consolestate.postwindow = -1;
+    consolestate.loadingimages = 0;
+    consolestate.injectchan = nullptr;
+    consolestate.injectcopy = nullptr;
+    consolestate.windoworigin[0] = consolestate.windoworigin[1] = 0;
+    consolestate.windowwidth[0] = consolestate.windowwidth[1] = 0;
+    consolestate.banks = {{0, 3}, {0, 0}, {0, 0}};
+    consolestate.stripsdirty = 1;
+    workassignhooks = WORKASSIGNHOOKS{};
+    consoleoptions.strippics = 0;
+  }
+  void TearDown() override {
+    workassignhooks = WORKASSIGNHOOKS{};
+    consoleoptions.strippics = 0;
+    consolestate.injectchan = nullptr;
+    consolestate.injectcopy = nullptr;
+    plat::setdebugsink(oldsink);
+    thecore = nullptr;
+  }
+
+  // Compiles, starts and resolves the console; false (with a failure) on a compile error.
+  bool build(int strips, int channels) {
+    LINESOURCE source(stripconsole(strips, channels));
+    try {
+      core.parse(source);
+      core.start();
+    } catch (PROTOCOMPERR code) {
+      ADD_FAILURE() << "compile error " << code;
+      return false;
+    }
+    if (core.rootobject == nullptr) return false;
+    core.rootobject->resolve();
+    return true;
+  }
+
+  AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
+    int type = 0;
+    std::string rest = path;
+    while (!rest.empty()) {
+      size_t cut = rest.find('/');
+      type = findobjtype(type, rest.substr(0, cut).c_str());
+      if (type < 0) return nullptr;
+      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+    }
+    return core.getobject(type, i1, i2);
+  }
+  int32_t value(const char* path, int i1 = 0, int i2 = 0) {
+    AOBJECT* o = object(path, i1, i2);
+    EXPECT_NE(o, nullptr) << path;
+    return o != nullptr ? o->getvalue() : -999;
+  }
+  void set(const char* path, int i1, int32_t v) { object(path, i1)->storevalue(v); }
+
+  // The channel number a strip shows, -1 when empty; (type, number) as SELNO form.
+  int shown(int strip) {
+    return value("WORK/CHAN/SELTYPE", strip) == 8 ? -1 : value("WORK/CHAN/SELNO", strip) - 1;
+  }
+  int sel(int channel) { return value("MIX/CHAN/SEL", channel); }
+
+  VORTHANE core;
+
+ private:
+  plat::DEBUGSINK oldsink = nullptr;
+};
