@@ -6,6 +6,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
+#include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "objects/aobject.h"
 #include "objects/classes.h"
@@ -119,6 +120,71 @@ void followgroup(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN orig
     if (o != member) apply(o, kind, v, origin, SRC_GROUP);
     o = o->nextingroup;
     if (o == head) break;
+  }
+}
+
+// The aux part of the work-strip copy: the send shown (the channel's current send unless
+// the strip is injected), its bank with the 18-send option, the selection lamps, the shown
+// send's level and keys, and per send position its on key, level, destination and pre key.
+void copyauxtowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
+  AOBJECT* waux = sub(strip, "AUX");
+  if (waux == nullptr) return;
+  const bool banks = consoleoptions.aux18 != 0;
+  const bool injected = valueof(sub(strip, "INJECT")) != 0;
+  AOBJECT* curaux = sub(channel, "CURAUX");
+  const int32_t aux = !injected && curaux != nullptr ? curaux->getvalue()
+                                                     : valueof(sub(waux, "AUXSEL"));
+  AOBJECT* curbank = sub(channel, "CURAUXBANK");
+  const int32_t bank = banks && curbank != nullptr ? curbank->getvalue() : 0;
+  const int sends = countof(channel, "AUXSEND");
+  AOBJECT* shown = aux >= 0 && aux < sends ? sub(channel, "AUXSEND", aux) : nullptr;
+
+  put(sub(waux, "AUXSEL"), aux, channel);
+  const int sels = countof(waux, "SEL");
+  for (int i = 0; i < sels; i++) {
+    if (banks && i >= 6) continue;
+    put(sub(waux, "SEL", i), i == aux - 6 * bank ? 1 : 0, channel);
+  }
+  put(sub(waux, "AUXBANK"), bank, channel);
+  if (banks) {
+    for (int i = 6; i < sels; i++) put(sub(waux, "SEL", i), i == bank + 6 ? 1 : 0, channel);
+  }
+  put(sub(waux, "AUXLEVEL"), valueof(sub(shown, "LEVEL")), channel);
+  put(sub(waux, "AUXON"), valueof(sub(shown, "ON")), channel);
+  put(sub(waux, "AUXPRE"), valueof(sub(shown, "PRE")), channel);
+  put(sub(waux, "AUXINPL"), valueof(sub(shown, "INPL")), channel);
+
+  const int ons = countof(waux, "ON");
+  for (int i = 0; i < ons; i++) {
+    int32_t v = 0;
+    if (sends > 0 && (!banks || i < 6)) {
+      const int j = banks ? i + 6 * bank : i;
+      if (j < sends) v = valueof(sub(sub(channel, "AUXSEND", j), "ON"));
+    }
+    put(sub(waux, "ON", i), v, channel);
+  }
+  const int levels = countof(waux, "LEVELS");
+  for (int i = 0; i < levels; i++) {
+    AOBJECT* send = i < sends ? sub(channel, "AUXSEND", i) : nullptr;
+    if (send == nullptr) {
+      put(sub(waux, "LEVELS", i), 0, channel);
+      put(sub(waux, "DESTS", i), 0, channel);
+      put(sub(waux, "PRES", i), 0, channel);
+      puttext(sub(waux, "DESTS", i), "");
+      continue;
+    }
+    AOBJECT* level = sub(send, "LEVEL");
+    put(sub(waux, "LEVELS", i), valueof(level), channel);
+    putflag(sub(waux, "LEVELS", i), flagof(level), channel);
+    AOBJECT* dest = sub(send, "DEST");
+    put(sub(waux, "DESTS", i), valueof(dest), channel);
+    putflag(sub(waux, "ONH", i), flagof(dest), channel);
+    AOBJECT* pre = sub(send, "PRE");
+    put(sub(waux, "PRES", i), valueof(pre), channel);
+    putflag(sub(waux, "PRES", i), flagof(pre), channel);
+    AOBJECT* on = sub(send, "ON");
+    put(sub(waux, "ON", i), valueof(on), channel);
+    putflag(sub(waux, "ON", i), flagof(on), channel);
   }
 }
 
@@ -359,6 +425,8 @@ void copytowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
   AOBJECT* trim = sub(cmic, "TRIM");
   put(sub(wmic, "TRIM"), valueof(trim), channel);
   putflag(sub(wmic, "TRIM"), flagof(trim), channel);
+
+  copyauxtowork(channel, strip);
 
   // The fader: a held strip fader wins and moves the channel's.
   AOBJECT* wlevel = sub(strip, "LEVEL");

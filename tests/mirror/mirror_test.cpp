@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mirrorfixture.h"
+#include "foundation/records.h"
 #include "objects/classes.h"
 #include "objects/mirror.h"
 
@@ -20,7 +21,8 @@ std::string channelbody(bool full) {
         "   SECTION MIC {\n    OBJECT IPHASE\n    OBJECT ANALGAIN\n    OBJECT PHANTOM\n"
         "    OBJECT TRIM\n    OBJECT INAME\n   }\n"
         "   SECTION DYN ( count=1 ) {\n    OBJECT ON\n    OBJECT PARM ( count=2 )\n   }\n"
-        "   SECTION AUXSEND ( count=3 ) {\n    OBJECT ON\n   }\n";
+        "   OBJECT CURAUX\n   OBJECT CURAUXBANK\n"
+        "   SECTION AUXSEND ( count=3 ) {\n    OBJECT ON\n    OBJECT LEVEL\n    OBJECT PRE\n   }\n";
   }
   return text;
 }
@@ -38,7 +40,11 @@ std::string mirrortree() {
          "   SECTION MIC {\n    OBJECT IPHASE\n    OBJECT ANALGAIN\n    OBJECT PHANTOM\n"
          "    OBJECT PHASE\n    OBJECT TRIM\n   }\n"
          "   SECTION DYNK ( count=2 ) {\n    OBJECT ON\n    OBJECT PARM ( count=2 )\n   }\n"
-         "   OBJECT DYNEXIST ( count=2 )\n"
+         "   OBJECT DYNEXIST ( count=2 )\n   OBJECT INJECT\n"
+         "   SECTION AUX {\n    OBJECT AUXSEL\n    OBJECT AUXBANK\n    OBJECT AUXLEVEL\n"
+         "    OBJECT AUXON\n    OBJECT AUXPRE\n    OBJECT AUXINPL\n    OBJECT SEL ( count=9 )\n"
+         "    OBJECT ON ( count=6 )\n    OBJECT LEVELS ( count=4 )\n    OBJECT PRES ( count=4 )\n"
+         "   }\n"
          "  }\n }\n"
          " SECTION ORV ( count=2 ) {\n  SECTION CHAN ( count=4 ) {\n"
          "   OBJECT SEL\n   OBJECT ON\n   OBJECT LEVEL ( range=1024 )\n   OBJECT SOLO\n"
@@ -209,9 +215,15 @@ TEST_F(MIRRORTEST, CounterpartFollowsKeywordsAndIndicesAndGivesNullWhenAbsent) {
 
 TEST_F(MIRRORTEST, CopyOfABusChannelClearsWhatTheBusLacks) {
   show(1, CHANTYPE_MIXBUS, 1);
-  const char* cleared[] = {"WORK/CHAN/ARM", "WORK/CHAN/SOLO", "WORK/CHAN/MIC/IPHASE",
+  const char* cleared[] = {"WORK/CHAN/AUX/AUXLEVEL", "WORK/CHAN/AUX/AUXON", "WORK/CHAN/AUX/AUXPRE",
+                           "WORK/CHAN/ARM", "WORK/CHAN/SOLO", "WORK/CHAN/MIC/IPHASE",
                            "WORK/CHAN/MIC/ANALGAIN", "WORK/CHAN/MIC/PHASE", "WORK/CHAN/MIC/TRIM"};
   for (const char* p : cleared) object(p, 1)->storevalue(1);
+  for (int i = 0; i < 4; i++) {
+    object("WORK/CHAN/AUX/LEVELS", 1, i)->storevalue(3);
+    object("WORK/CHAN/AUX/PRES", 1, i)->storevalue(1);
+    object("WORK/CHAN/AUX/ON", 1, i)->storevalue(1);
+  }
   for (int i = 0; i < 2; i++) {
     object("WORK/CHAN/DYNK/ON", 1, i)->storevalue(1);
     object("WORK/CHAN/DYNK/PARM", 1, i, 1)->storevalue(5);
@@ -224,6 +236,11 @@ TEST_F(MIRRORTEST, CopyOfABusChannelClearsWhatTheBusLacks) {
   copytowork(bus(1), object("WORK/CHAN", 1));
 
   for (const char* p : cleared) EXPECT_EQ(value(p, 1), 0) << p;
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(value("WORK/CHAN/AUX/LEVELS", 1, i), 0) << i;
+    EXPECT_EQ(value("WORK/CHAN/AUX/PRES", 1, i), 0) << i;
+    EXPECT_EQ(value("WORK/CHAN/AUX/ON", 1, i), 0) << i;
+  }
   for (int i = 0; i < 2; i++) {
     EXPECT_EQ(value("WORK/CHAN/DYNK/ON", 1, i), 0);
     EXPECT_EQ(value("WORK/CHAN/DYNK/PARM", 1, i, 1), 0);
@@ -251,6 +268,46 @@ TEST_F(MIRRORTEST, CopyOfAChannelTakesItsDynamicsAndMicAndClearsBandsBeyondIt) {
   EXPECT_EQ(value("WORK/CHAN/DYNK/ON", 0, 1), 0);  // the channel has one band
   EXPECT_EQ(value("WORK/CHAN/MIC/ANALGAIN", 0), 4);
   EXPECT_EQ(value("WORK/CHAN/BAME", 0, 0), 0);
+}
+
+TEST_F(MIRRORTEST, AuxBankOptionLightsTheSendInItsBankAndTheBankLamp) {
+  const uint8_t saved = consoleoptions.aux18;
+  show(0, CHANTYPE_CHANNEL, 1);
+  object("MIX/CHAN/CURAUX", 1)->storevalue(13);
+  object("MIX/CHAN/CURAUXBANK", 1)->storevalue(2);
+  consoleoptions.aux18 = 1;
+  copytowork(mix(1), object("WORK/CHAN", 0));
+  consoleoptions.aux18 = saved;
+  for (int i = 0; i < 9; i++) {
+    EXPECT_EQ(value("WORK/CHAN/AUX/SEL", 0, i), i == 1 || i == 8 ? 1 : 0) << i;
+  }
+  EXPECT_EQ(value("WORK/CHAN/AUX/AUXSEL", 0), 13);
+  EXPECT_EQ(value("WORK/CHAN/AUX/AUXBANK", 0), 2);
+  EXPECT_EQ(value("WORK/CHAN/AUX/AUXLEVEL", 0), 0);  // the channel has three sends
+
+  // Without the option: no bank, the shown send's state and every send's position.
+  object("MIX/CHAN/CURAUX", 1)->storevalue(2);
+  object("MIX/CHAN/AUXSEND/LEVEL", 1, 2)->storevalue(77);
+  object("MIX/CHAN/AUXSEND/ON", 1, 2)->storevalue(1);
+  object("MIX/CHAN/AUXSEND/PRE", 1, 0)->storevalue(1);
+  copytowork(mix(1), object("WORK/CHAN", 0));
+  EXPECT_EQ(value("WORK/CHAN/AUX/AUXBANK", 0), 0);
+  EXPECT_EQ(value("WORK/CHAN/AUX/AUXLEVEL", 0), 77);
+  EXPECT_EQ(value("WORK/CHAN/AUX/AUXON", 0), 1);
+  const int sel[9] = {0, 0, 1, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 9; i++) EXPECT_EQ(value("WORK/CHAN/AUX/SEL", 0, i), sel[i]) << i;
+  const int levels[4] = {0, 0, 77, 0};
+  const int on[6] = {0, 0, 1, 0, 0, 0};
+  for (int i = 0; i < 4; i++) EXPECT_EQ(value("WORK/CHAN/AUX/LEVELS", 0, i), levels[i]) << i;
+  for (int i = 0; i < 6; i++) EXPECT_EQ(value("WORK/CHAN/AUX/ON", 0, i), on[i]) << i;
+  EXPECT_EQ(value("WORK/CHAN/AUX/PRES", 0, 0), 1);
+
+  // An injected strip keeps its own send choice.
+  object("WORK/CHAN/INJECT", 0)->storevalue(1);
+  object("WORK/CHAN/AUX/AUXSEL", 0)->storevalue(0);
+  copytowork(mix(1), object("WORK/CHAN", 0));
+  EXPECT_EQ(value("WORK/CHAN/AUX/AUXSEL", 0), 0);
+  EXPECT_EQ(value("WORK/CHAN/AUX/AUXLEVEL", 0), 0);
 }
 
 TEST_F(MIRRORTEST, HeldStripFaderMovesTheChannelFader) {
