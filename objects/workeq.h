@@ -1,0 +1,23 @@
+// How a channel's EQ shows on the work strips: which channel band each strip band position
+// shows (by engine kind and the shelf lamps), the shelf bands, and the EQMORE lamp that
+// warns of active bands the strip cannot show.
+//
+// Threads: behaviour and key handlers; reads take no lock, the setters called take the
+// console lock themselves.
+#pragma once
+
+#include "objects/change.h"
+
+class AOBJECT;
+class AOBJECT_CHAN;
+
+// The channel band that position i of the work strip shows, -1 when it shows none or the
+// channel has no bands.
+int workband(AOBJECT_CHAN* chan, AOBJECT* strip, int i);
+// The channel's low shelf band: 4 for PEA, -1 for KLZ, 0 otherwise.
+int loshelfband(AOBJECT_CHAN* chan);
+// The channel's high shelf band: -1 without bands or on PEA, GNX, STP and KLZ; otherwise
+// the last band.
+int hishelfband(AOBJECT_CHAN* chan);
+// Recomputes EQMORE of every work strip that shows the channel, except the origin's strip.
+void updateeqmore(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source);

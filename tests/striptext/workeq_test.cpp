@@ -1,0 +1,130 @@
+// Work-strip EQ: band positions by engine kind and shelf lamps, and the EQMORE lamp.
+#include <string>
+
+#include "foundation/records.h"
+#include "objects/change.h"
+#include "objects/channel.h"
+#include "objects/classes.h"
+#include "objects/consolestate.h"
+#include "objects/workeq.h"
+#include "stripfixture.h"
+
+namespace {
+
+std::string eqtree() {
+  const std::string members =
+      "   OBJECT SEL\n   OBJECT MEMSTATE\n   OBJECT INUSE\n   OBJECT RELIND\n"
+      "   OBJECT CURRENT\n   OBJECT LOCKED\n   OBJECT ON\n   OBJECT LEVEL\n";
+  return "HIERARCHY {\n"
+         " SECTION WORK {\n  SECTION CHAN ( count=2 ) {\n   OBJECT SELTYPE\n   OBJECT SELNO\n"
+         "   OBJECT EQLOSHELF\n   OBJECT EQHISHELF\n   OBJECT EQMORE\n"
+         "   SECTION EQBAND ( count=3 ) {\n    OBJECT ON\n   }\n  }\n }\n"
+         " SECTION MIX {\n  SECTION CHAN ( count=2 ) {\n" + members +
+         "   OBJECT EQON\n   OBJECT EQEXIST\n"
+         "   SECTION EQBAND ( count=8 ) {\n    OBJECT ON\n    OBJECT EQTYPE ( range=6 )\n"
+         "    OBJECT GAIN ( range=41 )\n   }\n  }\n }\n"
+         " SECTION BUS {\n  SECTION CHAN ( count=1 ) {\n" + members + "  }\n }\n"
+         "}\n";
+}
+
+class WORKEQ : public STRIPTREE {
+ protected:
+  void SetUp() override {
+    STRIPTREE::SetUp();
+    savedkind = workingconfig.enginekind;
+    savedshelf = consoleoptions.shelfband;
+    ASSERT_TRUE(build(eqtree()));
+    chan = dynamic_cast<AOBJECT_CHAN*>(object("MIX/CHAN", 1));
+    ASSERT_NE(chan, nullptr);
+  }
+  void TearDown() override {
+    workingconfig.enginekind = savedkind;
+    consoleoptions.shelfband = savedshelf;
+    STRIPTREE::TearDown();
+  }
+  void band(int j, int on, int type, int gain) {
+    channested(chan, ROLE_EQBAND_ON, j)->storevalue(on);
+    channested(chan, ROLE_EQBAND_EQTYPE, j)->storevalue(type);
+    channested(chan, ROLE_EQBAND_GAIN, j)->storevalue(gain);
+  }
+
+  AOBJECT_CHAN* chan = nullptr;
+  int savedkind = 0;
+  uint8_t savedshelf = 0;
+};
+
+TEST_F(WORKEQ, BandPositionsByEngineKindAndShelfLamps) {
+  AOBJECT* strip = object("WORK/CHAN", 0);
+  struct CASE {
+    int kind, shelfoption, lo, hi, i, expected;
+  };
+  const CASE cases[] = {
+      {8, 0, 0, 0, 0, 2},  {8, 0, 0, 0, 1, 3},  {8, 0, 0, 0, 2, 4},  {8, 0, 1, 0, 0, 1},
+      {8, 0, 0, 1, 2, 5},  {8, 0, 0, 0, 3, -1}, {14, 0, 1, 1, 2, 5}, {0, 0, 0, 0, 0, 2},
+      {0, 0, 1, 1, 2, 6},  {5, 0, 0, 0, 2, 5},  {9, 0, 0, 0, 0, 0},  {9, 0, 1, 1, 2, 3},
+      {9, 0, 0, 0, 5, 5},  {3, 0, 1, 1, 0, 1},  {3, 0, 0, 0, 4, 5},  {3, 1, 1, 0, 0, 0},
+      {3, 1, 0, 1, 2, 4},  {3, 1, 0, 0, 3, -1}, {10, 1, 0, 1, 2, 3}, {13, 0, 0, 0, 3, 4},
+      {1, 0, 1, 1, 2, 2},  {1, 0, 0, 0, 4, 4},
+  };
+  for (const CASE& c : cases) {
+    workingconfig.enginekind = c.kind;
+    consoleoptions.shelfband = static_cast<uint8_t>(c.shelfoption);
+    object("WORK/CHAN/EQLOSHELF", 0)->storevalue(c.lo);
+    object("WORK/CHAN/EQHISHELF", 0)->storevalue(c.hi);
+    EXPECT_EQ(workband(chan, strip, c.i), c.expected)
+        << c.kind << " " << c.shelfoption << " " << c.lo << c.hi << " " << c.i;
+  }
+  auto* bus = dynamic_cast<AOBJECT_CHAN*>(object("BUS/CHAN", 0));
+  EXPECT_EQ(workband(bus, strip, 0), -1);
+  EXPECT_EQ(hishelfband(bus), -1);
+}
+
+TEST_F(WORKEQ, ShelfBandsByEngineKind) {
+  struct CASE {
+    int kind, lo, hi;
+  };
+  const CASE cases[] = {{6, 4, -1}, {5, -1, -1}, {0, 0, 7}, {10, 0, -1}, {13, 0, -1}, {3, 0, 7}};
+  for (const CASE& c : cases) {
+    workingconfig.enginekind = c.kind;
+    EXPECT_EQ(loshelfband(chan), c.lo) << c.kind;
+    EXPECT_EQ(hishelfband(chan), c.hi) << c.kind;
+  }
+}
+
+TEST_F(WORKEQ, EqMoreLightsForActiveBandsNoPositionShows) {
+  workingconfig.enginekind = 3;  // positions show bands 1, 2, 3
+  consoleoptions.shelfband = 0;
+  chanmember(chan, ROLE_SEL)->storevalue(1);
+  object("WORK/CHAN/SELTYPE", 0)->storevalue(CHANTYPE_CHANNEL);
+  object("WORK/CHAN/SELNO", 0)->storevalue(2);
+  AOBJECT* more = object("WORK/CHAN/EQMORE", 0);
+  struct CASE {
+    int j, on, type, gain, expected;
+  };
+  const CASE cases[] = {
+      {0, 1, 0, 30, 0},  // band 0 as a cut does not count
+      {0, 1, 1, 30, 1},  // band 0 as a shelf, on and not shown
+      {0, 0, 1, 30, 0},  // off
+      {5, 1, 2, 20, 0},  // gain at the centre: flat
+      {5, 1, 2, 25, 1},
+      {5, 1, 0, 20, 1},  // cut type counts even when flat
+      {2, 1, 2, 30, 0},  // shown by position 1
+      {7, 1, 4, 30, 0},  // last band as the high cut does not count
+      {7, 1, 2, 30, 1},
+  };
+  for (const CASE& c : cases) {
+    for (int j = 0; j < 8; j++) band(j, 0, 2, 20);
+    band(c.j, c.on, c.type, c.gain);
+    more->storevalue(1 - c.expected);
+    updateeqmore(chan, CHANGE_ORIGIN(1), SRC_COPY);
+    EXPECT_EQ(more->getvalue(), c.expected) << c.j << " " << c.on << " " << c.type << " " << c.gain;
+  }
+  // A channel on no work strip (SEL 0) leaves the lamp alone.
+  chanmember(chan, ROLE_SEL)->storevalue(0);
+  band(0, 1, 1, 30);
+  more->storevalue(0);
+  updateeqmore(chan, CHANGE_ORIGIN(1), SRC_COPY);
+  EXPECT_EQ(more->getvalue(), 0);
+}
+
+}  // namespace
