@@ -5,6 +5,7 @@
 
 #include "core/objtype.h"
 #include "core/vorthane.h"
+#include "config/valuetable.h"
 #include "foundation/critsect.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
@@ -186,6 +187,32 @@ void copyauxtowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
     put(sub(waux, "ON", i), valueof(on), channel);
     putflag(sub(waux, "ON", i), flagof(on), channel);
   }
+}
+
+// The meter part of the work-strip copy. Channel meter values carry an offset of 200; the
+// strip meter shows the position of a level in its own value table (0 without a table).
+void copymetertowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
+  AOBJECT_METER* cm = tometer(sub(channel, "METER"));
+  if (cm == nullptr) return;
+  AOBJECT* wmeter = sub(strip, "METER");
+  const VALUETABLE* table = wmeter != nullptr ? wmeter->table : nullptr;
+  auto position = [table](int32_t x) {
+    return table != nullptr ? table->upperbound(static_cast<double>(x) - 200) - 1 : 0;
+  };
+  int32_t peak2 = 0;
+  int32_t peak1 = 0;
+  int32_t level = 0;
+  {
+    SCOPEDLOCK hold(thecore->consolelock);
+    peak2 = cm->peak2;
+    peak1 = cm->peak1;
+    level = cm->value;
+    if (AOBJECT_METER* wm = tometer(wmeter); wm != nullptr) wm->peak2 = position(peak2);
+  }
+  put(wmeter, position(level), channel);
+  put(sub(strip, "PEAK"), position(peak2), channel);
+  put(sub(strip, "PEAKDB"), peak1, channel);
+  put(sub(strip, "OVERLOAD"), position(peak1), channel);
 }
 
 }  // namespace
@@ -407,6 +434,7 @@ void copytowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
   }
   put(sub(strip, "SOLO"), valueof(sub(channel, "SOLO")), channel);
   put(sub(strip, "ARM"), valueof(sub(channel, "ARM")), channel);
+  if (thecore != nullptr) copymetertowork(channel, strip);
   AOBJECT* automate = sub(channel, "AUTOMATE");
   put(sub(strip, "AUTOMATE"), valueof(automate), channel);
   putflag(sub(strip, "AUTOMATE"), flagof(automate), channel);

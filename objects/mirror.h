@@ -93,7 +93,7 @@ void copyinputtomic(AOBJECT_CHAN* channel, AOBJECT* input);
 void copyfieldtowork(AOBJECT_CHAN* channel, AOBJECT* strip);
 
 // Copies the channel's state into the work strip with source COPY: use and lock lamps, the
-// channel-type lamps, ON, SOLO, ARM, AUTOMATE, the title, the mic pre-amp members, the
+// channel-type lamps, ON, SOLO, ARM, the meter positions, AUTOMATE, the title, the mic pre-amp members, the
 // aux send shown with its bank and selection lamps and every send position, the
 // fader (the strip wins while its fader is held: the channel's LEVEL follows it, source
 // UI), the field and route members, the automation lamps and the dynamics bands. Members

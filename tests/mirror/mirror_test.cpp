@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mirrorfixture.h"
+#include "config/valuetable.h"
 #include "foundation/records.h"
 #include "objects/classes.h"
 #include "objects/mirror.h"
@@ -17,7 +18,7 @@ std::string channelbody(bool full) {
   }
   if (full) {
     text +=
-        "   OBJECT SOLO\n   OBJECT ARM\n   OBJECT PHASE\n"
+        "   OBJECT SOLO\n   OBJECT ARM\n   OBJECT PHASE\n   OBJECT METER\n"
         "   SECTION MIC {\n    OBJECT IPHASE\n    OBJECT ANALGAIN\n    OBJECT PHANTOM\n"
         "    OBJECT TRIM\n    OBJECT INAME\n   }\n"
         "   SECTION DYN ( count=1 ) {\n    OBJECT ON\n    OBJECT PARM ( count=2 )\n   }\n"
@@ -37,6 +38,7 @@ std::string mirrortree() {
          "   OBJECT BAME ( count=4 )\n   OBJECT PICTURE\n   OBJECT ON\n   OBJECT SOLO\n"
          "   OBJECT ARM\n   OBJECT LEVEL ( range=1024 )\n   OBJECT FADERTOUCH\n"
          "   OBJECT SFTYPE\n   OBJECT XPAN\n   OBJECT ATM ( count=2 )\n"
+         "   OBJECT METER\n   OBJECT PEAK\n   OBJECT PEAKDB\n   OBJECT OVERLOAD\n"
          "   SECTION MIC {\n    OBJECT IPHASE\n    OBJECT ANALGAIN\n    OBJECT PHANTOM\n"
          "    OBJECT PHASE\n    OBJECT TRIM\n   }\n"
          "   SECTION DYNK ( count=2 ) {\n    OBJECT ON\n    OBJECT PARM ( count=2 )\n   }\n"
@@ -308,6 +310,32 @@ TEST_F(MIRRORTEST, AuxBankOptionLightsTheSendInItsBankAndTheBankLamp) {
   copytowork(mix(1), object("WORK/CHAN", 0));
   EXPECT_EQ(value("WORK/CHAN/AUX/AUXSEL", 0), 0);
   EXPECT_EQ(value("WORK/CHAN/AUX/AUXLEVEL", 0), 0);
+}
+
+TEST_F(MIRRORTEST, MeterCopyGivesPositionsInTheStripMetersTable) {
+  VALUETABLE table("meter", 4);
+  const double db[4] = {-60, -40, -20, 0};
+  for (int i = 0; i < 4; i++) table.values[i] = db[i];
+  AOBJECT* wmeter = object("WORK/CHAN/METER", 0);
+  ASSERT_NE(tometer(wmeter), nullptr);
+  wmeter->table = &table;
+  AOBJECT_METER* cm = tometer(object("MIX/CHAN/METER", 1));
+  ASSERT_NE(cm, nullptr);
+  cm->storevalue(200 - 30);
+  cm->peak2 = 200 - 10;
+  cm->peak1 = 200 + 5;
+  copytowork(mix(1), object("WORK/CHAN", 0));
+  wmeter->table = nullptr;
+  EXPECT_EQ(value("WORK/CHAN/METER", 0), 1);
+  EXPECT_EQ(tometer(wmeter)->peak2, 2);
+  EXPECT_EQ(value("WORK/CHAN/PEAK", 0), 2);
+  EXPECT_EQ(value("WORK/CHAN/PEAKDB", 0), 205);
+  EXPECT_EQ(value("WORK/CHAN/OVERLOAD", 0), 3);
+
+  // A bus without a meter leaves the strip meter alone.
+  object("WORK/CHAN/PEAKDB", 0)->storevalue(9);
+  copytowork(bus(0), object("WORK/CHAN", 0));
+  EXPECT_EQ(value("WORK/CHAN/PEAKDB", 0), 9);
 }
 
 TEST_F(MIRRORTEST, HeldStripFaderMovesTheChannelFader) {
