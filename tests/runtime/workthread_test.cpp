@@ -1,5 +1,6 @@
 #include "foundation/workthread.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -56,6 +57,7 @@ struct OWNER {
     return 5;
   }
   // Sits in recv() on a socket nobody sends to, as an input thread does.
+  std::atomic<bool> inrecv{false};  // marked blocking, about to enter recv()
   unsigned blocksinrecv(WORKTHRD* t) {
     auto* self = static_cast<WORKTHREADBASE*>(t);
     self->watchsocket(udp);
@@ -63,6 +65,7 @@ struct OWNER {
     char buf[64];
     while (!t->stoprequested()) {
       t->setblocking(true);
+      inrecv = true;
       recv(udp, buf, sizeof buf, 0);
       t->setblocking(false);
     }
@@ -211,7 +214,7 @@ TEST_F(WorkThreadMT, ThreadBlockedInRecvIsWokenThroughTheForcedStopAndJoined) {
   owner.udp = loopbackudp();
   WORKTHREAD<OWNER> t;
   ASSERT_TRUE(t.start(&owner, &OWNER::blocksinrecv, list, "Hardware In"));
-  ASSERT_TRUE(eventually([&] { return owner.runs == 1; }));
+  ASSERT_TRUE(eventually([&] { return owner.inrecv.load(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it enter recv()
   EXPECT_FALSE(t.wait());
   uint32_t id = t.thread()->threadid;
@@ -231,7 +234,7 @@ TEST_F(WorkThreadMT, StopWithoutBlockingMarkDoesNotWakeASocketCall) {
   owner.udp = loopbackudp();
   WORKTHREAD<OWNER> t;
   ASSERT_TRUE(t.start(&owner, &OWNER::blocksinrecv, list, "Engine IP Setting"));
-  ASSERT_TRUE(eventually([&] { return owner.runs == 1; }));
+  ASSERT_TRUE(eventually([&] { return owner.inrecv.load(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   // Blocked in recv() but the mark cleared: an ordinary stop only signals.
   t.setblocking(false);
