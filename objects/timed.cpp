@@ -1,0 +1,156 @@
+// The pending list of timed changes in CONSOLESTATE: queuing, removing and the 50 ms pass
+// that applies the due ones.
+#include "objects/timed.h"
+
+#include <atomic>
+
+#include "core/vorthane.h"
+#include "foundation/sysutil.h"
+#include "objects/aobject.h"
+#include "objects/change.h"
+#include "objects/consolestate.h"
+
+namespace {
+
+int64_t defaultclock() { return perfcounter(); }
+std::atomic<TIMEDCLOCK> timedclock{defaultclock};
+
+int64_t now() { return timedclock.load(std::memory_order_acquire)(); }
+
+// Seconds to counter ticks, truncated toward zero.
+int64_t secondstoticks(double seconds) { return int64_t(double(perffrequency) * seconds); }
+
+// Holds the console lock (when there is a core) for the life of a block. It is always taken
+// before the timed-list lock, the order every setter that queues a change follows.
+class CONSOLEHOLD {
+ public:
+  CONSOLEHOLD() : cs(thecore != nullptr ? &thecore->consolelock : nullptr) {
+    if (cs != nullptr) entered = cs->lock();
+  }
+  ~CONSOLEHOLD() {
+    if (entered) cs->unlock();
+  }
+  CONSOLEHOLD(const CONSOLEHOLD&) = delete;
+  CONSOLEHOLD& operator=(const CONSOLEHOLD&) = delete;
+
+ private:
+  CRITSECT* cs;
+  bool entered = false;
+};
+
+// A one-shot change with a negative value ends by refreshing the group LEDs and work-strip
+// pictures of the recorder strip that owns the member. The owner walk and the two refresh
+// operations are not here yet: nothing is done.
+void refreshrecorderstrip(AOBJECT*) {}
+
+struct DUEPAIR {
+  AOBJECT* object;
+  int32_t value;
+};
+
+}  // namespace
+
+TIMEDCLOCK settimedclock(TIMEDCLOCK clock) {
+  return timedclock.exchange(clock != nullptr ? clock : defaultclock, std::memory_order_acq_rel);
+}
+
+bool CONSOLESTATE::addtimedchange(AOBJECT* object, int kind, int firstvalue, int secondvalue,
+                                  double delay, double period) {
+  if (object == nullptr) return false;
+  CONSOLEHOLD console;
+  SCOPEDLOCK hold(timedlist.lock);
+  const int64_t delayticks = secondstoticks(delay);
+  const int64_t start = now();
+  if (object->timedpending != 0) removetimedchange(object);
+  TIMEDCHANGE* node = timedlist.free;
+  if (node == nullptr) return false;
+  timedlist.free = node->next;
+  timedlist.count++;
+
+  // After every node falling due no later than this one: equal times keep queuing order.
+  TIMEDCHANGE** link = &timedlist.head;
+  while (*link != nullptr && (*link)->due - start <= delayticks) link = &(*link)->next;
+  node->next = *link;
+  *link = node;
+
+  node->kind = kind;
+  node->phase = 0;
+  node->due = start + delayticks;
+  node->object = object;
+  node->firstvalue = firstvalue;
+  node->secondvalue = secondvalue;
+  node->period = secondstoticks(period);
+  object->timedpending = 1;
+  object->heldvalue = firstvalue;
+  return true;
+}
+
+void CONSOLESTATE::addblink(AOBJECT* object, int kind, int value, double delay) {
+  addtimedchange(object, kind, value, value == 0 ? 1 : 0, delay, TIMED_BLINKPERIOD);
+}
+
+void CONSOLESTATE::removetimedchange(AOBJECT* object) {
+  if (object == nullptr) return;
+  CONSOLEHOLD console;
+  SCOPEDLOCK hold(timedlist.lock);
+  TIMEDCHANGE** link = &timedlist.head;
+  while (*link != nullptr) {
+    TIMEDCHANGE* node = *link;
+    if (node->object != object) {
+      link = &node->next;
+      continue;
+    }
+    *link = node->next;
+    node->next = timedlist.free;
+    timedlist.free = node;
+    timedlist.count--;
+  }
+  object->timedpending = 0;
+}
+
+void CONSOLESTATE::runtimedchanges() {
+  // The console lock spans collecting and applying: a setter on another thread cannot
+  // store into heldvalue after it was read here, nor set a value that this pass then
+  // overwrites with an older one.
+  CONSOLEHOLD console;
+  DUEPAIR due[TIMED_PASSMAX];
+  int collected = 0;
+  {
+    const int64_t start = now();
+    SCOPEDLOCK hold(timedlist.lock);
+    bool restart = true;
+    while (restart && collected < TIMED_PASSMAX) {
+      restart = false;
+      TIMEDCHANGE** link = &timedlist.head;
+      while (*link != nullptr && collected < TIMED_PASSMAX) {
+        TIMEDCHANGE* node = *link;
+        if (start - node->due < 0) {
+          link = &node->next;
+          continue;
+        }
+        AOBJECT* object = node->object;
+        if (node->kind == 0) {
+          due[collected++] = {object, object->heldvalue};
+          object->timedpending = 0;
+          *link = node->next;
+          node->next = timedlist.free;
+          timedlist.free = node;
+          timedlist.count--;
+          restart = true;
+          break;
+        }
+        due[collected++] = {object, node->phase == 0 ? node->firstvalue : node->secondvalue};
+        node->phase = node->phase == 0 ? 1 : 0;
+        node->due = start + node->period;
+        link = &node->next;
+      }
+    }
+  }
+  for (int i = 0; i < collected; i++) {
+    if (due[i].value >= 0) {
+      due[i].object->change(due[i].value, SRC_TIMED);
+    } else {
+      refreshrecorderstrip(due[i].object);
+    }
+  }
+}
