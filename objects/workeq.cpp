@@ -135,3 +135,147 @@ void updateeqmore(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source
     if (lamp != nullptr) lamp->setvalue(more, origin, source);
   }
 }
+
+namespace {
+
+// Band shape by EQTYPE for PMX, GNX and STP.
+constexpr int32_t mixshapes[] = {4, 2, 0, 1, 3};
+
+void setto(AOBJECT* target, int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
+  if (target != nullptr) target->setvalue(value, origin, source);
+}
+
+// Value and flag of a channel band member onto a strip knob member.
+void copywithflag(AOBJECT* target, AOBJECT* from, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
+  if (target == nullptr) return;
+  target->setvalue(valueof(from), origin, source);
+  target->setflag(from != nullptr ? from->flag : 0, origin, source);
+}
+
+int32_t bandshape(AOBJECT_CHAN* chan, AOBJECT* strip, int i, int t, CHANGE_ORIGIN origin,
+                  CHANGE_SOURCE source) {
+  const int kind = workingconfig.enginekind;
+  AOBJECT* lo = submember(strip, "EQLOSHELF");
+  AOBJECT* hi = submember(strip, "EQHISHELF");
+  int32_t shape = 0;
+  if (kind == ENGINE_PMX || kind == ENGINE_GNX || kind == ENGINE_STP) {
+    shape = t >= 0 && t < 5 ? mixshapes[t] : 0;
+    if (consoleoptions.shelfband == 0) {
+      if (i == 0) setto(lo, t == 1, origin, source);
+      if (i == 2) setto(hi, t == 3, origin, source);
+    }
+  } else if (kind == ENGINE_PEA) {
+    if (i == 0) {
+      setto(lo, t == 2, origin, source);
+      if (t == 2) shape = 2;
+    } else if (i == 2) {
+      setto(hi, t == 0, origin, source);
+      if (t == 0) shape = 1;
+    }
+    if (t == 3) shape = 3;
+  } else if (kind == ENGINE_NUE) {
+    if (i == 0) {
+      setto(lo, t == 1, origin, source);
+      if (t == 1) shape = 2;
+      if (t == 0) shape = 4;
+    } else if (i == 2) {
+      setto(hi, t == 1, origin, source);
+      if (t == 1) shape = 1;
+      if (t == 2) shape = 3;
+    }
+  } else {
+    if (i == 0 && valueof(lo) != 0) shape = 2;
+    if (i == 2 && valueof(hi) != 0) shape = 1;
+  }
+  if (valueof(chanmember(chan, ROLE_EQEXIST)) == 0) shape = 0;
+  return shape;
+}
+
+}  // namespace
+
+void propagateeq(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source, int mask) {
+  const int n = bandcount(chan);
+  if (n <= 0) return;
+  const int kind = workingconfig.enginekind;
+  int position = 0;
+  for (;;) {
+    AOBJECT* strip = consolestate.findworkstrip(chan->chantype(), chan->index, &position);
+    if (strip == nullptr) break;
+    if (!origin.notfrom(strip)) continue;
+    if ((mask & 17) != 0) {
+      const int lo = loshelfband(chan);
+      if (lo >= 0) {
+        int32_t v = valueof(channested(chan, ROLE_EQBAND_ON, lo));
+        const int t = valueof(channested(chan, ROLE_EQBAND_EQTYPE, lo));
+        if ((kind == ENGINE_PMX || kind == ENGINE_NUE || kind == ENGINE_GNX ||
+             kind == ENGINE_STP) && t != 0) {
+          v = 0;
+        }
+        if (kind == ENGINE_HUI || kind == ENGINE_THU) v = 0;
+        setto(submember(strip, "EQLOCUT"), v, origin, source);
+      }
+      const int hi = hishelfband(chan);
+      if (hi >= 0) {
+        int32_t v = valueof(channested(chan, ROLE_EQBAND_ON, hi));
+        const int t = valueof(channested(chan, ROLE_EQBAND_EQTYPE, hi));
+        if ((kind == ENGINE_PMX && t != 4) || (kind == ENGINE_NUE && t != 2)) v = 0;
+        if (kind == ENGINE_HUI || kind == ENGINE_GNX || kind == ENGINE_STP ||
+            kind == ENGINE_THU) {
+          v = 0;
+        }
+        setto(submember(strip, "EQHICUT"), v, origin, source);
+      }
+    }
+    const int knobs = [&] {
+      const int type = findobjtype(strip->type, "EQBANDK");
+      if (type < 0) return 0;
+      const int slot = objtype(type).slot;
+      return slot < strip->nmembers ? static_cast<int>(strip->membercount[slot]) : 0;
+    }();
+    for (int i = 0; i < knobs; i++) {
+      AOBJECT* k = submember(strip, "EQBANDK", i);
+      const bool has = i < n;
+      if ((mask & 1) != 0) {
+        setto(submember(k, "ON"), has ? valueof(channested(chan, ROLE_EQBAND_ON, i)) : 0,
+              origin, source);
+      }
+      if ((mask & 2) != 0) {
+        copywithflag(submember(k, "GAIN"), has ? channested(chan, ROLE_EQBAND_GAIN, i) : nullptr,
+                     origin, source);
+      }
+      if ((mask & 4) != 0) {
+        copywithflag(submember(k, "FREQ"),
+                     has ? channested(chan, ROLE_EQBAND_FREQUENCY, i) : nullptr, origin, source);
+      }
+      if ((mask & 8) != 0) {
+        copywithflag(submember(k, "Q"), has ? channested(chan, ROLE_EQBAND_Q, i) : nullptr,
+                     origin, source);
+      }
+      if ((mask & 16) != 0) {
+        copywithflag(submember(k, "TYPE"),
+                     has ? channested(chan, ROLE_EQBAND_EQTYPE, i) : nullptr, origin, source);
+      }
+    }
+    const int shown = positions(strip);
+    for (int i = 0; i < shown; i++) {
+      const int j = workband(chan, strip, i);
+      if (j < 0) continue;
+      AOBJECT* w = submember(strip, "EQBAND", i);
+      // A band index beyond the channel's bands reads as 0 (channested gives null).
+      if ((mask & 1) != 0) setto(submember(w, "ON"), valueof(channested(chan, ROLE_EQBAND_ON, j)), origin, source);
+      if ((mask & 2) != 0) setto(submember(w, "GAIN"), valueof(channested(chan, ROLE_EQBAND_GAIN, j)), origin, source);
+      if ((mask & 4) != 0) {
+        setto(submember(w, "FREQUENCY"), valueof(channested(chan, ROLE_EQBAND_FREQUENCY, j)),
+              origin, source);
+      }
+      if ((mask & 8) != 0) setto(submember(w, "Q"), valueof(channested(chan, ROLE_EQBAND_Q, j)), origin, source);
+      if ((mask & 16) != 0) {
+        const int t = valueof(channested(chan, ROLE_EQBAND_EQTYPE, j));
+        setto(submember(w, "SHAPE"), bandshape(chan, strip, i, t, origin, source), origin, source);
+        consolestate.refreshworkpicture(strip, false);
+        AOBJECT* shade = changroup(chan, ROLE_EQSHADE, j);
+        setto(submember(strip, "EQSHADE", i), valueof(shade), origin, source);
+      }
+    }
+  }
+}

@@ -19,5 +19,9 @@ int loshelfband(AOBJECT_CHAN* chan);
 // The channel's high shelf band: -1 without bands or on PEA, GNX, STP and KLZ; otherwise
 // the last band.
 int hishelfband(AOBJECT_CHAN* chan);
+// Shows a change of the channel's EQ on every work strip that shows it, except the origin's
+// strip: cut lamps, the knob row, the band positions and their shapes. Mask bits: 1 band
+// on, 2 gain, 4 frequency, 8 Q, 16 type; -1 for all.
+void propagateeq(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source, int mask);
 // Recomputes EQMORE of every work strip that shows the channel, except the origin's strip.
 void updateeqmore(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source);

@@ -18,7 +18,9 @@ std::string eqtree() {
   return "HIERARCHY {\n"
          " SECTION WORK {\n  SECTION CHAN ( count=2 ) {\n   OBJECT SELTYPE\n   OBJECT SELNO\n"
          "   OBJECT EQLOSHELF\n   OBJECT EQHISHELF\n   OBJECT EQMORE\n"
-         "   SECTION EQBAND ( count=3 ) {\n    OBJECT ON\n   }\n  }\n }\n"
+         "   OBJECT EQLOCUT\n   OBJECT EQHICUT\n"
+         "   SECTION EQBAND ( count=3 ) {\n    OBJECT ON\n    OBJECT GAIN\n    OBJECT SHAPE\n"
+         "   }\n  }\n }\n"
          " SECTION MIX {\n  SECTION CHAN ( count=2 ) {\n" + members +
          "   OBJECT EQON\n   OBJECT EQEXIST\n"
          "   SECTION EQBAND ( count=8 ) {\n    OBJECT ON\n    OBJECT EQTYPE ( range=6 )\n"
@@ -125,6 +127,41 @@ TEST_F(WORKEQ, EqMoreLightsForActiveBandsNoPositionShows) {
   more->storevalue(0);
   updateeqmore(chan, CHANGE_ORIGIN(1), SRC_COPY);
   EXPECT_EQ(more->getvalue(), 0);
+}
+
+TEST_F(WORKEQ, PropagationSkipsTheOriginStripAndFollowsTheEngineKind) {
+  for (int w = 0; w < 2; w++) {
+    object("WORK/CHAN/SELTYPE", w)->storevalue(CHANTYPE_CHANNEL);
+    object("WORK/CHAN/SELNO", w)->storevalue(2);
+  }
+  chanmember(chan, ROLE_EQEXIST)->storevalue(1);
+  for (int j = 0; j < 8; j++) band(j, 1, 0, 10 + j);
+  AOBJECT* w0 = object("WORK/CHAN", 0);
+  const CHANGE_ORIGIN fromw0 = CHANGE_ORIGIN(1).usework(w0);
+
+  // HUI: positions show bands 2, 3, 4; the cut lamps stay dark.
+  workingconfig.enginekind = 8;
+  object("WORK/CHAN/EQLOCUT", 1)->storevalue(1);
+  propagateeq(chan, fromw0, SRC_COPY, -1);
+  EXPECT_EQ(object("WORK/CHAN/EQBAND/GAIN", 1, 0)->getvalue(), 12);
+  EXPECT_EQ(object("WORK/CHAN/EQBAND/GAIN", 1, 2)->getvalue(), 14);
+  EXPECT_EQ(object("WORK/CHAN/EQLOCUT", 1)->getvalue(), 0);
+  EXPECT_EQ(object("WORK/CHAN/EQHICUT", 1)->getvalue(), 0);
+  EXPECT_EQ(object("WORK/CHAN/EQBAND/GAIN", 0, 0)->getvalue(), 0);  // the origin strip
+
+  // PEA: band type 2 at position 0 lights the low shelf with shape 2; type 3 gives shape 3.
+  workingconfig.enginekind = 6;
+  object("WORK/CHAN/EQLOSHELF", 1)->storevalue(0);
+  band(0, 1, 2, 10);
+  band(1, 1, 3, 10);
+  propagateeq(chan, CHANGE_ORIGIN(1), SRC_COPY, 16);
+  EXPECT_EQ(object("WORK/CHAN/EQLOSHELF", 1)->getvalue(), 1);
+  EXPECT_EQ(object("WORK/CHAN/EQBAND/SHAPE", 1, 0)->getvalue(), 2);
+  EXPECT_EQ(object("WORK/CHAN/EQBAND/SHAPE", 1, 1)->getvalue(), 3);
+  // Without EQEXIST every shape is 0.
+  chanmember(chan, ROLE_EQEXIST)->storevalue(0);
+  propagateeq(chan, CHANGE_ORIGIN(1), SRC_COPY, 16);
+  EXPECT_EQ(object("WORK/CHAN/EQBAND/SHAPE", 1, 1)->getvalue(), 0);
 }
 
 }  // namespace
