@@ -194,9 +194,6 @@ class CONSOLESTATE {
   void refreshworkpicture(AOBJECT* strip, bool force);
   // striptext for the VFD of POSTPANEL/GROUP0 element n (nothing when it does not exist).
   void postpaneltext(int n, bool force);
-  // Steps the work strips (or the post group poststep) by step channels on the layer
-  // (8 keeps the current layer), keeping the channel window and held strips in view.
-  void stepbank(int layer, int step);
 
   // ---- Work-strip assignment and the undo ring (objects/workassign.cpp, services in
   // objects/workassign.h). Behaviour and timer threads; the setters called take the console

@@ -279,3 +279,31 @@ void propagateeq(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source,
     }
   }
 }
+
+void copyworkeq(AOBJECT_CHAN* chan, AOBJECT* strip) {
+  if (chan == nullptr || strip == nullptr) return;
+  const CHANGE_ORIGIN origin(1);
+  const bool bands = bandcount(chan) > 0;
+  setto(submember(strip, "EQEXIST"), bands ? valueof(chanmember(chan, ROLE_EQEXIST)) : 0, origin,
+        SRC_COPY);
+  copywithflag(submember(strip, "EQON"), bands ? chanmember(chan, ROLE_EQON) : nullptr, origin,
+               SRC_COPY);
+  const int kind = workingconfig.enginekind;
+  int lo = -1;
+  int hi = -1;
+  if (kind == ENGINE_LGC) {
+    lo = 1;
+    hi = 6;
+  } else if (kind == ENGINE_HUI || kind == ENGINE_THU) {
+    lo = 1;
+    hi = 5;
+  }
+  if (lo >= 0) {
+    setto(submember(strip, "EQLOSHELF"), valueof(channested(chan, ROLE_EQBAND_ON, lo)), origin,
+          SRC_COPY);
+    setto(submember(strip, "EQHISHELF"), valueof(channested(chan, ROLE_EQBAND_ON, hi)), origin,
+          SRC_COPY);
+  }
+  propagateeq(chan, CHANGE_ORIGIN(1), SRC_COPY, -1);
+  updateeqmore(chan, CHANGE_ORIGIN(1), SRC_COPY);
+}

@@ -25,3 +25,7 @@ int hishelfband(AOBJECT_CHAN* chan);
 void propagateeq(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source, int mask);
 // Recomputes EQMORE of every work strip that shows the channel, except the origin's strip.
 void updateeqmore(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
+// The EQ part of a whole-strip copy of the channel onto the work strip (source COPY):
+// EQEXIST and EQON with its flag, the shelf lamps on LGC, HUI and THU, then propagateeq
+// and updateeqmore with a fresh origin of hop count 1.
+void copyworkeq(AOBJECT_CHAN* chan, AOBJECT* strip);

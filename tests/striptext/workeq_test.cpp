@@ -18,7 +18,7 @@ std::string eqtree() {
   return "HIERARCHY {\n"
          " SECTION WORK {\n  SECTION CHAN ( count=2 ) {\n   OBJECT SELTYPE\n   OBJECT SELNO\n"
          "   OBJECT EQLOSHELF\n   OBJECT EQHISHELF\n   OBJECT EQMORE\n"
-         "   OBJECT EQLOCUT\n   OBJECT EQHICUT\n"
+         "   OBJECT EQLOCUT\n   OBJECT EQEXIST\n   OBJECT EQON\n   OBJECT EQHICUT\n"
          "   SECTION EQBAND ( count=3 ) {\n    OBJECT ON\n    OBJECT GAIN\n    OBJECT SHAPE\n"
          "   }\n  }\n }\n"
          " SECTION MIX {\n  SECTION CHAN ( count=2 ) {\n" + members +
@@ -162,6 +162,26 @@ TEST_F(WORKEQ, PropagationSkipsTheOriginStripAndFollowsTheEngineKind) {
   chanmember(chan, ROLE_EQEXIST)->storevalue(0);
   propagateeq(chan, CHANGE_ORIGIN(1), SRC_COPY, 16);
   EXPECT_EQ(object("WORK/CHAN/EQBAND/SHAPE", 1, 1)->getvalue(), 0);
+}
+
+TEST_F(WORKEQ, StripCopyTakesExistOnAndTheLgcShelfLamps) {
+  workingconfig.enginekind = 0;
+  object("WORK/CHAN/SELTYPE", 1)->storevalue(CHANTYPE_CHANNEL);
+  object("WORK/CHAN/SELNO", 1)->storevalue(2);
+  AOBJECT* strip = object("WORK/CHAN", 1);
+  chanmember(chan, ROLE_EQEXIST)->storevalue(1);
+  chanmember(chan, ROLE_EQON)->storevalue(1);
+  chanmember(chan, ROLE_EQON)->flag = 0;
+  for (int j = 0; j < 8; j++) band(j, j == 1 ? 1 : 0, 0, 10 + j);
+  copyworkeq(chan, strip);
+  EXPECT_EQ(object("WORK/CHAN/EQEXIST", 1)->getvalue(), 1);
+  EXPECT_EQ(object("WORK/CHAN/EQON", 1)->getvalue(), 1);
+  EXPECT_EQ(object("WORK/CHAN/EQON", 1)->flag, 0);
+  EXPECT_EQ(object("WORK/CHAN/EQLOSHELF", 1)->getvalue(), 1);
+  EXPECT_EQ(object("WORK/CHAN/EQHISHELF", 1)->getvalue(), 0);
+  // LGC with the low shelf lit: position 0 shows band 1.
+  EXPECT_EQ(object("WORK/CHAN/EQBAND/GAIN", 1, 0)->getvalue(), 11);
+  EXPECT_EQ(object("WORK/CHAN/EQBAND/GAIN", 1, 2)->getvalue(), 15);
 }
 
 }  // namespace
