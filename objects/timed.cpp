@@ -9,6 +9,9 @@
 #include "objects/aobject.h"
 #include "objects/change.h"
 #include "objects/consolestate.h"
+#include "objects/meterlists.h"
+#include "core/objtype.h"
+#include "objects/classes.h"
 
 namespace {
 
@@ -38,10 +41,35 @@ class CONSOLEHOLD {
   bool entered = false;
 };
 
-// A one-shot change with a negative value ends by refreshing the group LEDs and work-strip
-// pictures of the recorder strip that owns the member. The owner walk and the two refresh
-// operations are not here yet: nothing is done.
-void refreshrecorderstrip(AOBJECT*) {}
+// The group LEDs of the channel a recorder strip shows are not refreshed yet: nothing.
+void refreshgroupledsof(AOBJECT_SCHAN*) {}
+
+// The dictionary type of a recorder strip's GROUP member, -1 when the dictionary lacks it.
+int recordergrouptype() {
+  static const int type = [] {
+    int t = findobjtype(0, "ORV");
+    if (t >= 0) t = findobjtype(t, "CHAN");
+    if (t >= 0) t = findobjtype(t, "GROUP");
+    return t;
+  }();
+  return type;
+}
+
+// A one-shot change with a negative value on a recorder strip's GROUP member ends by
+// refreshing the group LEDs of the channel the strip shows and the picture of every work
+// strip showing that channel; on any other object it does nothing.
+void refreshrecorderstrip(AOBJECT* member) {
+  if (member->type < 0 || member->type != recordergrouptype()) return;
+  AOBJECT* strip = ownerchannel(member);
+  AOBJECT_SCHAN* channel = strip != nullptr ? consolestate.stripchannel(strip) : nullptr;
+  if (channel == nullptr) return;
+  refreshgroupledsof(channel);
+  const int type = channel->chantype();
+  int position = 0;
+  while (AOBJECT_WORKCHAN* work = consolestate.findworkstrip(type, channel->index, &position)) {
+    consolestate.refreshworkpicture(work, false);
+  }
+}
 
 struct DUEPAIR {
   AOBJECT* object;
