@@ -9,7 +9,7 @@ namespace {
 
 // One parsed conversion: its text (for snprintf) and the argument kind it takes.
 struct CONVERSION {
-  char spec[32];        // "%-08.3d" and the like, NUL-terminated
+  char convtext[32];        // "%-08.3d" and the like, NUL-terminated
   FORMATARG::KIND kind;
   bool percent;         // "%%": no argument
 };
@@ -65,11 +65,11 @@ bool parseconversion(const char* p, const char** next, CONVERSION* c, const char
   else if (conv == 's') c->kind = FORMATARG::TEXT;
   else { *why = "unknown conversion"; return false; }
   size_t len = size_t(p - start) - (longmod ? 1 : 0);
-  if (len + 3 > sizeof c->spec) { *why = "conversion too long"; return false; }
-  c->spec[0] = '%';
-  std::memcpy(c->spec + 1, start, len);
-  c->spec[len + 1] = conv;
-  c->spec[len + 2] = 0;
+  if (len + 3 > sizeof c->convtext) { *why = "conversion too long"; return false; }
+  c->convtext[0] = '%';
+  std::memcpy(c->convtext + 1, start, len);
+  c->convtext[len + 1] = conv;
+  c->convtext[len + 2] = 0;
   *next = p + 1;
   return true;
 }
@@ -144,10 +144,10 @@ bool checkedformat(char* out, size_t size, const char* format,
         const FORMATARG& a = args.begin()[k];
         int n = 0;
         switch (c.kind) {
-          case FORMATARG::INT: n = std::snprintf(out + pos, size - pos, c.spec, int(a.i)); break;
-          case FORMATARG::DOUBLE: n = std::snprintf(out + pos, size - pos, c.spec, a.d); break;
+          case FORMATARG::INT: n = std::snprintf(out + pos, size - pos, c.convtext, int(a.i)); break;
+          case FORMATARG::DOUBLE: n = std::snprintf(out + pos, size - pos, c.convtext, a.d); break;
           case FORMATARG::TEXT:
-            n = std::snprintf(out + pos, size - pos, c.spec, a.s ? a.s : "");
+            n = std::snprintf(out + pos, size - pos, c.convtext, a.s ? a.s : "");
             break;
         }
         if (n > 0) pos += size_t(n) > room() ? room() : size_t(n);
