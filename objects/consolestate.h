@@ -22,6 +22,7 @@
 #include "foundation/carray.h"
 #include "foundation/critsect.h"
 #include "foundation/hashtab.h"
+#include "objects/change.h"  // CHANGE_SOURCE of the group operations
 
 class AOBJECT;
 class AOBJECT_CHAN;
@@ -194,6 +195,11 @@ class CONSOLESTATE {
   void refreshworkpicture(AOBJECT* strip, bool force);
   // striptext for the VFD of POSTPANEL/GROUP0 element n (nothing when it does not exist).
   void postpaneltext(int n, bool force);
+  // Bank and layer stepping: scrolls the free work strips (or the one injected strip, or
+  // with poststep >= 0 that post-panel group) by step through the strips of the first
+  // recorder section, keeping channel window 0 and the held strips in view; layer 8 keeps
+  // the current layer. Assigns through assignstrip; nothing with two injected strips.
+  void stepbank(int layer, int step);
 
   // ---- Work-strip assignment and the undo ring (objects/workassign.cpp, services in
   // objects/workassign.h). Behaviour and timer threads; the setters called take the console
@@ -234,6 +240,189 @@ class CONSOLESTATE {
   void refreshholds(int section);
   // Puts the engine's range of masters for key n on free work strips.
   void holdmasters(int n);
+
+  // ---- Lamps that summarise console state, key latches, the page reset and automatic touch
+  // (objects/ledrefresh.cpp). LED values: 0 off, 1 on, 129 flashing. Every LED is set with
+  // change and source UI unless said otherwise; missing objects are skipped. Called by the
+  // behaviour after the state they show changed, usually under the console lock; the
+  // setters they call take it too. ----
+
+  // MONLOWER/RECALL/LED, every recorder strip's UPO by the console mode, then every work
+  // strip's picture rebuilt with force.
+  void refreshleds();
+  // Every work strip's EQONLED and AUX/AUXONH (flashing where the channel's automation is
+  // mixed and the shown mode is the one of its EQ or first aux send).
+  void refreshworkleds();
+  // GROUP and the first seven SUBATM of the recorder strips showing the channel (null: of
+  // every recorder strip).
+  void refreshgroupleds(AOBJECT* channel);
+  // The ten MONLOWER/ERGO/LED from the ERGO memory records.
+  void refreshergoleds();
+  // MONLOWER/MEMORY/LED of memory key 0..3, or of all four for -1.
+  void refreshmemleds(int key);
+  // MONLOWER/ORV/LED element n (0..9) and MONLOWER/MODIF/LED element n.
+  void refreshorvled(int n);
+  void refreshmodifled(int n);
+  // The LEDs of post-panel groups 3 to 9, A to D and F by the post mode (source COPY).
+  void refreshpostleds();
+  // Keypad store/recall state 0 idle, 1 store armed, 2 recall armed: 'S'/'R' keys, digit
+  // keys holding a time code, and the locate LEDs.
+  void setstorerecall(int state);
+  // Copies the time code (tcstate[1]) to tcshown and, unless the scene code owns the
+  // digits, shows its four bytes on XPORT/TIMECODE/LED 0..3 (lowest byte first).
+  void showtimecode();
+  // Latch true: a different latched object is set back to 0, then this one is latched.
+  // Latch false: only clears the latch.
+  void latchbutton(AOBJECT* object, bool latch);
+  // Sets the latched object back to 0, clears the latch and refreshes the LEDs.
+  void unlatchbutton();
+  // The engine code of the current post-panel button by its type and its parent's index;
+  // 0 for none or any other type.
+  int postbuttoncode();
+  // Automatic touch on or off (MONLOWER/ATOUCH/LED); off releases every engine-linked
+  // object's touch.
+  void setautotouch(bool on);
+  // Back to the start page: page and function mode 1 and page 2 after a system-page reset
+  // when the configured start-page mode is 2, else 0 and page 0.
+  void resetpage();
+
+  // ---- The "All Button" key queue (objects/buttonqueue.cpp). Takes queuelock only; any
+  // thread, also with the console lock held (the console lock comes first). ----
+
+  // False, nothing changed, while queueenabled is 0. Otherwise appends the object at the
+  // end of the queue unless it is queued already (a queued object keeps its place), stores
+  // the value as its buttonvalue and answers true.
+  bool queuebutton(AOBJECT* object, int32_t value);
+
+  // ---- Groups (objects/groups.cpp, constants and helpers in objects/groups.h). Each
+  // operation holds the console lock while it changes the group chains and the members'
+  // group fields, so a setter following a group on another thread sees a whole chain.
+  // Behaviour and set-loading threads. ----
+
+  // The first free group (head null) 0..199: clears its byte and flag word, makes it
+  // groupcur and raises groupused past it. -1, groupcur unchanged, when all are in use.
+  int allocgroup();
+  // The group key applied to the object by groupadd (select, add, toggle, remove).
+  void groupobjects(AOBJECT* object);
+  // Takes the object out of its group (flags: UNGROUP_FORCE, UNGROUP_MONITOR); a group left
+  // with one member is dissolved. True when removed or in no group; false when protected.
+  bool ungroup(AOBJECT* object, int flags);
+  // Switches the channel member role that the group keys link (its LEDs, keys, groupcur).
+  void setgroupmode(int role);
+  // Recomputes the offsets of a group whose first member is a channel fader.
+  void regroupfaders(int group);
+  // Shows group + 1 (0 for -1) on GRPINDIC of every recorder strip showing the channel.
+  void setgroupindicator(AOBJECT* channel, int group);
+  // Writes the group text of the base (false) or monitor (true) section into grouptext.
+  // False when the buffer cannot grow; the text written so far remains.
+  bool printgroups(bool monitor);
+  // Replaces every group that is not external by the groups of the text (null: none).
+  // False when a member path is longer than any path printgroups writes; the groups read
+  // so far stay.
+  bool parsegroups(const char* text);
+  // Whether a change of that source follows group g.
+  bool groupapplies(int group, CHANGE_SOURCE source);
+  // True while MONLOWER/GROUP/SUB is off (or absent).
+  bool groupsenabled();
+  // Enlarges a malloc'ed text buffer by 1024 bytes (allocates it when capacity is 0).
+  // False, buffer and capacity unchanged, when memory is exhausted.
+  static bool growtext(char** buffer, int32_t* capacity);
+
+  // ---- Stems, meters and section utilities (objects/sections.cpp). Each operation holds
+  // the console lock for its whole run (re-entrant; callers may hold it already), so a meter
+  // pass or an input never sees a half-cleared meter. Value changes use change source UI
+  // unless said otherwise; objects the console lacks are skipped. Not before the hierarchy
+  // is ready. ----
+
+  // Allocates the six stem slots from the routed STEM elements of channel 0's fields (a
+  // stereo or mono field gets one slot, any other field one per routed element while slots
+  // remain), logs the counts, then updatemixnames.
+  void allocstems();
+  // Per slot: SYSPAGE/MIXNAMESX k takes the text of SYSPAGE/MIXNAMES stemfield[k] (empty
+  // when absent), SYSPAGE/ROUTESZ k takes the field's route count (0 for a field past 5).
+  void updatemixnames();
+  // With a channel selected: ANCIL/LOWER/STEMIND of slot `slot` (-1: every element) shows
+  // whether the selected channel's field of that slot is on with a speaker on; the selected
+  // slot also drives SELECT/FIELD/ON (full setter, origin as given); then FIELDSEL.
+  void updatestems(int slot, CHANGE_ORIGIN origin);
+  // With a channel selected that has field f: its SPKRON elements take the speaker states of
+  // the field type by the configured engine kind (source GROUP, only where they differ).
+  void updatefieldspeakers(int f);
+  // SELECT/FIELD/ON takes the value (change, the given source).
+  void setfieldon(int32_t value, CHANGE_SOURCE source);
+  // LED meter red and yellow positions and the peak warning level to the work strips,
+  // SELECT/PEAKWARN, the transport meters and the recorder strips.
+  void setmeterholds();
+  // Clears meters, held peaks and overload counts everywhere; overload lamps are re-sent.
+  void resetmeters();
+  // The transport meters' peaks and overloads from the fields in fieldmask.
+  void meterpeaks();
+  // Meter display of recorder strip (section, strip) by metermode; nothing while closing.
+  void orvstripmeter(int section, int strip);
+  // Redraws the strips of recorder section `section` (empty ones cleared with the source,
+  // the others copied from their channel), clears their meters, then refreshleds.
+  void refreshorvstrips(int section, CHANGE_SOURCE source);
+  // ANCIL/LOWER/SOLOLED and MONLOWER/SOLOLED take on; off also clears soloflag.
+  void setsololeds(int32_t on);
+  // The SOLO member of every channel: 1 for `channel`, 0 for the others (only where it
+  // differs); null also switches both solo LEDs off.
+  void refreshsolo(AOBJECT* channel);
+  // INUSE of every channel of the type: 1 inside [o1, o1 + w1) or [o2, o2 + w2) (the second
+  // window is empty when o2 < o1 + w1); SEL forced and set to its own value.
+  void markinuse(int type, int o1, int w1, int o2, int w2);
+  // Clears memory bits (all, or bit membit) in MEMSTATE of every element of the dictionary
+  // type when it is a channel type with MEMSTATE.
+  void clearmemstate(int type, bool all);
+  // Monitor volume from the knob (with its guard), the reference and the dim: GRCVOL and
+  // VOLSUM store and notify with the given source.
+  void volumeknob(CHANGE_SOURCE source);
+  // Every touched work-strip fader's FADERTOUCH is forced and set to 1 again.
+  void retouchfaders();
+  // True when the pan-reference option is off, the selected field type is 0, or XPAN (and,
+  // unless the type is 1, YPAN) lies within 5 % of its range of its reference position.
+  bool panatref();
+
+  // ---- The active encoder parameter: naming, highlighting and value (objects/encoder.cpp,
+  // codes and helpers in objects/encoder.h). The active parameter drives the three active
+  // labels (SELECT/LABELS/ACTIVE 0..2, label bindings with option 'A'), the view states of
+  // its display objects (0 normal, 1 part of the selected band, send or dynamics element,
+  // 2 active) and the two encoder objects ANCIL/UPPER/ACTIVEITEM and ACTIVEVAL. Each entry
+  // point holds the console lock for its whole run (the setters it calls take it again), so
+  // two threads naming parameters never leave the views, labels and encoder objects of
+  // different parameters mixed. Behaviour, page and engine threads. ----
+
+  // Makes (code, index, sub) the active parameter: the old one's touch released (with
+  // activerelease), its views back to 0/1, the selected band, send or dynamics element
+  // switched, the new views at 2, the labels, SELECT/EQBANDSEL and every work strip's
+  // EQBANDSEL, then ACTIVEITEM and ACTIVEVAL. Nothing when it is the active one already, or
+  // in function mode 15 for any code but 8; a dynamics index above 2 stops it part way.
+  void nameactiveparm(CHANGE_SOURCE source, int code, int index, int sub);
+  // The display objects of parameter (code, index) back to their resting states 0/1.
+  void showparmviews(CHANGE_SOURCE source, int code, int index);
+  // The object the active parameter edits; null in function mode 42, with no channel
+  // selected, or for codes without one.
+  AOBJECT* activeparmobject();
+  // ANCIL/UPPER/ACTIVEITEM (source COPY) from the parameter's on state by page and code.
+  void setactiveitem(CHANGE_SOURCE source, int code, int index);
+  // ANCIL/UPPER/ACTIVEVAL (the caller's source): the parameter's value scaled onto its range.
+  void setactivevalue(CHANGE_SOURCE source, int code, int index, int sub);
+  // Makes plug-in parameter row `row` (0.. below the INSPARM rows) the active parameter
+  // (code 57) when force is set or it is another row than insparmsel.
+  void selectinsparm(CHANGE_SOURCE source, int row, bool force);
+  // Selects the EQ band shown at position `band` of the work strip (negative: the active
+  // EQ band, else the middle one) on the strip's channel and names it with code 34..36.
+  void selecteqband(AOBJECT* strip, int band, int code);
+  // SELECT/INSVIEW/INSROW takes row + 1; SELECT/INSVIEW/INSPARMOFF the offset (source UI).
+  void setinsrow(int row);
+  void setinsparmoffset(int offset);
+  // Dynamics parameter name of (row, column): row 0 "Threshold", "Ratio", "Attack", "",
+  // "Release", "", "Gain", "Knee", then null; row 1 "" then null; "" for anything else.
+  static const char* dynparmname(int row, int column);
+  // The SELECT/MIC object of a mic/pre code when its mask shares a bit with `mask` (1
+  // switch-like, 2 and 4 continuous); null otherwise. Reads the tree only.
+  AOBJECT* micpreobject(int code, int mask);
+  // The mic/pre code of a SELECT/MIC object; -1 for any other object and for PHASE.
+  int micprecode(AOBJECT* object);
 
   // Sets wakerequest; the main window timer reads and clears it.
   void requestwake() { wakerequest = 1; }
@@ -402,6 +591,11 @@ class CONSOLESTATE {
   int32_t initaux = 0;
   uint8_t tcflags[8] = {};
   uint8_t tcflagsaux[6] = {};
+  // ---- Selection of a channel (objects/select.cpp) ----
+  // The X and Y pan objects (fieldcopy's objects) held for touch: a new field copy into
+  // SELECT releases their touch and, while one is held, the new field's pan becomes the
+  // held one. Null when none. Under the console lock.
+  AOBJECT* fieldpans[2] = {};
 };
 
 // The one console state of the process.
