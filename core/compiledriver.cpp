@@ -14,6 +14,7 @@
 #include "config/valuetable.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
+#include "objects/meterlists.h"
 #include "objects/aobject.h"
 #include "foundation/sysutil.h"
 #include "foundation/workthread.h"
@@ -97,6 +98,9 @@ void VORTHANE::start() {
   expand();
   if (rootitem != nullptr) rootitem->buildacronyms();
 
+  // The meter and request lists are filled by the resolve; none may keep objects of an
+  // earlier tree.
+  clearmeterlists();
   hierarchyready.openforthisthread();
   uint32_t self = plat::currentthreadid();
   int priority = plat::getthreadpriority(self);

@@ -9,6 +9,7 @@
 #include "core/objtype.h"
 #include "core/subfactory.h"
 #include "objects/aobject.h"
+#include "objects/meterlists.h"
 #include "foundation/records.h"
 
 VORTHANE* thecore = nullptr;
@@ -34,6 +35,9 @@ VORTHANE::VORTHANE() {
 VORTHANE::~VORTHANE() {
   // The object tree first (it owns every object and binding), then the item tree before the
   // tables its expressions name.
+  // The lists name objects of the tree about to go (the program has one core; a test may
+  // have cleared thecore already).
+  clearmeterlists();
   delete rootobject;
   rootobject = nullptr;
   delete rootitem;

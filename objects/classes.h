@@ -190,7 +190,10 @@ class AOBJECT_FLDTYPE : public AOBJECT {
 class AOBJECT_HWREQUEST : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_HWREQUEST)
+  // Resolve: the base resolve, then pushed at the head of its meter or request list.
+  void resolve() override;
   AOBJECT_HWREQUEST* requestnext = nullptr;  // link of the request list
+  bool onrequestlist = false;                 // pushed already (a second resolve keeps it once)
 
  protected:
   AOBJECT_HWREQUEST() = default;
@@ -286,6 +289,7 @@ class AOBJECT_METER : public AOBJECT_LED {
   void meterrise(int64_t now, int steps) { meterrise(now, steps, perffrequency); }
 
   AOBJECT_METER* meternext = nullptr;  // link of the meter list it is registered in
+  bool onmeterlist = false;            // pushed already (a second resolve keeps it once)
   int32_t peak2 = 0;                   // second held peak
   int32_t peak1 = 0;                   // first held peak
   int64_t risetime = 0;                // counter time of the last rise
@@ -297,12 +301,16 @@ class AOBJECT_CHNGAINMTR : public AOBJECT_METER {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNGAINMTR)
   KVX_CHANGE_HOPS(2)
+  // Resolve: the base resolve, then pushed at the head of its meter or request list.
+  void resolve() override;
 };
 
 class AOBJECT_CHNMETER : public AOBJECT_METER {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNMETER)
   KVX_CHANGE_HOPS(2)
+  // Resolve: the base resolve, then pushed at the head of its meter or request list.
+  void resolve() override;
 
   uint8_t meterflag[2] = {0, 0};  // behaviour flags; the second selects the meter for decay
 };
@@ -311,11 +319,15 @@ class AOBJECT_FLDMETER : public AOBJECT_METER {
  public:
   KVX_AOBJECT_COPY(AOBJECT_FLDMETER)
   KVX_CHANGE_HOPS(2)
+  // Resolve: the base resolve, then pushed at the head of its meter or request list.
+  void resolve() override;
 };
 
 class AOBJECT_MONMETER : public AOBJECT_METER {
  public:
   KVX_AOBJECT_COPY(AOBJECT_MONMETER)
+  // Resolve: the base resolve, then pushed at the head of its meter or request list.
+  void resolve() override;
 };
 
 class AOBJECT_ORVMETER : public AOBJECT_METER {
@@ -338,6 +350,8 @@ class AOBJECT_SELLEVMTR : public AOBJECT_METER {
 class AOBJECT_WORKMETER : public AOBJECT_METER {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKMETER)
+  // Resolve: the base resolve, then pushed at the head of its meter or request list.
+  void resolve() override;
 };
 
 class AOBJECT_METERLED : public AOBJECT_LED {
@@ -1198,6 +1212,8 @@ class AOBJECT_CHANDYN : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANDYN)
   KVX_CHANGE_HOPS(3)
+  // Resolve: the base resolve, then the link mask from the "version" attribute when present.
+  void resolve() override;
 
   int32_t linkmask = 0;  // bit i: a change also applies to dynamics unit i of the channel
 };
@@ -1224,6 +1240,10 @@ class AOBJECT_JOGKNOB : public AOBJECT_DELTAKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_JOGKNOB)
   KVX_CHANGE_HOPS(3)
+  // Resolve: the plain object resolve (the delta-knob fields keep their start values), then
+  // the jog scale from "p1" and the jog step from "p2" when present; the step is at least
+  // 0.001.
+  void resolve() override;
 
   int32_t jogstate[2] = {0, 0};  // behaviour state
   int32_t jogrest = 80;          // behaviour state

@@ -1,8 +1,39 @@
-// Ancestor walks over the object tree. Both read only parent links, types and indexes, take
-// no lock, and may run on any thread once the tree is built.
+// The meter and request lists, and the ancestor walks over the object tree.
+//
+// Meters fall back and hardware requests repeat on timers, not on value changes; so that
+// the timer passes need not search the tree, the meter and request objects put themselves
+// on five lists (heads in consolestate.meterlists) when they are resolved. Insertion is at
+// the head, so a list runs in the reverse order of resolution; nothing is ever removed and
+// the listed objects live as long as the object tree. The lists are written only while the
+// tree resolves (the core's start thread, before the hierarchy is marked ready) and read
+// afterwards without a lock by the timer passes.
 #pragma once
 
 class AOBJECT;
+class AOBJECT_METER;
+class AOBJECT_HWREQUEST;
+
+enum METERLIST {
+  METERLIST_CHANNEL = 0,  // AOBJECT_CHNMETER
+  METERLIST_FIELD = 1,    // AOBJECT_FLDMETER, AOBJECT_MONMETER
+  METERLIST_GAIN = 2,     // AOBJECT_CHNGAINMTR
+  METERLIST_WORK = 3,     // AOBJECT_WORKMETER
+  METERLIST_REQUEST = 4,  // AOBJECT_HWREQUEST and its kind (pots, volume, version)
+  METERLIST_COUNT = 5
+};
+
+// Pushes a meter at the head of meter list `list` (0..3) or a request on the request list.
+// Core start thread only, during the resolve.
+void pushmeter(METERLIST list, AOBJECT_METER* meter);
+void pushrequest(AOBJECT_HWREQUEST* request);
+
+// The heads; follow meternext / requestnext to the null link.
+AOBJECT_METER* meterlisthead(METERLIST list);
+AOBJECT_HWREQUEST* requestlisthead();
+
+// Empties the five lists. The core does it before it resolves a new tree, so no list ever
+// holds an object of a tree that is gone.
+void clearmeterlists();
 
 // The object itself or its nearest ancestor whose ischannel is true (a specific channel, a
 // work strip or a recorder strip); null when there is none or for a null object.
