@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "config/compstate.h"
 #include "core/bindengine.h"
@@ -18,7 +19,9 @@
 #include "core/network.h"
 #include "core/readyflag.h"
 #include "core/workqueue.h"
+#include "foundation/carray.h"
 #include "foundation/critsect.h"
+#include "foundation/hashtab.h"
 #include "platform/event.h"
 
 class AOBJECT;
@@ -26,6 +29,8 @@ class ENGINE_IFACE;
 class SUBOBJECT;
 class TEXTSOURCE;
 class VIEWOBJECT;
+class TEXTSINK;
+class WRITESINK;
 
 // One entry of the core's view table: a VIEW item's binding and the first and last widget
 // of its view (filled when the on-screen views create their widgets).
@@ -35,6 +40,25 @@ struct VIEWENTRY {
   VIEWOBJECT* lastwidget = nullptr;
 };
 constexpr int VIEWTABLE_MAX = 100;
+
+// ---- Plug-in descriptors (filled by the engine host, read by the active encoder parameter,
+// objects/encoder.cpp) ----
+// One parameter of a plug-in: its name and its number of steps (below 3: a switch).
+struct PLUGINPARM {
+  ASTRING name;
+  int32_t steps = 0;
+};
+// A plug-in's descriptor: its name, its parameters in order and its flag word (flag 1: the
+// plug-in's on state is its first parameter's value; clear: the value's logical not).
+struct PLUGINDESCR {
+  ASTRING name;
+  CARRAY<PLUGINPARM> parms;
+  uint32_t flags = 0;
+};
+// The descriptors by plug-in number, 4097 buckets; the table owns (deletes) them.
+struct PLUGINTABLE : HASHTAB<PLUGINDESCR*, int> {
+  PLUGINTABLE() : HASHTAB<PLUGINDESCR*, int>(10) { inithashtable(4097, false); }
+};
 
 class VORTHANE : public COMPILERSTATE {
  public:
@@ -136,6 +160,47 @@ class VORTHANE : public COMPILERSTATE {
   // an existing entry is replaced). Any thread.
   void reporterror(int code, const char* text, int replace);
 
+  // ---- Console state text (core/statetext.cpp, sinks in core/statetext.h) ----
+  // The caller's thread (main window, set change, cue store and recall); the caller opens
+  // and closes the files. Values are set through the objects' setters (console lock);
+  // scene queues are filled under their own locks; the mode memories under memlock.
+
+  // One state line per array of leaf objects whose type's flags meet the mask (0x80
+  // [RECALL], 0x100 [ISOLATE], 0x4 [ACRONYM], 0x200 [SETTING]): the acronym path, "=" and
+  // the values of consecutive elements separated by "," (0 as an empty item). Every line
+  // reads back through setbypath to the same values, and none is longer than the sink
+  // holds (a long list continues on a line naming its next element). Holds the console
+  // lock for a consistent picture. False as soon as a line cannot be kept or flushed.
+  bool dumpstate(TEXTSINK& sink, int mask);
+  // Reads a settings or cue file to its end: [RECALL], [ISOLATE] and [SETTING] lines set
+  // their values (source RECALL), [ACRONYM] lines go to queuebypath with the start time
+  // of the read, [ERGO] clears the ERGO records and lamps and applies its lines while ERGO
+  // recall is enabled and not isolated; lines of any length are read whole. Then the
+  // console state's LEDs are refreshed and "Scene Change" is woken once. True at the end.
+  bool readsettings(FILE* file);
+  // For each channel of the dictionary type (channel type 0..3): enable bits 1 and 2, the
+  // isolate bit (j + 3) mod 32 of every SCENE/ISOLATE element j that is on, and every
+  // SCENE/RECALL element set to 1 (source RECALL).
+  void preparerecall(int channeltype, int dicttype);
+  // Mode memories S0, D0, S1, D1, ... as "<name>=<key>,<value>" lines (walk order), under
+  // memlock; false on a write error.
+  bool writememories(FILE* file);
+  // Stores every "S<n>=<key>,<value>" / "D<n>=<key>,<value>" line (n 0..3) in its memory,
+  // marks the memory as holding entries to be replaced by the next capture, and refreshes
+  // the memory key LEDs. Other lines are skipped.
+  void readmemories(FILE* file);
+  // "[BASE]\n<base group text>\n[MONITOR]\n<monitor group text>\n"; false when a group text
+  // could not be printed whole or a write failed.
+  bool writebase(FILE* file);
+  // Hands the whole file, whatever its length, to the console state's group reader.
+  void readbase(FILE* file);
+  // The 15 stored time codes (keypad digits 0..9, then locate keys 0..4) as "%d %x" lines;
+  // false on a write error.
+  bool writetimecodes(FILE* file);
+  // Stores the hexadecimal value of every "<index> <hex>" line whose index is 0..14;
+  // other lines are ignored.
+  void readtimecodes(FILE* file);
+
   // Recall masks per channel type 0..7 and channel 0..239: bits 1 and 2 and bit (j + 3) of
   // element j of a channel's recall enables; written by the state readers.
   static constexpr int RECALLMASK_TYPES = 8;
@@ -163,6 +228,16 @@ class VORTHANE : public COMPILERSTATE {
   // Sets PANEL/TMTR to 0 (source UI) and, when closeundo, closes the current undo step.
   // Console-lock rules of the setter; behaviour and timer threads.
   void tmtrclear(bool closeundo);
+
+  // ---- System pages used by the page reset (objects/ledrefresh.cpp) ----
+  // Resets the system page's buttons and labels. Main window or behaviour thread.
+  void resetsyspage();
+  // Switches the full-screen page to the page number. Main window or behaviour thread.
+  void showpage(int page);
+  // The timometer starts a new countdown: when PANEL/TMTR stands at 0, tmtrflag and the
+  // next-strip counter are cleared and the current undo step is closed; then PANEL/TMTR is
+  // set to its range - 1 (source UI). Console-lock rules of the setter.
+  void tmtrrestart();
   uint8_t enginestarting = 0;      // set before "Local Engine Out" starts; it clears it
   ENGINE_IFACE* engine = nullptr;  // held by the engine host; null until created
 
@@ -253,6 +328,38 @@ class VORTHANE : public COMPILERSTATE {
   // Defines the symbol with the value text (empty gives 0) through definesymbol: points the
   // compiler cursor at the text first. Throws 18 like definesymbol.
   void definevalue(const char* name, const char* value);
+
+  // ---- Recorder strip map (used by the group operations, objects/groups.cpp) ----
+  // Rebuilds the strip map of each recorder surface (240 entries per surface, only the
+  // first strip of each group) after a group change. The map's owner, the scene and page
+  // logic, is not built yet: for now this does nothing. Threads of the group operations.
+  void buildorvmap();
+
+  // ---- The active encoder parameter's share of the core (objects/encoder.cpp) ----
+  // Plug-in descriptors by number; read and written under the console lock.
+  PLUGINTABLE plugins;
+  // The EQ band the active parameter names, -1 while it names no EQ parameter. Written by
+  // the naming of the active parameter (console lock), read by the EQ displays.
+  int selectedeqband = -1;
+  // Position in and length of the plug-in list the encoder scrolls through (function modes
+  // 19 and 20); kept by the plug-in list pages.
+  int pluginposition = 0;
+  int plugincount = 0;
+
+  // ---- ERGO strip layouts: the console state's A and B records, the work-strip
+  // assignment, the post-panel selections and the EQ and dynamics slots as text lines
+  // (core/ergo.cpp, line forms in core/ergo.h). The caller's thread; the records are read
+  // and written under the console lock, objects set through their setters. ----
+  // Writes the ERGO lines through the sink; false at the first print that fails (the rest is
+  // not written).
+  bool writeergo(WRITESINK& sink);
+  // writeergo into an open file (which stays open); false for a null file or a failed print.
+  bool writeergofile(FILE* file);
+  // parseergo for every line of an open file up to its end; lines are taken whole.
+  void readergofile(FILE* file);
+  // One ERGO line: A and B records, P, SM/SA/ST and W lines; other lines are ignored and
+  // malformed items skipped.
+  void parseergo(const char* line);
 
   // Declared last so that it is destroyed first: its threads end before anything they use.
   NETWORKTHREADS network;
