@@ -1,0 +1,190 @@
+// A core with a small console compiled into a started, resolved object tree for the section
+// utilities, and the console-state and option fields they read or write, restored after
+// each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/comperr.h"
+#include "core/objtype.h"
+#include "core/subobject.h"
+#include "core/vorthane.h"
+#include "foundation/records.h"
+#include "objects/aobject.h"
+#include "objects/consolestate.h"
+#include "platform/debugout.h"
+#include "tests/support/linesource.h"
+
+// Eight ordinary channels with six fields each (five stems and six speakers per field) and
+// two aux sends, one bus, two work strips, one recorder section of two strips, SELECT with
+// its field, the lower panels, the system page's mix names and the transport section.
+inline std::string sectionstree() {
+  std::string chan;
+  for (const char* m : {"SEL", "MEMSTATE", "INUSE", "RELIND", "CURRENT", "LOCKED", "ON"}) {
+    chan += std::string("   OBJECT ") + m + "\n";
+  }
+  chan += "   OBJECT LEVEL ( range=1024 )\n   OBJECT SOLO\n   OBJECT METER\n";
+  std::string mix = chan +
+                    "   SECTION FIELD ( count=6 ) {\n    OBJECT ON\n    OBJECT TYPE\n"
+                    "    OBJECT STEM ( count=5 )\n    OBJECT SPKRON ( count=6 )\n   }\n"
+                    "   SECTION AUXSEND ( count=2 ) {\n    OBJECT LEVEL ( range=128 )\n   }\n";
+  return "HIERARCHY {\n"
+         " SECTION WORK {\n  SECTION CHAN ( count=2 ) {\n"
+         "   OBJECT SELTYPE\n   OBJECT SELNO\n   OBJECT METERRED\n   OBJECT METERYEL\n"
+         "   OBJECT PEAKWARN\n   OBJECT OVERLOAD\n   OBJECT FADERTOUCH\n  }\n }\n"
+         " SECTION ORV ( count=1 ) {\n  SECTION CHAN ( count=2 ) {\n"
+         "   OBJECT SEL\n   OBJECT ON\n   OBJECT LEVEL ( range=1024 )\n   OBJECT METER\n"
+         "   OBJECT METERRED\n   OBJECT METERYEL\n   OBJECT PEAK\n   OBJECT OVERLOAD\n"
+         "   OBJECT METERX ( range=256 )\n   OBJECT PEAKX\n  }\n }\n"
+         " SECTION SELECT {\n  OBJECT PEAKWARN\n"
+         "  SECTION FIELD {\n   OBJECT FIELDSEL\n   OBJECT ON\n   OBJECT TYPE\n"
+         "   OBJECT XPAN ( range=200 )\n   OBJECT YPAN ( range=200 )\n  }\n }\n"
+         " SECTION MIX {\n  SECTION CHAN ( count=8 ) {\n" + mix + "  }\n }\n"
+         " SECTION BUS {\n  SECTION CHAN ( count=1 ) {\n" + chan + "  }\n }\n"
+         " SECTION ANCIL {\n  SECTION LOWER {\n   OBJECT SOLOLED\n"
+         "   OBJECT STEMIND ( count=6 )\n  }\n }\n"
+         " SECTION MONLOWER {\n  OBJECT SOLOLED\n }\n"
+         " SECTION SYSPAGE {\n  OBJECT MIXNAMES ( count=6 )\n  OBJECT MIXNAMESX ( count=6 )\n"
+         "  OBJECT ROUTESZ ( count=6 )\n  OBJECT VOLUMEKNOBDIS\n }\n"
+         " SECTION XPORT {\n  OBJECT VOLUME ( range=1000 )\n  OBJECT DIM ( range=10 )\n"
+         "  OBJECT DIMON\n  OBJECT GRCVOL\n  OBJECT VOLSUM\n"
+         "  SECTION METER ( count=2 ) {\n   OBJECT LEVEL\n   OBJECT PEAK\n   OBJECT OVERLOAD\n"
+         "   OBJECT METERRED\n   OBJECT METERYEL\n  }\n"
+         "  SECTION FIELD ( count=2 ) {\n   OBJECT LEVEL ( count=2 )\n  }\n"
+         "  SECTION REF {\n   OBJECT KEY\n   OBJECT REFVAL ( count=3 )\n  }\n }\n"
+         "}\n";
+}
+
+class SECTIONS : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    thecore = &core;
+    core.init();
+    // The resolve reports and the stem log lines are not what these tests look at.
+    oldsink = plat::setdebugsink([](const char*) {});
+    savedconfig = workingconfig;
+    savedoptions = consoleoptions;
+    savestate();
+    ASSERT_TRUE(build(sectionstree()));
+    CONSOLESTATE& s = consolestate;
+    s.selchan = {-1, 0};
+    s.banks = {{CHANTYPE_CHANNEL, CHANTYPE_MIXBUS}, {0, 0}, {0, 0}};
+    for (int k = 0; k < 6; k++) s.routecount[k] = 0;
+    s.stemsel = 0;
+    s.metermode = 0;
+    s.metersub = -1;
+    s.fieldmask = 0;
+    s.membit = -1;
+    s.lastvolume = 0;
+    s.refindex = -1;
+    s.soloflag = 0;
+  }
+  void TearDown() override {
+    restorestate();
+    workingconfig = savedconfig;
+    consoleoptions = savedoptions;
+    plat::setdebugsink(oldsink);
+    thecore = nullptr;
+  }
+
+  bool build(const std::string& text) {
+    LINESOURCE source(text);
+    try {
+      core.parse(source);
+      core.start();
+    } catch (PROTOCOMPERR code) {
+      ADD_FAILURE() << "compile error " << code;
+      return false;
+    }
+    if (core.rootobject == nullptr) return false;
+    core.rootobject->resolve();
+    return true;
+  }
+
+  // The object of a slash path with one index per numbered level; fails the test when absent.
+  AOBJECT* object(const char* path, int i1 = 0, int i2 = 0, int i3 = 0) {
+    int type = 0;
+    std::string rest = path;
+    while (!rest.empty() && type >= 0) {
+      size_t cut = rest.find('/');
+      type = findobjtype(type, rest.substr(0, cut).c_str());
+      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+    }
+    AOBJECT* o = type >= 0 ? core.getobject(type, i1, i2, i3) : nullptr;
+    EXPECT_NE(o, nullptr) << path << " " << i1 << " " << i2 << " " << i3;
+    return o;
+  }
+  int32_t value(const char* path, int i1 = 0, int i2 = 0, int i3 = 0) {
+    AOBJECT* o = object(path, i1, i2, i3);
+    return o != nullptr ? o->getvalue() : -999;
+  }
+  void store(const char* path, int32_t v, int i1 = 0, int i2 = 0, int i3 = 0) {
+    if (AOBJECT* o = object(path, i1, i2, i3); o != nullptr) o->storevalue(v);
+  }
+  // Routes stem s of field f of ordinary channel 0 through a bound plug-in host binding.
+  void route(int f, int s) {
+    AOBJECT* stem = object("MIX/CHAN/FIELD/STEM", 0, f, s);
+    if (stem == nullptr) return;
+    auto* q = static_cast<SUBOBJECT_QUARN*>(newsubobject(SUBOBJ_QUARN));
+    q->boundindex = s;
+    stem->addsubobject(q);
+  }
+
+  VORTHANE core;
+
+ private:
+  void savestate() {
+    const CONSOLESTATE& s = consolestate;
+    saved.selchan = s.selchan;
+    saved.banks = s.banks;
+    for (int k = 0; k < 6; k++) {
+      saved.stemfield[k] = s.stemfield[k];
+      saved.stemelem[k] = s.stemelem[k];
+      saved.stemtype[k] = s.stemtype[k];
+      saved.stemalloc[k] = s.stemalloc[k];
+      saved.routecount[k] = s.routecount[k];
+    }
+    saved.stemsel = s.stemsel;
+    saved.metermode = s.metermode;
+    saved.metersub = s.metersub;
+    saved.fieldmask = s.fieldmask;
+    saved.membit = s.membit;
+    saved.lastvolume = s.lastvolume;
+    saved.refindex = s.refindex;
+    saved.soloflag = s.soloflag;
+  }
+  void restorestate() {
+    CONSOLESTATE& s = consolestate;
+    s.selchan = saved.selchan;
+    s.banks = saved.banks;
+    for (int k = 0; k < 6; k++) {
+      s.stemfield[k] = saved.stemfield[k];
+      s.stemelem[k] = saved.stemelem[k];
+      s.stemtype[k] = saved.stemtype[k];
+      s.stemalloc[k] = saved.stemalloc[k];
+      s.routecount[k] = saved.routecount[k];
+    }
+    s.stemsel = saved.stemsel;
+    s.metermode = saved.metermode;
+    s.metersub = saved.metersub;
+    s.fieldmask = saved.fieldmask;
+    s.membit = saved.membit;
+    s.lastvolume = saved.lastvolume;
+    s.refindex = saved.refindex;
+    s.soloflag = saved.soloflag;
+  }
+
+  struct SAVED {
+    CHANREF selchan{};
+    BANKSTATE banks{};
+    int32_t stemfield[6]{}, stemelem[6]{}, stemtype[6]{}, routecount[6]{};
+    uint8_t stemalloc[6]{};
+    int32_t stemsel = 0, metermode = 0, metersub = -1, fieldmask = 0, membit = -1;
+    int32_t lastvolume = 0, refindex = 0, soloflag = 0;
+  } saved;
+  CONFIGVALUES savedconfig;
+  CONSOLEOPTIONS savedoptions;
+  plat::DEBUGSINK oldsink = nullptr;
+};

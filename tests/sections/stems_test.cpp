@@ -1,0 +1,182 @@
+// Stem slots, the stem indicators and the speaker states of a field by engine kind.
+#include <vector>
+
+#include "sectionsfixture.h"
+#include "objects/classes.h"
+#include "objects/sections.h"
+
+namespace {
+
+using SLOTS = std::vector<int32_t>;
+
+SLOTS fields() { return SLOTS(consolestate.stemfield, consolestate.stemfield + 6); }
+SLOTS elements() { return SLOTS(consolestate.stemelem, consolestate.stemelem + 6); }
+SLOTS allocated() { return SLOTS(consolestate.stemalloc, consolestate.stemalloc + 6); }
+
+TEST_F(SECTIONS, WithoutRoutedStemsTheSlotsShowFieldsZeroToFive) {
+  route(0, 0);  // a binding still waiting for the plug-in host does not count
+  static_cast<SUBOBJECT_QUARN*>(object("MIX/CHAN/FIELD/STEM", 0, 0, 0)->subobjects)->boundindex = -1;
+  consolestate.stemalloc[3] = 1;
+  consolestate.allocstems();
+  EXPECT_EQ(fields(), (SLOTS{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(allocated(), (SLOTS{0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(SECTIONS, StereoFieldTakesOneSlotWithItsRouteCount) {
+  store("MIX/CHAN/FIELD/TYPE", 0, 0, 0);
+  for (int s : {1, 2, 4}) route(0, s);
+  consolestate.allocstems();
+  EXPECT_EQ(fields(), (SLOTS{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(elements(), (SLOTS{1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(allocated(), (SLOTS{1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(consolestate.routecount[0], 3);
+  // The system page shows the route size of each slot's field.
+  EXPECT_EQ(value("SYSPAGE/ROUTESZ", 0), 3);
+  EXPECT_EQ(value("SYSPAGE/ROUTESZ", 1), 0);
+}
+
+TEST_F(SECTIONS, SurroundFieldTakesASlotPerRoutedStemWhileSlotsRemain) {
+  store("MIX/CHAN/FIELD/TYPE", 2, 0, 0);
+  for (int s = 0; s < 5; s++) route(0, s);
+  store("MIX/CHAN/FIELD/TYPE", 2, 0, 1);
+  for (int s = 0; s < 3; s++) route(1, s);
+  consolestate.allocstems();
+  EXPECT_EQ(fields(), (SLOTS{0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(elements(), (SLOTS{0, 1, 2, 3, 4, 0}));
+  EXPECT_EQ(allocated(), (SLOTS{1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(SLOTS(consolestate.stemtype, consolestate.stemtype + 6), (SLOTS{2, 2, 2, 2, 2, 2}));
+  // A surround field's route count is not shown.
+  EXPECT_EQ(consolestate.routecount[0], 0);
+}
+
+TEST_F(SECTIONS, RouteCountNeedsMoreThanOneStemOnStereoAndTwoOnMono) {
+  struct CASE {
+    int type;
+    int routed;
+    int32_t count;
+  };
+  // One field per case; each takes one slot.
+  const CASE cases[] = {{0, 1, 0}, {0, 2, 2}, {1, 2, 0}, {1, 3, 3}, {3, 1, 0}};
+  for (int f = 0; f < 5; f++) {
+    store("MIX/CHAN/FIELD/TYPE", cases[f].type, 0, f);
+    for (int s = 0; s < cases[f].routed; s++) route(f, s);
+  }
+  consolestate.allocstems();
+  EXPECT_EQ(fields(), (SLOTS{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(allocated(), (SLOTS{1, 1, 1, 1, 1, 0}));
+  for (int f = 0; f < 5; f++) {
+    EXPECT_EQ(consolestate.routecount[f], cases[f].count) << cases[f].type << " " << cases[f].routed;
+  }
+}
+
+TEST_F(SECTIONS, RouteSizesBelongToTheFieldEachSlotShows) {
+  // Field 5 takes slot 0; the free slots then name fields 6 to 10, which do not exist and
+  // have no route size. Field 5 keeps its own although slot 5 is free.
+  store("MIX/CHAN/FIELD/TYPE", 0, 0, 5);
+  route(5, 0);
+  route(5, 1);
+  for (int k = 0; k < 6; k++) object("SYSPAGE/ROUTESZ", k)->storevalue(9);
+  consolestate.allocstems();
+  EXPECT_EQ(fields(), (SLOTS{5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(consolestate.routecount[5], 2);
+  EXPECT_EQ(value("SYSPAGE/ROUTESZ", 0), 2);
+  for (int k = 1; k < 6; k++) EXPECT_EQ(value("SYSPAGE/ROUTESZ", k), 0) << k;
+}
+
+TEST_F(SECTIONS, AFieldThatLostItsStemsLosesItsRouteCount) {
+  consolestate.routecount[0] = 3;  // left by an earlier allocation
+  store("MIX/CHAN/FIELD/TYPE", 0, 0, 2);
+  route(2, 0);
+  route(2, 3);
+  consolestate.allocstems();
+  EXPECT_EQ(SLOTS(consolestate.routecount, consolestate.routecount + 6), (SLOTS{0, 0, 2, 0, 0, 0}));
+}
+
+TEST_F(SECTIONS, RouteSizesFollowTheSlotsFields) {
+  consolestate.stemfield[0] = 4;
+  consolestate.stemfield[1] = 7;  // past the last field
+  consolestate.routecount[4] = 5;
+  consolestate.updatemixnames();
+  EXPECT_EQ(value("SYSPAGE/ROUTESZ", 0), 5);
+  EXPECT_EQ(value("SYSPAGE/ROUTESZ", 1), 0);
+}
+
+TEST_F(SECTIONS, StemIndicatorsFollowTheSelectedChannelsFields) {
+  // Nothing happens without a selected channel.
+  store("MIX/CHAN/FIELD/ON", 1, 0, 0);
+  store("MIX/CHAN/FIELD/SPKRON", 1, 0, 0, 2);
+  consolestate.updatestems(-1, CHANGE_ORIGIN(1));
+  EXPECT_EQ(value("ANCIL/LOWER/STEMIND", 0), 0);
+
+  consolestate.selchan = {0, CHANTYPE_CHANNEL};
+  store("MIX/CHAN/FIELD/ON", 1, 0, 1);  // on, but no speaker on
+  store("MIX/CHAN/FIELD/SPKRON", 1, 0, 2, 0);  // a speaker on, but the field off
+  consolestate.updatestems(-1, CHANGE_ORIGIN(1));
+  EXPECT_EQ(value("ANCIL/LOWER/STEMIND", 0), 1);
+  EXPECT_EQ(value("ANCIL/LOWER/STEMIND", 1), 0);
+  EXPECT_EQ(value("ANCIL/LOWER/STEMIND", 2), 0);
+  EXPECT_EQ(value("SELECT/FIELD/ON"), 1);
+  EXPECT_EQ(value("SELECT/FIELD/FIELDSEL"), 1);
+
+  // One slot at a time; the indicator of field 0 going off clears FIELDSEL.
+  store("MIX/CHAN/FIELD/ON", 0, 0, 0);
+  consolestate.updatestems(0, CHANGE_ORIGIN(1));
+  EXPECT_EQ(value("ANCIL/LOWER/STEMIND", 0), 0);
+  EXPECT_EQ(value("SELECT/FIELD/ON"), 0);
+  EXPECT_EQ(value("SELECT/FIELD/FIELDSEL"), 0);
+}
+
+TEST(SpeakerState, EngineKindAndFieldTypeDecideEachSpeaker) {
+  struct CASE {
+    int kind;
+    int type;
+    int32_t routed;
+    int32_t v;        // present state of every speaker
+    SLOTS expected;   // speakers 0..5
+  };
+  const CASE cases[] = {
+      {SPEAKER_ENGINE_PMX, 0, 0, 0, {0, 1, 0, 0, 0, 0}},
+      {SPEAKER_ENGINE_PMX, 0, 3, 1, {0, 0, 0, 0, 0, 0}},
+      {SPEAKER_ENGINE_PMX, 1, 0, 0, {1, 0, 1, 0, 0, 0}},
+      {SPEAKER_ENGINE_PMX, 2, 0, 1, {0, 0, 0, 0, 0, 0}},
+      {SPEAKER_ENGINE_PMX, 3, 0, 0, {0, 0, 0, 0, 0, 1}},
+      {SPEAKER_ENGINE_PMX, 3, 0, 1, {1, 1, 1, 1, 1, 1}},
+      {SPEAKER_ENGINE_PMX, 7, 0, 1, {0, 0, 0, 0, 0, 0}},
+      {SPEAKER_ENGINE_GNX, 0, 3, 0, {0, 1, 0, 0, 0, 0}},
+      {SPEAKER_ENGINE_GNX, 1, 0, 0, {1, 0, 1, 0, 0, 0}},
+      {SPEAKER_ENGINE_GNX, 2, 0, 0, {1, 0, 1, 1, 1, 0}},
+      {SPEAKER_ENGINE_STP, 3, 0, 0, {1, 1, 1, 1, 1, 1}},
+      {SPEAKER_ENGINE_STP, 12, 0, 0, {1, 1, 1, 1, 1, 0}},
+      {SPEAKER_ENGINE_STP, 13, 0, 1, {0, 0, 0, 0, 0, 0}},
+      {0, 2, 0, 1, {1, 1, 1, 1, 1, 1}},
+      {8, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const CASE& c : cases) {
+    SLOTS got;
+    for (int k = 0; k < 6; k++) got.push_back(speakerstate(c.kind, c.type, k, c.routed, c.v));
+    EXPECT_EQ(got, c.expected) << "kind " << c.kind << " type " << c.type;
+  }
+}
+
+TEST_F(SECTIONS, FieldSpeakersOfTheSelectedChannelFollowTheEngineKind) {
+  consolestate.selchan = {1, CHANTYPE_CHANNEL};
+  store("MIX/CHAN/FIELD/TYPE", 1, 1, 2);
+  for (int k = 0; k < 6; k++) store("MIX/CHAN/FIELD/SPKRON", k == 4, 1, 2, k);
+
+  workingconfig.enginekind = 0;  // an engine kind without speaker rules changes nothing
+  consolestate.updatefieldspeakers(2);
+  SLOTS got;
+  for (int k = 0; k < 6; k++) got.push_back(value("MIX/CHAN/FIELD/SPKRON", 1, 2, k));
+  EXPECT_EQ(got, (SLOTS{0, 0, 0, 0, 1, 0}));
+
+  workingconfig.enginekind = SPEAKER_ENGINE_GNX;
+  consolestate.updatefieldspeakers(2);
+  got.clear();
+  for (int k = 0; k < 6; k++) got.push_back(value("MIX/CHAN/FIELD/SPKRON", 1, 2, k));
+  EXPECT_EQ(got, (SLOTS{1, 0, 1, 0, 0, 0}));
+
+  // A field the channel lacks changes nothing.
+  consolestate.updatefieldspeakers(6);
+}
+
+}  // namespace
