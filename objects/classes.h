@@ -512,6 +512,33 @@ class AOBJECT_CHAN : public AOBJECT_SECTION {
   // of SELECT's field member type; -1 for any other type. Read only, no lock.
   int memberindex(int type) const;
   int fieldmemberindex(int type) const;
+  // Mode memories (objects/modememory.cpp): replays memory 0..3 of the set the function
+  // mode selects onto this channel through each entry object's recall; '*' entries only
+  // where the object lies under this channel's type. Holds the memory lock (taken before
+  // the console lock); not with the console lock held.
+  void applymodememory(int memory);
+  // ---- Selection of a channel (objects/select.cpp). Any thread that selects (surface,
+  // screens, engine); each holds the console lock for its whole copy, so two selections
+  // never leave SELECT mixed, and calls the engine and the pages after releasing it. ----
+  // Makes this specific channel the selected one and copies it whole into SELECT; nothing
+  // when it is selected already or is not a specific channel.
+  void select(CHANGE_SOURCE source);
+  // Copies the channel's aux bank and sends into SELECT/AUXSEND (source COPY).
+  void copyauxtoselect();
+  // Makes stem slot `stem` (0..5) current and copies its field into SELECT/FIELD.
+  void copyfieldtoselect(int stem);
+  // ---- Channel automation (objects/links.cpp). No lock of its own. ----
+  // Sets the channel's track automation state (AUTOMATE, forced) to mode, Isolate stored as
+  // Off; kind and index select nothing. Then the console's lamps are refreshed.
+  void setautomate(int mode, int kind, int index, CHANGE_SOURCE source);
+  // One step of the walk over the channel's automation modes in seven groups (EQ,
+  // dynamics, aux sends, fader, mute, sound field, track automation): group, item and
+  // count are the caller's cursors (group < 0 starts a walk), mode the last mode found.
+  // Returns true with mode := the next counted mode that differs from it; false when the
+  // walk ended (mode unchanged). filter 95 counts every group, else only the group of
+  // that role. summary (AUTOSUMMARY_COUNT entries, or null) collects per group the mode
+  // found (7 Mixed when they differ, 8 none). Read only but for the summary.
+  bool nextautomode(int& group, int& item, int& count, int& mode, int filter, int* summary);
 
   int16_t roles[CHANROLE_COUNT];  // member slot per channel member role, -1 absent
 };
@@ -561,6 +588,9 @@ class AOBJECT_SELCURAUX : public AOBJECT {
  public:
   AOBJECT_SELCURAUX();
   KVX_AOBJECT_COPY(AOBJECT_SELCURAUX)
+  // Recomputes the aux automation summary from the per-send modes (objects/select.cpp;
+  // the summary rule comes with the SELECT behaviour). Console lock held by the caller.
+  void updatestate(CHANGE_SOURCE source);
   int32_t sendmode[SELCURAUX_SENDS];  // per send its automation mode, 6 (Off) at start
 };
 
@@ -1152,6 +1182,10 @@ class AOBJECT_TEXT : public AOBJECT {
   void freemembers() override;
   // settext(text, origin 2, source).
   void changetext(const char* text, CHANGE_SOURCE source) override;
+  // Under the console lock: stores the text (null counts as empty) and tells the bindings
+  // (notifyvalue); an unchanged text stores nothing and gives false. Body with the strip
+  // texts (objects/striptext.cpp).
+  bool settext(const char* text, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
   // An unshared copy of the text.
 
   ASTRING gettext() override;

@@ -12,11 +12,15 @@
 #include "objects/aobject.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"
+#include "objects/workeq.h"
+
+MIRRORHOOKS mirrorhooks;
 
 namespace {
 
 constexpr int FIELDTYPE_NONE = 13;  // field type shown when the channel has no field on
 constexpr int MAXDEPTH = 16;        // deepest member nesting a counterpart walk follows
+constexpr int POSTPANEL_ACTIVESECS = 15;  // a fader panel counts this long after its last input
 
 // The member of `object` named by a slash path of keywords, element `index` at the last
 // level and element 0 above it; null when any level is missing.
@@ -124,6 +128,72 @@ void followgroup(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN orig
   }
 }
 
+// The engine's name of an aux destination; empty without an engine or a name service.
+ASTRING destname(int32_t destination) {
+  if (mirrorhooks.sendname == nullptr || thecore == nullptr || thecore->engine == nullptr) {
+    return ASTRING();
+  }
+  return mirrorhooks.sendname(thecore->engine, 2, destination);
+}
+
+// The name of a plug-in number; empty for 0, an unknown number or without a name map.
+ASTRING pluginname(int32_t ident) {
+  if (ident == 0 || mirrorhooks.pluginname == nullptr) return ASTRING();
+  return mirrorhooks.pluginname(ident);
+}
+
+// The plug-in part of the work-strip copy: the plug-in shown and, per plug-in position of
+// the strip, the plug-in's name and the flag of its identity (cleared beyond the channel's
+// plug-ins).
+void copyplugintowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
+  const int inserts = countof(channel, "INSERT");
+  AOBJECT* curinsert = inserts > 0 ? sub(channel, "CURINSERT") : nullptr;
+  put(sub(strip, "CURINSERT"), valueof(curinsert), channel);
+  putflag(sub(strip, "CURINSERT"), flagof(curinsert), channel);
+  const int positions = countof(strip, "INSERT");
+  for (int i = 0; i < positions; i++) {
+    AOBJECT* w = sub(strip, "INSERT", i);
+    AOBJECT* ident = i < inserts ? sub(sub(channel, "INSERT", i), "IDENT") : nullptr;
+    puttext(sub(w, "IDENT"), static_cast<const char*>(pluginname(valueof(ident))));
+    putflag(sub(w, "IDENTFOG"), flagof(ident), channel);
+  }
+}
+
+// The post-panel part of the work-strip copy: with the post panel in use and its key
+// GROUP2/KEY[4] off, the post-panel strip that lies over the work strip (shifted by four
+// strips for each fader panel heard within the last 15 seconds beyond the second) shows
+// the channel, and every strip picture is refreshed.
+void copytopostpanel(AOBJECT_CHAN* channel, AOBJECT* strip) {
+  if (workingconfig.postpanel == 0 || thecore == nullptr) return;
+  AOBJECT* postpanel = nullptr;
+  if (const int type = findobjtype(0, "POSTPANEL"); type >= 0) {
+    postpanel = thecore->getobject(type, 0);
+  }
+  if (postpanel == nullptr || valueof(sub(postpanel, "GROUP2/KEY", 4)) != 0) return;
+  // One FADERPANEL/ACTIVE element per fader panel.
+  int panels = 0;
+  if (const int type = findobjtype(0, "FADERPANEL"); type >= 0) {
+    AOBJECT* section = thecore->getobject(type, 0);
+    const int count = countof(section, "ACTIVE");
+    const int64_t now = perfcounter();
+    SCOPEDLOCK hold(thecore->consolelock);
+    for (int p = 0; p < count; p++) {
+      AOBJECT_ACTIVE* active = toactive(sub(section, "ACTIVE", p));
+      if (active != nullptr && active->lastseen != 0 &&
+          now - active->lastseen < POSTPANEL_ACTIVESECS * perffrequency) {
+        panels++;
+      }
+    }
+  }
+  const int offset = 4 * panels - 8 > 0 ? 4 * panels - 8 : 0;
+  const int j = strip->index - offset;
+  if (j < 0 || j >= countof(postpanel, "GROUP0")) return;
+  AOBJECT* group = sub(postpanel, "GROUP0", j);
+  put(sub(group, "SELNO"), channel->index, channel, SRC_UI);
+  put(sub(group, "SELTYPE"), channel->chantype(), channel, SRC_UI);
+  consolestate.refreshworkstrips();
+}
+
 // The aux part of the work-strip copy: the send shown (the channel's current send unless
 // the strip is injected), its bank with the 18-send option, the selection lamps, the shown
 // send's level and keys, and per send position its on key, level, destination and pre key.
@@ -180,6 +250,7 @@ void copyauxtowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
     AOBJECT* dest = sub(send, "DEST");
     put(sub(waux, "DESTS", i), valueof(dest), channel);
     putflag(sub(waux, "ONH", i), flagof(dest), channel);
+    puttext(sub(waux, "DESTS", i), static_cast<const char*>(destname(valueof(dest))));
     AOBJECT* pre = sub(send, "PRE");
     put(sub(waux, "PRES", i), valueof(pre), channel);
     putflag(sub(waux, "PRES", i), flagof(pre), channel);
@@ -454,6 +525,7 @@ void copytowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
   put(sub(wmic, "TRIM"), valueof(trim), channel);
   putflag(sub(wmic, "TRIM"), flagof(trim), channel);
 
+  copyplugintowork(channel, strip);
   copyauxtowork(channel, strip);
 
   // The fader: a held strip fader wins and moves the channel's.
@@ -471,6 +543,7 @@ void copytowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
   put(sub(strip, "FLDOK"), valueof(sub(channel, "FLDOK")), channel);
   copyfieldtowork(channel, strip);
   updateworkatm(strip);
+  copyworkeq(channel, strip);
 
   // Dynamics bands the channel lacks are cleared.
   const int bands = countof(strip, "DYNK");
@@ -489,6 +562,7 @@ void copytowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
     put(sub(strip, "DYNEXIST", i), d != nullptr ? valueof(sub(channel, "DYNEXIST", i)) : 0,
         channel);
   }
+  copytopostpanel(channel, strip);
 }
 
 // ---- The channel, work-strip and SELECT ON keys ----

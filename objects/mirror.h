@@ -14,9 +14,24 @@
 
 #include "objects/change.h"
 
+#include "foundation/astring.h"
+
 class AOBJECT;
 class AOBJECT_CHAN;
 class AOBJECT_SCHAN;
+class ENGINE_IFACE;
+
+// Services of neighbouring layers the strip copies call. Each is installed by its owner at
+// start-up (or by a test); a null entry gives the answer noted.
+struct MIRRORHOOKS {
+  // The name the core's plug-in name map gives a plug-in number; an empty text for an
+  // unknown number. Null: an empty text.
+  ASTRING (*pluginname)(int32_t ident) = nullptr;
+  // The engine's name of an aux destination (the engine's sendname with kind 2). Called
+  // only while the core has an engine. Null: an empty text.
+  ASTRING (*sendname)(ENGINE_IFACE* engine, int kind, int32_t destination) = nullptr;
+};
+extern MIRRORHOOKS mirrorhooks;
 
 // Which of an object's states a mirrored change sets.
 enum MIRRORKIND : int {
@@ -93,9 +108,12 @@ void copyinputtomic(AOBJECT_CHAN* channel, AOBJECT* input);
 void copyfieldtowork(AOBJECT_CHAN* channel, AOBJECT* strip);
 
 // Copies the channel's state into the work strip with source COPY: use and lock lamps, the
-// channel-type lamps, ON, SOLO, ARM, the meter positions, AUTOMATE, the title, the mic pre-amp members, the
-// aux send shown with its bank and selection lamps and every send position, the
-// fader (the strip wins while its fader is held: the channel's LEVEL follows it, source
-// UI), the field and route members, the automation lamps and the dynamics bands. Members
-// and group instances the channel lacks are cleared.
+// channel-type lamps, ON, SOLO, ARM, the meter positions, AUTOMATE, the title, the mic
+// pre-amp members, the plug-in shown and the plug-in names, the aux send shown with its
+// bank and selection lamps and every send position with its destination name, the fader
+// (the strip wins while its fader is held: the channel's LEVEL follows it, source UI), the
+// field and route members, the automation lamps, the EQ display, the dynamics bands and,
+// with the post panel in use, the post-panel strip that lies over the work strip (source
+// UI, then every strip picture is refreshed). Members and group instances the channel
+// lacks are cleared.
 void copytowork(AOBJECT_CHAN* channel, AOBJECT* strip);

@@ -9,6 +9,7 @@
 #include "config/valuetable.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
+#include "foundation/critsect.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "objects/aobject.h"
@@ -16,6 +17,9 @@
 #include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"
+#include "objects/workassign.h"
+
+STRIPHOOKS striphooks;
 
 const EQGLYPHS eqglyphs[EQGLYPH_TYPES] = {
     {128, 129, 128, 129}, {135, ' ', 128, 131}, {137, ' ', 128, 133},
@@ -167,6 +171,19 @@ void eqdynlines(AOBJECT_CHAN* chan, char* top, char* bottom) {
 
 }  // namespace
 
+bool AOBJECT_TEXT::settext(const char* newtext, CHANGE_ORIGIN, CHANGE_SOURCE source) {
+  if (newtext == nullptr) newtext = "";
+  auto store = [&] {
+    if (text.compare(newtext) == 0) return false;
+    text = newtext;
+    notifyvalue(source);
+    return true;
+  };
+  if (thecore == nullptr) return store();
+  SCOPEDLOCK hold(thecore->consolelock);
+  return store();
+}
+
 const char* chantypelabel(int type) {
   return type >= 0 && type < static_cast<int>(std::size(typelabels)) ? typelabels[type] : "";
 }
@@ -304,4 +321,172 @@ void CONSOLESTATE::postpaneltext(int n, bool force) {
   if (group == nullptr) return;
   striptext(channel(subvalue(group, "SELTYPE"), subvalue(group, "SELNO")), nullptr,
             submember(group, "VFD"), true, force);
+}
+
+namespace {
+
+AOBJECT* workstripat(int s) { return pathobject("WORK/CHAN", s); }
+
+// Recorder strip i of the first section; null outside the section.
+AOBJECT* firstsectionstrip(int i) {
+  return i >= 0 && i < recorderstrips() ? pathobject("ORV/CHAN", 0, i) : nullptr;
+}
+
+// A held strip's HOLD flashes (129) and returns to 1 five seconds later.
+void flashhold(AOBJECT* hold) {
+  if (hold == nullptr) return;
+  hold->change(129, SRC_UI);
+  if (workassignhooks.addblink != nullptr) {
+    workassignhooks.addblink(hold, 0, 1, 5.0);
+  } else {
+    consolestate.addblink(hold, 0, 1, 5.0);
+  }
+}
+
+// Channel window 0 takes a new origin. The console state keeps the window's origin with the
+// object, as the window setter does for a change made by the operator.
+void setwindoworigin(int origin) {
+  if (AOBJECT* o = pathobject("MIX/WINDOW/ORIGIN", 0)) o->change(origin, SRC_INTERN);
+  consolestate.windoworigin[0] = origin;
+}
+
+// Number of ordinary channels in use: the index of the first MIX/CHAN without a title.
+int namedchannels() {
+  const int n = pathcount("MIX/CHAN");
+  for (int i = 0; i < n; i++) {
+    AOBJECT* chan = pathobject("MIX/CHAN", i);
+    AOBJECT* title = submember(chan, "CURRENT");
+    if (title == nullptr || title->gettext().isempty()) return i;
+  }
+  return n;
+}
+
+// The window rules of the bank stepping for n strips starting at first: channel window 0
+// follows the strips, held strips inside it stay in view (the one that limits the step
+// flashes), window 1 and the channels in use bound it; returns the first strip to show.
+int keepinwindow(CONSOLESTATE& state, int first, int n) {
+  const int type = state.banks.type[0];
+  bool held = false;
+  int hi = 0;
+  int lo = 0;
+  AOBJECT* hihold = nullptr;
+  AOBJECT* lohold = nullptr;
+  const int strips = pathcount("WORK/CHAN");
+  for (int s = 0; s < strips; s++) {
+    AOBJECT* strip = workstripat(s);
+    AOBJECT* hold = submember(strip, "HOLD");
+    if (hold == nullptr || hold->getvalue() == 0) continue;
+    AOBJECT_SCHAN* chan = state.workchannel(strip);
+    if (chan == nullptr || chan->chantype() != type) continue;
+    const int e = chan->index;
+    if (e < state.windoworigin[0] || e >= state.windoworigin[0] + state.windowwidth[0]) continue;
+    if (!held || e > hi) {
+      hi = e;
+      hihold = hold;
+    }
+    if (!held || e < lo) {
+      lo = e;
+      lohold = hold;
+    }
+    held = true;
+  }
+  const int w = std::min(state.windowwidth[0], n);
+  if (first < state.windoworigin[0]) {
+    if (held && first - 1 + w < hi) {
+      first = hi - w + 1;
+      flashhold(hihold);
+    }
+    setwindoworigin(first);
+  } else if (state.windoworigin[0] + w < first + n) {
+    int o = first + n - w;
+    if (state.windoworigin[1] < o + w) o = state.windoworigin[1] - w;
+    if (state.windoworigin[0] < o && held && lo < o) {
+      o = lo;
+      flashhold(lohold);
+    }
+    o = std::min(o, namedchannels() - 8 + n - w);
+    o = std::max(o, 0);
+    first = o - n + w;
+    setwindoworigin(o);
+  }
+  first = std::min(first, std::min(state.channelcount(type),
+                                   state.windoworigin[1] + state.windowwidth[1]) - n);
+  return std::max(first, state.windoworigin[0]);
+}
+
+bool banklocked() {
+  AOBJECT* bame = pathobject("MONLOWER/BAME", 2);
+  return bame != nullptr && bame->getvalue() != 0;
+}
+
+}  // namespace
+
+void CONSOLESTATE::stepbank(int layer, int step) {
+  if (thecore == nullptr) return;
+  if (layer != 8) bankstep = layer;
+  if (bankstep == 8) bankstep = 0;
+  // The layer offsets hold eight layers; any other layer number steps nothing.
+  if (bankstep < 0 || bankstep >= static_cast<int>(std::size(layeroffsets))) return;
+  const int layerindex = bankstep;
+  const int sectionstrips = recorderstrips();
+
+  if (poststep >= 0) {
+    AOBJECT* group = pathobject("POSTPANEL/GROUP0", poststep);
+    if (group == nullptr) return;
+    int first = subvalue(group, "SELNO") + step;
+    first = std::max(std::min(first, sectionstrips - 1), 0);
+    if (!banklocked()) first = keepinwindow(*this, first, 1);
+    AOBJECT_SCHAN* chan = stripchannel(firstsectionstrip(first));
+    if (chan != nullptr) {
+      if (AOBJECT* selno = submember(group, "SELNO")) selno->change(chan->index, SRC_UI);
+      if (AOBJECT* seltype = submember(group, "SELTYPE")) {
+        seltype->change(chan->chantype(), SRC_UI);
+      }
+      postpaneltext(poststep, false);
+    }
+    return;
+  }
+
+  const int strips = pathcount("WORK/CHAN");
+  int injected = -1;
+  int injectedcount = 0;
+  int free = 0;
+  for (int s = 0; s < strips; s++) {
+    AOBJECT* strip = workstripat(s);
+    if (subvalue(strip, "INJECT") != 0) {
+      injected = s;
+      injectedcount++;
+    }
+    if (subvalue(strip, "HOLD") == 0) free++;
+  }
+  if (injectedcount > 1) return;
+  int n = 1;
+  if (injectedcount == 0) {
+    n = free;
+    if (n == 0) return;
+    step = std::max(std::min(step, n), -n);
+  }
+  int first = injectedcount == 0 ? layeroffsets[layerindex]
+                                 : subvalue(workstripat(injected), "SELNO") - 1;
+  first += step;
+  first = std::max(std::min(first, sectionstrips - n), 0);
+  if (banklocked()) return;
+  first = keepinwindow(*this, first, n);
+  if (injectedcount == 0) layeroffsets[layerindex] = first;
+
+  AOBJECT_SCHAN* last = nullptr;
+  for (int s = 0; s < strips; s++) {
+    if (injectedcount != 0 ? s != injected : subvalue(workstripat(s), "HOLD") != 0) continue;
+    AOBJECT_SCHAN* chan = stripchannel(firstsectionstrip(first));
+    if (chan != nullptr) {
+      assignstrip(chan->chantype(), chan->index, s, 0, 0, 0);
+    } else {
+      assignstrip(CHANTYPE_NONE, 0, s, 0, 0, 0);
+    }
+    last = chan;
+    first++;
+  }
+  if (injectedcount != 0 && last != nullptr && striphooks.selectchannel != nullptr) {
+    striphooks.selectchannel(last);
+  }
 }

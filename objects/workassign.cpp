@@ -119,6 +119,18 @@ void VORTHANE::tmtrclear(bool closeundo) {
   if (closeundo) consolestate.markundo();
 }
 
+void VORTHANE::tmtrrestart() {
+  AOBJECT* tmtr = getobject(assigntypes().tmtr);
+  if (tmtr == nullptr) return;
+  if (tmtr->getvalue() == 0) {
+    tmtrflag = 0;
+    // A new step takes the strips in turn from the first again.
+    nextstrip = 0;
+    consolestate.markundo();
+  }
+  tmtr->change(tmtr->range - 1, SRC_UI);
+}
+
 void CONSOLESTATE::assignstrip(int type, int number, int strip, uint8_t noundo,
                                uint8_t notouchwait, uint8_t ignorehold) {
   if (thecore == nullptr) return;
@@ -361,7 +373,11 @@ bool CONSOLESTATE::flashholds(int origin0, int width0, int origin1, int width1) 
     const bool in1 = e >= origin1 && e < origin1 + width1;
     if (in0 || in1) continue;
     hold->change(129, SRC_UI);
-    if (workassignhooks.addblink != nullptr) workassignhooks.addblink(hold, 0, 1, 5.0);
+    if (workassignhooks.addblink != nullptr) {
+      workassignhooks.addblink(hold, 0, 1, 5.0);
+    } else {
+      addblink(hold, 0, 1, 5.0);
+    }
     inside = false;
   }
   return inside;

@@ -19,7 +19,7 @@ class ENGINE_IFACE;
 // owner at start-up (or by a test); a null entry gives the answer noted.
 struct WORKASSIGNHOOKS {
   // A one-shot timed change of the object back to value after delay seconds (kind 0).
-  // Null: nothing queued, the object keeps its flashing value.
+  // Null: CONSOLESTATE::addblink (the timed-change list).
   void (*addblink)(AOBJECT* object, int kind, int value, double delay) = nullptr;
   // The engine's first index for (kind, key) with the number of entries in *count, -1 when
   // it has none. Null: -1 (the engine of this build keeps no such table).

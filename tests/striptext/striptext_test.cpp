@@ -206,6 +206,25 @@ TEST_F(STRIPTEXT, StalePanMarkIsClearedAfterShowingThePanOnce) {
   EXPECT_STREQ(compose(chan, strip, false).line[0], "-OFF-");
 }
 
+// A pan control of one or two steps has no centre step to divide by: the display shows the
+// centre text.
+TEST_F(STRIPTEXT, PanWithoutACentreStepShowsTheCentre) {
+  options(0, 1, 0);
+  AOBJECT* chan = object("MIX/CHAN", 2);
+  AOBJECT* strip = object("WORK/CHAN", 1);
+  object("WORK/CHAN/FADERTOUCH", 1)->storevalue(1);
+  AOBJECT* pan = nested(chan, ROLE_FIELD_XPAN, 0);
+  ASSERT_NE(pan, nullptr);
+  const int32_t savedrange = pan->range;
+  for (int32_t range : {1, 2}) {
+    pan->range = range;
+    pan->storevalue(1);
+    setpandisplay(strip, perfcounter());
+    EXPECT_STREQ(compose(chan, strip, false).line[0], "  C  ") << range;
+  }
+  pan->range = savedrange;
+}
+
 TEST_F(STRIPTEXT, EqGlyphsStripMarkersAndDynamics) {
   options(0, 0, 1);
   AOBJECT* chan = object("MIX/CHAN", 5);

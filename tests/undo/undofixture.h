@@ -64,7 +64,7 @@ inline std::string stripconsole(int strips, int channels) {
          " SECTION MASTER {\n  SECTION CHAN ( count=4 ) {\n" + members + "  }\n }\n"
          " SECTION POSTPANEL {\n  SECTION GROUP0 ( count=8 ) {\n   OBJECT SELTYPE\n   OBJECT SELNO\n  }\n }\n"
          " SECTION MONLOWER {\n  OBJECT UNDOLED\n  OBJECT REDOLED\n }\n"
-         " SECTION PANEL {\n  OBJECT TMTR\n }\n"
+         " SECTION PANEL {\n  OBJECT TMTR ( range=100 )\n }\n"
          "}\n";
 }
 

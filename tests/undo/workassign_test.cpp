@@ -1,6 +1,10 @@
 // Work-strip assignment, the undo ring, held strips, inject and the automatic placement
 // of overloaded channels and masters.
+#include <atomic>
+
+#include "foundation/sysutil.h"
 #include "objects/classes.h"
+#include "objects/timed.h"
 #include "undofixture.h"
 
 namespace {
@@ -384,4 +388,57 @@ TEST_F(STRIPCONSOLE, OverloadedChannelsAndMastersGoOnFreeStrips) {
   EXPECT_EQ(value("WORK/CHAN/SELTYPE", 2), 3);
   EXPECT_EQ(value("WORK/CHAN/SELNO", 2), 4);
   EXPECT_EQ(shown(3), 7);
+}
+
+namespace {
+
+std::atomic<int64_t> timednow{0};
+int64_t timedclock() { return timednow.load(); }
+
+}  // namespace
+
+// Without a blink service of its own the strip flash goes through the console state's
+// timed changes: 129 now, 1 again five seconds later.
+TEST_F(STRIPCONSOLE, FlashedHoldReturnsThroughTheTimedChanges) {
+  ASSERT_TRUE(build(4, 48));
+  const TIMEDCLOCK oldclock = settimedclock(timedclock);
+  timednow = 1000 * perffrequency;
+  consolestate.assignstrip(0, 40, 1, 1, 0, 0);
+  set("WORK/CHAN/HOLD", 1, 1);
+  AOBJECT* hold = object("WORK/CHAN/HOLD", 1);
+
+  EXPECT_FALSE(consolestate.flashholds(0, 24, 24, 8));
+  EXPECT_EQ(hold->getvalue(), 129);
+  timednow += 4 * perffrequency;
+  consolestate.runtimedchanges();
+  EXPECT_EQ(hold->getvalue(), 129);
+  timednow += 2 * perffrequency;
+  consolestate.runtimedchanges();
+  EXPECT_EQ(hold->getvalue(), 1);
+
+  consolestate.removetimedchange(hold);
+  settimedclock(oldclock);
+}
+
+// The timometer's restart closes the step and starts the strips in turn from the first
+// again only when the countdown had run out; it always starts a full countdown.
+TEST_F(STRIPCONSOLE, TimometerRestartClosesARunOutStep) {
+  ASSERT_TRUE(build(4, 12));
+  struct CASE {
+    int32_t tmtr;
+    bool closes;
+  };
+  for (CASE c : {CASE{0, true}, CASE{50, false}}) {
+    SCOPED_TRACE(c.tmtr);
+    consolestate.assignstrip(0, 1, 0, 0, 0, 0);
+    consolestate.undoring[consolestate.undohead].mark = 0;
+    set("PANEL/TMTR", 0, c.tmtr);
+    core.tmtrflag = 1;
+    core.nextstrip = 3;
+    core.tmtrrestart();
+    EXPECT_EQ(value("PANEL/TMTR"), 99);
+    EXPECT_EQ(consolestate.undoring[consolestate.undohead].mark, c.closes ? 1 : 0);
+    EXPECT_EQ(core.tmtrflag, c.closes ? 0 : 1);
+    EXPECT_EQ(core.nextstrip, c.closes ? 0 : 3);
+  }
 }
