@@ -1,0 +1,551 @@
+// The active encoder parameter: the active labels, the view states of the parameter's
+// display objects, ACTIVEITEM and ACTIVEVAL, plug-in rows and EQ band selection, on a small
+// console compiled from a description.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/comperr.h"
+#include "core/objtype.h"
+#include "core/subobject.h"
+#include "core/vorthane.h"
+#include "foundation/records.h"
+#include "objects/aobject.h"
+#include "objects/channel.h"
+#include "objects/classes.h"
+#include "objects/consolestate.h"
+#include "objects/encoder.h"
+#include "platform/debugout.h"
+#include "tests/support/linesource.h"
+
+namespace {
+
+// A button view on an object of the tree, to see its view state.
+const char* BUTTON = "WIDGET ( class=BUTTON x=0 y=0 )";
+
+std::string channels() {
+  std::string text = " SECTION MIX {\n  SECTION CHAN ( count=2 ) {\n";
+  for (const char* m : {"SEL", "MEMSTATE", "INUSE", "RELIND", "CURRENT", "LOCKED", "ON", "LEVEL"}) {
+    text += "   OBJECT " + std::string(m) + "\n";
+  }
+  text +=
+      "   OBJECT CUREQ ( range=8 )\n"
+      "   SECTION EQBAND ( count=4 ) {\n    OBJECT GAIN\n   }\n"
+      "   SECTION DYN ( count=3 ) {\n    OBJECT ON\n    OBJECT PARM ( count=2 )\n   }\n"
+      "   SECTION MIC {\n    OBJECT TRIM\n   }\n"
+      "  }\n }\n";
+  return text;
+}
+
+// Two work strips, two channels, the selected-channel section with four EQ bands, three
+// dynamics elements, four aux sends, the field, the mic/pre settings, two insert slots of
+// eight parameters and four plug-in rows, the encoder objects and six stem indicators;
+// views with the active labels (option A) and a button on every display object.
+std::string console() {
+  return "HIERARCHY {\n"
+         " SECTION WORK {\n  SECTION CHAN ( count=2 ) {\n"
+         "   OBJECT SELTYPE\n   OBJECT SELNO\n   OBJECT EQBANDSEL ( range=16 )\n  }\n }\n" +
+         channels() +
+         " SECTION SELECT {\n"
+         "  SECTION LABELS {\n   OBJECT ACTIVE ( count=3 )\n  }\n"
+         "  OBJECT EQON\n  OBJECT EQBANDSEL ( range=16 )\n"
+         "  SECTION EQBAND ( count=4 ) {\n   OBJECT ON ( range=2 )\n   OBJECT GAIN ( range=101 )\n"
+         "   OBJECT FREQUENCY ( range=101 )\n   OBJECT Q ( range=101 )\n   OBJECT EQTYPE\n  }\n"
+         "  SECTION DYN ( count=3 ) {\n   OBJECT ON ( range=2 )\n   OBJECT PARM ( count=4 )\n  }\n"
+         "  SECTION AUXSEND ( count=4 ) {\n   OBJECT SEL\n   OBJECT ON\n   OBJECT PRE ( range=2 )\n"
+         "   OBJECT DEST\n   OBJECT LEVEL ( range=101 )\n  }\n"
+         "  SECTION FIELD {\n   OBJECT FIELDSEL\n   OBJECT ON ( range=2 )\n   OBJECT TYPE\n"
+         "   OBJECT XPAN ( range=101 )\n   OBJECT YPAN\n   OBJECT DIVERGE\n"
+         "   OBJECT SUB ( range=101 )\n  }\n"
+         "  SECTION MIC {\n   OBJECT IPAD ( range=2 )\n   OBJECT PHANTOM ( range=2 )\n"
+         "   OBJECT ANALGAIN ( range=61 )\n   OBJECT TRIM ( range=41 )\n   OBJECT DELAY\n"
+         "   OBJECT IPHASE ( range=2 )\n   OBJECT PHASE\n   OBJECT PHLEVEL\n  }\n"
+         "  SECTION INSERT ( count=2 ) {\n   OBJECT IDENT\n   OBJECT PARM ( count=8 )\n  }\n"
+         "  SECTION INSVIEW {\n   OBJECT INSROW\n   OBJECT INSPARMOFF\n"
+         "   SECTION INSPARM ( count=4 ) {\n    OBJECT IDENT\n    OBJECT PARM\n   }\n  }\n"
+         " }\n"
+         " SECTION ANCIL {\n  SECTION UPPER {\n   OBJECT ACTIVEITEM ( range=2 )\n"
+         "   OBJECT ACTIVEVAL ( range=128 )\n  }\n"
+         "  SECTION LOWER {\n   OBJECT STEMIND ( count=6 )\n  }\n }\n"
+         "}\n"
+         "VIEW ( name=sel id=1 class=CHILDW x=0 y=0 w=100 h=100 ) {\n"
+         " SECTION SELECT {\n"
+         "  SECTION LABELS {\n   OBJECT ACTIVE {\n"
+         "    WIDGET ( class=LABEL x=0 y=0 id=\"?\" font=\"C:40\" option=A )\n   }\n  }\n"
+         "  OBJECT EQON {\n   " + BUTTON + "\n  }\n"
+         "  SECTION EQBAND {\n"
+         "   OBJECT ON {\n    " + BUTTON + "\n   }\n   OBJECT GAIN {\n    " + BUTTON + "\n   }\n"
+         "   OBJECT FREQUENCY {\n    " + BUTTON + "\n   }\n   OBJECT Q {\n    " + BUTTON + "\n   }\n"
+         "   OBJECT EQTYPE {\n    " + BUTTON + "\n   }\n  }\n"
+         "  SECTION DYN {\n   OBJECT ON {\n    " + BUTTON + "\n   }\n"
+         "   OBJECT PARM {\n    " + BUTTON + "\n   }\n  }\n"
+         "  SECTION AUXSEND {\n   OBJECT ON {\n    " + BUTTON + "\n   }\n"
+         "   OBJECT PRE {\n    " + BUTTON + "\n   }\n   OBJECT LEVEL {\n    " + BUTTON + "\n   }\n  }\n"
+         "  SECTION MIC {\n   OBJECT TRIM {\n    WIDGET ( class=LABEL x=0 y=0 id=t )\n   }\n"
+         "   OBJECT PHANTOM {\n    " + BUTTON + "\n   }\n  }\n"
+         "  SECTION INSVIEW {\n   SECTION INSPARM {\n    OBJECT IDENT {\n     " + BUTTON + "\n    }\n"
+         "    OBJECT PARM {\n     " + BUTTON + "\n    }\n   }\n  }\n"
+         " }\n"
+         "}\n";
+}
+
+std::mutex tracelock;
+std::vector<std::string> traced;
+void capture(const char* text) {
+  std::lock_guard<std::mutex> hold(tracelock);
+  traced.emplace_back(text);
+}
+
+// The console-state fields the encoder reads and writes, restored after each test.
+struct SAVEDSTATE {
+  CHANREF selchan;
+  int32_t activeparm, activeindex, activesub, eqbandsel, auxsel, dynsel, insparmsel, insertsel;
+  int32_t parmoffset, page, fmode, configpage1, scenecount, scenecursor, scenelevel;
+  uint8_t activerelease, keypadmode, destkey[4];
+  uint8_t zembo;
+};
+
+class ENCODER : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldsink = plat::setdebugsink(capture);
+    thecore = &core;
+    core.init();
+    CONSOLESTATE& c = consolestate;
+    saved = {c.selchan,     c.activeparm, c.activeindex, c.activesub,   c.eqbandsel,
+             c.auxsel,      c.dynsel,     c.insparmsel,  c.insertsel,   c.parmoffset,
+             c.page,        c.fmode,      c.configpage[1], c.scenecount, c.scenecursor,
+             c.scenelevel,  c.activerelease, c.keypadmode, {},          workingconfig.zembo};
+    std::copy(std::begin(c.scenedestkey), std::end(c.scenedestkey), saved.destkey);
+    oldquery = setparmrowquery(nullptr);
+    LINESOURCE source(console());
+    try {
+      core.parse(source);
+      core.start();
+    } catch (PROTOCOMPERR code) {
+      FAIL() << "compile error " << code << " line " << core.errorline;
+    }
+    ASSERT_NE(core.rootobject, nullptr);
+    core.rootobject->resolve();
+    // A fresh state: no parameter, the first channel selected and shown on work strip 0.
+    c.activeparm = PARM_NONE;
+    c.activeindex = c.activesub = c.eqbandsel = c.auxsel = c.dynsel = c.insparmsel = 0;
+    c.insertsel = -1;
+    c.parmoffset = c.page = c.fmode = 0;
+    c.activerelease = 0;
+    c.selchan = {0, CHANTYPE_CHANNEL};
+    workingconfig.zembo = 0;
+    object("WORK/CHAN/SELTYPE", 0)->storevalue(CHANTYPE_CHANNEL);
+    object("WORK/CHAN/SELNO", 0)->storevalue(1);
+    object("WORK/CHAN/SELTYPE", 1)->storevalue(CHANTYPE_NONE);
+    std::lock_guard<std::mutex> hold(tracelock);
+    traced.clear();
+  }
+  void TearDown() override {
+    CONSOLESTATE& c = consolestate;
+    c.selchan = saved.selchan;
+    c.activeparm = saved.activeparm;
+    c.activeindex = saved.activeindex;
+    c.activesub = saved.activesub;
+    c.eqbandsel = saved.eqbandsel;
+    c.auxsel = saved.auxsel;
+    c.dynsel = saved.dynsel;
+    c.insparmsel = saved.insparmsel;
+    c.insertsel = saved.insertsel;
+    c.parmoffset = saved.parmoffset;
+    c.page = saved.page;
+    c.fmode = saved.fmode;
+    c.configpage[1] = saved.configpage1;
+    c.scenecount = saved.scenecount;
+    c.scenecursor = saved.scenecursor;
+    c.scenelevel = saved.scenelevel;
+    c.activerelease = saved.activerelease;
+    c.keypadmode = saved.keypadmode;
+    std::copy(std::begin(saved.destkey), std::end(saved.destkey), c.scenedestkey);
+    workingconfig.zembo = saved.zembo;
+    setparmrowquery(oldquery);
+    plat::setdebugsink(oldsink);
+    thecore = nullptr;
+  }
+
+  AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
+    int type = 0;
+    std::string rest = path;
+    while (!rest.empty() && type >= 0) {
+      size_t cut = rest.find('/');
+      type = findobjtype(type, rest.substr(0, cut).c_str());
+      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+    }
+    AOBJECT* o = type >= 0 ? core.getobject(type, i1, i2) : nullptr;
+    EXPECT_NE(o, nullptr) << path << " " << i1 << " " << i2;
+    return o;
+  }
+  int32_t value(const char* path, int i1 = 0, int i2 = 0) {
+    AOBJECT* o = object(path, i1, i2);
+    return o != nullptr ? o->getvalue() : -999;
+  }
+  // The view state of the object's first view binding, -1 without one.
+  int viewstate(const char* path, int i1 = 0, int i2 = 0) {
+    AOBJECT* o = object(path, i1, i2);
+    for (SUBOBJECT* b = o != nullptr ? o->subobjects : nullptr; b != nullptr; b = b->next) {
+      if (SUBOBJECT_VIEW* v = dynamic_cast<SUBOBJECT_VIEW*>(b)) return v->viewstate;
+    }
+    return -1;
+  }
+  // The three active labels joined with '|'.
+  std::string labels() {
+    std::string text;
+    for (int k = 0; k < 3; k++) {
+      AOBJECT* o = object("SELECT/LABELS/ACTIVE", k);
+      auto* l = o != nullptr ? dynamic_cast<SUBOBJECT_VIEW_LABEL*>(o->subobjects) : nullptr;
+      text += (k > 0 ? "|" : "") + std::string(l != nullptr && l->label != nullptr ? l->label : "-");
+    }
+    return text;
+  }
+  static bool tracedline(const std::string& line) {
+    std::lock_guard<std::mutex> hold(tracelock);
+    for (const std::string& t : traced) {
+      if (t.find(line) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  VORTHANE core;
+  CONSOLESTATE& state = consolestate;
+
+ private:
+  SAVEDSTATE saved{};
+  PARMROWQUERY oldquery = nullptr;
+  plat::DEBUGSINK oldsink = nullptr;
+};
+
+TEST_F(ENCODER, LabelsNameTheParameter) {
+  struct CASE {
+    int code, index, sub, fieldtype, zembo;
+    const char* labels;
+  } cases[] = {
+      {PARM_EQGAIN, 3, 0, 0, 0, "Gain Band 4|On Band 4|Gain Band 4"},
+      {PARM_EQFREQ, 0, 0, 0, 0, "Freq Band 1|On Band 1|Freq Band 1"},
+      {PARM_EQQ, 1, 0, 0, 0, "Q Band 2|On Band 2|Q Band 2"},
+      {PARM_AUXLEVEL, 2, 0, 0, 0, "Level Aux 3|Pre/Post Aux 3|Level Aux 3"},
+      {PARM_DYN, 0, 1, 0, 0, "Ratio|Dyn On|Ratio"},
+      {PARM_DYN, 0, 7, 0, 0, "Knee|Dyn On|Knee"},
+      {PARM_DYN, 1, 0, 0, 0, "|Dyn On|"},
+      {PARM_FIELDPAN, 0, 0, 1, 0, "L/R Pan|Stem On|L/R Pan"},
+      {PARM_FIELDPAN, 0, 0, 0, 0, "Divergence|Stem On|Sub Level"},
+      {PARM_DIVERGE, 1, 0, 0, 1, "L/R Pan|Stem On|L/R Pan"},
+      // Mic/pre: the table's name only for a setting shown on a label.
+      {PARM_MICPRE, 8, 0, 0, 0, "Trim| |Trim"},
+      {PARM_MICPRE, 1, 0, 0, 0, "| |"},
+  };
+  for (const CASE& c : cases) {
+    state.activeparm = PARM_NONE;
+    object("SELECT/FIELD/TYPE")->storevalue(c.fieldtype);
+    workingconfig.zembo = static_cast<uint8_t>(c.zembo);
+    state.nameactiveparm(SRC_UI, c.code, c.index, c.sub);
+    EXPECT_EQ(labels(), c.labels) << c.code << " " << c.index << " " << c.sub;
+    EXPECT_EQ(state.activeparm, c.code);
+    EXPECT_EQ(state.activeindex, c.index);
+  }
+}
+
+TEST_F(ENCODER, SwitchingBandsMovesTheHighlightAndTheBandSelection) {
+  state.nameactiveparm(SRC_UI, PARM_EQGAIN, 2, 0);
+  for (const char* m : {"SELECT/EQBAND/GAIN", "SELECT/EQBAND/FREQUENCY", "SELECT/EQBAND/Q",
+                        "SELECT/EQBAND/EQTYPE", "SELECT/EQBAND/ON"}) {
+    EXPECT_EQ(viewstate(m, 2), 2) << m;
+  }
+  EXPECT_EQ(viewstate("SELECT/EQON"), 2);
+
+  state.nameactiveparm(SRC_UI, PARM_EQGAIN, 3, 0);
+  for (const char* m : {"SELECT/EQBAND/GAIN", "SELECT/EQBAND/FREQUENCY", "SELECT/EQBAND/Q",
+                        "SELECT/EQBAND/EQTYPE", "SELECT/EQBAND/ON"}) {
+    EXPECT_EQ(viewstate(m, 2), 0) << m;
+    EXPECT_EQ(viewstate(m, 3), 2) << m;
+  }
+  EXPECT_EQ(labels(), "Gain Band 4|On Band 4|Gain Band 4");
+  EXPECT_EQ(state.eqbandsel, 3);
+  EXPECT_EQ(core.selectedeqband, 3);
+  EXPECT_EQ(value("SELECT/EQBANDSEL"), 4);
+  EXPECT_EQ(value("WORK/CHAN/EQBANDSEL", 0), 4);
+  EXPECT_EQ(value("WORK/CHAN/EQBANDSEL", 1), 4);
+
+  // Another kind of parameter: the band keeps its resting state 1, the selection is gone.
+  state.nameactiveparm(SRC_UI, PARM_AUXLEVEL, 1, 0);
+  EXPECT_EQ(viewstate("SELECT/EQBAND/GAIN", 3), 1);
+  EXPECT_EQ(viewstate("SELECT/EQBAND/ON", 3), 0);
+  EXPECT_EQ(viewstate("SELECT/AUXSEND/LEVEL", 1), 2);
+  EXPECT_EQ(core.selectedeqband, -1);
+  EXPECT_EQ(value("SELECT/EQBANDSEL"), 0);
+  EXPECT_EQ(value("WORK/CHAN/EQBANDSEL", 1), 0);
+}
+
+TEST_F(ENCODER, NamingTheActiveParameterAgainDoesNothing) {
+  state.nameactiveparm(SRC_UI, PARM_AUXLEVEL, 2, 0);
+  object("SELECT/AUXSEND/LEVEL", 2)->setviewstate(SRC_UI, 0);
+  object("SELECT/EQBANDSEL")->storevalue(9);
+  state.nameactiveparm(SRC_UI, PARM_AUXLEVEL, 2, 0);
+  EXPECT_EQ(viewstate("SELECT/AUXSEND/LEVEL", 2), 0);
+  EXPECT_EQ(value("SELECT/EQBANDSEL"), 9);
+  // Another sub of the same parameter is another parameter.
+  state.nameactiveparm(SRC_UI, PARM_AUXLEVEL, 2, 1);
+  EXPECT_EQ(viewstate("SELECT/AUXSEND/LEVEL", 2), 2);
+}
+
+TEST_F(ENCODER, RefusedAndUnknownCodes) {
+  state.nameactiveparm(SRC_UI, PARM_EQGAIN, 0, 0);
+  // A dynamics element beyond the third is ignored.
+  state.nameactiveparm(SRC_UI, PARM_DYN, 3, 0);
+  EXPECT_EQ(state.activeparm, PARM_EQGAIN);
+  EXPECT_EQ(labels(), "Gain Band 1|On Band 1|Gain Band 1");
+  // The mic/pre function mode admits only mic/pre settings.
+  state.fmode = 15;
+  state.nameactiveparm(SRC_UI, PARM_AUXLEVEL, 1, 0);
+  EXPECT_EQ(state.activeparm, PARM_EQGAIN);
+  state.nameactiveparm(SRC_UI, PARM_MICPRE, 8, 0);
+  EXPECT_EQ(state.activeparm, PARM_MICPRE);
+  state.fmode = 0;
+  // An unknown code is logged, sets no labels and still becomes active.
+  state.nameactiveparm(SRC_UI, 77, 1, 2);
+  EXPECT_TRUE(tracedline("SA bad:77 1 2"));
+  EXPECT_EQ(labels(), "Trim| |Trim");
+  EXPECT_EQ(state.activeparm, 77);
+}
+
+TEST_F(ENCODER, MicPreTableBothWays) {
+  struct CASE {
+    int code;
+    const char* path;
+    int mask;
+    bool found;
+  } cases[] = {
+      {0, "SELECT/MIC/IPAD", 1, true},         {0, "SELECT/MIC/IPAD", 4, false},
+      {1, "SELECT/MIC/PHANTOM", 1, true},      {2, "SELECT/MIC/ANALGAIN", 4, true},
+      {2, "SELECT/MIC/ANALGAIN", 1, false},    {8, "SELECT/MIC/TRIM", 2, true},
+      {9, "SELECT/MIC/DELAY", 4, true},        {10, "SELECT/MIC/IPHASE", 1, true},
+      {15, "SELECT/MIC/PHLEVEL", 7, false},    {17, "SELECT/MIC/PHASE", 1, true},
+  };
+  for (const CASE& c : cases) {
+    AOBJECT* o = object(c.path);
+    EXPECT_EQ(state.micpreobject(c.code, c.mask), c.found ? o : nullptr) << c.code << " " << c.mask;
+    EXPECT_EQ(state.micprecode(o), c.code == 17 ? -1 : c.code) << c.path;
+  }
+  EXPECT_EQ(state.micpreobject(3, 7), nullptr);
+  EXPECT_EQ(state.micprecode(object("SELECT/EQON")), -1);
+  EXPECT_EQ(state.micprecode(nullptr), -1);
+}
+
+TEST_F(ENCODER, DynamicsNames) {
+  EXPECT_STREQ(CONSOLESTATE::dynparmname(0, 0), "Threshold");
+  EXPECT_STREQ(CONSOLESTATE::dynparmname(0, 4), "Release");
+  EXPECT_STREQ(CONSOLESTATE::dynparmname(0, 3), "");
+  EXPECT_EQ(CONSOLESTATE::dynparmname(0, 8), nullptr);
+  EXPECT_STREQ(CONSOLESTATE::dynparmname(1, 2), "");
+  EXPECT_EQ(CONSOLESTATE::dynparmname(1, 9), nullptr);
+  EXPECT_STREQ(CONSOLESTATE::dynparmname(2, 0), "");
+  EXPECT_STREQ(CONSOLESTATE::dynparmname(0, 10), "");
+  EXPECT_STREQ(CONSOLESTATE::dynparmname(-1, 0), "");
+}
+
+TEST_F(ENCODER, ActiveItemAndValueFollowTheParameter) {
+  object("SELECT/EQBAND/ON", 1)->storevalue(1);
+  object("SELECT/EQBAND/GAIN", 1)->storevalue(50);
+  state.nameactiveparm(SRC_UI, PARM_EQGAIN, 1, 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), 1);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 63);  // 50 x 127 / 100
+
+  // Without a selected channel there is no parameter object; the value stays.
+  state.selchan = {-1, 0};
+  EXPECT_EQ(state.activeparmobject(), nullptr);
+  object("SELECT/EQBAND/GAIN", 1)->storevalue(100);
+  state.setactivevalue(SRC_UI, PARM_EQGAIN, 1, 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 63);
+  state.selchan = {0, CHANTYPE_CHANNEL};
+  state.setactivevalue(SRC_UI, PARM_EQGAIN, 1, 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 127);
+  // Another parameter than the active one changes nothing.
+  state.setactivevalue(SRC_UI, PARM_EQGAIN, 2, 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 127);
+
+  // The aux send's PRE is its on state; the field pan follows TYPE.
+  object("SELECT/AUXSEND/PRE", 2)->storevalue(1);
+  object("SELECT/AUXSEND/LEVEL", 2)->storevalue(100);
+  object("ANCIL/UPPER/ACTIVEITEM")->storevalue(0);
+  state.nameactiveparm(SRC_UI, PARM_AUXLEVEL, 2, 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), 1);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 127);
+  object("SELECT/FIELD/TYPE")->storevalue(0);
+  object("SELECT/FIELD/SUB")->storevalue(25);
+  state.nameactiveparm(SRC_UI, PARM_FIELDPAN, 0, 0);
+  EXPECT_EQ(state.activeparmobject(), object("SELECT/FIELD/SUB"));
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 31);  // 25 x 127 / 100
+  // The dynamics parameter is the selected channel's dynamics element.
+  state.nameactiveparm(SRC_UI, PARM_DYN, 1, 0);
+  EXPECT_EQ(state.activeparmobject(), object("MIX/CHAN/DYN", 0, 1));
+  state.fmode = 42;
+  EXPECT_EQ(state.activeparmobject(), nullptr);
+}
+
+TEST_F(ENCODER, AParameterWithoutARangeScalesAsTwoSteps) {
+  // The field's Y pan has no range of its own (range 1): its value must not be divided by
+  // range - 1 = 0.
+  object("SELECT/FIELD/YPAN")->storevalue(0);
+  object("ANCIL/UPPER/ACTIVEVAL")->storevalue(77);
+  state.nameactiveparm(SRC_UI, PARM_FIELDYPAN, 0, 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 0);
+  object("SELECT/FIELD/YPAN")->storevalue(1);
+  state.setactivevalue(SRC_UI, PARM_FIELDYPAN, 0, 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 127);
+}
+
+TEST_F(ENCODER, FunctionModesScaleTheirOwnPositions) {
+  AOBJECT* val = object("ANCIL/UPPER/ACTIVEVAL");
+  // Scene list: no scaling while there are no scenes (the value stays), then cursor / count.
+  state.fmode = 6;
+  state.scenecount = 0;
+  state.scenecursor = 0;
+  val->storevalue(40);
+  state.setactivevalue(SRC_UI, 0, 0, 0);
+  EXPECT_EQ(val->getvalue(), 40);
+  state.scenecount = 4;
+  state.scenecursor = 2;
+  state.setactivevalue(SRC_UI, 0, 0, 0);
+  EXPECT_EQ(val->getvalue(), 63);  // 127 x 2 / 4
+
+  // Scene number entry: the destination key's pair for the keypad mode, at most the level.
+  struct ENTRY {
+    int keypadmode, level, expected;
+  } entries[] = {{1, 2, 12}, {2, 2, 127}, {3, 2, 62}, {3, 1, 127}, {2, 0, 12}};
+  state.fmode = 7;
+  state.scenedestkey[0] = 10;  // 10 / 99 x 127 = 12.8
+  state.scenedestkey[1] = 99;
+  state.scenedestkey[2] = 49;  // 49 / 99 x 127 = 62.9
+  for (const ENTRY& e : entries) {
+    state.keypadmode = static_cast<uint8_t>(e.keypadmode);
+    state.scenelevel = e.level;
+    state.setactivevalue(SRC_UI, 0, 0, 0);
+    EXPECT_EQ(val->getvalue(), e.expected) << e.keypadmode << " " << e.level;
+  }
+
+  // Plug-in list: a list shorter than two counts as one.
+  state.fmode = 19;
+  core.plugincount = 0;
+  core.pluginposition = 0;
+  state.setactivevalue(SRC_UI, 0, 0, 0);
+  EXPECT_EQ(val->getvalue(), 0);
+  core.plugincount = 4;
+  core.pluginposition = 1;
+  state.setactivevalue(SRC_UI, 0, 0, 0);
+  EXPECT_EQ(val->getvalue(), 31);
+}
+
+// The settings page reads the parameter table's selected row.
+PARMROWINFO settingsrow;
+bool answerrow(int row, PARMROWINFO* info) {
+  if (row != 5) return false;
+  *info = settingsrow;
+  return true;
+}
+
+TEST_F(ENCODER, SettingsPageShowsTheSelectedRow) {
+  setparmrowquery(answerrow);
+  state.page = 33;
+  state.configpage[1] = 5;
+  settingsrow = {1, 0, 1, 4, &consoleoptions.vfdeq};  // a switch that is on
+  state.setactiveitem(SRC_UI, 0, 0);
+  state.setactivevalue(SRC_UI, 0, 0, 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), 1);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 127);  // 127 x 1 / 1 + 0.5
+  settingsrow = {50, 0, 100, 1, nullptr};
+  state.setactiveitem(SRC_UI, 0, 0);
+  state.setactivevalue(SRC_UI, 0, 0, 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 64);  // 63.5 + 0.5
+  settingsrow = {50, 0, 100, 5, nullptr};  // a kind the encoder does not show
+  state.setactivevalue(SRC_UI, 0, 0, 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 0);
+}
+
+TEST_F(ENCODER, PluginRows) {
+  auto* d = new PLUGINDESCR;
+  d->parms.setsize(2);
+  d->parms[0].name = "Drive";
+  d->parms[0].steps = 100;
+  d->parms[1].name = "Bypass";
+  d->parms[1].steps = 2;
+  core.plugins[7] = d;
+  object("SELECT/INSERT/IDENT", 1)->storevalue(7);
+  object("SELECT/INSERT/PARM", 1, 0)->storevalue(50);
+  object("SELECT/INSERT/PARM", 1, 1)->storevalue(1);
+  state.insertsel = 1;
+  state.insparmsel = 0;
+
+  state.selectinsparm(SRC_UI, 1, false);
+  EXPECT_EQ(state.activeparm, PARM_INSROW);
+  EXPECT_EQ(state.insparmsel, 1);
+  EXPECT_EQ(labels(), "|Bypass|");
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), 1);
+  EXPECT_EQ(viewstate("SELECT/INSVIEW/INSPARM/IDENT", 1), 1);
+  EXPECT_EQ(viewstate("SELECT/INSVIEW/INSPARM/PARM", 1), 1);
+
+  state.page = 42;
+  state.selectinsparm(SRC_UI, 0, false);
+  EXPECT_EQ(labels(), "Drive||");
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 64);  // 50 x 128 / 100
+  EXPECT_EQ(viewstate("SELECT/INSVIEW/INSPARM/PARM", 1), 0);
+  EXPECT_EQ(viewstate("SELECT/INSVIEW/INSPARM/IDENT", 0), 1);
+
+  // Beyond the descriptor's parameters both labels are empty; beyond the rows nothing.
+  state.parmoffset = 3;
+  state.selectinsparm(SRC_UI, 0, true);
+  EXPECT_EQ(labels(), "||");
+  state.selectinsparm(SRC_UI, 4, false);
+  EXPECT_EQ(state.insparmsel, 0);
+
+  // The plug-in page's on state: flag 1 takes the first parameter as it is.
+  state.page = 40;
+  object("SELECT/INSERT/PARM", 1, 0)->storevalue(0);
+  state.setactiveitem(SRC_UI, PARM_PLUGIN, 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), 1);
+  d->flags = 1;
+  state.setactiveitem(SRC_UI, PARM_PLUGIN, 0);
+  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), 0);
+
+  state.setinsrow(2);
+  state.setinsparmoffset(5);
+  EXPECT_EQ(value("SELECT/INSVIEW/INSROW"), 3);
+  EXPECT_EQ(value("SELECT/INSVIEW/INSPARMOFF"), 5);
+}
+
+TEST_F(ENCODER, SelectingAnEqBandOfAWorkStrip) {
+  AOBJECT* strip = object("WORK/CHAN", 0);
+  AOBJECT* cureq = object("MIX/CHAN/CUREQ", 0);
+  // No band position given and no EQ parameter active: the middle band of four.
+  state.selecteqband(strip, -1, PARM_EQFREQ);
+  EXPECT_EQ(cureq->getvalue(), 2);
+  EXPECT_EQ(state.activeparm, PARM_EQFREQ);
+  EXPECT_EQ(state.activeindex, 2);
+  EXPECT_EQ(labels(), "Freq Band 3|On Band 3|Freq Band 3");
+  // The active EQ band again under another code: the channel's band is left alone.
+  cureq->storevalue(6);
+  state.selecteqband(strip, -1, PARM_EQQ);
+  EXPECT_EQ(cureq->getvalue(), 6);
+  EXPECT_EQ(state.activeparm, PARM_EQQ);
+  // A strip that shows no channel selects nothing.
+  state.selecteqband(object("WORK/CHAN", 1), -1, PARM_EQGAIN);
+  EXPECT_EQ(state.activeparm, PARM_EQQ);
+}
+
+TEST_F(ENCODER, ReleasingTheOldParameterTouch) {
+  AOBJECT* gain = object("SELECT/EQBAND/GAIN", 0);
+  state.nameactiveparm(SRC_UI, PARM_EQGAIN, 0, 0);
+  gain->touched = 1;
+  state.activerelease = 1;
+  state.nameactiveparm(SRC_UI, PARM_EQGAIN, 1, 0);
+  EXPECT_NE(gain->touched, 1);
+}
+
+}  // namespace
