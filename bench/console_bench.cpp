@@ -12,44 +12,14 @@
 
 #include <unistd.h>
 
+#include "bench/largeconsole.h"
 #include "config/comperr.h"
 #include "core/vorthane.h"
 
 namespace fs = std::filesystem;
+using benchconsole::largeconsole;
 
 namespace {
-
-constexpr const char* FILES[] = {"korvoc01.xmc", "hardware.xmc", "THUengine.xmc",
-                                 "monitor.xmc",  "video.xmc",    "views.xmc",
-                                 "micpre.xmc"};
-
-fs::path demofolder() {
-  return fs::path(__FILE__).parent_path().parent_path() / "consoles" / "demo";
-}
-
-std::string readfile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The demo console grown: the counts raised and every panel control given its own address
-// on one unit per section, so that no unit number runs past the panel's units.
-fs::path largeconsole() {
-  fs::path dir = fs::temp_directory_path() / ("kvx_bench_console_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  for (const char* f : FILES) {
-    std::string text = readfile(demofolder() / f);
-    text = std::regex_replace(text, std::regex("#define NCHAN 16"), "#define NCHAN 96");
-    text = std::regex_replace(text, std::regex("#define NBUS 4"), "#define NBUS 24");
-    text = std::regex_replace(text, std::regex("#define NAUX 4"), "#define NAUX 24");
-    text = std::regex_replace(text, std::regex("#define NWORK 8"), "#define NWORK 48");
-    text = std::regex_replace(text, std::regex("iplow=CHAN addr=([0-9]+)"), "addr=CHAN*8+$1");
-    std::ofstream(dir / f) << text;
-  }
-  return dir;
-}
 
 // Peak resident memory of the process in kB (VmHWM), after the peak was reset.
 long peakkb() {
@@ -63,27 +33,22 @@ long peakkb() {
 void resetpeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void build(benchmark::State& state, const fs::path& folder) {
-  std::string configfolder = folder.string() + "/";
+  std::string configfolder;
   resetpeak();
   for (auto _ : state) {
     VORTHANE core;
     thecore = &core;
     core.mediasense = false;
-    try {
-      core.init();
-      core.configfolder = configfolder.c_str();
-      for (const char* f : FILES) core.compilefile(f);
-      core.start();
-    } catch (PROTOCOMPERR code) {
-      state.SkipWithError(("compile error " + std::to_string(code)).c_str());
-    }
+    core.init();
+    const int code = benchconsole::buildconsole(core, folder, configfolder);
+    if (code >= 0) state.SkipWithError(("compile error " + std::to_string(code)).c_str());
     core.stopthreads();
     thecore = nullptr;
   }
   state.counters["peak_kB"] = double(peakkb());
 }
 
-void BM_BuildDemoConsole(benchmark::State& state) { build(state, demofolder()); }
+void BM_BuildDemoConsole(benchmark::State& state) { build(state, benchconsole::demofolder()); }
 BENCHMARK(BM_BuildDemoConsole)->Unit(benchmark::kMillisecond);
 
 void BM_BuildLargeConsole(benchmark::State& state) {

@@ -1,0 +1,75 @@
+// The generated large console of the benchmarks: the demo console grown to 96 channels,
+// 24 mix buses, 24 aux sends and 48 work strips, written once per process into a temporary
+// folder, and the build of a core from a folder of description files.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "config/comperr.h"
+#include "core/vorthane.h"
+
+namespace benchconsole {
+
+namespace fs = std::filesystem;
+
+// The console program's description files, in its order.
+constexpr const char* FILES[] = {"korvoc01.xmc", "hardware.xmc", "THUengine.xmc",
+                                 "monitor.xmc",  "video.xmc",    "views.xmc",
+                                 "micpre.xmc"};
+
+inline fs::path demofolder() {
+  return fs::path(__FILE__).parent_path().parent_path() / "consoles" / "demo";
+}
+
+inline std::string readfile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The demo console grown: the counts raised and every panel control given its own address
+// on one unit per section, so that no unit number runs past the panel's units. `edit` may
+// change each file's text further.
+template <class EDIT>
+fs::path largeconsole(const std::string& name, EDIT edit) {
+  fs::path dir = fs::temp_directory_path() / ("kvx_bench_" + name + "_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  for (const char* f : FILES) {
+    std::string text = readfile(demofolder() / f);
+    text = std::regex_replace(text, std::regex("#define NCHAN 16"), "#define NCHAN 96");
+    text = std::regex_replace(text, std::regex("#define NBUS 4"), "#define NBUS 24");
+    text = std::regex_replace(text, std::regex("#define NAUX 4"), "#define NAUX 24");
+    text = std::regex_replace(text, std::regex("#define NWORK 8"), "#define NWORK 48");
+    text = std::regex_replace(text, std::regex("iplow=CHAN addr=([0-9]+)"), "addr=CHAN*8+$1");
+    edit(f, text);
+    std::ofstream(dir / f) << text;
+  }
+  return dir;
+}
+
+inline fs::path largeconsole() {
+  return largeconsole("console", [](const char*, std::string&) {});
+}
+
+// Compiles the folder's files into the core and starts it; the compile error code, or -1
+// when all went well. The caller made the core the current one (thecore) and ran init.
+inline int buildconsole(VORTHANE& core, const fs::path& folder, std::string& configfolder) {
+  configfolder = folder.string() + "/";
+  try {
+    core.configfolder = configfolder.c_str();
+    for (const char* f : FILES) core.compilefile(f);
+    core.start();
+  } catch (PROTOCOMPERR code) {
+    return code;
+  }
+  return -1;
+}
+
+}  // namespace benchconsole
