@@ -212,6 +212,12 @@ TEST_F(GroupsTest, AllGroupsInUse) {
   consolestate.groupobjects(onkey(0));
   EXPECT_EQ(onkey(0)->group, -1);
   EXPECT_EQ(consolestate.groupcur, -1);
+  // External groups fill every place: a group text read now has nowhere to go.
+  for (int g = 0; g < GROUP_COUNT; g++) consolestate.groupflags[g] = GROUPFLAG_EXTERNAL;
+  const std::string text = "[BASE]\n" + path(onkey(0)) + ";" + path(onkey(1)) + ";";
+  EXPECT_TRUE(consolestate.parsegroups(text.c_str()));
+  EXPECT_EQ(onkey(0)->group, -1);
+  EXPECT_EQ(onkey(1)->group, -1);
   for (int g = 0; g < GROUP_COUNT; g++) consolestate.groupheads[g] = nullptr;
 }
 
