@@ -31,6 +31,14 @@ constexpr int SELCURAUX_SENDS = 18;
     return setvalue(value, CHANGE_ORIGIN(N), source);             \
   }
 
+// Channel mirroring (objects/mirror.cpp): setvalue and setflag store the change and hand it
+// on by where the object lies: a specific channel's member to the recorder strips, SELECT
+// and work strips showing the channel and to its group; a work strip's member, or
+// SELECT's, to the channel shown. Each holds the console lock for the whole propagation.
+#define KVX_MIRRORED                                                                    \
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;   \
+  bool setflag(uint8_t flag, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+
 class AOBJECT_ACTIVE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ACTIVE)
@@ -64,56 +72,66 @@ class AOBJECT_ATWRMODEX : public AOBJECT {
 class AOBJECT_CHANLOCKED : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANLOCKED)
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHNAUX : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNAUX)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNCURAUX : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNCURAUX)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNCURAUXBANK : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNCURAUXBANK)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNCURINS : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNCURINS)
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHNMICPRE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNMICPRE)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(4)
 };
 
 class AOBJECT_CHNPLUGID : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNPLUGID)
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHNPLUGSLOT : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNPLUGSLOT)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNPLUGWIN : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNPLUGWIN)
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHNSCENEFTIME : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSCENEFTIME)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 
   double step = 1.0;               // from the "step" attribute
@@ -124,6 +142,7 @@ class AOBJECT_CHNSCENEFTIME : public AOBJECT {
 class AOBJECT_CHNSTEM : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSTEM)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
@@ -152,6 +171,9 @@ class AOBJECT_ACTFADER : public AOBJECT_FADER {
 class AOBJECT_CHNFADER : public AOBJECT_FADER {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNFADER)
+  KVX_MIRRORED
+  // Channel mirroring of the automation mode (objects/mirror.cpp).
+  bool setautomode(int32_t mode, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
   bool ischanfader() override { return true; }
   int automationkind() override { return 1; }
   KVX_CHANGE_HOPS(2)
@@ -174,6 +196,7 @@ class AOBJECT_WAUXFADER : public AOBJECT_FADER {
 class AOBJECT_WORKFADER : public AOBJECT_FADER {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKFADER)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
   // operate(value, UI): a value typed on a work-strip fader takes the full operation path.
   bool uichange(int32_t value) override { return operate(value, SRC_UI); }
@@ -246,6 +269,7 @@ class AOBJECT_AUXLED : public AOBJECT_LED {
 class AOBJECT_CHNSELBTN : public AOBJECT_LED {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSELBTN)
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHNWINDOW : public AOBJECT_LED {
@@ -439,6 +463,7 @@ class AOBJECT_PAN : public AOBJECT {
 class AOBJECT_CHNPAN : public AOBJECT_PAN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNPAN)
+  KVX_MIRRORED
 };
 
 class AOBJECT_SELPAN : public AOBJECT_PAN {
@@ -618,6 +643,7 @@ class AOBJECT_SELINSOFF : public AOBJECT {
 class AOBJECT_SELMICPRE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELMICPRE)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(5)
 };
 
@@ -849,17 +875,20 @@ class AOBJECT_ACTBUTN : public AOBJECT_TOGGLE {
 class AOBJECT_CHANDYNON : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANDYNON)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHANEQGAIN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANEQGAIN)
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHANEQON : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANEQON)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
@@ -872,103 +901,119 @@ class AOBJECT_CHANPIC : public AOBJECT_TOGGLE {
 class AOBJECT_CHNAB : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNAB)
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHNARM : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNARM)
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHNATM : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNATM)
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHNAUXEXIST : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNAUXEXIST)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNDYNEXIST : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNDYNEXIST)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNEQBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNEQBTN)
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHNEQEXIST : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNEQEXIST)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNEQSHADE : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNEQSHADE)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNFLDEXIST : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNFLDEXIST)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNFLDOK : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNFLDOK)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNONBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNONBTN)
-  // Channel mirroring: stores the value and mirrors it to every strip showing the channel.
-  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHNPHASE : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNPHASE)
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHNROUTEBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNROUTEBTN)
+  KVX_MIRRORED
 };
 
 class AOBJECT_CHNSCENEFADING : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSCENEFADING)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNSCENEISO : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSCENEISO)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNSCENEREC : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSCENEREC)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNSOLOBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSOLOBTN)
+  KVX_MIRRORED
   int32_t solostate = -1;  // behaviour state
 };
 
 class AOBJECT_CHNSOLOSAFE : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSOLOSAFE)
+  KVX_MIRRORED
 };
 
 class AOBJECT_EXTTOGGLE : public AOBJECT_TOGGLE {
@@ -997,6 +1042,7 @@ class AOBJECT_PANLINK : public AOBJECT_TOGGLE {
 class AOBJECT_SELATM : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELATM)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
@@ -1015,38 +1061,42 @@ class AOBJECT_SELAUXPRE : public AOBJECT_TOGGLE {
 class AOBJECT_SELDYNON : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELDYNON)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_SELEQBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELEQBTN)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_SELEQGAIN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELEQGAIN)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_SELEQON : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELEQON)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_SELONBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELONBTN)
-  // Channel mirroring: stores the value and hands it to the selected channel.
-  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_SELPHASEBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELPHASEBTN)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(5)
   // A release refreshes the console's lamps.
   void release(CHANGE_SOURCE source) override;
@@ -1055,18 +1105,21 @@ class AOBJECT_SELPHASEBTN : public AOBJECT_TOGGLE {
 class AOBJECT_SELROUTEBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELROUTEBTN)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(4)
 };
 
 class AOBJECT_SELSCENEFADING : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELSCENEFADING)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_SELSCENEFTIME : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELSCENEFTIME)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
@@ -1078,6 +1131,7 @@ class AOBJECT_SELSCENEFTSEL : public AOBJECT_TOGGLE {
 class AOBJECT_SELSCENEISO : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELSCENEISO)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
@@ -1089,18 +1143,21 @@ class AOBJECT_SELSCENEPASTE : public AOBJECT_TOGGLE {
 class AOBJECT_SELSCENEREC : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELSCENEREC)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_SELSOLOBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELSOLOBTN)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_WORKEQBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKEQBTN)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
@@ -1119,14 +1176,14 @@ class AOBJECT_WORKEQSHELF : public AOBJECT_TOGGLE {
 class AOBJECT_WORKONBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKONBTN)
-  // Channel mirroring: stores the value and hands it to the channel the strip shows.
-  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_WORKSOLOBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKSOLOBTN)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
@@ -1212,6 +1269,7 @@ class AOBJECT_CHANTITLE : public AOBJECT_TEXT {
 class AOBJECT_CHNPLUGPARM : public AOBJECT_TEXT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNPLUGPARM)
+  KVX_MIRRORED
 };
 
 class AOBJECT_DAW : public AOBJECT_TEXT {
@@ -1245,6 +1303,7 @@ class AOBJECT_KNOB : public AOBJECT_TEXT {
 class AOBJECT_CHANDYN : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANDYN)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
   // Resolve: the base resolve, then the link mask from the "version" attribute when present.
   void resolve() override;
@@ -1255,6 +1314,7 @@ class AOBJECT_CHANDYN : public AOBJECT_KNOB {
 class AOBJECT_CHANEQKNOB : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANEQKNOB)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
@@ -1355,12 +1415,14 @@ class AOBJECT_SELAUXKNOB : public AOBJECT_KNOB {
 class AOBJECT_SELDYNKNOB : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELDYNKNOB)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_SELEQKNOB : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELEQKNOB)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
@@ -1459,12 +1521,14 @@ class AOBJECT_VOLSUM : public AOBJECT {
 class AOBJECT_WORKDYNKKNOB : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKDYNKKNOB)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_WORKDYNON : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKDYNON)
+  KVX_MIRRORED
 };
 
 class AOBJECT_WORKEQKKNOB : public AOBJECT {
@@ -1492,6 +1556,7 @@ class AOBJECT_WORKKEQON : public AOBJECT {
 class AOBJECT_WORKMICPRE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKMICPRE)
+  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
 };
 

@@ -3,6 +3,9 @@
 // recorder strips and its mic pre-amp from an input channel.
 #include "objects/mirror.h"
 
+#include <cstring>
+#include <iterator>
+
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "config/valuetable.h"
@@ -73,12 +76,12 @@ void puttext(AOBJECT* target, const char* text) {
 }
 
 // Stores the change through the base setter of its kind.
-void store(AOBJECT* object, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
+bool store(AOBJECT* object, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
            CHANGE_SOURCE source) {
   switch (kind) {
-    case MIRROR_FLAG: object->AOBJECT::setflag(static_cast<uint8_t>(v), origin, source); break;
-    case MIRROR_AUTOMODE: object->AOBJECT::setautomode(v, origin, source); break;
-    default: object->AOBJECT::setvalue(v, origin, source); break;
+    case MIRROR_FLAG: return object->AOBJECT::setflag(static_cast<uint8_t>(v), origin, source);
+    case MIRROR_AUTOMODE: return object->AOBJECT::setautomode(v, origin, source);
+    default: return object->AOBJECT::setvalue(v, origin, source);
   }
 }
 
@@ -286,6 +289,138 @@ void copymetertowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
   put(sub(strip, "OVERLOAD"), position(peak1), channel);
 }
 
+// A member that another place shows under another name: the channel's PHASE key is the
+// strips' MIC/PHASE, its dynamics bands (DYN) the work strips' DYNK.
+struct ALIAS {
+  const char* channel;  // slash path of keywords below the channel
+  const char* strip;    // the same below the strip or SELECT
+};
+constexpr ALIAS workaliases[] = {{"PHASE", "MIC/PHASE"}, {"DYN", "DYNK"}};
+constexpr ALIAS selectaliases[] = {{"PHASE", "MIC/PHASE"}};
+
+struct LEVEL {
+  const char* keyword;
+  int index;
+};
+
+// Splits a slash path into at most `max` keywords (each cut to 63 characters); returns the
+// count.
+int splitpath(const char* path, char (*keywords)[64], int max) {
+  int n = 0;
+  while (*path != 0 && n < max) {
+    int k = 0;
+    while (path[k] != 0 && path[k] != '/' && k < 63) {
+      keywords[n][k] = path[k];
+      k++;
+    }
+    keywords[n][k] = 0;
+    n++;
+    path += k;
+    while (*path != 0 && *path != '/') path++;
+    if (*path == '/') path++;
+  }
+  return n;
+}
+
+// The object at the same place below `to` as `object` is below `from` (same keywords and
+// indices per level), with the first levels renamed by the matching alias (channel to strip
+// names, or strip to channel names when reverse). Null when `object` is not below `from`
+// or `to` lacks the member or element.
+AOBJECT* counterpartvia(AOBJECT* object, AOBJECT* from, AOBJECT* to, const ALIAS* aliases,
+                        int naliases, bool reverse) {
+  if (object == nullptr || from == nullptr || to == nullptr) return nullptr;
+  LEVEL levels[MAXDEPTH];
+  int depth = 0;
+  const AOBJECT* o = object;
+  for (; o != nullptr && o != from && depth < MAXDEPTH; o = o->parent) depth++;
+  if (o != from) return nullptr;
+  int k = depth;
+  for (o = object; o != from; o = o->parent) levels[--k] = {objtype(o->type).keyword, o->index};
+
+  char renamed[4][64];
+  int skip = 0;    // levels replaced by the alias
+  int nnames = 0;  // the alias's names for them
+  int lastindex = 0;
+  for (int a = 0; a < naliases && skip == 0; a++) {
+    char match[4][64];
+    const int n = splitpath(reverse ? aliases[a].strip : aliases[a].channel, match, 4);
+    if (n == 0 || n > depth) continue;
+    bool same = true;
+    for (int i = 0; i < n && same; i++) same = std::strcmp(match[i], levels[i].keyword) == 0;
+    if (!same) continue;
+    skip = n;
+    lastindex = levels[n - 1].index;
+    nnames = splitpath(reverse ? aliases[a].channel : aliases[a].strip, renamed, 4);
+  }
+
+  AOBJECT* target = to;
+  auto down = [&target](const char* keyword, int index) {
+    const int type = findobjtype(target->type, keyword);
+    target = type < 0 ? nullptr : target->member(objtype(type).slot, index);
+  };
+  for (int i = 0; i < nnames && target != nullptr; i++) {
+    down(renamed[i], i == nnames - 1 ? lastindex : 0);
+  }
+  for (int i = skip; i < depth && target != nullptr; i++) down(levels[i].keyword, levels[i].index);
+  return target;
+}
+
+// The part of the work-strip copy that shows a channel member which the strips hold under
+// other names, found by the member's outermost keyword below the channel.
+enum WORKPART : int { PART_MEMBER, PART_AUX, PART_FIELD, PART_PLUGIN, PART_EQ };
+struct PARTROW {
+  const char* keyword;
+  WORKPART part;
+};
+constexpr PARTROW workparts[] = {
+    {"AUXSEND", PART_AUX},  {"CURAUX", PART_AUX},       {"CURAUXBANK", PART_AUX},
+    {"FIELD", PART_FIELD},  {"INSERT", PART_PLUGIN},    {"CURINSERT", PART_PLUGIN},
+    {"EQBAND", PART_EQ},
+};
+// The EQ parameter mask of an EQ band member.
+struct EQMASKROW {
+  const char* keyword;
+  int mask;
+};
+constexpr EQMASKROW eqmasks[] = {
+    {"ON", 1}, {"GAIN", 2}, {"FREQUENCY", 4}, {"Q", 8}, {"EQTYPE", 16},
+};
+
+// The outermost member below the channel that holds (or is) `member`.
+AOBJECT* outermost(AOBJECT* member, AOBJECT* channel) {
+  AOBJECT* o = member;
+  while (o != nullptr && o->parent != channel) o = o->parent;
+  return o;
+}
+
+WORKPART workpart(AOBJECT* member, AOBJECT* channel) {
+  AOBJECT* top = outermost(member, channel);
+  if (top == nullptr) return PART_MEMBER;
+  const char* keyword = objtype(top->type).keyword;
+  for (const PARTROW& row : workparts) {
+    if (std::strcmp(row.keyword, keyword) == 0) return row.part;
+  }
+  return PART_MEMBER;
+}
+
+int eqmask(AOBJECT* member) {
+  const char* keyword = objtype(member->type).keyword;
+  for (const EQMASKROW& row : eqmasks) {
+    if (std::strcmp(row.keyword, keyword) == 0) return row.mask;
+  }
+  return 0;
+}
+
+// Shows a channel member's change on one work strip through the copy part that holds it.
+void copyparttowork(WORKPART part, AOBJECT_CHAN* channel, AOBJECT* strip) {
+  switch (part) {
+    case PART_AUX: copyauxtowork(channel, strip); break;
+    case PART_FIELD: copyfieldtowork(channel, strip); break;
+    case PART_PLUGIN: copyplugintowork(channel, strip); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 AOBJECT_SCHAN* mirrorowner(AOBJECT* object) {
@@ -297,19 +432,7 @@ AOBJECT_SCHAN* mirrorowner(AOBJECT* object) {
 }
 
 AOBJECT* mirrorcounterpart(AOBJECT* object, AOBJECT* from, AOBJECT* to) {
-  if (object == nullptr || from == nullptr || to == nullptr) return nullptr;
-  const AOBJECT* chain[MAXDEPTH];
-  int depth = 0;
-  const AOBJECT* o = object;
-  for (; o != nullptr && o != from && depth < MAXDEPTH; o = o->parent) chain[depth++] = o;
-  if (o != from) return nullptr;
-  AOBJECT* target = to;
-  for (int k = depth - 1; k >= 0 && target != nullptr; k--) {
-    const int type = findobjtype(target->type, objtype(chain[k]->type).keyword);
-    if (type < 0) return nullptr;
-    target = target->member(objtype(type).slot, chain[k]->index);
-  }
-  return target;
+  return counterpartvia(object, from, to, nullptr, 0, false);
 }
 
 bool mirrorchannelmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
@@ -330,18 +453,33 @@ bool mirrorchannelmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORI
         apply(mirrorcounterpart(member, channel, strip), kind, v, derived, source);
       }
     }
-    if (reach.select && origin.propagates() && isselected(channel)) {
-      apply(mirrorcounterpart(member, channel, selectsection()), kind, v, derived, source);
+    const WORKPART part = workpart(member, channel);
+    // SELECT's aux and field members show a bank of sends and one stem's column: the
+    // selection's own copies keep them.
+    if (reach.select && part != PART_AUX && part != PART_FIELD && origin.propagates() &&
+        isselected(channel)) {
+      apply(counterpartvia(member, channel, selectsection(), selectaliases,
+                           static_cast<int>(std::size(selectaliases)), false),
+            kind, v, derived, source);
     }
     if (reach.work && valueof(sub(channel, "SEL")) != 0) {
-      int position = 0;
-      while (AOBJECT_WORKCHAN* strip =
-                 consolestate.findworkstrip(channel->chantype(), channel->index, &position)) {
-        if (!origin.notfrom(strip)) continue;
-        if (kind == MIRROR_AUTOMODE) {
-          updateworkatm(strip);
-        } else {
-          apply(mirrorcounterpart(member, channel, strip), kind, v, derived, source);
+      if (part == PART_EQ && kind == MIRROR_VALUE) {
+        propagateeq(channel, derived, source, eqmask(member));
+        updateeqmore(channel, derived, source);
+      } else if (part != PART_EQ) {
+        int position = 0;
+        while (AOBJECT_WORKCHAN* strip =
+                   consolestate.findworkstrip(channel->chantype(), channel->index, &position)) {
+          if (!origin.notfrom(strip)) continue;
+          if (kind == MIRROR_AUTOMODE) {
+            updateworkatm(strip);
+          } else if (part != PART_MEMBER) {
+            copyparttowork(part, channel, strip);
+          } else {
+            apply(counterpartvia(member, channel, strip, workaliases,
+                                 static_cast<int>(std::size(workaliases)), false),
+                  kind, v, derived, source);
+          }
         }
       }
     }
@@ -366,7 +504,9 @@ bool mirrorworkmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN
   while (strip != nullptr && toworkchan(strip) == nullptr) strip = strip->parent;
   if (strip == nullptr || !origin.notviachannel()) return true;
   AOBJECT_SCHAN* channel = consolestate.workchannel(strip);
-  apply(mirrorcounterpart(member, strip, channel), kind, v, origin.usework(strip), source);
+  apply(counterpartvia(member, strip, channel, workaliases,
+                       static_cast<int>(std::size(workaliases)), true),
+        kind, v, origin.usework(strip), source);
   return true;
 }
 
@@ -380,9 +520,23 @@ bool mirrorselectmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIG
   SCOPEDLOCK hold(thecore->consolelock);
   store(member, kind, v, origin, source);
   if (!origin.notviachannel()) return true;
-  apply(mirrorcounterpart(member, selectsection(), consolestate.selectedchannel()), kind, v,
-        origin.nopropagate(), source);
+  apply(counterpartvia(member, selectsection(), consolestate.selectedchannel(), selectaliases,
+                       static_cast<int>(std::size(selectaliases)), true),
+        kind, v, origin.nopropagate(), source);
   return true;
+}
+
+bool mirrormember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
+                  CHANGE_SOURCE source) {
+  if (member == nullptr) return false;
+  AOBJECT* select = selectsection();
+  for (AOBJECT* o = member->parent; o != nullptr; o = o->parent) {
+    if (toschan(o) != nullptr) return mirrorchannelmember(member, kind, v, origin, source);
+    if (toworkchan(o) != nullptr) return mirrorworkmember(member, kind, v, origin, source);
+    if (o == select) return mirrorselectmember(member, kind, v, origin, source);
+    if (o->classcode == 0) break;
+  }
+  return store(member, kind, v, origin, source);
 }
 
 void forceupdate(AOBJECT* object) {
@@ -565,16 +719,86 @@ void copytowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
   copytopostpanel(channel, strip);
 }
 
-// ---- The channel, work-strip and SELECT ON keys ----
+// ---- The keys and controls of channels, work strips and SELECT ----
+// Each stores its change and hands it on by where it lies (mirrormember).
 
-bool AOBJECT_CHNONBTN::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
-  return mirrorchannelmember(this, MIRROR_VALUE, value, origin, source);
+#define KVX_MIRRORED_BODIES(CLASS)                                                         \
+  bool CLASS::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {        \
+    return mirrormember(this, MIRROR_VALUE, value, origin, source);                        \
+  }                                                                                        \
+  bool CLASS::setflag(uint8_t flag, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {          \
+    return mirrormember(this, MIRROR_FLAG, flag, origin, source);                          \
+  }
+
+// Specific channel members.
+KVX_MIRRORED_BODIES(AOBJECT_CHANLOCKED)
+KVX_MIRRORED_BODIES(AOBJECT_CHNAUX)
+KVX_MIRRORED_BODIES(AOBJECT_CHNCURAUX)
+KVX_MIRRORED_BODIES(AOBJECT_CHNCURAUXBANK)
+KVX_MIRRORED_BODIES(AOBJECT_CHNCURINS)
+KVX_MIRRORED_BODIES(AOBJECT_CHNMICPRE)
+KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGID)
+KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGSLOT)
+KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGWIN)
+KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEFTIME)
+KVX_MIRRORED_BODIES(AOBJECT_CHNSTEM)
+KVX_MIRRORED_BODIES(AOBJECT_CHNFADER)
+KVX_MIRRORED_BODIES(AOBJECT_CHNSELBTN)
+KVX_MIRRORED_BODIES(AOBJECT_CHNPAN)
+KVX_MIRRORED_BODIES(AOBJECT_CHANDYNON)
+KVX_MIRRORED_BODIES(AOBJECT_CHANEQGAIN)
+KVX_MIRRORED_BODIES(AOBJECT_CHANEQON)
+KVX_MIRRORED_BODIES(AOBJECT_CHNAB)
+KVX_MIRRORED_BODIES(AOBJECT_CHNARM)
+KVX_MIRRORED_BODIES(AOBJECT_CHNATM)
+KVX_MIRRORED_BODIES(AOBJECT_CHNAUXEXIST)
+KVX_MIRRORED_BODIES(AOBJECT_CHNDYNEXIST)
+KVX_MIRRORED_BODIES(AOBJECT_CHNEQBTN)
+KVX_MIRRORED_BODIES(AOBJECT_CHNEQEXIST)
+KVX_MIRRORED_BODIES(AOBJECT_CHNEQSHADE)
+KVX_MIRRORED_BODIES(AOBJECT_CHNFLDEXIST)
+KVX_MIRRORED_BODIES(AOBJECT_CHNFLDOK)
+KVX_MIRRORED_BODIES(AOBJECT_CHNONBTN)
+KVX_MIRRORED_BODIES(AOBJECT_CHNPHASE)
+KVX_MIRRORED_BODIES(AOBJECT_CHNROUTEBTN)
+KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEFADING)
+KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEISO)
+KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEREC)
+KVX_MIRRORED_BODIES(AOBJECT_CHNSOLOBTN)
+KVX_MIRRORED_BODIES(AOBJECT_CHNSOLOSAFE)
+KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGPARM)
+KVX_MIRRORED_BODIES(AOBJECT_CHANDYN)
+KVX_MIRRORED_BODIES(AOBJECT_CHANEQKNOB)
+
+// The fader's automation mode: recorder strips and SELECT take it, work strips refresh
+// their automation lamps.
+bool AOBJECT_CHNFADER::setautomode(int32_t mode, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
+  return mirrormember(this, MIRROR_AUTOMODE, mode, origin, source);
 }
 
-bool AOBJECT_WORKONBTN::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
-  return mirrorworkmember(this, MIRROR_VALUE, value, origin, source);
-}
+// Work-strip members.
+KVX_MIRRORED_BODIES(AOBJECT_WORKFADER)
+KVX_MIRRORED_BODIES(AOBJECT_WORKEQBTN)
+KVX_MIRRORED_BODIES(AOBJECT_WORKONBTN)
+KVX_MIRRORED_BODIES(AOBJECT_WORKSOLOBTN)
+KVX_MIRRORED_BODIES(AOBJECT_WORKDYNKKNOB)
+KVX_MIRRORED_BODIES(AOBJECT_WORKDYNON)
+KVX_MIRRORED_BODIES(AOBJECT_WORKMICPRE)
 
-bool AOBJECT_SELONBTN::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
-  return mirrorselectmember(this, MIRROR_VALUE, value, origin, source);
-}
+// SELECT members.
+KVX_MIRRORED_BODIES(AOBJECT_SELMICPRE)
+KVX_MIRRORED_BODIES(AOBJECT_SELATM)
+KVX_MIRRORED_BODIES(AOBJECT_SELDYNON)
+KVX_MIRRORED_BODIES(AOBJECT_SELEQBTN)
+KVX_MIRRORED_BODIES(AOBJECT_SELEQGAIN)
+KVX_MIRRORED_BODIES(AOBJECT_SELEQON)
+KVX_MIRRORED_BODIES(AOBJECT_SELONBTN)
+KVX_MIRRORED_BODIES(AOBJECT_SELPHASEBTN)
+KVX_MIRRORED_BODIES(AOBJECT_SELROUTEBTN)
+KVX_MIRRORED_BODIES(AOBJECT_SELSCENEFADING)
+KVX_MIRRORED_BODIES(AOBJECT_SELSCENEFTIME)
+KVX_MIRRORED_BODIES(AOBJECT_SELSCENEISO)
+KVX_MIRRORED_BODIES(AOBJECT_SELSCENEREC)
+KVX_MIRRORED_BODIES(AOBJECT_SELSOLOBTN)
+KVX_MIRRORED_BODIES(AOBJECT_SELDYNKNOB)
+KVX_MIRRORED_BODIES(AOBJECT_SELEQKNOB)

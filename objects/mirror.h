@@ -82,6 +82,16 @@ bool mirrorworkmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN
 bool mirrorselectmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
                         CHANGE_SOURCE source);
 
+// The setter of every mirrored key and control: a member of a specific channel follows
+// mirrorchannelmember, of a work strip mirrorworkmember, of SELECT mirrorselectmember; an
+// object anywhere else only stores the change (the base setter's answer). Members that the
+// strips hold under other names are found through them: the channel's PHASE is the strips'
+// MIC/PHASE, its DYN bands the work strips' DYNK; the channel's sends, aux choice, fields,
+// plug-ins and EQ bands reach the work strips through the aux, field, plug-in and EQ parts
+// of the strip copy, and SELECT's sends and field through the selection's own copies.
+bool mirrormember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
+                  CHANGE_SOURCE source);
+
 // Sets the object's force byte: its next setvalue stores and notifies even when the value
 // is unchanged. Null does nothing. Any thread; takes the console lock.
 void forceupdate(AOBJECT* object);
