@@ -60,8 +60,6 @@ bool AOBJECT_EXTTOGGLE::change(int32_t value, CHANGE_SOURCE source) {
   return true;
 }
 
-void AOBJECT_LINKBTN::forwardpress(int, CHANGE_SOURCE) {}
-
 void AOBJECT_SELPHASEBTN::release(CHANGE_SOURCE) {}
 
 // ---- Meter decay ----
@@ -110,6 +108,13 @@ int32_t tablestep(const VALUETABLE* table, int32_t v) {
   return static_cast<int32_t>(table->at(v));
 }
 
+// A released peak changes what the meter shows while its value usually stays: the set is
+// forced so that every binding hears it (an unchanged set would otherwise notify nobody).
+void releasepeak(AOBJECT_METER& meter) {
+  meter.force = 1;
+  meter.setvalue(meter.value, CHANGE_ORIGIN(2), SRC_DROP);
+}
+
 }  // namespace
 
 void AOBJECT_METER::meterfall(int64_t now, int steps, int64_t frequency) {
@@ -129,13 +134,13 @@ void AOBJECT_METER::meterfall(int64_t now, int steps, int64_t frequency) {
   if (now - peak2time >= holdticks(consoleoptions.peak2hold * 0.1, frequency) && peak2 > 0) {
     peak2 = value;
     peak2time = now;
-    setvalue(value, CHANGE_ORIGIN(2), SRC_DROP);
+    releasepeak(*this);
   }
   if (consoleoptions.peak1hold != 0 &&
       now - peak1time >= holdticks(consoleoptions.peak1hold, frequency) && peak1 > 0) {
     peak1 = value;
     peak1time = now;
-    setvalue(value, CHANGE_ORIGIN(2), SRC_DROP);
+    releasepeak(*this);
   }
 }
 
@@ -155,12 +160,12 @@ void AOBJECT_METER::meterrise(int64_t now, int steps, int64_t frequency) {
   if (now - peak2time >= holdticks(consoleoptions.peak2hold * 0.1, frequency) && peak2 < top) {
     peak2 = value;
     peak2time = now;
-    setvalue(value, CHANGE_ORIGIN(2), SRC_DROP);
+    releasepeak(*this);
   }
   if (consoleoptions.peak1hold != 0 &&
       now - peak1time >= holdticks(consoleoptions.peak1hold, frequency) && peak1 < top) {
     peak1 = value;
     peak1time = now;
-    setvalue(value, CHANGE_ORIGIN(2), SRC_DROP);
+    releasepeak(*this);
   }
 }
