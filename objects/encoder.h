@@ -43,8 +43,8 @@ struct PARMROWINFO {
 };
 // Answers row `row` of the parameter table; false when there is no such row. The program
 // installs the parameter dialog's answer; until then no row exists (the encoder shows
-// nothing on the settings page). Any thread; the query itself must not take the console
-// lock's narrower locks in the wrong order (it is called with the console lock held).
+// nothing on the settings page). Called with the console lock held, so a query takes no
+// lock that comes before it in the lock order.
 using PARMROWQUERY = bool (*)(int row, PARMROWINFO* info);
 // Installs a query (null: none) and returns the one installed before. Any thread.
 PARMROWQUERY setparmrowquery(PARMROWQUERY query);

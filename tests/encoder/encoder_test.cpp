@@ -3,7 +3,10 @@
 // console compiled from a description.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
+#include "foundation/critsect.h"
 #include "foundation/records.h"
 #include "objects/aobject.h"
 #include "objects/channel.h"
@@ -46,7 +50,8 @@ std::string channels() {
 std::string console() {
   return "HIERARCHY {\n"
          " SECTION WORK {\n  SECTION CHAN ( count=2 ) {\n"
-         "   OBJECT SELTYPE\n   OBJECT SELNO\n   OBJECT EQBANDSEL ( range=16 )\n  }\n }\n" +
+         "   OBJECT SELTYPE\n   OBJECT SELNO\n   OBJECT EQBANDSEL ( range=16 )\n   OBJECT PICTURE\n"
+         "  }\n }\n" +
          channels() +
          " SECTION SELECT {\n"
          "  SECTION LABELS {\n   OBJECT ACTIVE ( count=3 )\n  }\n"
@@ -468,6 +473,26 @@ TEST_F(ENCODER, SettingsPageShowsTheSelectedRow) {
   EXPECT_EQ(value("ANCIL/UPPER/ACTIVEVAL"), 0);
 }
 
+TEST_F(ENCODER, SettingsOfTheStripDisplaysRebuildTheWorkStripTexts) {
+  // The first line of work strip 0's display, holding a text no rebuild would write.
+  SUBOBJECT* line = newsubobject(SUBOBJ_HWOUT_TEXT);
+  auto* text = static_cast<SUBOBJECT_HWOUT_TEXT*>(line);
+  text->textsize = 32;
+  text->text = newtextbuffer(32);
+  std::snprintf(text->text, 32, "stale");
+  object("WORK/CHAN/PICTURE", 0)->addsubobject(line);
+  setparmrowquery(answerrow);
+  state.page = 33;
+  state.configpage[1] = 5;
+
+  settingsrow = {1, 0, 1, 4, nullptr};  // a row of no strip display option
+  state.setactivevalue(SRC_UI, 0, 0, 0);
+  EXPECT_STREQ(text->text, "stale");
+  settingsrow = {1, 0, 1, 4, &consoleoptions.vfdeq};
+  state.setactivevalue(SRC_UI, 0, 0, 0);
+  EXPECT_STRNE(text->text, "stale");
+}
+
 TEST_F(ENCODER, PluginRows) {
   auto* d = new PLUGINDESCR;
   d->parms.setsize(2);
@@ -546,6 +571,41 @@ TEST_F(ENCODER, ReleasingTheOldParameterTouch) {
   state.activerelease = 1;
   state.nameactiveparm(SRC_UI, PARM_EQGAIN, 1, 0);
   EXPECT_NE(gain->touched, 1);
+}
+
+class ENCODERMT : public ENCODER {};
+
+// Surface and engine threads name parameters at once: whoever holds the console lock sees
+// the active parameter and its labels belong together.
+TEST_F(ENCODERMT, NamingFromTwoThreadsNeverMixesLabelsAndParameter) {
+  constexpr int ROUNDS = 300;
+  std::atomic<bool> done{false};
+  std::thread eq([&] {
+    for (int i = 0; i < ROUNDS; i++) state.nameactiveparm(SRC_INTERN, PARM_EQGAIN, i % 4, 0);
+  });
+  std::thread aux([&] {
+    for (int i = 0; i < ROUNDS; i++) state.nameactiveparm(SRC_EXTERN, PARM_AUXLEVEL, i % 4, 0);
+  });
+  AOBJECT* label0 = object("SELECT/LABELS/ACTIVE", 0);
+  auto* label = dynamic_cast<SUBOBJECT_VIEW_LABEL*>(label0->subobjects);
+  ASSERT_NE(label, nullptr);
+  int mixed = 0;
+  std::thread reader([&] {
+    while (!done.load()) {
+      SCOPEDLOCK hold(core.consolelock);
+      const std::string shown = label->label;
+      const int code = state.activeparm;
+      char expected[32];
+      std::snprintf(expected, sizeof expected, code == PARM_EQGAIN ? "Gain Band %d" : "Level Aux %d",
+                    state.activeindex + 1);
+      if ((code == PARM_EQGAIN || code == PARM_AUXLEVEL) && shown != expected) mixed++;
+    }
+  });
+  eq.join();
+  aux.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(mixed, 0);
 }
 
 }  // namespace
