@@ -216,6 +216,46 @@ TEST_F(SELECTTEST, SendsWithoutDestinationCountAsOff) {
   for (int i = 0; i < 3; i++) EXPECT_EQ(curaux->sendmode[i], AUTOMODE_OFF) << i;
 }
 
+TEST_F(SELECTTEST, SendsWithADestinationShowTheirMode) {
+  auto* curaux = toselcuraux(object("SELECT/CURAUX"));
+  ASSERT_NE(curaux, nullptr);
+  object("SELECT/AUXSEND/DEST", 0)->changetext("Bus A", SRC_UI);
+  object("SELECT/AUXSEND/DEST", 1)->changetext("Bus B", SRC_UI);
+  object("MIX/CHAN/AUXSEND/ON", 0, 0)->automode = AUTOMODE_WRITE;
+  object("MIX/CHAN/AUXSEND/ON", 0, 1)->automode = AUTOMODE_READ;
+  object("MIX/CHAN/AUXSEND/ON", 0, 2)->automode = AUTOMODE_TOUCH;
+  mix(0)->select(SRC_UI);
+  EXPECT_EQ(curaux->sendmode[0], AUTOMODE_WRITE);
+  EXPECT_EQ(curaux->sendmode[1], AUTOMODE_READ);
+  EXPECT_EQ(curaux->sendmode[2], AUTOMODE_OFF);
+  EXPECT_EQ(mode("SELECT/AUXSEND/ON", 0), AUTOMODE_WRITE);
+}
+
+// The field summary over the stem slots: the first mode found, Mixed when another differs;
+// a field of type 14 does not count.
+TEST_F(SELECTTEST, FieldSummaryOverTheStemSlots) {
+  object("MIX/CHAN/FIELD/ON", 0, 0)->automode = AUTOMODE_WRITE;
+  object("MIX/CHAN/FIELD/ON", 0, 1)->automode = AUTOMODE_READ;
+  object("MIX/CHAN/FIELD/ON", 1, 0)->automode = AUTOMODE_LATCH;
+  object("MIX/CHAN/FIELD/ON", 1, 1)->automode = AUTOMODE_TOUCH;
+  set("MIX/CHAN/FIELD/TYPE", 14, 1, 1);
+  consolestate.fieldsel = 1;
+  mix(0)->select(SRC_UI);
+  EXPECT_EQ(mode("SELECT/CURFLD"), AUTOMODE_MIXED);
+  EXPECT_EQ(mode("SELECT/CURFLDATM"), AUTOMODE_READ);
+  mix(1)->select(SRC_UI);
+  EXPECT_EQ(mode("SELECT/CURFLD"), AUTOMODE_LATCH);
+  EXPECT_EQ(mode("SELECT/CURFLDATM"), AUTOMODE_TOUCH);
+
+  // Another stem slot becomes current and shows its field.
+  set("MIX/CHAN/FIELD/XPAN", 40, 1, 1);
+  set("MIX/CHAN/FIELD/TYPE", 3, 1, 1);
+  mix(1)->copyfieldtoselect(1);
+  EXPECT_EQ(consolestate.stemsel, 1);
+  EXPECT_EQ(value("SELECT/CURFLD"), 1);
+  EXPECT_EQ(value("SELECT/FIELD/XPAN"), 40);
+}
+
 TEST_F(SELECTTEST, PluginParameterPageFallsBackToTheInsertPage) {
   static int drawn;
   static int shown;
