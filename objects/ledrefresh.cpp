@@ -13,6 +13,7 @@
 #include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"
+#include "objects/links.h"
 #include "objects/striptext.h"
 
 namespace {
@@ -253,10 +254,6 @@ int32_t keyled(AOBJECT* key) {
 
 constexpr int32_t UNCHANGED = -1;
 
-// Whether the channel's automation walk finds two different modes. The walk over the
-// channel's automation-bearing members is not part of this program yet: never mixed.
-bool mixedautomation(AOBJECT_SCHAN*) { return false; }
-
 }  // namespace
 
 AOBJECT* edittrackobject(int kind, int track) {
@@ -354,7 +351,13 @@ void CONSOLESTATE::refreshworkleds() {
   for (int w = 0; w < strips; w++) {
     AOBJECT* strip = object(t.workchan, w);
     AOBJECT_SCHAN* c = workchannel(strip);
-    const bool showing = mixedautomation(c) && automodesel != AUTOMODE_OFF;
+    bool mixed = false;
+    if (c != nullptr) {
+      int group = -1, item = 0, count = 0, mode = AUTOMODE_INVALID;
+      mixed = c->nextautomode(group, item, count, mode, AUTOFILTER_ALL, nullptr) &&
+              c->nextautomode(group, item, count, mode, AUTOFILTER_ALL, nullptr);
+    }
+    const bool showing = mixed && automodesel != AUTOMODE_OFF;
 
     int32_t eqled = LED_OFF;
     if (c != nullptr) {

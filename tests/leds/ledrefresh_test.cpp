@@ -289,6 +289,34 @@ TEST_F(LEDS, PostLedsLightKeysWithABoundEngineControlInTheMode) {
   EXPECT_EQ(value("POSTPANEL/GROUP3/LED", 1), 1);
 }
 
+// Work strip 0 shows channel 0, whose fader is in Write and whose mute is in Read.
+TEST_F(LEDS, WorkStripEqLedFlashesForMixedAutomationInTheShownMode) {
+  put("WORK/CHAN/SELTYPE", 0, 0);
+  put("WORK/CHAN/SELNO", 0, 1);
+  put("WORK/CHAN/EQON", 0, 1);
+  put("WORK/CHAN/EQON", 1, 1);
+  put("MIX/CHAN/EQEXIST", 0, 1);
+  object("MIX/CHAN/LEVEL", 0)->automode = AUTOMODE_WRITE;
+  object("MIX/CHAN/ON", 0)->automode = AUTOMODE_READ;
+  object("MIX/CHAN/EQON", 0)->automode = AUTOMODE_WRITE;
+
+  consolestate.automodesel = AUTOMODE_WRITE;
+  consolestate.refreshworkleds();
+  EXPECT_EQ(value("WORK/CHAN/EQONLED", 0), LED_FLASH);
+  EXPECT_EQ(value("WORK/CHAN/EQONLED", 1), LED_OFF);  // no channel shown
+  EXPECT_EQ(value("WORK/CHAN/AUX/AUXONH", 0), LED_OFF);  // the channel has no aux sends
+
+  consolestate.automodesel = AUTOMODE_READ;  // not the EQ's mode: the strip's own EQ key
+  consolestate.refreshworkleds();
+  EXPECT_EQ(value("WORK/CHAN/EQONLED", 0), 1);
+
+  object("MIX/CHAN/ON", 0)->automode = AUTOMODE_WRITE;  // one mode only: not mixed
+  consolestate.automodesel = AUTOMODE_WRITE;
+  put("WORK/CHAN/EQON", 0, 0);
+  consolestate.refreshworkleds();
+  EXPECT_EQ(value("WORK/CHAN/EQONLED", 0), 0);
+}
+
 // Work strip 0 shows channel 0; work strip 1 none.
 TEST_F(LEDS, WorkStripLedsShowTheStripsKeysOrNothingWithoutAChannel) {
   put("WORK/CHAN/SELTYPE", 0, 0);
