@@ -7,9 +7,14 @@
 // readmemories, writebase, readbase, writetimecodes and readtimecodes.
 //
 // Threads: a sink or a saved file belongs to the one function that creates it; none has a
-// lock. The sinks are whole in this header, so their users need nothing else linked.
+// lock. The sinks and the saved file are whole in this header, so their users need nothing
+// else linked.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -149,8 +154,23 @@ class TEXTSINK_SAVEFILE : public TEXTSINK {
 class SAVEFILE {
  public:
   // Creates the temporary file for writing ("w"); file() is null when that failed.
-  explicit SAVEFILE(const char* path);
-  ~SAVEFILE();
+  explicit SAVEFILE(const char* path) : target(path != nullptr ? path : "") {
+    if (target.empty()) return;
+    temporary = target + ".tmp" + std::to_string(getpid()) + "." +
+                std::to_string(counter().fetch_add(1, std::memory_order_relaxed));
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      temporary.clear();
+      return;
+    }
+    stream = fdopen(fd, "w");
+    if (stream == nullptr) {
+      ::close(fd);
+      unlink(temporary.c_str());
+      temporary.clear();
+    }
+  }
+  ~SAVEFILE() { discard(); }
   SAVEFILE(const SAVEFILE&) = delete;
   SAVEFILE& operator=(const SAVEFILE&) = delete;
 
@@ -159,11 +179,51 @@ class SAVEFILE {
   // Flushes, syncs and closes the temporary and renames it over the target. False when any
   // step failed or a write error is pending on the stream: the temporary is removed and the
   // target left as it was.
-  bool commit();
+  bool commit() {
+    if (stream == nullptr) return false;
+    bool ok = fflush(stream) == 0 && ferror(stream) == 0;
+    ok = ok && fsync(fileno(stream)) == 0;
+    const bool closed = fclose(stream) == 0;
+    stream = nullptr;
+    ok = ok && closed && rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+      discard();
+      return false;
+    }
+    temporary.clear();
+    syncfolder();
+    return true;
+  }
   // Abandons the temporary: closed and removed; the target is left as it was.
-  void discard();
+  void discard() {
+    if (stream != nullptr) {
+      fclose(stream);
+      stream = nullptr;
+    }
+    if (!temporary.empty()) {
+      unlink(temporary.c_str());
+      temporary.clear();
+    }
+  }
 
  private:
+  static std::atomic<unsigned>& counter() {
+    static std::atomic<unsigned> next{0};
+    return next;
+  }
+  // Makes the rename itself durable; a folder that cannot be opened or synced is not an
+  // error of the save (the data is in place).
+  void syncfolder() const {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : target.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    ::close(fd);
+  }
+
   std::string target;
   std::string temporary;
   FILE* stream = nullptr;
