@@ -308,8 +308,7 @@ void CONSOLESTATE::allocstems() {
     if (field == nullptr) continue;
     const int32_t ftype = valueof(memberof(field, t.fieldtype));
     const int n = routedstems(field);
-    char name[LONGNAME_KEYWORDMAX + 64];
-    logline("stem count %.256s %d %d", field->longname(name, sizeof name), ftype, n);
+    logline("stem count %.256s %d %d", static_cast<const char*>(field->tracename()), ftype, n);
     if (n <= 0) continue;
     routecount[f] = (ftype == 0 && n > 1) || (ftype == 1 && n > 2) ? n : 0;
     // A stereo or mono field takes one slot; any other field one per routed element.
@@ -519,6 +518,7 @@ void CONSOLESTATE::refreshorvstrips(int section, CHANGE_SOURCE source) {
       putforced(memberof(strip, t.orvoverload), 0);
     }
   }
+  refreshleds();
 }
 
 // ---- Solo, in use, memory bits ----

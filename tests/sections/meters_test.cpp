@@ -147,7 +147,9 @@ TEST_F(SECTIONS, RecorderStripsAreRedrawnFromTheirChannels) {
     store("ORV/CHAN/METERX", 5, 0, j);
     store("ORV/CHAN/PEAKX", 5, 0, j);
   }
+  store("MONLOWER/RECALL/TRANS", 1);  // the lamps are refreshed afterwards
   consolestate.refreshorvstrips(0, SRC_UI);
+  EXPECT_EQ(value("MONLOWER/RECALL/LED"), 1);
   EXPECT_EQ(value("ORV/CHAN/ON", 0, 0), 1);
   EXPECT_EQ(value("ORV/CHAN/LEVEL", 0, 0), 300);
   EXPECT_EQ(value("ORV/CHAN/ON", 0, 1), 0);
@@ -158,8 +160,10 @@ TEST_F(SECTIONS, RecorderStripsAreRedrawnFromTheirChannels) {
     EXPECT_EQ(value("ORV/CHAN/METERX", 0, j), 0);
     EXPECT_EQ(value("ORV/CHAN/PEAKX", 0, j), 0);
   }
-  // A section the console lacks is left alone.
+  // A section the console lacks is left alone, lamps included.
+  store("MONLOWER/RECALL/LED", 0);
   consolestate.refreshorvstrips(1, SRC_UI);
+  EXPECT_EQ(value("MONLOWER/RECALL/LED"), 0);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Stem slots, the stem indicators and the speaker states of a field by engine kind.
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "sectionsfixture.h"
@@ -33,6 +35,31 @@ TEST_F(SECTIONS, StereoFieldTakesOneSlotWithItsRouteCount) {
   // The system page shows the route size of each slot's field.
   EXPECT_EQ(value("SYSPAGE/ROUTESZ", 0), 3);
   EXPECT_EQ(value("SYSPAGE/ROUTESZ", 1), 0);
+}
+
+TEST_F(SECTIONS, AllocationLogsEachFieldAndEachSlot) {
+  static std::mutex lock;
+  static std::vector<std::string> lines;
+  lines.clear();
+  plat::DEBUGSINK before = plat::setdebugsink([](const char* text) {
+    std::lock_guard<std::mutex> hold(lock);
+    lines.emplace_back(text);
+  });
+  store("MIX/CHAN/FIELD/TYPE", 1, 0, 1);
+  route(1, 2);
+  consolestate.allocstems();
+  plat::setdebugsink(before);
+  std::lock_guard<std::mutex> hold(lock);
+  auto logged = [](const std::string& text) {
+    for (const std::string& line : lines) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  // The trace name starts with the blank before its first keyword.
+  EXPECT_TRUE(logged("stem count  MIX CHAN 0 FIELD 0 0 0"));
+  EXPECT_TRUE(logged("stem count  MIX CHAN 0 FIELD 1 1 1"));
+  EXPECT_TRUE(logged("Allocate fldsel 0 to 1 2"));
 }
 
 TEST_F(SECTIONS, SurroundFieldTakesASlotPerRoutedStemWhileSlotsRemain) {
