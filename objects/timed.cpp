@@ -41,9 +41,6 @@ class CONSOLEHOLD {
   bool entered = false;
 };
 
-// The group LEDs of the channel a recorder strip shows are not refreshed yet: nothing.
-void refreshgroupledsof(AOBJECT_SCHAN*) {}
-
 // The dictionary type of a recorder strip's GROUP member, -1 when the dictionary lacks it.
 int recordergrouptype() {
   static const int type = [] {
@@ -63,7 +60,7 @@ void refreshrecorderstrip(AOBJECT* member) {
   AOBJECT* strip = ownerchannel(member);
   AOBJECT_SCHAN* channel = strip != nullptr ? consolestate.stripchannel(strip) : nullptr;
   if (channel == nullptr) return;
-  refreshgroupledsof(channel);
+  consolestate.refreshgroupleds(channel);
   const int type = channel->chantype();
   int position = 0;
   while (AOBJECT_WORKCHAN* work = consolestate.findworkstrip(type, channel->index, &position)) {
