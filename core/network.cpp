@@ -17,6 +17,8 @@
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "foundation/version.h"
+#include "objects/buttonqueue.h"
+#include "objects/consolestate.h"
 #include "platform/namedmutex.h"
 #include "platform/netif.h"
 #include "platform/thread.h"
@@ -297,9 +299,10 @@ unsigned VORTHANE::hardwareactivesense(WORKTHRD* thread) {
 }
 
 unsigned VORTHANE::allbutton(WORKTHRD* thread) {
+  // Each wake is the end of a run over the recorder strips: the keys queued meanwhile are
+  // pressed now, outside the queue's lock.
   plat::EVENT* events[] = {thread->stopevent(), &network.allbuttonevent};
-  while (plat::waitany(events, 2, plat::INFINITE_WAIT) != 0) {
-  }
+  while (plat::waitany(events, 2, plat::INFINITE_WAIT) != 0) drainbuttonqueue(consolestate);
   return 0;
 }
 
