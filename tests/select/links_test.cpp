@@ -132,6 +132,9 @@ TEST_F(LINKTEST, ErgoLedAddsFourWhileKorvoIsOn) {
   press("MONLOWER/ERGO/LED", 1);
   EXPECT_EQ(value("MONLOWER/ERGO/SEL", 5), 1);
   EXPECT_EQ(value("MONLOWER/ERGO/SEL", 1), 0);
+  // A partner beyond the configured keys is not there: nothing is forwarded.
+  press("MONLOWER/ERGO/LED", 6);
+  for (int i = 0; i < 8; i++) EXPECT_EQ(value("MONLOWER/ERGO/SEL", i), i == 5 ? 1 : 0) << i;
 }
 
 TEST_F(LINKTEST, MachinePageButtons) {
