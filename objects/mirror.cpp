@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <iterator>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/objtype.h"
 #include "core/vorthane.h"
@@ -13,6 +16,7 @@
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "objects/aobject.h"
+#include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"
 #include "objects/workeq.h"
@@ -25,21 +29,62 @@ constexpr int FIELDTYPE_NONE = 13;  // field type shown when the channel has no 
 constexpr int MAXDEPTH = 16;        // deepest member nesting a counterpart walk follows
 constexpr int POSTPANEL_ACTIVESECS = 15;  // a fader panel counts this long after its last input
 
+// Child types by parent and keyword, built once from the dictionary: the member look-ups
+// run on every mirrored change and must not scan the dictionary's rows.
+struct CHILDINDEX {
+  std::unordered_map<std::string_view, int> keywordids;
+  std::vector<int> keywordof;                  // keyword id per type
+  std::unordered_map<uint64_t, int> children;  // (parent, keyword id) -> type
+
+  CHILDINDEX() : keywordof(OBJTYPE_COUNT, -1) {
+    for (int t = 1; t < OBJTYPE_COUNT; t++) {
+      const OBJTYPE& row = objtype(t);
+      auto found = keywordids.try_emplace(row.keyword, static_cast<int>(keywordids.size()));
+      keywordof[t] = found.first->second;
+      // The first type of a keyword under its parent wins, as in findobjtype.
+      children.try_emplace(key(row.parent, keywordof[t]), t);
+    }
+  }
+  static uint64_t key(int parent, int keyword) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(parent)) << 32) |
+           static_cast<uint32_t>(keyword);
+  }
+  int child(int parent, int keyword) const {
+    if (keyword < 0) return -1;
+    const auto found = children.find(key(parent, keyword));
+    return found != children.end() ? found->second : -1;
+  }
+};
+
+const CHILDINDEX& childindex() {
+  static const CHILDINDEX index;
+  return index;
+}
+
+// The child type of `parent` named `keyword`, -1 when it has none.
+int childtype(int parent, std::string_view keyword) {
+  const CHILDINDEX& index = childindex();
+  const auto id = index.keywordids.find(keyword);
+  return id != index.keywordids.end() ? index.child(parent, id->second) : -1;
+}
+
+// The child type of `parent` with the keyword of `type`, -1 when it has none.
+int samechild(int parent, int type) {
+  const CHILDINDEX& index = childindex();
+  if (type <= 0 || type >= OBJTYPE_COUNT) return -1;
+  return index.child(parent, index.keywordof[type]);
+}
+
 // The member of `object` named by a slash path of keywords, element `index` at the last
 // level and element 0 above it; null when any level is missing.
 AOBJECT* sub(AOBJECT* object, const char* path, int index = 0) {
-  char keyword[64];
   while (object != nullptr && *path != 0) {
-    int n = 0;
-    while (path[n] != 0 && path[n] != '/' && n < static_cast<int>(sizeof keyword) - 1) {
-      keyword[n] = path[n];
-      n++;
-    }
-    keyword[n] = 0;
+    size_t n = 0;
+    while (path[n] != 0 && path[n] != '/') n++;
+    const int type = childtype(object->type, std::string_view(path, n));
     path += n;
     const bool last = *path == 0;
     if (*path == '/') path++;
-    const int type = findobjtype(object->type, keyword);
     if (type < 0) return nullptr;
     object = object->member(objtype(type).slot, last ? index : 0);
   }
@@ -49,7 +94,7 @@ AOBJECT* sub(AOBJECT* object, const char* path, int index = 0) {
 // Number of instances of the member `keyword` of the object (0 when absent).
 int countof(AOBJECT* object, const char* keyword) {
   if (object == nullptr) return 0;
-  const int type = findobjtype(object->type, keyword);
+  const int type = childtype(object->type, keyword);
   if (type < 0) return 0;
   const int slot = objtype(type).slot;
   if (slot < 0 || slot >= object->nmembers || object->membercount == nullptr) return 0;
@@ -139,10 +184,13 @@ ASTRING destname(int32_t destination) {
   return mirrorhooks.sendname(thecore->engine, 2, destination);
 }
 
-// The name of a plug-in number; empty for 0, an unknown number or without a name map.
+// The name the core's plug-in map gives a plug-in number; empty for 0 or an unknown number.
 ASTRING pluginname(int32_t ident) {
-  if (ident == 0 || mirrorhooks.pluginname == nullptr) return ASTRING();
-  return mirrorhooks.pluginname(ident);
+  if (ident == 0 || thecore == nullptr) return ASTRING();
+  SCOPEDLOCK hold(thecore->consolelock);
+  PLUGINDESCR* descr = nullptr;
+  if (!thecore->plugins.lookup(ident, descr) || descr == nullptr) return ASTRING();
+  return descr->name;
 }
 
 // The plug-in part of the work-strip copy: the plug-in shown and, per plug-in position of
@@ -300,6 +348,7 @@ constexpr ALIAS selectaliases[] = {{"PHASE", "MIC/PHASE"}};
 
 struct LEVEL {
   const char* keyword;
+  int type;
   int index;
 };
 
@@ -335,7 +384,9 @@ AOBJECT* counterpartvia(AOBJECT* object, AOBJECT* from, AOBJECT* to, const ALIAS
   for (; o != nullptr && o != from && depth < MAXDEPTH; o = o->parent) depth++;
   if (o != from) return nullptr;
   int k = depth;
-  for (o = object; o != from; o = o->parent) levels[--k] = {objtype(o->type).keyword, o->index};
+  for (o = object; o != from; o = o->parent) {
+    levels[--k] = {objtype(o->type).keyword, o->type, o->index};
+  }
 
   char renamed[4][64];
   int skip = 0;    // levels replaced by the alias
@@ -354,15 +405,41 @@ AOBJECT* counterpartvia(AOBJECT* object, AOBJECT* from, AOBJECT* to, const ALIAS
   }
 
   AOBJECT* target = to;
-  auto down = [&target](const char* keyword, int index) {
-    const int type = findobjtype(target->type, keyword);
+  auto down = [&target](int type, int index) {
     target = type < 0 ? nullptr : target->member(objtype(type).slot, index);
   };
   for (int i = 0; i < nnames && target != nullptr; i++) {
-    down(renamed[i], i == nnames - 1 ? lastindex : 0);
+    down(childtype(target->type, renamed[i]), i == nnames - 1 ? lastindex : 0);
   }
-  for (int i = skip; i < depth && target != nullptr; i++) down(levels[i].keyword, levels[i].index);
+  for (int i = skip; i < depth && target != nullptr; i++) {
+    down(samechild(target->type, levels[i].type), levels[i].index);
+  }
   return target;
+}
+
+// The work strips showing channel (type, number), in strip order, read straight from the
+// WORK/CHAN array: fn(strip) for each.
+template <class FN>
+void forworkstrips(int chantype, int number, FN fn) {
+  static const int workchan = childtype(childtype(0, "WORK"), "CHAN");
+  static const int seltype = childtype(workchan, "SELTYPE");
+  static const int selno = childtype(workchan, "SELNO");
+  if (workchan < 0 || thecore == nullptr) return;
+  AOBJECT* first = thecore->getobject(workchan, 0);
+  if (first == nullptr || first->parent == nullptr) return;
+  const AOBJECT* section = first->parent;
+  const int slot = objtype(workchan).slot;
+  const int count = section->membercount[slot];
+  const int typeslot = seltype < 0 ? -1 : objtype(seltype).slot;
+  const int noslot = selno < 0 ? -1 : objtype(selno).slot;
+  for (int p = 0; p < count; p++) {
+    AOBJECT* strip = section->members[slot][p];
+    AOBJECT* t = typeslot < 0 ? nullptr : strip->member(typeslot, 0);
+    AOBJECT* n = noslot < 0 ? nullptr : strip->member(noslot, 0);
+    if ((t != nullptr ? t->getvalue() : CHANTYPE_NONE) != chantype) continue;
+    if ((n != nullptr ? n->getvalue() : 0) != number + 1) continue;
+    if (AOBJECT_WORKCHAN* w = toworkchan(strip)) fn(w);
+  }
 }
 
 // The part of the work-strip copy that shows a channel member which the strips hold under
@@ -454,23 +531,24 @@ bool mirrorchannelmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORI
       }
     }
     const WORKPART part = workpart(member, channel);
-    // SELECT's aux and field members show a bank of sends and one stem's column: the
-    // selection's own copies keep them.
-    if (reach.select && part != PART_AUX && part != PART_FIELD && origin.propagates() &&
-        isselected(channel)) {
-      apply(counterpartvia(member, channel, selectsection(), selectaliases,
-                           static_cast<int>(std::size(selectaliases)), false),
-            kind, v, derived, source);
+    // SELECT's sends show one bank of the channel's: the selection's aux copy redraws them.
+    // Its field shows one stem's column, kept by the selection and the stem keys.
+    if (reach.select && part != PART_FIELD && origin.propagates() && isselected(channel)) {
+      if (part == PART_AUX) {
+        channel->copyauxtoselect();
+      } else {
+        apply(counterpartvia(member, channel, selectsection(), selectaliases,
+                             static_cast<int>(std::size(selectaliases)), false),
+              kind, v, derived, source);
+      }
     }
-    if (reach.work && valueof(sub(channel, "SEL")) != 0) {
+    if (reach.work && valueof(chanmember(channel, ROLE_SEL)) != 0) {
       if (part == PART_EQ && kind == MIRROR_VALUE) {
         propagateeq(channel, derived, source, eqmask(member));
         updateeqmore(channel, derived, source);
       } else if (part != PART_EQ) {
-        int position = 0;
-        while (AOBJECT_WORKCHAN* strip =
-                   consolestate.findworkstrip(channel->chantype(), channel->index, &position)) {
-          if (!origin.notfrom(strip)) continue;
+        forworkstrips(channel->chantype(), channel->index, [&](AOBJECT_WORKCHAN* strip) {
+          if (!origin.notfrom(strip)) return;
           if (kind == MIRROR_AUTOMODE) {
             updateworkatm(strip);
           } else if (part != PART_MEMBER) {
@@ -480,7 +558,7 @@ bool mirrorchannelmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORI
                                  static_cast<int>(std::size(workaliases)), false),
                   kind, v, derived, source);
           }
-        }
+        });
       }
     }
   }

@@ -24,9 +24,6 @@ class ENGINE_IFACE;
 // Services of neighbouring layers the strip copies call. Each is installed by its owner at
 // start-up (or by a test); a null entry gives the answer noted.
 struct MIRRORHOOKS {
-  // The name the core's plug-in name map gives a plug-in number; an empty text for an
-  // unknown number. Null: an empty text.
-  ASTRING (*pluginname)(int32_t ident) = nullptr;
   // The engine's name of an aux destination (the engine's sendname with kind 2). Called
   // only while the core has an engine. Null: an empty text.
   ASTRING (*sendname)(ENGINE_IFACE* engine, int kind, int32_t destination) = nullptr;
@@ -88,7 +85,8 @@ bool mirrorselectmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIG
 // strips hold under other names are found through them: the channel's PHASE is the strips'
 // MIC/PHASE, its DYN bands the work strips' DYNK; the channel's sends, aux choice, fields,
 // plug-ins and EQ bands reach the work strips through the aux, field, plug-in and EQ parts
-// of the strip copy, and SELECT's sends and field through the selection's own copies.
+// of the strip copy; SELECT's sends through the selection's aux copy, while SELECT's field
+// (one stem's column) is left to the selection and the stem keys.
 bool mirrormember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
                   CHANGE_SOURCE source);
 
@@ -119,7 +117,8 @@ void copyfieldtowork(AOBJECT_CHAN* channel, AOBJECT* strip);
 
 // Copies the channel's state into the work strip with source COPY: use and lock lamps, the
 // channel-type lamps, ON, SOLO, ARM, the meter positions, AUTOMATE, the title, the mic
-// pre-amp members, the plug-in shown and the plug-in names, the aux send shown with its
+// pre-amp members, the plug-in shown and the plug-in names (from the core's plug-in
+// map), the aux send shown with its
 // bank and selection lamps and every send position with its destination name, the fader
 // (the strip wins while its fader is held: the channel's LEVEL follows it, source UI), the
 // field and route members, the automation lamps, the EQ display, the dynamics bands and,

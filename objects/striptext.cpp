@@ -19,8 +19,6 @@
 #include "objects/consolestate.h"
 #include "objects/workassign.h"
 
-STRIPHOOKS striphooks;
-
 const EQGLYPHS eqglyphs[EQGLYPH_TYPES] = {
     {128, 129, 128, 129}, {135, ' ', 128, 131}, {137, ' ', 128, 133},
     {136, ' ', 128, 132}, {128, 130, 128, 130}, {138, ' ', 128, 134},
@@ -486,7 +484,5 @@ void CONSOLESTATE::stepbank(int layer, int step) {
     last = chan;
     first++;
   }
-  if (injectedcount != 0 && last != nullptr && striphooks.selectchannel != nullptr) {
-    striphooks.selectchannel(last);
-  }
+  if (injectedcount != 0 && last != nullptr) last->select(SRC_UI);
 }

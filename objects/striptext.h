@@ -10,16 +10,6 @@
 #include <cstdint>
 
 class AOBJECT;
-class AOBJECT_CHAN;
-
-// Services of neighbouring layers the bank stepping calls; installed by their owner at
-// start-up (or by a test).
-struct STRIPHOOKS {
-  // Makes the channel the selected channel (the channel selection with source UI). Null:
-  // nothing is selected.
-  void (*selectchannel)(AOBJECT_CHAN* channel) = nullptr;
-};
-extern STRIPHOOKS striphooks;
 
 // Custom glyphs of the display character set: 128 is empty, 129..138 draw EQ curve shapes.
 constexpr unsigned char GLYPH_EMPTY = 128;

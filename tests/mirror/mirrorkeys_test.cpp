@@ -149,7 +149,7 @@ TEST_F(MIRRORKEYS, SendsAuxChoiceEqAndFieldsReachWorkStripsThroughTheirCopyParts
   object("MIX/CHAN/CURAUX", 2)->storevalue(1);
   object("MIX/CHAN/AUXSEND/LEVEL", 2, 1)->setvalue(40, CHANGE_ORIGIN(3), SRC_INTERN);
   EXPECT_EQ(value("WORK/CHAN/AUX/LEVELS", 1, 1), 40);
-  EXPECT_EQ(value("SELECT/AUXSEND/LEVEL", 1), 0);  // the selection's own copy keeps SELECT's
+  EXPECT_EQ(value("SELECT/AUXSEND/LEVEL", 1), 40);  // through the selection's aux copy
   object("MIX/CHAN/CURAUX", 2)->setvalue(2, CHANGE_ORIGIN(3), SRC_INTERN);
   EXPECT_EQ(value("WORK/CHAN/AUX/AUXSEL", 1), 2);
 

@@ -44,9 +44,6 @@ std::string copytree() {
          "}\n";
 }
 
-ASTRING nameofplugin(int32_t ident) {
-  return ident == 7 ? ASTRING("Reverb") : ASTRING();
-}
 ASTRING nameofsend(ENGINE_IFACE*, int kind, int32_t destination) {
   return kind == 2 ? ASTRING(("Dest " + std::to_string(destination)).c_str()) : ASTRING();
 }
@@ -102,7 +99,9 @@ TEST_F(STRIPCOPY, TextObjectStoresItsTextAndTellsOnlyAChange) {
 }
 
 TEST_F(STRIPCOPY, CopyShowsTheTitlePluginNamesAndDestinationNames) {
-  mirrorhooks.pluginname = nameofplugin;
+  auto* reverb = new PLUGINDESCR;  // the core's plug-in map owns it
+  reverb->name = "Reverb";
+  core.plugins[7] = reverb;
   mirrorhooks.sendname = nameofsend;
   int engine = 0;  // any non-null engine: the name service is a hook
   core.engine = reinterpret_cast<ENGINE_IFACE*>(&engine);
@@ -111,7 +110,7 @@ TEST_F(STRIPCOPY, CopyShowsTheTitlePluginNamesAndDestinationNames) {
   object("MIX/CHAN/CURINSERT", 1)->storevalue(1);
   object("MIX/CHAN/INSERT/IDENT", 1, 0)->storevalue(7);
   object("MIX/CHAN/INSERT/IDENT", 1, 0)->flag = 0;
-  object("MIX/CHAN/INSERT/IDENT", 1, 1)->storevalue(9);  // not in the name map
+  object("MIX/CHAN/INSERT/IDENT", 1, 1)->storevalue(9);  // not in the plug-in map
   object("MIX/CHAN/AUXSEND/DEST", 1, 1)->storevalue(4);
   object("WORK/CHAN/INSERT/IDENT", 0, 2)->changetext("stale", SRC_UI);
   object("WORK/CHAN/INSERT/IDENTFOG", 0, 2)->flag = 0;

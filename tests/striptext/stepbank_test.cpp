@@ -33,9 +33,6 @@ std::string banktree() {
          "}\n";
 }
 
-std::vector<AOBJECT_CHAN*> selected;
-void recordselect(AOBJECT_CHAN* channel) { selected.push_back(channel); }
-
 class STEPBANK : public STRIPTREE {
  protected:
   void SetUp() override {
@@ -45,6 +42,8 @@ class STEPBANK : public STRIPTREE {
     savedbankstep = consolestate.bankstep;
     savedpoststep = consolestate.poststep;
     savedbanks = consolestate.banks;
+    savedsel = consolestate.selchan;
+    consolestate.selchan = {-1, 0};
     for (int w = 0; w < 2; w++) {
       savedorigin[w] = consolestate.windoworigin[w];
       savedwidth[w] = consolestate.windowwidth[w];
@@ -61,17 +60,15 @@ class STEPBANK : public STRIPTREE {
     window(1, 32, 16);
     workassignhooks = WORKASSIGNHOOKS{};
     workassignhooks.addblink = [](AOBJECT*, int, int, double) {};
-    striphooks.selectchannel = recordselect;
-    selected.clear();
   }
   void TearDown() override {
     workassignhooks = WORKASSIGNHOOKS{};
-    striphooks = STRIPHOOKS{};
     std::copy(std::begin(savedoffsets), std::end(savedoffsets),
               std::begin(consolestate.layeroffsets));
     consolestate.bankstep = savedbankstep;
     consolestate.poststep = savedpoststep;
     consolestate.banks = savedbanks;
+    consolestate.selchan = savedsel;
     for (int w = 0; w < 2; w++) {
       consolestate.windoworigin[w] = savedorigin[w];
       consolestate.windowwidth[w] = savedwidth[w];
@@ -98,6 +95,7 @@ class STEPBANK : public STRIPTREE {
   int savedbankstep = 8;
   int savedpoststep = -1;
   BANKSTATE savedbanks{};
+  CHANREF savedsel{};
   int savedorigin[2] = {};
   int savedwidth[2] = {};
 };
@@ -169,8 +167,8 @@ TEST_F(STEPBANK, InjectedStripStepsAloneAndSelectsItsChannel) {
   EXPECT_EQ(shown(2), 2);
   EXPECT_EQ(shown(4), 4);
   EXPECT_EQ(consolestate.layeroffsets[0], 0);
-  ASSERT_EQ(selected.size(), 1u);
-  EXPECT_EQ(selected[0], object("MIX/CHAN", 4));
+  EXPECT_EQ(consolestate.selchan.number, 4);
+  EXPECT_EQ(consolestate.selchan.type, CHANTYPE_CHANNEL);
 }
 
 TEST_F(STEPBANK, PostGroupStepsItsOwnStrip) {
