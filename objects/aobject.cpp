@@ -125,8 +125,7 @@ void AOBJECT::recall(AOBJECT*, int32_t) {}
 
 int AOBJECT::chantype() { return CHANTYPE_NONE; }
 
-bool AOBJECT::capturemode(int, bool, AOBJECT*) { return false; }
-bool AOBJECT::capturelearn() { return false; }
+// capturemode and capturelearn: objects/modememory.cpp.
 
 bool AOBJECT::settext(const char*, CHANGE_ORIGIN, CHANGE_SOURCE) { return true; }
 
