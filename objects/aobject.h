@@ -160,7 +160,8 @@ class AOBJECT {
   virtual void recall(AOBJECT* channel, int32_t value);
   // Channel type 0-3, or CHANTYPE_NONE (the base).
   virtual int chantype();
-  // Mode and learn memory capture; false (nothing captured) in the base.
+  // Mode and learn memory capture (objects/modememory.h, base bodies there): true when the
+  // operation was captured and the caller skips it; false when no capture applies.
   virtual bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject);
   virtual bool capturelearn();
   // Full setters; each takes the console lock and returns true when it stored something.
