@@ -200,10 +200,14 @@ class CONSOLESTATE {
   // recorder section, keeping channel window 0 and the held strips in view; layer 8 keeps
   // the current layer. Assigns through assignstrip; nothing with two injected strips.
   void stepbank(int layer, int step);
+  // The step itself, under the console lock held by stepbank; returns the channel an
+  // injected strip now shows (to be selected once the lock is released), else null.
+  AOBJECT_SCHAN* stepbanklocked(int layer, int step);
 
   // ---- Work-strip assignment and the undo ring (objects/workassign.cpp, services in
-  // objects/workassign.h). Behaviour and timer threads; the setters called take the console
-  // lock, the ring is not locked. ----
+  // objects/workassign.h). Behaviour, timer and engine threads; each operation holds the
+  // console lock for its whole run, so the ring and the strip fields never see two
+  // operations interleaved. ----
 
   // Shows channel (type, number) on work strip `strip` (negative: the next strip of the
   // core's next-strip counter that is not held); type 8 or a missing channel empties it.

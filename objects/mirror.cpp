@@ -543,7 +543,7 @@ bool mirrorchannelmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORI
       }
     }
     if (reach.work && valueof(chanmember(channel, ROLE_SEL)) != 0) {
-      if (part == PART_EQ && kind == MIRROR_VALUE) {
+      if (part == PART_EQ && kind != MIRROR_AUTOMODE) {
         propagateeq(channel, derived, source, eqmask(member));
         updateeqmore(channel, derived, source);
       } else if (part != PART_EQ) {

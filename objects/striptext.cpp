@@ -421,16 +421,28 @@ bool banklocked() {
 
 void CONSOLESTATE::stepbank(int layer, int step) {
   if (thecore == nullptr) return;
+  // The step and the assignments it makes hold the console lock; the selection that an
+  // injected strip's step ends with runs after it, so it tells the engine and the pages
+  // with the lock released.
+  AOBJECT_SCHAN* selectafter = nullptr;
+  {
+    SCOPEDLOCK hold(thecore->consolelock);
+    selectafter = stepbanklocked(layer, step);
+  }
+  if (selectafter != nullptr) selectafter->select(SRC_UI);
+}
+
+AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step) {
   if (layer != 8) bankstep = layer;
   if (bankstep == 8) bankstep = 0;
   // The layer offsets hold eight layers; any other layer number steps nothing.
-  if (bankstep < 0 || bankstep >= static_cast<int>(std::size(layeroffsets))) return;
+  if (bankstep < 0 || bankstep >= static_cast<int>(std::size(layeroffsets))) return nullptr;
   const int layerindex = bankstep;
   const int sectionstrips = recorderstrips();
 
   if (poststep >= 0) {
     AOBJECT* group = pathobject("POSTPANEL/GROUP0", poststep);
-    if (group == nullptr) return;
+    if (group == nullptr) return nullptr;
     int first = subvalue(group, "SELNO") + step;
     first = std::max(std::min(first, sectionstrips - 1), 0);
     if (!banklocked()) first = keepinwindow(*this, first, 1);
@@ -442,7 +454,7 @@ void CONSOLESTATE::stepbank(int layer, int step) {
       }
       postpaneltext(poststep, false);
     }
-    return;
+    return nullptr;
   }
 
   const int strips = pathcount("WORK/CHAN");
@@ -457,18 +469,18 @@ void CONSOLESTATE::stepbank(int layer, int step) {
     }
     if (subvalue(strip, "HOLD") == 0) free++;
   }
-  if (injectedcount > 1) return;
+  if (injectedcount > 1) return nullptr;
   int n = 1;
   if (injectedcount == 0) {
     n = free;
-    if (n == 0) return;
+    if (n == 0) return nullptr;
     step = std::max(std::min(step, n), -n);
   }
   int first = injectedcount == 0 ? layeroffsets[layerindex]
                                  : subvalue(workstripat(injected), "SELNO") - 1;
   first += step;
   first = std::max(std::min(first, sectionstrips - n), 0);
-  if (banklocked()) return;
+  if (banklocked()) return nullptr;
   first = keepinwindow(*this, first, n);
   if (injectedcount == 0) layeroffsets[layerindex] = first;
 
@@ -484,5 +496,5 @@ void CONSOLESTATE::stepbank(int layer, int step) {
     last = chan;
     first++;
   }
-  if (injectedcount != 0 && last != nullptr) last->select(SRC_UI);
+  return injectedcount != 0 ? last : nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include "core/objtype.h"
 #include "core/vorthane.h"
+#include "foundation/critsect.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "objects/channel.h"
@@ -68,6 +69,25 @@ AOBJECT* getobject(int type, int i1 = 0, int i2 = 0) {
   return thecore->getobject(type, i1, i2);
 }
 
+// Holds the console lock (when there is a core) for the whole of an operation: the undo
+// ring, the next-strip counter and the strip fields of the console state change only under
+// it, so operations on the behaviour, timer and engine threads never interleave their steps.
+class STATEHOLD {
+ public:
+  STATEHOLD() : cs(thecore != nullptr ? &thecore->consolelock : nullptr) {
+    if (cs != nullptr) entered = cs->lock();
+  }
+  ~STATEHOLD() {
+    if (entered) cs->unlock();
+  }
+  STATEHOLD(const STATEHOLD&) = delete;
+  STATEHOLD& operator=(const STATEHOLD&) = delete;
+
+ private:
+  CRITSECT* cs;
+  bool entered = false;
+};
+
 AOBJECT* workstrip(int s) { return s < 0 ? nullptr : getobject(assigntypes().workchan, s); }
 
 int workstripcount() {
@@ -115,11 +135,13 @@ int32_t deferredcode(AOBJECT* channel) {
 }
 
 void VORTHANE::tmtrclear(bool closeundo) {
+  STATEHOLD hold;
   if (AOBJECT* tmtr = getobject(assigntypes().tmtr)) tmtr->change(0, SRC_UI);
   if (closeundo) consolestate.markundo();
 }
 
 void VORTHANE::tmtrrestart() {
+  STATEHOLD hold;
   AOBJECT* tmtr = getobject(assigntypes().tmtr);
   if (tmtr == nullptr) return;
   if (tmtr->getvalue() == 0) {
@@ -133,6 +155,7 @@ void VORTHANE::tmtrrestart() {
 
 void CONSOLESTATE::assignstrip(int type, int number, int strip, uint8_t noundo,
                                uint8_t notouchwait, uint8_t ignorehold) {
+  STATEHOLD hold;
   if (thecore == nullptr) return;
   const int n = workstripcount();
   AOBJECT* s = nullptr;
@@ -234,6 +257,7 @@ int advancering(CONSOLESTATE& state) {
 }  // namespace
 
 void CONSOLESTATE::beginstrip(int strip) {
+  STATEHOLD hold;
   UNDOREC& r = undoring[advancering(*this)];
   AOBJECT* s = workstrip(strip);
   r.kind = 0;
@@ -246,6 +270,7 @@ void CONSOLESTATE::beginstrip(int strip) {
 }
 
 void CONSOLESTATE::endstrip(int strip) {
+  STATEHOLD hold;
   UNDOREC& r = undoring[undohead];
   AOBJECT* s = workstrip(strip);
   r.newtype = valueof(s, "SELTYPE", CHANTYPE_NONE);
@@ -255,6 +280,7 @@ void CONSOLESTATE::endstrip(int strip) {
 }
 
 void CONSOLESTATE::pushundo(int kind, int index, int old) {
+  STATEHOLD hold;
   UNDOREC& r = undoring[advancering(*this)];
   r.kind = kind;
   r.mark = 0;
@@ -266,6 +292,7 @@ void CONSOLESTATE::pushundo(int kind, int index, int old) {
 }
 
 void CONSOLESTATE::closeundo(int newvalue) {
+  STATEHOLD hold;
   UNDOREC& r = undoring[undohead];
   r.newtype = CHANTYPE_NONE;
   r.newnumber = newvalue;
@@ -274,10 +301,12 @@ void CONSOLESTATE::closeundo(int newvalue) {
 }
 
 void CONSOLESTATE::markundo() {
+  STATEHOLD hold;
   if (undohead >= 0) undoring[undohead].mark = 1;
 }
 
 void CONSOLESTATE::undo() {
+  STATEHOLD hold;
   if (thecore == nullptr) return;
   thecore->tmtrclear(true);
   markundo();
@@ -320,6 +349,7 @@ void CONSOLESTATE::undo() {
 }
 
 void CONSOLESTATE::redo() {
+  STATEHOLD hold;
   if (thecore == nullptr) return;
   thecore->tmtrclear(true);
   markundo();
@@ -384,6 +414,7 @@ bool CONSOLESTATE::flashholds(int origin0, int width0, int origin1, int width1) 
 }
 
 void CONSOLESTATE::injectstrip(uint8_t on) {
+  STATEHOLD hold;
   const int s = workassignhooks.injectstrip;
   AOBJECT* strip = workstrip(s);
   if (strip == nullptr) return;
@@ -406,6 +437,7 @@ void CONSOLESTATE::injectstrip(uint8_t on) {
 }
 
 void CONSOLESTATE::refreshholds(int section) {
+  STATEHOLD hold;
   if (section < 0 || section >= RECORDER_SECTIONS || thecore == nullptr) return;
   const int count = thecore->arraycount(getobject(assigntypes().orvchan, section, 0));
   int position = 0;
@@ -432,6 +464,7 @@ void CONSOLESTATE::holdmasters(int n) {
                         ? workassignhooks.lookupindex(thecore->engine, 3, n, &count)
                         : -1;
   if (first < 0) return;
+  STATEHOLD hold;
   int position = 0;
   for (int k = 0; k < count; k++) {
     AOBJECT_SCHAN* chan = channel(CHANTYPE_MASTER, first + k);

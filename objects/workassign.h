@@ -4,8 +4,10 @@
 // live in objects/workassign.cpp; this header holds what they need from the layers that
 // are built around them.
 //
-// Threads: the operations run on the threads that run the behaviour and the timers; the
-// setters they call take the console lock; the undo ring itself is not locked.
+// Threads: the operations run on the threads that run the behaviour, the timers and the
+// engine host; each holds the console lock for its whole run (the ring and the strip fields
+// of the console state change only under it). The engine's look-up of holdmasters is made
+// before the lock is taken.
 #pragma once
 
 #include <cstdint>

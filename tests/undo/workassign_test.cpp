@@ -1,6 +1,7 @@
 // Work-strip assignment, the undo ring, held strips, inject and the automatic placement
 // of overloaded channels and masters.
 #include <atomic>
+#include <thread>
 
 #include "foundation/sysutil.h"
 #include "objects/classes.h"
@@ -440,5 +441,48 @@ TEST_F(STRIPCONSOLE, TimometerRestartClosesARunOutStep) {
     EXPECT_EQ(consolestate.undoring[consolestate.undohead].mark, c.closes ? 1 : 0);
     EXPECT_EQ(core.tmtrflag, c.closes ? 0 : 1);
     EXPECT_EQ(core.nextstrip, c.closes ? 0 : 3);
+  }
+}
+
+// Strip assignments, undo and redo on three threads at once: each operation holds the
+// console lock for its whole run, so the ring stays whole and every channel's SEL matches
+// the strips that show it.
+class STRIPCONSOLEMT : public STRIPCONSOLE {};
+
+TEST_F(STRIPCONSOLEMT, AssignmentsUndoAndRedoOnSeveralThreadsKeepTheRingWhole) {
+  ASSERT_TRUE(build(8, 48));
+  constexpr int ROUNDS = 150;
+  auto assigner = [](int firststrip, int firstchannel) {
+    for (int i = 0; i < ROUNDS; i++) {
+      consolestate.assignstrip(0, firstchannel + i % 20, firststrip + i % 4, 0, 1, 0);
+      if (i % 3 == 2) consolestate.markundo();
+    }
+  };
+  std::thread a(assigner, 0, 0);
+  std::thread b(assigner, 4, 24);
+  std::thread c([] {
+    for (int i = 0; i < ROUNDS / 3; i++) {
+      if (i % 2 == 0) {
+        consolestate.undo();
+      } else {
+        consolestate.redo();
+      }
+    }
+  });
+  a.join();
+  b.join();
+  c.join();
+
+  EXPECT_EQ(consolestate.undoend, (consolestate.undohead + 1) % UNDORING_SIZE);
+  for (int s = 0; s < 8; s++) {
+    const int n = shown(s);
+    if (n >= 0) {
+      EXPECT_EQ(sel(n), 1) << "strip " << s;
+    }
+  }
+  for (int n = 0; n < 48; n++) {
+    bool onstrip = false;
+    for (int s = 0; s < 8; s++) onstrip = onstrip || shown(s) == n;
+    EXPECT_EQ(sel(n), onstrip ? 1 : 0) << "channel " << n;
   }
 }
