@@ -4,9 +4,10 @@
 // newly shown strip show the channel's present state.
 //
 // Threads and locks: the mirror operations hold the re-entrant console lock of the core for
-// the whole propagation. The copy operations take no lock of their own: every member change
-// they make takes the console lock inside its setter, so each single change is atomic but a
-// whole copy is not. Every read of a member the channel or strip lacks gives 0 (an empty
+// the whole propagation. The copy operations hold no lock across a copy: every member
+// change they make takes the console lock inside its setter (and the reads of meter peaks,
+// fader-panel activity and the plug-in map take it briefly), so each single change is
+// atomic but a whole copy is not. Every read of a member the channel or strip lacks gives 0 (an empty
 // text, 13 for the field type) and a member the target lacks is left alone.
 #pragma once
 
