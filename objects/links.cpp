@@ -342,6 +342,7 @@ void AOBJECT_CHAN::setautomate(int mode, int, int, CHANGE_SOURCE source) {
     forceupdate(automate);
     automate->change(mode, source);
   }
+  consolestate.refreshleds();
 }
 
 bool AOBJECT_CHAN::nextautomode(int& g, int& q, int& n, int& m, int filter, int* summary) {
