@@ -1,0 +1,34 @@
+// The ERGO strip layouts: the 240 recorder-strip records (A0..A239) and 10 memory records
+// (B0..B9) of the console state, the work-strip assignment, the post-panel selections and
+// the console EQ and dynamics slots per channel, as text lines. The writer and the line
+// reader are VORTHANE operations (writeergo, writeergofile, readergofile, parseergo); this
+// header adds what the file-level callers and the tests need around them.
+//
+// Line forms, in the order written:
+//   "A%d " [32 x "%c%d" joined by ",", " {a0:%d+%d,a1:%d+%d} [%d,%d,%d]"]   per A record
+//   "B%d " ... the same                                                       per B record
+//   "W " the channel of each work strip as "%c%d" (or "x0") joined by ","
+//   "P " 'a' + SELTYPE and SELNO of each POSTPANEL/GROUP0 element joined by ","
+//   "SM%d %d,%d,%d", "SA%d ...", "ST%d ..." EQSLOT 0, DYNSLOT 0 and 1 of channels that
+//   have one of them non-zero (ordinary channels, aux sends, masters)
+//   ""  (a final empty line)
+// A record not in use is written as its name and a blank alone.
+//
+// Threads and locks: the callers' thread (main window, set change, cue store). The records
+// are read and written under the console lock; objects are set through their setters
+// (which take that lock) after the records are released; nothing is printed while a lock
+// is held.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+class VORTHANE;
+class WRITESINK;
+
+// Writes the ERGO lines into the file at `path` so that the file is either the old one or
+// the complete new one: the lines go to a temporary file in the same folder, which is
+// flushed to the disk and then renamed over `path`. On any failure (a print, the flush,
+// the rename) the temporary file is removed, the old file is left as it was and the answer
+// is false. The caller's thread; no lock held by the caller.
+bool saveergofile(VORTHANE& core, const char* path);

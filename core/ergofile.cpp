@@ -1,0 +1,24 @@
+// The ERGO lines as files: the writer over an open file, and a file saved whole under its
+// name.
+#include <cstdio>
+
+#include "core/ergo.h"
+#include "core/statetext.h"
+#include "core/vorthane.h"
+
+bool VORTHANE::writeergofile(FILE* file) {
+  if (file == nullptr) return false;
+  WRITESINK_FILE sink(file);
+  return writeergo(sink);
+}
+
+bool saveergofile(VORTHANE& core, const char* path) {
+  if (path == nullptr || *path == '\0') return false;
+  SAVEFILE file(path);
+  if (file.file() == nullptr) return false;
+  if (!core.writeergofile(file.file())) {
+    file.discard();
+    return false;
+  }
+  return file.commit();
+}
