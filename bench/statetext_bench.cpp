@@ -1,0 +1,140 @@
+// Benchmark: the state text of the generated large console. Writing a whole cue (the
+// [RECALL], [ISOLATE], [SETTING] and [ACRONYM] lines of every saved object) and reading one
+// back, alternating between two cues that differ in every value, so that each read sets
+// and queues the whole console. Target: under 20 ms each.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/largeconsole.h"
+#include "core/objtype.h"
+#include "core/statetext.h"
+#include "core/vorthane.h"
+#include "objects/aobject.h"
+
+namespace {
+
+constexpr uint32_t SAVEDFLAGS = OBJFLAG_RECALL | OBJFLAG_ISOLATE | OBJFLAG_ACRONYM | OBJFLAG_SETTING;
+
+class STRINGSINK : public TEXTSINK {
+ public:
+  bool flush() override {
+    text.append(buffer, static_cast<size_t>(count));
+    text += '\n';
+    clear();
+    return true;
+  }
+  std::string text;
+};
+
+template <class VISIT>
+void eachsaved(AOBJECT* object, VISIT visit) {
+  if (object->nmembers == 0) {
+    if (object->parent != nullptr && (objtype(object->type).flags & SAVEDFLAGS) != 0) visit(object);
+    return;
+  }
+  for (int slot = 0; slot < object->nmembers; slot++) {
+    for (int i = 0; i < object->membercount[slot]; i++) eachsaved(object->members[slot][i], visit);
+  }
+}
+
+std::string cue(VORTHANE& core) {
+  STRINGSINK sink;
+  for (uint32_t mask : {OBJFLAG_RECALL, OBJFLAG_ISOLATE, OBJFLAG_SETTING, OBJFLAG_ACRONYM}) {
+    sink.text += mask == OBJFLAG_RECALL    ? "[RECALL]\n"
+                 : mask == OBJFLAG_ISOLATE ? "[ISOLATE]\n"
+                 : mask == OBJFLAG_SETTING ? "[SETTING]\n"
+                                           : "[ACRONYM]\n";
+    core.dumpstate(sink, static_cast<int>(mask));
+  }
+  return sink.text;
+}
+
+// The large console with its channels' state enabled for recall, built once.
+struct LARGE {
+  VORTHANE core;
+  std::string folder;
+  std::string cues[2];
+  size_t objects = 0;
+  bool ok = false;
+
+  LARGE() {
+    thecore = &core;
+    core.mediasense = false;
+    core.init();
+    const auto dir = benchconsole::largeconsole("statetext", [](const char* f, std::string& text) {
+      if (std::string(f) == "korvoc01.xmc") {
+        text = std::regex_replace(text, std::regex("SECTION CHAN \\( count="),
+                                  "SECTION CHAN ( type=2 count=");
+      }
+    });
+    ok = benchconsole::buildconsole(core, dir, folder) < 0;
+    if (!ok) return;
+    for (int c = 0; c < 2; c++) {
+      int k = 0;
+      eachsaved(core.rootobject, [&](AOBJECT* o) {
+        k++;
+        const int32_t v = o->range > 1 ? (k * 37 + c * 11 + 1) % o->range : k + c;
+        o->change(v, SRC_UI);
+      });
+      objects = static_cast<size_t>(k);
+      cues[c] = cue(core);
+    }
+  }
+  ~LARGE() {
+    core.stopthreads();
+    thecore = nullptr;
+  }
+};
+
+LARGE& large() {
+  static LARGE console;
+  return console;
+}
+
+void BM_DumpLargeConsole(benchmark::State& state) {
+  LARGE& l = large();
+  if (!l.ok) {
+    state.SkipWithError("the large console did not build");
+    return;
+  }
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string text = cue(l.core);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["objects"] = double(l.objects);
+  state.counters["cue_bytes"] = double(bytes);
+}
+BENCHMARK(BM_DumpLargeConsole)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLargeConsole(benchmark::State& state) {
+  LARGE& l = large();
+  if (!l.ok) {
+    state.SkipWithError("the large console did not build");
+    return;
+  }
+  int which = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FILE* f = fmemopen(l.cues[which].data(), l.cues[which].size(), "r");
+    state.ResumeTiming();
+    l.core.readsettings(f);
+    state.PauseTiming();
+    fclose(f);
+    // The scene threads' part: apply what was queued, as a recall does.
+    for (OBJQUEUE* q : {&l.core.queues.scenequeue, &l.core.queues.fadequeue}) {
+      while (AOBJECT* o = q->pop()) o->change(o->scenetarget, SRC_RECALL);
+    }
+    which ^= 1;
+    state.ResumeTiming();
+  }
+  state.counters["cue_bytes"] = double(l.cues[0].size());
+}
+BENCHMARK(BM_ReadLargeConsole)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

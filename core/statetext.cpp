@@ -1,0 +1,469 @@
+// Console state as text: the state lines of the set and cue files (dumpstate, readsettings
+// with the recall masks), the mode-memory lines, the group texts and the stored time codes.
+//
+// Files come from the disk, possibly edited by hand or cut short: every line is checked
+// before it is used, indices are bounded, and no line is cut at a fixed length, so that a
+// line this program wrote always reads back whole.
+#include "core/statetext.h"
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/objtype.h"
+#include "core/vorthane.h"
+#include "foundation/critsect.h"
+#include "foundation/trace.h"
+#include "objects/aobject.h"
+#include "objects/consolestate.h"
+#include "platform/ticks.h"
+
+// ---- State lines ----
+
+namespace {
+
+STATETEXTCLOCK statetextclock = nullptr;
+
+int64_t recallstart() {
+  return statetextclock != nullptr ? statetextclock() : plat::performancecounter();
+}
+
+bool validtype(int type) { return type >= 0 && type < OBJTYPE_COUNT; }
+bool numbered(int type) {
+  return validtype(type) && (objtype(type).flags & OBJFLAG_NUMBERED) != 0;
+}
+
+int slotcount(const AOBJECT* o, int slot) {
+  if (o == nullptr || slot < 0 || slot >= o->nmembers || o->membercount == nullptr ||
+      o->members == nullptr || o->members[slot] == nullptr) {
+    return 0;
+  }
+  return o->membercount[slot];
+}
+AOBJECT* element(const AOBJECT* o, int slot, int index) {
+  if (index < 0 || index >= slotcount(o, slot)) return nullptr;
+  return o->members[slot][index];
+}
+
+// The dictionary type of a keyword chain from the root ("MIX/CHAN"), -1 when a keyword is
+// not a child of the one before.
+int typeofchain(const char* chain) {
+  int type = 0;
+  std::string rest = chain;
+  while (!rest.empty() && type >= 0) {
+    const size_t cut = rest.find('/');
+    type = findobjtype(type, rest.substr(0, cut).c_str());
+    rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+  }
+  return type;
+}
+
+// The member slot of the child keyword of an object's type; -1 when the dictionary has none.
+int memberslot(const AOBJECT* object, const char* keyword) {
+  if (object == nullptr) return -1;
+  const int type = findobjtype(object->type, keyword);
+  return type < 0 ? -1 : objtype(type).slot;
+}
+
+// Writes the state lines of one leaf type: every element of every array on its path from
+// the root (levels[0..depth-1]: member slot and acronym of each level), outer levels
+// slowest. `listlevel` is the level whose elements one line lists, -1 when every element
+// gets a line of its own; a list that would not fit the sink goes on with a new line that
+// names the element it continues at.
+class STATEDUMP {
+ public:
+  struct LEVEL {
+    int slot;
+    const char* acronym;
+  };
+
+  explicit STATEDUMP(TEXTSINK& sink) : sink(sink) {}
+
+  bool dump(AOBJECT* root, const LEVEL* path, int depth, int lists) {
+    levels = path;
+    count = depth;
+    listlevel = lists;
+    std::string text;
+    if (!walk(0, root, text)) return false;
+    return !open || endline();
+  }
+
+ private:
+  bool walk(int k, AOBJECT* current, std::string& path) {
+    if (k == count) return item(path, current->getvalue());
+    const int n = slotcount(current, levels[k].slot);
+    const size_t keep = path.size();
+    for (int i = 0; i < n; i++) {
+      AOBJECT* next = element(current, levels[k].slot, i);
+      if (next == nullptr) continue;
+      path += levels[k].acronym;
+      if (n > 1) path += std::to_string(i);
+      if (k <= listlevel) continuing = k == listlevel && i > 0;
+      if (!walk(k + 1, next, path)) return false;
+      path.resize(keep);
+    }
+    if (k == listlevel && open && !endline()) return false;
+    return true;
+  }
+
+  // One value: added to the open line's list, or the start of a new line.
+  bool item(const std::string& path, int32_t value) {
+    char number[16] = "";
+    if (value != 0) snprintf(number, sizeof number, "%d", value);
+    const size_t n = strlen(number);
+    if (open && continuing && line.size() + 1 + n < static_cast<size_t>(TEXTSINK::SIZE)) {
+      line += ',';
+      line += number;
+      return true;
+    }
+    if (open && !endline()) return false;
+    line = path;
+    line += '=';
+    line += number;
+    open = true;
+    if (listlevel < 0) return endline();
+    return true;
+  }
+
+  bool endline() {
+    open = false;
+    if (!sink.append(line.c_str())) return false;
+    return sink.flush();
+  }
+
+  TEXTSINK& sink;
+  const LEVEL* levels = nullptr;
+  int count = 0;
+  int listlevel = -1;
+  bool continuing = false;
+  bool open = false;
+  std::string line;
+};
+
+constexpr int DUMPDEPTH_MAX = 100;
+
+struct DUMPWALK {
+  TEXTSINK& sink;
+  uint32_t mask;
+  AOBJECT* root;
+  STATEDUMP::LEVEL levels[DUMPDEPTH_MAX];
+  AOBJECT* parents[DUMPDEPTH_MAX];
+  int depth = 0;
+
+  // Depth first from the object, element 0 of every slot in slot order.
+  bool visit(AOBJECT* object) {
+    if (object->nmembers == 0) return depth == 0 || leaf(object);
+    if (depth == DUMPDEPTH_MAX) return true;
+    for (int slot = 0; slot < object->nmembers; slot++) {
+      AOBJECT* first = element(object, slot, 0);
+      if (first == nullptr || !validtype(first->type)) continue;
+      parents[depth] = object;
+      levels[depth] = {slot, objtype(first->type).acronym};
+      depth++;
+      const bool ok = visit(first);
+      depth--;
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  bool leaf(AOBJECT* object) {
+    if (!validtype(object->type) || (objtype(object->type).flags & mask) == 0) return true;
+    // The reader continues a comma list at the deepest numbered level of the path; a line
+    // lists the elements of the deepest multi-element level only where that is the same
+    // level, otherwise each element is written on a line of its own.
+    int multi = -1;
+    int deepestnumbered = -1;
+    for (int k = 0; k < depth; k++) {
+      if (slotcount(parents[k], levels[k].slot) > 1) multi = k;
+      AOBJECT* first = element(parents[k], levels[k].slot, 0);
+      if (first != nullptr && numbered(first->type)) deepestnumbered = k;
+    }
+    const int lists = multi >= 0 && multi == deepestnumbered ? multi : -1;
+    STATEDUMP dump(sink);
+    return dump.dump(root, levels, depth, lists);
+  }
+};
+
+}  // namespace
+
+void setstatetextclock(STATETEXTCLOCK clock) { statetextclock = clock; }
+
+bool VORTHANE::dumpstate(TEXTSINK& sink, int mask) {
+  if (hierarchyready == 0 || rootobject == nullptr || mask == 0) return true;
+  SCOPEDLOCK lock(consolelock);
+  DUMPWALK walk{sink, static_cast<uint32_t>(mask), rootobject, {}, {}};
+  return walk.visit(rootobject);
+}
+
+// ---- Reading settings and cues ----
+
+namespace {
+
+// The next line of the file without its line feed, whatever its length; false at the end
+// of the file when nothing was read. A NUL byte ends the line's text.
+class LINEREADER {
+ public:
+  explicit LINEREADER(FILE* file) : file(file) {}
+  ~LINEREADER() { free(buffer); }
+  LINEREADER(const LINEREADER&) = delete;
+  LINEREADER& operator=(const LINEREADER&) = delete;
+
+  char* next() {
+    if (file == nullptr) return nullptr;
+    const ssize_t n = getline(&buffer, &size, file);
+    if (n < 0) return nullptr;
+    if (n > 0 && buffer[n - 1] == '\n') buffer[n - 1] = '\0';
+    return buffer;
+  }
+
+ private:
+  FILE* file;
+  char* buffer = nullptr;
+  size_t size = 0;
+};
+
+enum SECTION { SECTION_UNKNOWN, SECTION_RECALL, SECTION_ISOLATE, SECTION_ACRONYM, SECTION_ERGO,
+               SECTION_SETTING };
+
+struct SECTIONNAME {
+  const char* name;
+  SECTION section;
+};
+constexpr SECTIONNAME SECTIONNAMES[] = {
+    {"RECALL", SECTION_RECALL},   {"ISOLATE", SECTION_ISOLATE}, {"ACRONYM", SECTION_ACRONYM},
+    {"ERGO", SECTION_ERGO},       {"SETTING", SECTION_SETTING},
+};
+
+SECTION sectionof(const char* header) {
+  const char* end = strchr(header, ']');
+  const size_t n = end != nullptr ? static_cast<size_t>(end - header) : strlen(header);
+  for (const SECTIONNAME& s : SECTIONNAMES) {
+    if (strlen(s.name) == n && strncmp(s.name, header, n) == 0) return s.section;
+  }
+  return SECTION_UNKNOWN;
+}
+
+constexpr int ERGO_LEDS = 10;
+
+struct CHANNELSECTION {
+  int channeltype;
+  const char* chain;
+};
+constexpr CHANNELSECTION RECALLSECTIONS[] = {
+    {0, "MIX/CHAN"}, {1, "BUS/CHAN"}, {2, "AUX/CHAN"}, {3, "MASTER/CHAN"}};
+
+int32_t valueunderlock(VORTHANE& core, AOBJECT* object) {
+  SCOPEDLOCK lock(core.consolelock);
+  return object->getvalue();
+}
+
+}  // namespace
+
+void VORTHANE::preparerecall(int channeltype, int dicttype) {
+  if (hierarchyready == 0 || rootobject == nullptr || !validtype(dicttype)) return;
+  const int channels = countobjects(dicttype);
+  for (int i = 0; i < channels; i++) {
+    AOBJECT* channel = getobject(dicttype, i);
+    const int sceneslot = memberslot(channel, "SCENE");
+    AOBJECT* scene = element(channel, sceneslot, 0);
+    if (scene == nullptr) continue;
+    const bool masked = channeltype >= 0 && channeltype < RECALLMASK_TYPES && i < RECALLMASK_CHANNELS;
+    if (masked) enablemask[channeltype][i] |= (1u << 1) | (1u << 2);
+    const int isolateslot = memberslot(scene, "ISOLATE");
+    for (int j = 0; j < slotcount(scene, isolateslot); j++) {
+      AOBJECT* isolate = element(scene, isolateslot, j);
+      if (masked && isolate != nullptr && valueunderlock(*this, isolate) != 0) {
+        isolatemask[channeltype][i] |= 1u << ((j + 3) % 32);
+      }
+    }
+    const int recallslot = memberslot(scene, "RECALL");
+    for (int j = 0; j < slotcount(scene, recallslot); j++) {
+      if (AOBJECT* recall = element(scene, recallslot, j)) recall->change(1, SRC_RECALL);
+    }
+  }
+}
+
+bool VORTHANE::readsettings(FILE* file) {
+  const int64_t start = recallstart();
+  memset(enablemask, 0, sizeof enablemask);
+  memset(isolatemask, 0, sizeof isolatemask);
+  for (const CHANNELSECTION& s : RECALLSECTIONS) preparerecall(s.channeltype, typeofchain(s.chain));
+
+  const int ergoledtype = typeofchain("MONLOWER/ERGO/LED");
+  const int ergoenabtype = typeofchain("SCENEPAGE/ERGOENAB");
+  const int ergoisoltype = typeofchain("SCENEPAGE/ERGOISOL");
+  AOBJECT* ergoenab = ergoenabtype >= 0 ? getobject(ergoenabtype) : nullptr;
+  AOBJECT* ergoisol = ergoisoltype >= 0 ? getobject(ergoisoltype) : nullptr;
+
+  SECTION section = SECTION_ACRONYM;
+  LINEREADER reader(file);
+  for (char* line = reader.next(); line != nullptr; line = reader.next()) {
+    if (line[0] == '$') continue;
+    if (line[0] == '[') {
+      section = sectionof(line + 1);
+      if (section == SECTION_ERGO) {
+        {
+          SCOPEDLOCK lock(consolelock);
+          for (ERGORECORD& record : consolestate.chanrecs) record.used = 0;
+        }
+        for (int n = 0; n < ERGO_LEDS && ergoledtype >= 0; n++) {
+          if (AOBJECT* led = getobject(ergoledtype, n)) led->change(0, SRC_UI);
+        }
+      }
+      continue;
+    }
+    switch (section) {
+      case SECTION_RECALL:
+      case SECTION_ISOLATE:
+      case SECTION_SETTING: {
+        char* equals = strchr(line, '=');
+        if (equals == nullptr) break;
+        *equals = '\0';
+        setbypath(line, equals + 1, false, SRC_RECALL, false);
+        break;
+      }
+      case SECTION_ACRONYM:
+        queuebypath(start, line);
+        break;
+      case SECTION_ERGO: {
+        const bool isolated = ergoisol != nullptr && valueunderlock(*this, ergoisol) != 0;
+        const bool enabled = ergoenab != nullptr && valueunderlock(*this, ergoenab) != 0;
+        if (enabled && !isolated) parseergo(line);
+        break;
+      }
+      case SECTION_UNKNOWN:
+        break;
+    }
+  }
+  consolestate.refreshleds();
+  corethreads.scenechangeevent.set();
+  return true;
+}
+
+// ---- Mode memories ----
+
+namespace {
+
+constexpr int MEMORY_SETS = 2;
+constexpr int MEMORIES = 4;
+// The memory name letter of each memory set: D the channel memories, S the scene-attribute
+// memories; written S before D for each memory.
+constexpr char MEMORYLETTER[MEMORY_SETS] = {'D', 'S'};
+constexpr int WRITEORDER[MEMORY_SETS] = {1, 0};
+
+}  // namespace
+
+bool VORTHANE::writememories(FILE* file) {
+  WRITESINK_FILE sink(file);
+  bool ok = true;
+  SCOPEDLOCK lock(consolestate.memlock);
+  for (int n = 0; n < MEMORIES; n++) {
+    for (int set : WRITEORDER) {
+      const HASHTAB<int32_t>& memory = consolestate.modememories[set][n];
+      HASHPOS pos;
+      ASTRING key;
+      int32_t value = 0;
+      while (memory.getnextassoc(pos, key, value)) {
+        // The key is written whole: a cut key would read back as another one.
+        ok = sink.print("%c%d=%s,%d\n", MEMORYLETTER[set], n, static_cast<const char*>(key),
+                        value) &&
+             ok;
+      }
+    }
+  }
+  return ok;
+}
+
+void VORTHANE::readmemories(FILE* file) {
+  LINEREADER reader(file);
+  {
+    SCOPEDLOCK lock(consolestate.memlock);
+    for (char* line = reader.next(); line != nullptr; line = reader.next()) {
+      const int set = line[0] == 'D' ? 0 : line[0] == 'S' ? 1 : -1;
+      if (set < 0 || line[1] < '0' || line[1] >= '0' + MEMORIES || line[2] != '=') continue;
+      const int n = line[1] - '0';
+      char* key = line + 3;
+      char* comma = strchr(key, ',');
+      if (comma == nullptr) continue;
+      *comma = '\0';
+      const long value = strtol(comma + 1, nullptr, 10);
+      const int32_t v = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN
+                                                                         : static_cast<int32_t>(value);
+      consolestate.modememories[set][n][ASTRING(key)] = v;
+      consolestate.memflags[set][n] = 1;
+      consolestate.memaux[set][n] = 2;
+    }
+  }
+  consolestate.refreshmemleds(-1);
+}
+
+// ---- Group texts ----
+
+bool VORTHANE::writebase(FILE* file) {
+  if (file == nullptr) return false;
+  // The group text buffer is console state: printed and written under the console lock.
+  SCOPEDLOCK lock(consolelock);
+  bool ok = consolestate.printgroups(false);
+  ok = fprintf(file, "[BASE]\n%s\n", consolestate.grouptext != nullptr ? consolestate.grouptext : "") > 0 && ok;
+  ok = consolestate.printgroups(true) && ok;
+  ok = fprintf(file, "[MONITOR]\n%s\n",
+               consolestate.grouptext != nullptr ? consolestate.grouptext : "") > 0 &&
+       ok;
+  return ok && ferror(file) == 0;
+}
+
+void VORTHANE::readbase(FILE* file) {
+  if (file == nullptr) return;
+  std::string text;
+  char chunk[8192];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+  SCOPEDLOCK lock(consolelock);
+  consolestate.parsegroups(text.c_str());
+}
+
+// ---- Stored time codes ----
+
+namespace {
+
+constexpr int TIMECODES = 15;
+constexpr int KEYPAD_TIMECODES = 10;
+
+// Stored time code i: the keypad digits 0..9, then the locate keys 0..4.
+int32_t& storedtimecode(int i) {
+  return i < KEYPAD_TIMECODES ? consolestate.tcmemories[i]
+                              : consolestate.locatememories[i - KEYPAD_TIMECODES];
+}
+
+}  // namespace
+
+bool VORTHANE::writetimecodes(FILE* file) {
+  if (file == nullptr) return false;
+  bool ok = true;
+  SCOPEDLOCK lock(consolelock);
+  for (int i = 0; i < TIMECODES; i++) {
+    ok = fprintf(file, "%d %x\n", i, static_cast<uint32_t>(storedtimecode(i))) > 0 && ok;
+  }
+  return ok && ferror(file) == 0;
+}
+
+void VORTHANE::readtimecodes(FILE* file) {
+  LINEREADER reader(file);
+  for (char* line = reader.next(); line != nullptr; line = reader.next()) {
+    char* end = nullptr;
+    errno = 0;
+    const long index = strtol(line, &end, 10);
+    if (end == line || errno != 0 || index < 0 || index >= TIMECODES) continue;
+    char* hex = end;
+    while (*hex == ' ' || *hex == '\t') hex++;
+    char* hexend = nullptr;
+    const unsigned long code = strtoul(hex, &hexend, 16);
+    if (hexend == hex) continue;
+    SCOPEDLOCK lock(consolelock);
+    storedtimecode(static_cast<int>(index)) = static_cast<int32_t>(static_cast<uint32_t>(code));
+  }
+}
