@@ -242,6 +242,8 @@ void markrecall(VORTHANE& core, AOBJECT* object, double x) {
   // Only the bits of a 32-bit mask exist: elements beyond them mark nothing.
   const int bit = object->index + RECALLBIT_FIRST;
   if (bit < RECALLBIT_FIRST || bit >= 32) return;
+  // The masks are also cleared and filled by a settings read on another thread.
+  SCOPEDLOCK lock(core.consolelock);
   core.enablemask[type][number] |= uint32_t{1} << bit;
 }
 
@@ -253,6 +255,7 @@ uint32_t recallmask(VORTHANE& core, AOBJECT* object) {
     if (type != CHANTYPE_NONE && object->index >= 0 &&
         object->index < VORTHANE::RECALLMASK_CHANNELS) {
       if (type < 0 || type >= VORTHANE::RECALLMASK_TYPES) return 0;
+      SCOPEDLOCK lock(core.consolelock);
       return core.enablemask[type][object->index] & ~core.isolatemask[type][object->index];
     }
     object = object->parent;

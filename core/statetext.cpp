@@ -290,9 +290,15 @@ void VORTHANE::preparerecall(int channeltype, int dicttype) {
 
 bool VORTHANE::readsettings(FILE* file) {
   const int64_t start = recallstart();
-  memset(enablemask, 0, sizeof enablemask);
-  memset(isolatemask, 0, sizeof isolatemask);
-  for (const CHANNELSECTION& s : RECALLSECTIONS) preparerecall(s.channeltype, typeofchain(s.chain));
+  {
+    // The masks change under the console lock: an engine line setting a recall enable on
+    // another thread marks them too.
+    SCOPEDLOCK lock(consolelock);
+    memset(enablemask, 0, sizeof enablemask);
+    memset(isolatemask, 0, sizeof isolatemask);
+    for (const CHANNELSECTION& s : RECALLSECTIONS)
+      preparerecall(s.channeltype, typeofchain(s.chain));
+  }
 
   const int ergoledtype = typeofchain("MONLOWER/ERGO/LED");
   const int ergoenabtype = typeofchain("SCENEPAGE/ERGOENAB");
@@ -361,6 +367,7 @@ constexpr int WRITEORDER[MEMORY_SETS] = {1, 0};
 bool VORTHANE::writememories(FILE* file) {
   WRITESINK_FILE sink(file);
   bool ok = true;
+  SCOPEDLOCK console(consolelock);  // the console lock comes before the memory lock
   SCOPEDLOCK lock(consolestate.memlock);
   for (int n = 0; n < MEMORIES; n++) {
     for (int set : WRITEORDER) {
@@ -382,7 +389,8 @@ bool VORTHANE::writememories(FILE* file) {
 void VORTHANE::readmemories(FILE* file) {
   LINEREADER reader(file);
   {
-    SCOPEDLOCK lock(consolestate.memlock);
+    SCOPEDLOCK console(consolelock);  // the console lock comes before the memory lock
+  SCOPEDLOCK lock(consolestate.memlock);
     for (char* line = reader.next(); line != nullptr; line = reader.next()) {
       const int set = line[0] == 'D' ? 0 : line[0] == 'S' ? 1 : -1;
       if (set < 0 || line[1] < '0' || line[1] >= '0' + MEMORIES || line[2] != '=') continue;

@@ -43,6 +43,24 @@ int pathtype(const char* path) {
   return type;
 }
 
+// The system's lock order puts the console lock before the memory lock: the memory
+// operations call setters, which take the console lock, and their callers may hold it
+// already. Nothing when there is no core.
+class CONSOLEFIRST {
+ public:
+  CONSOLEFIRST() : lock(thecore != nullptr ? &thecore->consolelock : nullptr) {
+    if (lock != nullptr && !lock->lock()) lock = nullptr;
+  }
+  ~CONSOLEFIRST() {
+    if (lock != nullptr) lock->unlock();
+  }
+  CONSOLEFIRST(const CONSOLEFIRST&) = delete;
+  CONSOLEFIRST& operator=(const CONSOLEFIRST&) = delete;
+
+ private:
+  CRITSECT* lock;
+};
+
 // A memory is started afresh: its LED off, its entries gone, and the memory marks of every
 // specific channel cleared. memlock held.
 void restartmemory(int set, int c) {
@@ -93,6 +111,7 @@ int capturepath(const AOBJECT* object, bool markchannels, char* buffer, int size
 
 bool AOBJECT::capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) {
   CONSOLESTATE& cs = consolestate;
+  CONSOLEFIRST console;
   SCOPEDLOCK lock(cs.memlock);
   if (cs.capturing != 0) {
     changetouch(0, SRC_UI);
@@ -149,6 +168,7 @@ bool AOBJECT::capturelearn() {
 void AOBJECT_CHAN::applymodememory(int memory) {
   if (memory < 0 || memory >= MEMORIES || thecore == nullptr) return;
   CONSOLESTATE& cs = consolestate;
+  CONSOLEFIRST console;
   SCOPEDLOCK lock(cs.memlock);
   const int set = cs.fmode == 4 || cs.fmode == 5 ? 1 : 0;
   // The entries are taken out first: a recall that captures again (or restarts the memory)

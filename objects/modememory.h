@@ -10,9 +10,9 @@
 // The bodies of AOBJECT::capturemode, AOBJECT::capturelearn and
 // AOBJECT_CHAN::applymodememory live in objects/modememory.cpp.
 //
-// Locks: capturemode and applymodememory hold CONSOLESTATE::memlock while they call into
-// objects, whose setters take the console lock: the memory lock always comes first, so
-// neither may be called with the console lock held. capturelearn holds learnlock only
+// Locks: capturemode and applymodememory take the console lock (when there is a core), then
+// CONSOLESTATE::memlock, and hold both while they call into objects; they may be called
+// with the console lock held, never with memlock held. capturelearn holds learnlock only
 // while it records. The debug window lines (categories 44 to 46) are written on the
 // caller's thread.
 #pragma once

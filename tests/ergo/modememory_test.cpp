@@ -1,9 +1,11 @@
 // Mode and learn memories: capture paths, the capture sequence with its debug lines, the
 // restart of a memory, the touch captures, applying a memory to a channel, learn maps.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ergofixture.h"
+#include "foundation/critsect.h"
 #include "objects/classes.h"
 #include "objects/modememory.h"
 
@@ -188,4 +190,31 @@ TEST_F(ERGOCONSOLE, LearnRecordsObjectsOfTheLookChannelIntoActiveMaps) {
   EXPECT_FALSE(object("PANEL/TMTR")->capturelearn());
   consolestate.lookchan = {-1, 0};
   EXPECT_FALSE(level->capturelearn());
+}
+
+// Captures from a thread that holds the console lock (a setter's caller) beside captures
+// that restart a memory and so set its lamp: both take the console lock before the memory
+// lock, so neither waits on the other in the opposite order.
+class MODEMEMORYMT : public ERGOCONSOLE {};
+
+TEST_F(MODEMEMORYMT, CapturesUnderAndOutsideTheConsoleLockKeepOneLockOrder) {
+  ASSERT_TRUE(build());
+  consolestate.membit = 2;
+  AOBJECT* level = object("MIX/CHAN/LEVEL", 0);
+  AOBJECT* on = object("MIX/CHAN/ON", 1);
+  std::thread setter([&] {
+    for (int i = 0; i < 200; i++) {
+      SCOPEDLOCK hold(core.consolelock);
+      level->capturemode(0, true, nullptr);
+    }
+  });
+  for (int i = 0; i < 200; i++) {
+    {
+      SCOPEDLOCK hold(consolestate.memlock);
+      consolestate.memaux[0][2] = 2;  // marked for replace: the next capture restarts it
+    }
+    on->capturemode(0, true, nullptr);
+  }
+  setter.join();
+  EXPECT_EQ(entry(0, 2, "Mc*O"), on->getvalue());
 }

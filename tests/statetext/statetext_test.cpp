@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -360,4 +362,23 @@ TEST(Sinks, LineSinksKeepOnlyWhatFitsAndReportFailedWrites) {
   EXPECT_EQ(s.text, big + "|7");
   WRITESINK_FILE none(nullptr);
   EXPECT_FALSE(none.print("x"));
+}
+
+// Engine lines marking recall enables while a cue is read on another thread: both change
+// the recall masks under the console lock.
+TEST(ReadSettingsMT, RecallEnablesFromTheEngineWhileACueIsRead) {
+  CONSOLE c;
+  ASSERT_TRUE(c.build(smallconsole(4, 3)));
+  std::atomic<bool> done{false};
+  std::thread engine([&] {
+    while (!done.load()) c.core->setbypath("Mc1sR", ",,,1", false, SRC_EXTERN, false);
+  });
+  for (int i = 0; i < 200; i++) {
+    ASSERT_TRUE(c.readsettings("[RECALL]\nMc0sR=,,1,\n[ACRONYM]\nMc0F=500\n"));
+    c.applyqueued();
+  }
+  done = true;
+  engine.join();
+  // Channel 0's recall enable of element 2 is marked by every read.
+  EXPECT_NE(c.core->enablemask[0][0] & (1u << 5), 0u);
 }
