@@ -128,6 +128,39 @@ struct UNDOSTEP {
   }
 };
 
+// Puts a collected step back (forward false: the records' old side, for undo) or again
+// (forward true: their new side, for redo): refused with the held strips flashing when the
+// windows would hide a held channel; otherwise head := `head`, the windows and every strip
+// of the step but injected ones take that side. Console lock held.
+bool applyundostep(CONSOLESTATE& cs, const UNDOSTEP& step, int head, bool forward) {
+  auto sidetype = [forward](const UNDOREC& r) { return forward ? r.newtype : r.oldtype; };
+  auto sidenumber = [forward](const UNDOREC& r) { return forward ? r.newnumber : r.oldnumber; };
+  int origin[2];
+  for (int w = 0; w < 2; w++) {
+    origin[w] = step.windows[w] >= 0 ? sidenumber(cs.undoring[step.windows[w]]) : cs.windoworigin[w];
+  }
+  if (!cs.flashholds(origin[0], cs.windowwidth[0], origin[1], cs.windowwidth[1])) return false;
+
+  cs.undohead = head;
+  for (int w = 0; w < 2; w++) {
+    if (step.windows[w] < 0) continue;
+    if (AOBJECT* o = getobject(assigntypes().windoworigin, w)) {
+      o->change(sidenumber(cs.undoring[step.windows[w]]), SRC_UNDO);
+    }
+  }
+  const int n = static_cast<int>(step.strips.size());
+  for (int s = 0; s < n; s++) {
+    if (step.strips[s] < 0 || valueof(workstrip(s), "INJECT", 0) != 0) continue;
+    const UNDOREC& r = cs.undoring[step.strips[s]];
+    if (sidetype(r) != CHANTYPE_NONE && sidenumber(r) != 0) {
+      cs.assignstrip(sidetype(r), sidenumber(r) - 1, s, 1, 0, 0);
+    } else {
+      cs.assignstrip(CHANTYPE_NONE, 0, s, 1, 0, 0);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t deferredcode(AOBJECT* channel) {
@@ -322,28 +355,7 @@ void CONSOLESTATE::undo() {
     i = (i + UNDORING_SIZE - 1) % UNDORING_SIZE;
   }
 
-  int origin[2];
-  for (int w = 0; w < 2; w++) {
-    origin[w] = step.windows[w] >= 0 ? undoring[step.windows[w]].oldnumber : windoworigin[w];
-  }
-  if (!flashholds(origin[0], windowwidth[0], origin[1], windowwidth[1])) return;
-
-  undohead = i;
-  for (int w = 0; w < 2; w++) {
-    if (step.windows[w] < 0) continue;
-    if (AOBJECT* o = getobject(assigntypes().windoworigin, w)) {
-      o->change(undoring[step.windows[w]].oldnumber, SRC_UNDO);
-    }
-  }
-  for (int s = 0; s < n; s++) {
-    if (step.strips[s] < 0 || valueof(workstrip(s), "INJECT", 0) != 0) continue;
-    const UNDOREC& r = undoring[step.strips[s]];
-    if (r.oldtype != CHANTYPE_NONE && r.oldnumber != 0) {
-      assignstrip(r.oldtype, r.oldnumber - 1, s, 1, 0, 0);
-    } else {
-      assignstrip(CHANTYPE_NONE, 0, s, 1, 0, 0);
-    }
-  }
+  if (!applyundostep(*this, step, i, false)) return;
   setled(assigntypes().redoled, 1);
   if (undohead == undotail) setled(assigntypes().undoled, 0);
 }
@@ -363,28 +375,7 @@ void CONSOLESTATE::redo() {
     i = (i + 1) % UNDORING_SIZE;
   }
 
-  int origin[2];
-  for (int w = 0; w < 2; w++) {
-    origin[w] = step.windows[w] >= 0 ? undoring[step.windows[w]].newnumber : windoworigin[w];
-  }
-  if (!flashholds(origin[0], windowwidth[0], origin[1], windowwidth[1])) return;
-
-  undohead = i;
-  for (int w = 0; w < 2; w++) {
-    if (step.windows[w] < 0) continue;
-    if (AOBJECT* o = getobject(assigntypes().windoworigin, w)) {
-      o->change(undoring[step.windows[w]].newnumber, SRC_UNDO);
-    }
-  }
-  for (int s = 0; s < n; s++) {
-    if (step.strips[s] < 0 || valueof(workstrip(s), "INJECT", 0) != 0) continue;
-    const UNDOREC& r = undoring[step.strips[s]];
-    if (r.newtype != CHANTYPE_NONE && r.newnumber != 0) {
-      assignstrip(r.newtype, r.newnumber - 1, s, 1, 0, 0);
-    } else {
-      assignstrip(CHANTYPE_NONE, 0, s, 1, 0, 0);
-    }
-  }
+  if (!applyundostep(*this, step, i, true)) return;
   setled(assigntypes().undoled, 1);
   if ((undohead + 1) % UNDORING_SIZE == undoend) setled(assigntypes().redoled, 0);
 }
