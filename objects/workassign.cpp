@@ -137,7 +137,8 @@ bool applyundostep(CONSOLESTATE& cs, const UNDOSTEP& step, int head, bool forwar
   auto sidenumber = [forward](const UNDOREC& r) { return forward ? r.newnumber : r.oldnumber; };
   int origin[2];
   for (int w = 0; w < 2; w++) {
-    origin[w] = step.windows[w] >= 0 ? sidenumber(cs.undoring[step.windows[w]]) : cs.windoworigin[w];
+    origin[w] =
+        step.windows[w] >= 0 ? sidenumber(cs.undoring[step.windows[w]]) : cs.windoworigin[w];
   }
   if (!cs.flashholds(origin[0], cs.windowwidth[0], origin[1], cs.windowwidth[1])) return false;
 
