@@ -16,6 +16,7 @@
 #include "foundation/astring.h"
 #include "objects/aobject.h"
 #include "platform/debugout.h"
+#include "tests/support/consoletree.h"
 #include "tests/support/linesource.h"
 
 // The members every specific channel must have (with the optional MEMSTATE).
@@ -47,15 +48,7 @@ class CHANTREE : public ::testing::Test {
   // build are dropped. False (with a failure) when the compile or start fails.
   bool build(const std::string& text) {
     LINESOURCE source(text);
-    try {
-      core.parse(source);
-      core.start();
-    } catch (PROTOCOMPERR code) {
-      ADD_FAILURE() << "compile error " << code;
-      return false;
-    }
-    if (core.rootobject == nullptr) return false;
-    core.rootobject->resolve();
+    if (!buildconsole(core, source)) return false;
     clearreports();
     return true;
   }
@@ -65,16 +58,7 @@ class CHANTREE : public ::testing::Test {
     return core.getobject(pathtype(path), i1, i2);
   }
   static int pathtype(const char* path) {
-    int type = 0;
-    std::string rest = path;
-    while (!rest.empty()) {
-      size_t cut = rest.find('/');
-      std::string keyword = rest.substr(0, cut);
-      type = findobjtype(type, keyword.c_str());
-      if (type < 0) return -1;
-      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-    }
-    return type;
+    return slashpathtype(path);
   }
   static int slotof(const char* path) {
     int type = pathtype(path);

@@ -18,6 +18,7 @@
 #include "objects/consolestate.h"
 #include "objects/workassign.h"
 #include "platform/debugout.h"
+#include "tests/support/consoletree.h"
 #include "tests/support/linesource.h"
 
 // `strips` work strips, 8 ordinary channels, 2 mix buses, 2 aux sends (both with EQ and two
@@ -111,27 +112,12 @@ class ERGOCONSOLE : public ::testing::Test {
   // Compiles, starts and resolves the console; false (with a failure) on a compile error.
   bool build(int strips = 6, int posts = 4) {
     LINESOURCE source(ergoconsole(strips, posts));
-    try {
-      core.parse(source);
-      core.start();
-    } catch (PROTOCOMPERR code) {
-      ADD_FAILURE() << "compile error " << code;
-      return false;
-    }
-    if (core.rootobject == nullptr) return false;
-    core.rootobject->resolve();
-    return true;
+    return buildconsole(core, source);
   }
 
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
-    int type = 0;
-    std::string rest = path;
-    while (!rest.empty()) {
-      size_t cut = rest.find('/');
-      type = findobjtype(type, rest.substr(0, cut).c_str());
-      if (type < 0) return nullptr;
-      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-    }
+    const int type = slashpathtype(path);
+    if (type < 0) return nullptr;
     return core.getobject(type, i1, i2);
   }
   int32_t value(const char* path, int i1 = 0, int i2 = 0) {

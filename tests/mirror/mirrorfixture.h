@@ -16,30 +16,8 @@
 #include "objects/aobject.h"
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
-
-// Lines of a text, delivered one by one.
-class MIRRORLINES : public TEXTSOURCE {
- public:
-  explicit MIRRORLINES(const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      lines.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
-  }
-  bool readline(char* buf, int size) override {
-    if (next >= lines.size()) return false;
-    safecopy(buf, lines[next++].c_str(), size);
-    return true;
-  }
-  bool moreinput() override { return next < lines.size(); }
-
- private:
-  std::vector<std::string> lines;
-  size_t next = 0;
-};
+#include "tests/support/consoletree.h"
+#include "tests/support/linesource.h"
 
 class MIRRORTREE : public ::testing::Test {
  protected:
@@ -64,28 +42,13 @@ class MIRRORTREE : public ::testing::Test {
 
   // Compiles and starts the description, then resolves the whole tree.
   bool build(const std::string& text) {
-    MIRRORLINES source(text);
-    try {
-      core.parse(source);
-      core.start();
-    } catch (PROTOCOMPERR code) {
-      ADD_FAILURE() << "compile error " << code;
-      return false;
-    }
-    if (core.rootobject == nullptr) return false;
-    core.rootobject->resolve();
-    return true;
+    LINESOURCE source(text);
+    return buildconsole(core, source);
   }
 
   // The object of a slash path with one index per numbered level; fails the test when absent.
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0, int i3 = 0) {
-    int type = 0;
-    std::string rest = path;
-    while (!rest.empty() && type >= 0) {
-      size_t cut = rest.find('/');
-      type = findobjtype(type, rest.substr(0, cut).c_str());
-      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-    }
+    const int type = slashpathtype(path);
     AOBJECT* o = type >= 0 ? core.getobject(type, i1, i2, i3) : nullptr;
     EXPECT_NE(o, nullptr) << path << " " << i1 << " " << i2 << " " << i3;
     return o;

@@ -15,6 +15,7 @@
 #include "objects/aobject.h"
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
+#include "tests/support/consoletree.h"
 #include "tests/support/linesource.h"
 
 // Eight ordinary channels with six fields each (five stems and six speakers per field) and
@@ -92,27 +93,12 @@ class SECTIONS : public ::testing::Test {
 
   bool build(const std::string& text) {
     LINESOURCE source(text);
-    try {
-      core.parse(source);
-      core.start();
-    } catch (PROTOCOMPERR code) {
-      ADD_FAILURE() << "compile error " << code;
-      return false;
-    }
-    if (core.rootobject == nullptr) return false;
-    core.rootobject->resolve();
-    return true;
+    return buildconsole(core, source);
   }
 
   // The object of a slash path with one index per numbered level; fails the test when absent.
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0, int i3 = 0) {
-    int type = 0;
-    std::string rest = path;
-    while (!rest.empty() && type >= 0) {
-      size_t cut = rest.find('/');
-      type = findobjtype(type, rest.substr(0, cut).c_str());
-      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-    }
+    const int type = slashpathtype(path);
     AOBJECT* o = type >= 0 ? core.getobject(type, i1, i2, i3) : nullptr;
     EXPECT_NE(o, nullptr) << path << " " << i1 << " " << i2 << " " << i3;
     return o;

@@ -19,6 +19,7 @@
 #include "objects/consolestate.h"
 #include "objects/workassign.h"
 #include "platform/debugout.h"
+#include "tests/support/consoletree.h"
 
 // Lines of a text, delivered one by one.
 class LINESOURCE : public TEXTSOURCE {
@@ -101,27 +102,12 @@ class STRIPCONSOLE : public ::testing::Test {
   // Compiles, starts and resolves the console; false (with a failure) on a compile error.
   bool build(int strips, int channels) {
     LINESOURCE source(stripconsole(strips, channels));
-    try {
-      core.parse(source);
-      core.start();
-    } catch (PROTOCOMPERR code) {
-      ADD_FAILURE() << "compile error " << code;
-      return false;
-    }
-    if (core.rootobject == nullptr) return false;
-    core.rootobject->resolve();
-    return true;
+    return buildconsole(core, source);
   }
 
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
-    int type = 0;
-    std::string rest = path;
-    while (!rest.empty()) {
-      size_t cut = rest.find('/');
-      type = findobjtype(type, rest.substr(0, cut).c_str());
-      if (type < 0) return nullptr;
-      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-    }
+    const int type = slashpathtype(path);
+    if (type < 0) return nullptr;
     return core.getobject(type, i1, i2);
   }
   int32_t value(const char* path, int i1 = 0, int i2 = 0) {

@@ -1,0 +1,42 @@
+// Test support: a console built from a description text held in memory, and the dictionary
+// type of a slash path ("MIX/CHAN/LEVEL").
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/comperr.h"
+#include "config/textsource.h"
+#include "core/objtype.h"
+#include "core/vorthane.h"
+#include "objects/aobject.h"
+
+// Compiles the source on the core, starts it and resolves the whole tree once more (as a
+// test that changed the start values would); false, with a test failure, on a compile error
+// or without a tree.
+inline bool buildconsole(VORTHANE& core, TEXTSOURCE& source) {
+  try {
+    core.parse(source);
+    core.start();
+  } catch (PROTOCOMPERR code) {
+    ADD_FAILURE() << "compile error " << code;
+    return false;
+  }
+  if (core.rootobject == nullptr) return false;
+  core.rootobject->resolve();
+  return true;
+}
+
+// The dictionary type of a path of keywords separated by '/', -1 when a level is missing.
+inline int slashpathtype(const char* path) {
+  int type = 0;
+  std::string rest = path;
+  while (!rest.empty()) {
+    size_t cut = rest.find('/');
+    type = findobjtype(type, rest.substr(0, cut).c_str());
+    if (type < 0) return -1;
+    rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+  }
+  return type;
+}
