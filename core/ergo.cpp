@@ -23,19 +23,7 @@ constexpr int MEMORYRECORDS = ERGORECORD_COUNT - ERGORECORD_STRIPS;
 // The dictionary type of a slash path of keywords ("MONLOWER/ERGO/LED"); -1 when a level is
 // not in the dictionary.
 int pathtype(const char* path) {
-  int type = 0;
-  char keyword[64];
-  while (*path != '\0') {
-    size_t n = strcspn(path, "/");
-    if (n == 0 || n >= sizeof keyword) return -1;
-    memcpy(keyword, path, n);
-    keyword[n] = '\0';
-    type = findobjtype(type, keyword);
-    if (type < 0) return -1;
-    path += n;
-    if (*path == '/') path++;
-  }
-  return type;
+  return findtypepath(path);
 }
 
 // The types the ERGO lines name, looked up once per call.

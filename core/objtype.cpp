@@ -77,3 +77,19 @@ int objtypedepth(int type) {
   for (int t = rawtable[type].parent; t != 0 && depth < 100; t = rawtable[t].parent) ++depth;
   return depth;
 }
+
+int findtypepath(const char* path) {
+  int type = 0;
+  char keyword[64];
+  while (*path != '\0') {
+    const size_t n = std::strcspn(path, "/");
+    if (n == 0 || n >= sizeof keyword) return -1;
+    std::memcpy(keyword, path, n);
+    keyword[n] = '\0';
+    type = findobjtype(type, keyword);
+    if (type < 0) return -1;
+    path += n;
+    if (*path == '/') path++;
+  }
+  return type;
+}

@@ -58,5 +58,8 @@ void deriveobjtypes(std::span<OBJTYPE> rows);
 // The first type (in index order) whose parent is `parent` and whose keyword equals
 // `keyword` exactly (case-sensitive), or -1. The root itself is never a match.
 int findobjtype(int parent, const char* keyword);
+// The type a path of keywords separated by '/' names from the root ("MIX/CHAN/LEVEL"); -1
+// when a level is empty, longer than 63 characters or not in the dictionary.
+int findtypepath(const char* path);
 // Number of ancestors of `type` below the root (0 for a child of the root), at most 100.
 int objtypedepth(int type);

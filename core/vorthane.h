@@ -367,3 +367,21 @@ class VORTHANE : public COMPILERSTATE {
 
 // The one core object, set by its creator; not used after shutdown.
 extern VORTHANE* thecore;
+
+// Holds thecore's console lock for the life of a block; nothing when there is no core (a
+// test of a lone object) or when the lock cannot be entered.
+class COREHOLD {
+ public:
+  COREHOLD() : cs(thecore != nullptr ? &thecore->consolelock : nullptr) {
+    if (cs != nullptr) entered = cs->lock();
+  }
+  ~COREHOLD() {
+    if (entered) cs->unlock();
+  }
+  COREHOLD(const COREHOLD&) = delete;
+  COREHOLD& operator=(const COREHOLD&) = delete;
+
+ private:
+  CRITSECT* cs;
+  bool entered = false;
+};

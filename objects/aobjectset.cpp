@@ -27,21 +27,7 @@ constexpr int SETTRACE_CATEGORY = 30;
 constexpr size_t NAMEBUFFER = 1024;
 
 // Holds the console lock for the life of a block, when there is a core.
-class CONSOLELOCK {
- public:
-  CONSOLELOCK() : cs(thecore != nullptr ? &thecore->consolelock : nullptr) {
-    if (cs != nullptr) entered = cs->lock();
-  }
-  ~CONSOLELOCK() {
-    if (entered) cs->unlock();
-  }
-  CONSOLELOCK(const CONSOLELOCK&) = delete;
-  CONSOLELOCK& operator=(const CONSOLELOCK&) = delete;
-
- private:
-  CRITSECT* cs;
-  bool entered = false;
-};
+using CONSOLELOCK = COREHOLD;
 
 int64_t defaultclock() { return perfcounter(); }
 std::atomic<TOUCHCLOCK> touchclock{defaultclock};

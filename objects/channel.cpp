@@ -64,20 +64,7 @@ namespace {
 
 // The dictionary type a slash-separated keyword path names from the root, or -1.
 int typebypath(const char* path) {
-  int type = 0;
-  char keyword[64];
-  while (*path != 0) {
-    const char* end = std::strchr(path, '/');
-    size_t n = end != nullptr ? static_cast<size_t>(end - path) : std::strlen(path);
-    if (n == 0 || n >= sizeof keyword) return -1;
-    std::memcpy(keyword, path, n);
-    keyword[n] = 0;
-    type = findobjtype(type, keyword);
-    if (type < 0) return -1;
-    path += n;
-    if (*path == '/') path++;
-  }
-  return type;
+  return findtypepath(path);
 }
 
 // The member slot of a keyword below a parent type, -1 when the parent is -1 or lacks it.

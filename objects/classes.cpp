@@ -87,21 +87,7 @@ int32_t xportmeterlevel() {
 
 // Holds the console lock for one decay pass when a core is running: the meter's own
 // setvalue, on the input threads, writes value and risetime under that lock.
-class PASSLOCK {
- public:
-  PASSLOCK() : cs(thecore != nullptr ? &thecore->consolelock : nullptr) {
-    if (cs != nullptr) entered = cs->lock();
-  }
-  ~PASSLOCK() {
-    if (entered) cs->unlock();
-  }
-  PASSLOCK(const PASSLOCK&) = delete;
-  PASSLOCK& operator=(const PASSLOCK&) = delete;
-
- private:
-  CRITSECT* cs;
-  bool entered = false;
-};
+using PASSLOCK = COREHOLD;
 
 // The table's entry at index v, truncated toward zero.
 int32_t tablestep(const VALUETABLE* table, int32_t v) {

@@ -52,20 +52,7 @@ bool isfieldcode(int code) {
 
 // The dictionary type of a slash path of keywords below the root, -1 when there is none.
 int pathtype(const char* path) {
-  int type = 0;
-  char keyword[64];
-  const char* p = path;
-  while (*p != '\0' && type >= 0) {
-    const char* cut = std::strchr(p, '/');
-    const size_t n = cut != nullptr ? static_cast<size_t>(cut - p) : std::strlen(p);
-    if (n >= sizeof keyword) return -1;
-    std::memcpy(keyword, p, n);
-    keyword[n] = '\0';
-    type = findobjtype(type, keyword);
-    p += n;
-    if (*p == '/') p++;
-  }
-  return type;
+  return findtypepath(path);
 }
 
 // The dictionary types this file reaches, looked up once.
@@ -187,15 +174,7 @@ const PLUGINPARM* descriptorparm(const PLUGINDESCR* d, int i) {
 }
 
 // Holds the console lock of the core when there is one.
-class CONSOLEHOLD {
- public:
-  CONSOLEHOLD() {
-    if (thecore != nullptr) held.emplace(thecore->consolelock);
-  }
-
- private:
-  std::optional<SCOPEDLOCK> held;
-};
+using CONSOLEHOLD = COREHOLD;
 
 void rowstate(CHANGE_SOURCE source, int state, int row) {
   viewstate(source, state, types().rowident, row);

@@ -38,21 +38,7 @@ constexpr std::array<int, 5> eqbandroles = {ROLE_EQBAND_GAIN, ROLE_EQBAND_FREQUE
                                             ROLE_EQBAND_EQTYPE, ROLE_EQBAND_ON};
 
 // Holds the console lock (when there is a core) for the life of a block.
-class GROUPHOLD {
- public:
-  GROUPHOLD() : cs(thecore != nullptr ? &thecore->consolelock : nullptr) {
-    if (cs != nullptr) entered = cs->lock();
-  }
-  ~GROUPHOLD() {
-    if (entered) cs->unlock();
-  }
-  GROUPHOLD(const GROUPHOLD&) = delete;
-  GROUPHOLD& operator=(const GROUPHOLD&) = delete;
-
- private:
-  CRITSECT* cs;
-  bool entered = false;
-};
+using GROUPHOLD = COREHOLD;
 
 // Dictionary types of the group keys, found once from the keywords (-1 when absent).
 struct GROUPTYPES {

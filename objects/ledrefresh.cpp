@@ -21,21 +21,7 @@ namespace {
 // The dictionary type of a slash path of keywords below the root, -1 when the dictionary
 // lacks a level.
 int pathtype(const char* path) {
-  int type = 0;
-  char keyword[32];
-  const char* p = path;
-  while (*p != '\0' && type >= 0) {
-    size_t n = 0;
-    while (p[n] != '\0' && p[n] != '/' && n + 1 < sizeof keyword) {
-      keyword[n] = p[n];
-      n++;
-    }
-    keyword[n] = '\0';
-    type = findobjtype(type, keyword);
-    p += n;
-    if (*p == '/') p++;
-  }
-  return type;
+  return findtypepath(path);
 }
 
 // Dictionary types the lamps use, found once.

@@ -20,20 +20,7 @@ namespace {
 // The dictionary type a slash path of keywords names from the root, -1 when any level is
 // missing.
 int typeofpath(const char* path) {
-  int type = 0;
-  char keyword[64];
-  while (*path != 0) {
-    size_t n = 0;
-    while (path[n] != 0 && path[n] != '/') n++;
-    if (n == 0 || n >= sizeof keyword) return -1;
-    std::memcpy(keyword, path, n);
-    keyword[n] = 0;
-    type = findobjtype(type, keyword);
-    if (type < 0) return -1;
-    path += n;
-    if (*path == '/') path++;
-  }
-  return type;
+  return findtypepath(path);
 }
 
 AOBJECT* objectat(int type, int i1 = 0, int i2 = 0) {

@@ -28,38 +28,13 @@ constexpr int MEM_INUSE = 1;
 constexpr int MEM_REPLACE = 2;
 
 int pathtype(const char* path) {
-  int type = 0;
-  char keyword[64];
-  while (*path != '\0') {
-    size_t n = strcspn(path, "/");
-    if (n == 0 || n >= sizeof keyword) return -1;
-    memcpy(keyword, path, n);
-    keyword[n] = '\0';
-    type = findobjtype(type, keyword);
-    if (type < 0) return -1;
-    path += n;
-    if (*path == '/') path++;
-  }
-  return type;
+  return findtypepath(path);
 }
 
 // The system's lock order puts the console lock before the memory lock: the memory
 // operations call setters, which take the console lock, and their callers may hold it
 // already. Nothing when there is no core.
-class CONSOLEFIRST {
- public:
-  CONSOLEFIRST() : lock(thecore != nullptr ? &thecore->consolelock : nullptr) {
-    if (lock != nullptr && !lock->lock()) lock = nullptr;
-  }
-  ~CONSOLEFIRST() {
-    if (lock != nullptr) lock->unlock();
-  }
-  CONSOLEFIRST(const CONSOLEFIRST&) = delete;
-  CONSOLEFIRST& operator=(const CONSOLEFIRST&) = delete;
-
- private:
-  CRITSECT* lock;
-};
+using CONSOLEFIRST = COREHOLD;
 
 // A memory is started afresh: its LED off, its entries gone, and the memory marks of every
 // specific channel cleared. memlock held.

@@ -58,39 +58,11 @@ constexpr SPEAKERROW SPEAKERROWS[] = {
 // ---- Object access ----
 
 // Holds the console lock for one operation when a core runs.
-class HOLDCONSOLE {
- public:
-  HOLDCONSOLE() : cs(thecore != nullptr ? &thecore->consolelock : nullptr) {
-    if (cs != nullptr) entered = cs->lock();
-  }
-  ~HOLDCONSOLE() {
-    if (entered) cs->unlock();
-  }
-  HOLDCONSOLE(const HOLDCONSOLE&) = delete;
-  HOLDCONSOLE& operator=(const HOLDCONSOLE&) = delete;
-
- private:
-  CRITSECT* cs;
-  bool entered = false;
-};
+using HOLDCONSOLE = COREHOLD;
 
 // The type of a slash path of keywords from the root; -1 when any level is missing.
 int typeat(const char* path) {
-  int type = 0;
-  char keyword[64];
-  while (*path != 0) {
-    int n = 0;
-    while (path[n] != 0 && path[n] != '/' && n < static_cast<int>(sizeof keyword) - 1) {
-      keyword[n] = path[n];
-      n++;
-    }
-    keyword[n] = 0;
-    path += n;
-    if (*path == '/') path++;
-    type = findobjtype(type, keyword);
-    if (type < 0) return -1;
-  }
-  return type;
+  return findtypepath(path);
 }
 
 // Dictionary types the operations use, found once from their paths.

@@ -34,20 +34,8 @@ int64_t panmarks[PANMARKS] = {};
 // The object of a slash path of keywords below the root, with indices per numbered level.
 AOBJECT* pathobject(const char* path, int i1 = 0, int i2 = 0) {
   if (thecore == nullptr) return nullptr;
-  int type = 0;
-  char keyword[64];
-  const char* p = path;
-  while (*p != '\0') {
-    const char* cut = std::strchr(p, '/');
-    const size_t n = cut != nullptr ? static_cast<size_t>(cut - p) : std::strlen(p);
-    if (n >= sizeof keyword) return nullptr;
-    std::memcpy(keyword, p, n);
-    keyword[n] = '\0';
-    type = findobjtype(type, keyword);
-    if (type < 0) return nullptr;
-    p += n;
-    if (*p == '/') p++;
-  }
+  const int type = findtypepath(path);
+  if (type < 0) return nullptr;
   return thecore->getobject(type, i1, i2);
 }
 

@@ -25,21 +25,7 @@ int64_t secondstoticks(double seconds) { return int64_t(double(perffrequency) * 
 
 // Holds the console lock (when there is a core) for the life of a block. It is always taken
 // before the timed-list lock, the order every setter that queues a change follows.
-class CONSOLEHOLD {
- public:
-  CONSOLEHOLD() : cs(thecore != nullptr ? &thecore->consolelock : nullptr) {
-    if (cs != nullptr) entered = cs->lock();
-  }
-  ~CONSOLEHOLD() {
-    if (entered) cs->unlock();
-  }
-  CONSOLEHOLD(const CONSOLEHOLD&) = delete;
-  CONSOLEHOLD& operator=(const CONSOLEHOLD&) = delete;
-
- private:
-  CRITSECT* cs;
-  bool entered = false;
-};
+using CONSOLEHOLD = COREHOLD;
 
 // The dictionary type of a recorder strip's GROUP member, -1 when the dictionary lacks it.
 int recordergrouptype() {

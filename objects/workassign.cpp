@@ -72,21 +72,7 @@ AOBJECT* getobject(int type, int i1 = 0, int i2 = 0) {
 // Holds the console lock (when there is a core) for the whole of an operation: the undo
 // ring, the next-strip counter and the strip fields of the console state change only under
 // it, so operations on the behaviour, timer and engine threads never interleave their steps.
-class STATEHOLD {
- public:
-  STATEHOLD() : cs(thecore != nullptr ? &thecore->consolelock : nullptr) {
-    if (cs != nullptr) entered = cs->lock();
-  }
-  ~STATEHOLD() {
-    if (entered) cs->unlock();
-  }
-  STATEHOLD(const STATEHOLD&) = delete;
-  STATEHOLD& operator=(const STATEHOLD&) = delete;
-
- private:
-  CRITSECT* cs;
-  bool entered = false;
-};
+using STATEHOLD = COREHOLD;
 
 AOBJECT* workstrip(int s) { return s < 0 ? nullptr : getobject(assigntypes().workchan, s); }
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "config/comperr.h"
 #include "config/textsource.h"
 #include "core/objtype.h"
@@ -29,14 +27,4 @@ inline bool buildconsole(VORTHANE& core, TEXTSOURCE& source) {
 }
 
 // The dictionary type of a path of keywords separated by '/', -1 when a level is missing.
-inline int slashpathtype(const char* path) {
-  int type = 0;
-  std::string rest = path;
-  while (!rest.empty()) {
-    size_t cut = rest.find('/');
-    type = findobjtype(type, rest.substr(0, cut).c_str());
-    if (type < 0) return -1;
-    rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-  }
-  return type;
-}
+inline int slashpathtype(const char* path) { return findtypepath(path); }
