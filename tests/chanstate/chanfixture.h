@@ -47,8 +47,7 @@ class CHANTREE : public ::testing::Test {
   // Compiles and starts the description, then resolves the whole tree; reports of the
   // build are dropped. False (with a failure) when the compile or start fails.
   bool build(const std::string& text) {
-    LINESOURCE source(text);
-    if (!buildconsole(core, source)) return false;
+    if (!buildconsole(core, text)) return false;
     clearreports();
     return true;
   }

@@ -111,8 +111,7 @@ class ERGOCONSOLE : public ::testing::Test {
 
   // Compiles, starts and resolves the console; false (with a failure) on a compile error.
   bool build(int strips = 6, int posts = 4) {
-    LINESOURCE source(ergoconsole(strips, posts));
-    return buildconsole(core, source);
+    return buildconsole(core, ergoconsole(strips, posts));
   }
 
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {

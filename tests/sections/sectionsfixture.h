@@ -91,17 +91,11 @@ class SECTIONS : public ::testing::Test {
     thecore = nullptr;
   }
 
-  bool build(const std::string& text) {
-    LINESOURCE source(text);
-    return buildconsole(core, source);
-  }
+  bool build(const std::string& text) { return buildconsole(core, text); }
 
   // The object of a slash path with one index per numbered level; fails the test when absent.
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0, int i3 = 0) {
-    const int type = slashpathtype(path);
-    AOBJECT* o = type >= 0 ? core.getobject(type, i1, i2, i3) : nullptr;
-    EXPECT_NE(o, nullptr) << path << " " << i1 << " " << i2 << " " << i3;
-    return o;
+    return fixtureobject(core, path, i1, i2, i3);
   }
   int32_t value(const char* path, int i1 = 0, int i2 = 0, int i3 = 0) {
     AOBJECT* o = object(path, i1, i2, i3);

@@ -9,6 +9,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "objects/aobject.h"
+#include "tests/support/linesource.h"
 
 // Compiles the source on the core, starts it and resolves the whole tree once more (as a
 // test that changed the start values would); false, with a test failure, on a compile error
@@ -26,5 +27,19 @@ inline bool buildconsole(VORTHANE& core, TEXTSOURCE& source) {
   return true;
 }
 
+// The same for a description text held in memory.
+inline bool buildconsole(VORTHANE& core, const std::string& text) {
+  LINESOURCE source(text);
+  return buildconsole(core, source);
+}
+
 // The dictionary type of a path of keywords separated by '/', -1 when a level is missing.
 inline int slashpathtype(const char* path) { return findtypepath(path); }
+
+// The object of a slash path with one index per numbered level; fails the test when absent.
+inline AOBJECT* fixtureobject(VORTHANE& core, const char* path, int i1, int i2, int i3) {
+  const int type = slashpathtype(path);
+  AOBJECT* o = type >= 0 ? core.getobject(type, i1, i2, i3) : nullptr;
+  EXPECT_NE(o, nullptr) << path << " " << i1 << " " << i2 << " " << i3;
+  return o;
+}

@@ -21,30 +21,6 @@
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
 
-// Lines of a text, delivered one by one.
-class LINESOURCE : public TEXTSOURCE {
- public:
-  explicit LINESOURCE(const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      lines.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
-  }
-  bool readline(char* buf, int size) override {
-    if (next >= lines.size()) return false;
-    safecopy(buf, lines[next++].c_str(), size);
-    return true;
-  }
-  bool moreinput() override { return next < lines.size(); }
-
- private:
-  std::vector<std::string> lines;
-  size_t next = 0;
-};
-
 // A console of `strips` work strips, `channels` ordinary channels (MIX/CHAN), 4 masters,
 // two channel windows, 8 post-panel strips, two recorder sections of 4 strips, the UNDO
 // and REDO LEDs and the timometer.
@@ -101,8 +77,7 @@ class STRIPCONSOLE : public ::testing::Test {
 
   // Compiles, starts and resolves the console; false (with a failure) on a compile error.
   bool build(int strips, int channels) {
-    LINESOURCE source(stripconsole(strips, channels));
-    return buildconsole(core, source);
+    return buildconsole(core, stripconsole(strips, channels));
   }
 
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
