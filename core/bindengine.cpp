@@ -183,9 +183,10 @@ bool bindgrcinmap(SUBOBJECT_GRC_INMAP& binding) {
 
 // ---- Recorder display, graphic console and extension bay ----
 
-bool bindxorvout(SUBOBJECT_XORV_OUT& binding) {
-  if (binding.item == nullptr) return true;  // nothing configured to bind
-  if (bindconditionfails(binding)) return false;
+// The fields a recorder-display or graphic-console output binding takes from its item: the
+// id, "p1" to "p3", "offset", "factor" and "table", each only when the item has it.
+template <class OUTBINDING>
+void bindoutfields(OUTBINDING& binding) {
   binding.id = idof(binding);
   if (bindhas(binding, ATTR_P1)) binding.p1 = bindint(binding, ATTR_P1);
   if (bindhas(binding, ATTR_P2)) binding.p2 = bindint(binding, ATTR_P2);
@@ -193,6 +194,12 @@ bool bindxorvout(SUBOBJECT_XORV_OUT& binding) {
   if (bindhas(binding, ATTR_OFFSET)) binding.offset = binddouble(binding, ATTR_OFFSET);
   if (bindhas(binding, ATTR_FACTOR)) binding.factor = binddouble(binding, ATTR_FACTOR);
   if (bindtext(binding, ATTR_TABLE) != nullptr) binding.table = bindtable(binding, ATTR_TABLE);
+}
+
+bool bindxorvout(SUBOBJECT_XORV_OUT& binding) {
+  if (binding.item == nullptr) return true;  // nothing configured to bind
+  if (bindconditionfails(binding)) return false;
+  bindoutfields(binding);
   return true;
 }
 
@@ -208,13 +215,7 @@ bool bindxorvtextout(SUBOBJECT_XORV_TEXTOUT& binding) {
 bool bindgrcout(SUBOBJECT_GRC_OUT& binding) {
   if (binding.item == nullptr) return true;  // nothing configured to bind
   if (bindconditionfails(binding)) return false;
-  binding.id = idof(binding);
-  if (bindhas(binding, ATTR_P1)) binding.p1 = bindint(binding, ATTR_P1);
-  if (bindhas(binding, ATTR_P2)) binding.p2 = bindint(binding, ATTR_P2);
-  if (bindhas(binding, ATTR_P3)) binding.p3 = bindint(binding, ATTR_P3);
-  if (bindhas(binding, ATTR_OFFSET)) binding.offset = binddouble(binding, ATTR_OFFSET);
-  if (bindhas(binding, ATTR_FACTOR)) binding.factor = binddouble(binding, ATTR_FACTOR);
-  if (bindtext(binding, ATTR_TABLE) != nullptr) binding.table = bindtable(binding, ATTR_TABLE);
+  bindoutfields(binding);
   return true;
 }
 
