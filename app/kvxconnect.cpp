@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/records.h"
+#include "objects/objectlayer.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ const char* extbaysymbol(int layout) {
 
 }  // namespace
 
-KVXCONNECT::KVXCONNECT() : thecore_(new VORTHANE) { thecore = thecore_; }
+// The object layer is installed before the core exists: the core's factory, lists and start
+// reach the object classes only through it.
+KVXCONNECT::KVXCONNECT() : thecore_((installobjectlayer(), new VORTHANE)) { thecore = thecore_; }
 
 KVXCONNECT::~KVXCONNECT() {
   if (thecore_ != nullptr) shutdown();

@@ -16,6 +16,7 @@
 
 #include "config/comperr.h"
 #include "core/vorthane.h"
+#include "objects/objectlayer.h"
 
 extern char** environ;
 
@@ -102,6 +103,7 @@ void BM_FullCompile(benchmark::State& state) {
   const DESCRIPTION& d = description();
   for (auto _ : state) {
     state.PauseTiming();
+    installobjectlayer();
     auto core = std::make_unique<VORTHANE>();
     thecore = core.get();
     core->init();

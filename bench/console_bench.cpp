@@ -15,6 +15,7 @@
 #include "bench/largeconsole.h"
 #include "config/comperr.h"
 #include "core/vorthane.h"
+#include "objects/objectlayer.h"
 
 namespace fs = std::filesystem;
 using benchconsole::largeconsole;
@@ -36,6 +37,7 @@ void build(benchmark::State& state, const fs::path& folder) {
   std::string configfolder;
   resetpeak();
   for (auto _ : state) {
+    installobjectlayer();
     VORTHANE core;
     thecore = &core;
     core.mediasense = false;

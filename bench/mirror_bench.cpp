@@ -14,12 +14,13 @@
 #include "config/comperr.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"
 #include "objects/mirror.h"
 #include "platform/debugout.h"
 #include "tests/support/linesource.h"
+#include "objects/objectlayer.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ struct WORLD {
     return true;
   }
 
+  installobjectlayer();
   VORTHANE core;
   AOBJECT* fader = nullptr;
   AOBJECT* copies[3] = {};

@@ -8,7 +8,7 @@
 
 #include "core/subobject.h"
 #include "core/workqueue.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include "core/subobject.h"
 #include "core/viewobject.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
+#include "objects/objectlayer.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ constexpr int BINDINGKINDS[] = {SUBOBJ_VIEW_SLIDER, SUBOBJ_HWOUT_INT, SUBOBJ_GRC
 struct WORLD {
   WORLD() {
     initobjtypes();
+    installobjectlayer();
     core = std::make_unique<VORTHANE>();
     thecore = core.get();
     for (int n : {0, 1, 4}) {
@@ -112,6 +114,7 @@ struct PATHWORLD {
     parent->item->addchild(item);
     return e;
   }
+  installobjectlayer();
   VORTHANE core;
   AOBJECT* target = nullptr;
   char path[64] = {};

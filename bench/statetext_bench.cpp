@@ -9,9 +9,10 @@
 
 #include "bench/largeconsole.h"
 #include "core/objtype.h"
-#include "core/statetext.h"
+#include "objects/statetext.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
+#include "objects/objectlayer.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ std::string cue(VORTHANE& core) {
 
 // The large console with its channels' state enabled for recall, built once.
 struct LARGE {
+  installobjectlayer();
   VORTHANE core;
   std::string folder;
   std::string cues[2];

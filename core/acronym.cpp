@@ -9,7 +9,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/trace.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 #undef COMPERR_SOURCE
 #define COMPERR_SOURCE "acronym"

@@ -24,8 +24,7 @@
 #include "foundation/critsect.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
-#include "objects/aobject.h"
-#include "objects/classes.h"
+#include "core/aobject.h"
 #include "platform/ticks.h"
 
 namespace {
@@ -290,12 +289,7 @@ void queuescene(VORTHANE& core, AOBJECT* object, int32_t x, int64_t starttime) {
     time = memberbykeyword(scene, "PANTIME");
   }
   if (enable != nullptr && valueof(core, enable) != 0) {
-    double seconds = 0.0;
-    if (auto* fadetime = dynamic_cast<AOBJECT_CHNSCENEFTIME*>(time)) {
-      const int32_t v = valueof(core, fadetime);
-      seconds = fadetime->steptable != nullptr ? fadetime->steptable->at(v)
-                                               : v * fadetime->step + fadetime->offset;
-    }
+    const double seconds = time != nullptr ? time->fadeseconds(valueof(core, time)) : 0.0;
     const double ticks = seconds * static_cast<double>(plat::performancefrequency());
     OBJQUEUE& queue = core.queues.fadequeue;
     SCOPEDLOCK lock(queue.lock);

@@ -3,7 +3,7 @@
 // which the engine, the debug window's command line and the graphic console set objects.
 #pragma once
 
-#include "objects/change.h"
+#include "core/change.h"
 
 class AOBJECT;
 class VORTHANE;

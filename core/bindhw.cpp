@@ -12,7 +12,7 @@
 #include "config/valuetable.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "platform/netif.h"
 
 #undef COMPERR_SOURCE

@@ -12,7 +12,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/checkedformat.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 #undef COMPERR_SOURCE
 #define COMPERR_SOURCE "hierarchy"

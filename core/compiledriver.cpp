@@ -2,7 +2,6 @@
 // description file with the capture of its error location, and the start that turns the
 // compiled tree into the live hierarchy. Main window's thread.
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 
 #include "config/comperr.h"
@@ -14,11 +13,11 @@
 #include "config/valuetable.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
-#include "objects/meterlists.h"
-#include "objects/aobject.h"
+#include "core/objectlayer.h"
+#include "core/aobject.h"
 #include "foundation/sysutil.h"
 #include "foundation/workthread.h"
-#include "objects/change.h"
+#include "core/change.h"
 #include "platform/thread.h"
 #include "platform/ticks.h"
 
@@ -100,7 +99,7 @@ void VORTHANE::start() {
 
   // The meter and request lists are filled by the resolve; none may keep objects of an
   // earlier tree.
-  clearmeterlists();
+  if (objectlayer.clearlists != nullptr) objectlayer.clearlists();
   hierarchyready.openforthisthread();
   uint32_t self = plat::currentthreadid();
   int priority = plat::getthreadpriority(self);
@@ -121,39 +120,9 @@ void VORTHANE::start() {
   startdevices();
 }
 
-namespace {
-
-// The dictionary type of a keyword chain from the root ("MIX", "WINDOW", ...), -1 when a
-// level is missing.
-int typeofchain(std::initializer_list<const char*> keywords) {
-  int type = 0;
-  for (const char* keyword : keywords) {
-    type = findobjtype(type, keyword);
-    if (type < 0) return -1;
-  }
-  return type;
-}
-
-}  // namespace
-
+// The console state's start step belongs to the object layer.
 void VORTHANE::startconsolestate() {
-  struct WINDOWSETTING {
-    int element;
-    int32_t origin;
-    int32_t width;
-  };
-  static constexpr WINDOWSETTING windows[] = {{0, 0, 32}, {1, 0, 0}};
-  int origintype = typeofchain({"MIX", "WINDOW", "ORIGIN"});
-  int widthtype = typeofchain({"MIX", "WINDOW", "WIDTH"});
-  for (const WINDOWSETTING& w : windows) {
-    if (AOBJECT* origin = origintype < 0 ? nullptr : getobject(origintype, w.element))
-      origin->change(w.origin, SRC_UNDO);
-    if (AOBJECT* width = widthtype < 0 ? nullptr : getobject(widthtype, w.element))
-      width->change(w.width, SRC_UNDO);
-  }
-  int atmsel = typeofchain({"SELECT", "LABELS", "ATMSEL"});
-  if (AOBJECT* labels = atmsel < 0 ? nullptr : getobject(atmsel))
-    labels->setvisible(false, nullptr);
+  if (objectlayer.startconsolestate != nullptr) objectlayer.startconsolestate(*this);
 }
 
 // The device creators: the monitor controller, video player, mic preamp and GPIO drivers

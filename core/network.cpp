@@ -17,8 +17,7 @@
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "foundation/version.h"
-#include "objects/buttonqueue.h"
-#include "objects/consolestate.h"
+#include "core/objectlayer.h"
 #include "platform/namedmutex.h"
 #include "platform/netif.h"
 #include "platform/thread.h"
@@ -302,7 +301,9 @@ unsigned VORTHANE::allbutton(WORKTHRD* thread) {
   // Each wake is the end of a run over the recorder strips: the keys queued meanwhile are
   // pressed now, outside the queue's lock.
   plat::EVENT* events[] = {thread->stopevent(), &network.allbuttonevent};
-  while (plat::waitany(events, 2, plat::INFINITE_WAIT) != 0) drainbuttonqueue(consolestate);
+  while (plat::waitany(events, 2, plat::INFINITE_WAIT) != 0) {
+    if (objectlayer.drainbuttons != nullptr) objectlayer.drainbuttons();
+  }
   return 0;
 }
 

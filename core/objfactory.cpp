@@ -6,8 +6,8 @@
 #include "config/treeitem.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
-#include "objects/classtable.h"
+#include "core/aobject.h"
+#include "core/objectlayer.h"
 
 #undef COMPERR_SOURCE
 #define COMPERR_SOURCE "hierarchy"
@@ -60,7 +60,8 @@ AOBJECT* opensectobj(TREEITEM* item) {
   const int slot = row.slot;
   if (slot < 0 || slot >= parent->nmembers) throwcomperr(COMPERR_UNDEFINED);
   if (parent->membercount[slot] != 0) throwcomperr(COMPERR_TOOMANY);
-  const CLASSROW* cls = classrow(row.classcode);
+  const CLASSROW* cls =
+      objectlayer.classrow != nullptr ? objectlayer.classrow(row.classcode) : nullptr;
   if (cls == nullptr || cls->make == nullptr) throwcomperr(COMPERR_UNDEFINED);
   // The slot counts its instances in 16 bits: a larger count would be cut, not refused.
   if (count > OBJFACTORY_MAXCOUNT) throwcomperr(COMPERR_ILLEGALVALUE);

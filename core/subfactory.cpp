@@ -6,7 +6,7 @@
 #include "config/treeitem.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 #undef COMPERR_SOURCE
 #define COMPERR_SOURCE "hierarchy"

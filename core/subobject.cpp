@@ -12,7 +12,7 @@
 #include "core/bindview.h"
 #include "core/bindengine.h"
 #include "core/bindhw.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 #undef COMPERR_SOURCE
 #define COMPERR_SOURCE "hierarchy"

@@ -32,7 +32,7 @@
 
 #include "core/viewobject.h"
 #include "foundation/astring.h"
-#include "objects/change.h"
+#include "core/change.h"
 
 class AOBJECT;
 class TREEITEM;

@@ -5,7 +5,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "core/workqueue.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "core/objfactory.h"
 #include "core/objtype.h"
 #include "core/subfactory.h"
-#include "objects/aobject.h"
-#include "objects/meterlists.h"
+#include "core/aobject.h"
+#include "core/objectlayer.h"
 #include "foundation/records.h"
 
 VORTHANE* thecore = nullptr;
@@ -27,6 +27,8 @@ bool validtype(int type) { return type >= 0 && type < OBJTYPE_COUNT; }
 
 }  // namespace
 
+OBJECTLAYER objectlayer;
+
 VORTHANE::VORTHANE() {
   compilerstate = this;
   corethreads.owner = this;
@@ -37,7 +39,7 @@ VORTHANE::~VORTHANE() {
   // tables its expressions name.
   // The lists name objects of the tree about to go (the program has one core; a test may
   // have cleared thecore already).
-  clearmeterlists();
+  if (objectlayer.clearlists != nullptr) objectlayer.clearlists();
   delete rootobject;
   rootobject = nullptr;
   delete rootitem;

@@ -160,7 +160,7 @@ class VORTHANE : public COMPILERSTATE {
   // an existing entry is replaced). Any thread.
   void reporterror(int code, const char* text, int replace);
 
-  // ---- Console state text (core/statetext.cpp, sinks in core/statetext.h) ----
+  // ---- Console state text (sinks in objects/statetext.h; built with the object layer) ----
   // The caller's thread (main window, set change, cue store and recall); the caller opens
   // and closes the files. Values are set through the objects' setters (console lock);
   // scene queues are filled under their own locks; the mode memories under memlock.
@@ -348,7 +348,7 @@ class VORTHANE : public COMPILERSTATE {
 
   // ---- ERGO strip layouts: the console state's A and B records, the work-strip
   // assignment, the post-panel selections and the EQ and dynamics slots as text lines
-  // (core/ergo.cpp, line forms in core/ergo.h). The caller's thread; the records are read
+  // (line forms in objects/ergo.h; built with the object layer). The caller's thread; the records are read
   // and written under the console lock, objects set through their setters. ----
   // Writes the ERGO lines through the sink; false at the first print that fails (the rest is
   // not written).

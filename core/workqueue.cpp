@@ -1,7 +1,7 @@
 // Work queues: the intrusive first-in-first-out queues of the output and scene threads.
 #include "core/workqueue.h"
 
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/critsect.h"
-#include "objects/aobject.h"
-#include "objects/change.h"
+#include "core/aobject.h"
+#include "core/change.h"
 #include "objects/consolestate.h"
 
 bool CONSOLESTATE::queuebutton(AOBJECT* object, int32_t value) {

@@ -155,3 +155,7 @@ void AOBJECT_METER::meterrise(int64_t now, int steps, int64_t frequency) {
     releasepeak(*this);
   }
 }
+
+double AOBJECT_CHNSCENEFTIME::fadeseconds(int32_t value) {
+  return steptable != nullptr ? steptable->at(value) : value * step + offset;
+}

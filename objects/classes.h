@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "foundation/sysutil.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 // Entries of a channel's member role table.
 constexpr int CHANROLE_COUNT = 95;
@@ -137,6 +137,9 @@ class AOBJECT_CHNSCENEFTIME : public AOBJECT {
   double step = 1.0;               // from the "step" attribute
   double offset = 0.0;             // from the "offset" attribute
   VALUETABLE* steptable = nullptr; // the "table" attribute's table
+
+  // Through the step table when there is one, else value * step + offset.
+  double fadeseconds(int32_t value) override;
 };
 
 class AOBJECT_CHNSTEM : public AOBJECT {
@@ -572,6 +575,7 @@ class AOBJECT_CHAN : public AOBJECT_SECTION {
 class AOBJECT_SCHAN : public AOBJECT_CHAN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SCHAN)
+  bool isspecificchannel() override { return true; }
 
  protected:
   AOBJECT_SCHAN() = default;
@@ -605,6 +609,7 @@ class AOBJECT_MIXCHAN : public AOBJECT_SCHAN {
 class AOBJECT_WORKCHAN : public AOBJECT_CHAN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKCHAN)
+  bool isworkstrip() override { return true; }
   int32_t deferred = 0;     // channel assignment deferred while the fader is touched
   uint8_t deferpending = 0; // the deferred assignment is waiting
 };

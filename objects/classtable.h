@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "core/objectlayer.h"
 #include "core/objtype.h"
 
 class AOBJECT;
@@ -15,13 +16,6 @@ class AOBJECT;
 // Number of class codes; CLASSCODE_NONE (what the base constructor stores) selects no class.
 constexpr int CLASSCODE_COUNT = CLASSCODE_NONE;
 
-// One row of the table.
-struct CLASSROW {
-  const char* name;                    // the class's name, "AOBJECT_LED"
-  size_t size;                         // sizeof the class: its element size
-  size_t align;                        // alignof the class (never above operator new's)
-  AOBJECT* (*make)(void* destination); // default-constructs the class at destination
-};
 
 // The row of a class code, null outside 0..222.
 const CLASSROW* classrow(int classcode);

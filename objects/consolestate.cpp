@@ -6,6 +6,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "objects/classes.h"
+#include "objects/casts.h"
 
 CONSOLESTATE consolestate;
 

@@ -22,7 +22,7 @@
 #include "foundation/carray.h"
 #include "foundation/critsect.h"
 #include "foundation/hashtab.h"
-#include "objects/change.h"  // CHANGE_SOURCE of the group operations
+#include "core/change.h"  // CHANGE_SOURCE of the group operations
 
 class AOBJECT;
 class AOBJECT_CHAN;

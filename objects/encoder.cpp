@@ -14,7 +14,7 @@
 #include "foundation/critsect.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"

@@ -8,7 +8,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/astring.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"

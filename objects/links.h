@@ -1,8 +1,7 @@
 // Link buttons, the channel-wide automation state and the walk over a channel's automation
 // modes, and the object name used in trace lines.
 //
-// The operations are members of the console object classes (declared in objects/classes.h
-// and objects/aobject.h, built in objects/links.cpp):
+// The operations are members of the console object classes:
 //
 //   AOBJECT_LINKBTN::forwardpress(down, source)  a link button's press (down 1) or release
 //       (down 0) stands for a press, release or change of its partner object, chosen by

@@ -4,7 +4,7 @@
 
 #include "config/treeitem.h"
 #include "core/objtype.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"
 

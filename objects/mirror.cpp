@@ -15,11 +15,12 @@
 #include "foundation/critsect.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"
 #include "objects/workeq.h"
+#include "objects/casts.h"
 
 MIRRORHOOKS mirrorhooks;
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "objects/change.h"
+#include "core/change.h"
 
 #include "foundation/astring.h"
 

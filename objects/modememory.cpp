@@ -12,7 +12,7 @@
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
 #include "foundation/trace.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"
 #include "objects/meterlists.h"
@@ -84,18 +84,18 @@ int capturepath(const AOBJECT* object, bool markchannels, char* buffer, int size
   return length;
 }
 
-bool AOBJECT::capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) {
+bool capturemodememory(AOBJECT* object, int memoryset, bool markchannels, AOBJECT* valueobject) {
   CONSOLESTATE& cs = consolestate;
   CONSOLEFIRST console;
   SCOPEDLOCK lock(cs.memlock);
   if (cs.capturing != 0) {
-    changetouch(0, SRC_UI);
-    changetouch(1, SRC_UI);
+    object->changetouch(0, SRC_UI);
+    object->changetouch(1, SRC_UI);
     cs.capturekey = 1;
     return true;
   }
   if (cs.captureflag != 0) {
-    changetouch(1, SRC_UI);
+    object->changetouch(1, SRC_UI);
     return true;
   }
   const int c = cs.membit;
@@ -108,8 +108,8 @@ bool AOBJECT::capturemode(int memoryset, bool markchannels, AOBJECT* valueobject
   }
 
   char path[CAPTUREPATH_SIZE];
-  capturepath(this, markchannels, path, sizeof path);
-  const int32_t v = valueobject != nullptr ? valueobject->getvalue() : getvalue();
+  capturepath(object, markchannels, path, sizeof path);
+  const int32_t v = valueobject != nullptr ? valueobject->getvalue() : object->getvalue();
   HASHTAB<int32_t>& memory = cs.modememories[memoryset][c];
   const ASTRING key(path);
   int32_t old = 0;
@@ -124,16 +124,16 @@ bool AOBJECT::capturemode(int memoryset, bool markchannels, AOBJECT* valueobject
   return true;
 }
 
-bool AOBJECT::capturelearn() {
+bool capturelearnmap(AOBJECT* object) {
   CONSOLESTATE& cs = consolestate;
   SCOPEDLOCK lock(cs.learnlock);
-  AOBJECT* owner = ownerchannel(this);
+  AOBJECT* owner = ownerchannel(object);
   if (owner == nullptr || owner != cs.lookchannel()) return false;
   if (cs.learnflags[0] == 0 && cs.learnflags[1] == 0 && cs.learnflags[2] == 0) return false;
   char path[CAPTUREPATH_SIZE];
-  capturepath(this, true, path, sizeof path);
+  capturepath(object, true, path, sizeof path);
   const ASTRING key(path);
-  const int32_t v = getvalue();
+  const int32_t v = object->getvalue();
   for (int i = 0; i < 3; i++) {
     if (cs.learnflags[i] != 0) cs.learnmaps[i][key] = v;
   }

@@ -7,9 +7,6 @@
 // while a touch capture is on (captureflag, capturing). capturelearn records the value of
 // objects of the look channel into the active learn maps.
 //
-// The bodies of AOBJECT::capturemode, AOBJECT::capturelearn and
-// AOBJECT_CHAN::applymodememory live in objects/modememory.cpp.
-//
 // Locks: capturemode and applymodememory take the console lock (when there is a core), then
 // CONSOLESTATE::memlock, and hold both while they call into objects; they may be called
 // with the console lock held, never with memlock held. capturelearn holds learnlock only
@@ -34,3 +31,9 @@ constexpr int MEMDEBUG_APPLY = 46;
 // Cut at size - 1 characters (at most CAPTUREPATH_SIZE - 1). Returns the length; the root
 // and a null object give "". Reads the tree only; any thread once the tree is built.
 int capturepath(const AOBJECT* object, bool markchannels, char* buffer, int size);
+
+// The base captures the core's AOBJECT::capturemode and AOBJECT::capturelearn reach through
+// the object layer: the object's value (or valueobject's) into the recording memory of set
+// memoryset, and into the active learn maps when the object belongs to the look channel.
+bool capturemodememory(AOBJECT* object, int memoryset, bool markchannels, AOBJECT* valueobject);
+bool capturelearnmap(AOBJECT* object);

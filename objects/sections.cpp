@@ -14,11 +14,12 @@
 #include "foundation/critsect.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"
 #include "objects/mirror.h"
+#include "objects/casts.h"
 
 namespace {
 

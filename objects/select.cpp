@@ -7,11 +7,12 @@
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
 #include "foundation/records.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"
 #include "objects/mirror.h"
+#include "objects/casts.h"
 
 SELECTHOOKS selecthooks;
 

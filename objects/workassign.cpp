@@ -12,6 +12,7 @@
 #include "objects/classes.h"
 #include "objects/consolestate.h"
 #include "objects/mirror.h"
+#include "objects/casts.h"
 
 WORKASSIGNHOOKS workassignhooks;
 

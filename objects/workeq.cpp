@@ -3,7 +3,7 @@
 
 #include "core/objtype.h"
 #include "foundation/records.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"

@@ -6,7 +6,7 @@
 // console lock themselves.
 #pragma once
 
-#include "objects/change.h"
+#include "core/change.h"
 
 class AOBJECT;
 class AOBJECT_CHAN;

@@ -11,7 +11,7 @@
 #include "core/addressing.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "tests/support/linesource.h"
 
 namespace {

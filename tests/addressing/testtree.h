@@ -10,7 +10,7 @@
 #include "config/treeitem.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 // Records the operations an assignment calls and keeps the value, flag and touch state as
 // given (the setters' own rules are not under test here).

@@ -21,7 +21,7 @@
 #include "core/readyflag.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 namespace fs = std::filesystem;
 

@@ -20,7 +20,7 @@
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "tests/support/linesource.h"
 
 namespace {

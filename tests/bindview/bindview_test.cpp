@@ -14,7 +14,7 @@
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "platform/debugout.h"
 #include "tests/support/linesource.h"
 

@@ -14,7 +14,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/astring.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/linesource.h"

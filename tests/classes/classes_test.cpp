@@ -16,6 +16,7 @@
 #include "foundation/records.h"
 #include "objects/classes.h"
 #include "objects/classtable.h"
+#include "objects/casts.h"
 
 namespace {
 

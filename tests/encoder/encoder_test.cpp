@@ -16,7 +16,7 @@
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
 #include "foundation/records.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/ergo.h"
-#include "core/statetext.h"
+#include "objects/ergo.h"
+#include "objects/statetext.h"
 #include "ergofixture.h"
 
 namespace {

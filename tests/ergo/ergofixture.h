@@ -14,7 +14,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/shellhooks.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/consolestate.h"
 #include "objects/workassign.h"
 #include "platform/debugout.h"

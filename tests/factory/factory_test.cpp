@@ -16,10 +16,11 @@
 #include "core/subfactory.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/classes.h"
 #include "objects/classtable.h"
 #include "tests/support/linesource.h"
+#include "objects/casts.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "config/comperr.h"
 #include "core/vorthane.h"
 #include "platform/debugout.h"
+#include "objects/objectlayer.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && fwrite(data, 1, size, out) != size) abort();
   fclose(out);
 
+  installobjectlayer();
   VORTHANE core;
   thecore = &core;
   core.init();

@@ -10,12 +10,13 @@
 
 #include "config/comperr.h"
 #include "core/objtype.h"
-#include "core/statetext.h"
+#include "objects/statetext.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
 #include "tests/support/linesource.h"
+#include "objects/objectlayer.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int pathtypeof(const char* path) {
 VORTHANE& console() {
   static VORTHANE* core = [] {
     plat::setdebugsink([](const char*) {});
+    installobjectlayer();
     auto* c = new VORTHANE;
     thecore = c;
     c->init();

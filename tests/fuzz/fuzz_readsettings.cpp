@@ -11,8 +11,9 @@
 #include "config/textscanner.h"
 #include "config/textsource.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/consolestate.h"
+#include "objects/objectlayer.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ void releaseconsole() {
 
 VORTHANE* console() {
   static VORTHANE* core = [] {
+    installobjectlayer();
     auto* c = new VORTHANE;
     thecore = c;
     c->mediasense = false;

@@ -11,7 +11,7 @@
 #include "config/comperr.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"
 #include "objects/groups.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/critsect.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/buttonqueue.h"
 #include "objects/consolestate.h"
 

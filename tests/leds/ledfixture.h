@@ -13,7 +13,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
 #include "tests/support/linesource.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/subobject.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/consolestate.h"
 #include "objects/ledrefresh.h"
 #include "tests/leds/ledfixture.h"

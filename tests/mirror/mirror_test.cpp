@@ -8,6 +8,7 @@
 #include "foundation/records.h"
 #include "objects/classes.h"
 #include "objects/mirror.h"
+#include "objects/casts.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/mirror.h"
+#include "objects/casts.h"
 
 namespace {
 

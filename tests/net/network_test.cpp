@@ -12,7 +12,7 @@
 
 #include "core/vorthane.h"
 #include "foundation/records.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/consolestate.h"
 #include "nettestutil.h"
 #include "platform/namedmutex.h"

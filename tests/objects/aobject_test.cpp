@@ -1,4 +1,4 @@
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "config/expr.h"
 #include "core/objtype.h"
+#include "objects/casts.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/subobject.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 namespace {
 

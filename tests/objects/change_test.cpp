@@ -1,10 +1,10 @@
-#include "objects/change.h"
+#include "core/change.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "platform/debugout.h"
 
 TEST(ChangeNames, ChangeSources) {

@@ -2,6 +2,7 @@
 #include "sectionsfixture.h"
 #include "config/valuetable.h"
 #include "objects/classes.h"
+#include "objects/casts.h"
 
 namespace {
 

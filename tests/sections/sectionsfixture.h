@@ -12,7 +12,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"

@@ -4,6 +4,7 @@
 
 #include "sectionsfixture.h"
 #include "objects/classes.h"
+#include "objects/casts.h"
 
 namespace {
 

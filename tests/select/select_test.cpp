@@ -7,6 +7,7 @@
 #include "selectfixture.h"
 #include "foundation/critsect.h"
 #include "objects/channel.h"
+#include "objects/casts.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"
 #include "objects/select.h"

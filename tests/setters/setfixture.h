@@ -14,7 +14,7 @@
 #include "core/vorthane.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 namespace setters {
 

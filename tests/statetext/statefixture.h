@@ -17,9 +17,9 @@
 
 #include "config/comperr.h"
 #include "core/objtype.h"
-#include "core/statetext.h"
+#include "objects/statetext.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "tests/support/linesource.h"
 
 namespace fs = std::filesystem;

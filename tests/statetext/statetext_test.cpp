@@ -1,4 +1,4 @@
-#include "core/statetext.h"
+#include "objects/statetext.h"
 
 #include <gtest/gtest.h>
 

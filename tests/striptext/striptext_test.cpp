@@ -3,7 +3,7 @@
 // predicates and the engine-kind automation answer.
 #include <string>
 
-#include "objects/change.h"
+#include "core/change.h"
 #include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "foundation/records.h"
-#include "objects/change.h"
+#include "core/change.h"
 #include "objects/channel.h"
 #include "objects/classes.h"
 #include "objects/consolestate.h"

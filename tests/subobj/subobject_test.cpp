@@ -9,7 +9,7 @@
 #include <typeinfo>
 
 #include "config/comperr.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "config/textsource.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "tests/support/linesource.h"
 
 // Compiles the source on the core, starts it and resolves the whole tree once more (as a

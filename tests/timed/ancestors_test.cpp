@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/objtype.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/meterlists.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/vorthane.h"
 #include "foundation/sysutil.h"
-#include "objects/aobject.h"
-#include "objects/change.h"
+#include "core/aobject.h"
+#include "core/change.h"
 #include "objects/consolestate.h"
 #include "objects/timed.h"
 

@@ -18,8 +18,9 @@
 #include "core/compilemessage.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/classtable.h"
+#include "objects/objectlayer.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ int xmcccompile(int argc, char** argv) {
   if (folder.empty()) folder = ".";
   std::string configfolder = folder.string() + "/";
 
+  installobjectlayer();
   VORTHANE core;
   thecore = &core;
   int result = EXIT_OK;

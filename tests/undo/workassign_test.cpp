@@ -7,6 +7,7 @@
 #include "objects/classes.h"
 #include "objects/timed.h"
 #include "undofixture.h"
+#include "objects/casts.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// Checked down-casts of console objects: the object as the named class when it is one or
-// derives from it, else null; null gives null.
+// Checked down-casts of console objects.
+#include "objects/casts.h"
+
 #include "objects/classes.h"
 
 AOBJECT_ACTIVE* toactive(AOBJECT* object) { return dynamic_cast<AOBJECT_ACTIVE*>(object); }

@@ -1,8 +1,8 @@
 // Change-source and automation-mode name tables; derivations of a change origin.
-#include "objects/change.h"
+#include "core/change.h"
 
 #include "foundation/trace.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ CHANGE_ORIGIN CHANGE_ORIGIN::viamicpre() const {
 }
 
 CHANGE_ORIGIN CHANGE_ORIGIN::usemx(AOBJECT* ch) const {
-  if (toschan(ch) == nullptr) traceinvalid(ch);
+  if (ch == nullptr || !ch->isspecificchannel()) traceinvalid(ch);
   CHANGE_ORIGIN o = derive();
   o.flags |= ORIGIN_CHANNEL;
   o.channel = ch;
@@ -59,7 +59,7 @@ CHANGE_ORIGIN CHANGE_ORIGIN::usemx(AOBJECT* ch) const {
 }
 
 CHANGE_ORIGIN CHANGE_ORIGIN::usework(AOBJECT* strip) const {
-  if (toworkchan(strip) == nullptr) traceinvalid(strip);
+  if (strip == nullptr || !strip->isworkstrip()) traceinvalid(strip);
   CHANGE_ORIGIN o = derive();
   o.flags |= ORIGIN_WORKSTRIP;
   o.workstrip = strip;

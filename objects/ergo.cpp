@@ -1,5 +1,5 @@
-// The ERGO strip-layout lines: writer and line reader (the file forms: core/ergofile.cpp).
-#include "core/ergo.h"
+// The ERGO strip-layout lines: writer and line reader.
+#include "objects/ergo.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/objtype.h"
-#include "core/statetext.h"  // WRITESINK
+#include "objects/statetext.h"  // WRITESINK
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/consolestate.h"
 
 namespace {

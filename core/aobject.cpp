@@ -1,6 +1,6 @@
 // The console object base: construction and copy, the base bodies of the virtual
 // operations, the expansion of member arrays, release, long names and expression context.
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 #include <atomic>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "config/expr.h"
+#include "core/objectlayer.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
@@ -125,7 +126,14 @@ void AOBJECT::recall(AOBJECT*, int32_t) {}
 
 int AOBJECT::chantype() { return CHANTYPE_NONE; }
 
-// capturemode and capturelearn: objects/modememory.cpp.
+bool AOBJECT::capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) {
+  return objectlayer.capturemode != nullptr &&
+         objectlayer.capturemode(this, memoryset, markchannels, valueobject);
+}
+
+bool AOBJECT::capturelearn() {
+  return objectlayer.capturelearn != nullptr && objectlayer.capturelearn(this);
+}
 
 bool AOBJECT::settext(const char*, CHANGE_ORIGIN, CHANGE_SOURCE) { return true; }
 
@@ -133,6 +141,9 @@ bool AOBJECT::isswitch() { return false; }
 bool AOBJECT::ischanfader() { return false; }
 bool AOBJECT::ismeter() { return false; }
 bool AOBJECT::ischannel() { return false; }
+bool AOBJECT::isspecificchannel() { return false; }
+bool AOBJECT::isworkstrip() { return false; }
+double AOBJECT::fadeseconds(int32_t) { return 0.0; }
 int AOBJECT::controlkind() { return 0; }
 int AOBJECT::automationkind() { return 0; }
 int32_t AOBJECT::getvalue() {

@@ -2,8 +2,8 @@
 // name.
 #include <cstdio>
 
-#include "core/ergo.h"
-#include "core/statetext.h"
+#include "objects/ergo.h"
+#include "objects/statetext.h"
 #include "core/vorthane.h"
 
 bool VORTHANE::writeergofile(FILE* file) {

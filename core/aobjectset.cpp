@@ -16,7 +16,7 @@
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 namespace {
 

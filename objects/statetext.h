@@ -2,8 +2,8 @@
 // TEXTSINK), the file form of the line sink, and a file saved under a temporary name so that
 // a set or cue on the disk is always either the old one or the complete new one.
 //
-// The state writers and readers themselves are VORTHANE operations (core/vorthane.h, bodies
-// in core/statetext.cpp): dumpstate, readsettings, preparerecall, writememories,
+// The state writers and readers themselves are VORTHANE operations (core/vorthane.h) that
+// the object layer builds: dumpstate, readsettings, preparerecall, writememories,
 // readmemories, writebase, readbase, writetimecodes and readtimecodes.
 //
 // Threads: a sink or a saved file belongs to the one function that creates it; none has a

@@ -1,6 +1,6 @@
 // The console object's binding list: attach, copy for the expansion, release.
 #include "core/subobject.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 
 void AOBJECT::addsubobject(SUBOBJECT* binding) {
   binding->owner = this;

@@ -4,7 +4,7 @@
 // Files come from the disk, possibly edited by hand or cut short: every line is checked
 // before it is used, indices are bounded, and no line is cut at a fixed length, so that a
 // line this program wrote always reads back whole.
-#include "core/statetext.h"
+#include "objects/statetext.h"
 
 #include <sys/types.h>
 
@@ -18,7 +18,7 @@
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
 #include "foundation/trace.h"
-#include "objects/aobject.h"
+#include "core/aobject.h"
 #include "objects/consolestate.h"
 #include "platform/ticks.h"
 

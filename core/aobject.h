@@ -24,21 +24,12 @@
 #include <new>
 
 #include "foundation/astring.h"
-#include "objects/change.h"
+#include "core/change.h"
 
 class SUBOBJECT;
 class TREEITEM;
 class VALUETABLE;
 class EXPRNODE;
-class AOBJECT_ACTIVE;
-class AOBJECT_SELCURAUX;
-class AOBJECT_METER;
-class AOBJECT_SELCURFLD;
-class AOBJECT_SCHAN;
-class AOBJECT_CHNFADER;
-class AOBJECT_FLDMETER;
-class AOBJECT_SELPAN;
-class AOBJECT_WORKCHAN;
 class SUBOBJECT_QUARN;
 
 // Channel types answered by chantype.
@@ -184,6 +175,11 @@ class AOBJECT {
   virtual bool ischanfader();
   virtual bool ismeter();
   virtual bool ischannel();
+  // A specific channel (AOBJECT_SCHAN and below) / a work strip (AOBJECT_WORKCHAN and below).
+  virtual bool isspecificchannel();
+  virtual bool isworkstrip();
+  // Seconds of a scene fade or pan time that `value` stands for; 0 in the base (no time).
+  virtual double fadeseconds(int32_t value);
   // 0 other, 1 pot, 2 fader, 3 encoder.
   virtual int controlkind();
   // 0 none, 1 channel level, 2 channel pan.
@@ -350,15 +346,5 @@ class AOBJECT_ROOT : public AOBJECT {
   KVX_AOBJECT_COPY(AOBJECT_ROOT)
 };
 
-// Checked down-casts: the same object as the named class when it is one (or derives from
-// it), else null; null gives null. Callers treat null as a negative answer.
-AOBJECT_ACTIVE* toactive(AOBJECT* object);
-AOBJECT_SELCURAUX* toselcuraux(AOBJECT* object);
-AOBJECT_METER* tometer(AOBJECT* object);
-AOBJECT_SELCURFLD* toselcurfld(AOBJECT* object);
-AOBJECT_SCHAN* toschan(AOBJECT* object);
-AOBJECT_CHNFADER* tochnfader(AOBJECT* object);
-AOBJECT_FLDMETER* tofldmeter(AOBJECT* object);
-AOBJECT_SELPAN* toselpan(AOBJECT* object);
-AOBJECT_WORKCHAN* toworkchan(AOBJECT* object);
+// The binding as a QUARN binding when it is one, else null; null gives null.
 SUBOBJECT_QUARN* toquarn(SUBOBJECT* binding);

@@ -1,0 +1,45 @@
+// What the console object layer provides the core. The core sits below the object classes,
+// the meter lists and the console state and never includes them; it reaches them through
+// this record, which the program (and every test or tool program that builds a console)
+// fills once, before it creates a core, by calling the object layer's installobjectlayer().
+//
+// Threads: written before any core exists, read afterwards from any thread without a lock.
+// An entry left null makes its step do nothing, except the class table: without it no
+// object can be made and the factory refuses every SECTION and OBJECT item.
+#pragma once
+
+#include <cstddef>
+
+class AOBJECT;
+class VORTHANE;
+
+// One row of the class-code table: class code 0..222 of a dictionary entry -> the AOBJECT
+// class of its objects.
+struct CLASSROW {
+  const char* name;                    // the class's name, "AOBJECT_LED"
+  size_t size;                         // sizeof the class: its element size
+  size_t align;                        // alignof the class (never above operator new's)
+  AOBJECT* (*make)(void* destination); // default-constructs the class at destination
+};
+
+struct OBJECTLAYER {
+  // The row of a class code, null outside the table.
+  const CLASSROW* (*classrow)(int classcode) = nullptr;
+  // Empties the meter and request lists: before a tree resolves and when it goes, so that
+  // no list names an object of a freed tree.
+  void (*clearlists)() = nullptr;
+  // The console state's start step, once the tree is resolved and the network started
+  // (thread that starts the core).
+  void (*startconsolestate)(VORTHANE& core) = nullptr;
+  // The base capture of an object's operation into the recording mode memory and into the
+  // learn maps (AOBJECT::capturemode and AOBJECT::capturelearn of every class that does
+  // not answer them itself); false when nothing was captured.
+  bool (*capturemode)(AOBJECT* object, int memoryset, bool markchannels,
+                      AOBJECT* valueobject) = nullptr;
+  bool (*capturelearn)(AOBJECT* object) = nullptr;
+  // Presses the keys queued for the "All Button" thread, outside the queue's lock (that
+  // thread, on each wake).
+  void (*drainbuttons)() = nullptr;
+};
+
+extern OBJECTLAYER objectlayer;
