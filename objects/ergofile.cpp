@@ -14,7 +14,7 @@ bool VORTHANE::writeergofile(FILE* file) {
 
 bool saveergofile(VORTHANE& core, const char* path) {
   if (path == nullptr || *path == '\0') return false;
-  SAVEFILE file(path);
+  plat::SAVEFILE file(path);
   if (file.file() == nullptr) return false;
   if (!core.writeergofile(file.file())) {
     file.discard();

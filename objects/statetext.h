@@ -1,20 +1,16 @@
 // Console state as text: the two text outputs the state writers print through (WRITESINK,
-// TEXTSINK), the file form of the line sink, and a file saved under a temporary name so that
-// a set or cue on the disk is always either the old one or the complete new one.
+// TEXTSINK) and the file form of the line sink. Sets and cues are saved through
+// plat::SAVEFILE, so a set or cue on the disk is always either the old one or the complete
+// new one.
 //
 // The state writers and readers themselves are VORTHANE operations (core/vorthane.h) that
 // the object layer builds: dumpstate, readsettings, preparerecall, writememories,
 // readmemories, writebase, readbase, writetimecodes and readtimecodes.
 //
-// Threads: a sink or a saved file belongs to the one function that creates it; none has a
-// lock. The sinks and the saved file are whole in this header, so their users need nothing
-// else linked.
+// Threads: a sink belongs to the one function that creates it; none has a lock. The sinks
+// are whole in this header, so their users need nothing else linked.
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +18,7 @@
 #include <string>
 
 #include "foundation/trace.h"
+#include "platform/savefile.h"
 
 // A printf-style text output.
 class WRITESINK {
@@ -129,7 +126,7 @@ class TEXTSINK {
 // The file form: flush writes the buffered line and a new line ("%s\n") to the stream and
 // answers whether that wrote something; the buffer is emptied either way. Without a stream
 // flush answers false and keeps the text. The destructor closes the stream when one is set;
-// a user that closes it otherwise (SAVEFILE::commit) sets stream back to null first.
+// a user that closes it otherwise (plat::SAVEFILE::commit) sets stream back to null first.
 class TEXTSINK_SAVEFILE : public TEXTSINK {
  public:
   TEXTSINK_SAVEFILE() = default;
@@ -143,89 +140,6 @@ class TEXTSINK_SAVEFILE : public TEXTSINK {
     return n > 0 && ferror(stream) == 0;
   }
 
-  FILE* stream = nullptr;
-};
-
-// A file written under a temporary name in the target's folder ("<path>.tmp<pid>.<n>") and
-// renamed over the target only when commit succeeds: the written data is flushed and synced
-// to the disk before the rename, and the folder after it. Until then the target keeps its
-// old contents; a crash, a full disk or a failed write never leaves half a file under the
-// target's name. Destroying an uncommitted file closes and removes the temporary.
-class SAVEFILE {
- public:
-  // Creates the temporary file for writing ("w"); file() is null when that failed.
-  explicit SAVEFILE(const char* path) : target(path != nullptr ? path : "") {
-    if (target.empty()) return;
-    temporary = target + ".tmp" + std::to_string(getpid()) + "." +
-                std::to_string(counter().fetch_add(1, std::memory_order_relaxed));
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      temporary.clear();
-      return;
-    }
-    stream = fdopen(fd, "w");
-    if (stream == nullptr) {
-      ::close(fd);
-      unlink(temporary.c_str());
-      temporary.clear();
-    }
-  }
-  ~SAVEFILE() { discard(); }
-  SAVEFILE(const SAVEFILE&) = delete;
-  SAVEFILE& operator=(const SAVEFILE&) = delete;
-
-  // The open temporary file, null when it could not be created or after commit.
-  FILE* file() const { return stream; }
-  // Flushes, syncs and closes the temporary and renames it over the target. False when any
-  // step failed or a write error is pending on the stream: the temporary is removed and the
-  // target left as it was.
-  bool commit() {
-    if (stream == nullptr) return false;
-    bool ok = fflush(stream) == 0 && ferror(stream) == 0;
-    ok = ok && fsync(fileno(stream)) == 0;
-    const bool closed = fclose(stream) == 0;
-    stream = nullptr;
-    ok = ok && closed && rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-      discard();
-      return false;
-    }
-    temporary.clear();
-    syncfolder();
-    return true;
-  }
-  // Abandons the temporary: closed and removed; the target is left as it was.
-  void discard() {
-    if (stream != nullptr) {
-      fclose(stream);
-      stream = nullptr;
-    }
-    if (!temporary.empty()) {
-      unlink(temporary.c_str());
-      temporary.clear();
-    }
-  }
-
- private:
-  static std::atomic<unsigned>& counter() {
-    static std::atomic<unsigned> next{0};
-    return next;
-  }
-  // Makes the rename itself durable; a folder that cannot be opened or synced is not an
-  // error of the save (the data is in place).
-  void syncfolder() const {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : target.substr(0, slash);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    ::close(fd);
-  }
-
-  std::string target;
-  std::string temporary;
   FILE* stream = nullptr;
 };
 

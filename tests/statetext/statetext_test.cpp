@@ -310,7 +310,7 @@ TEST(SaveFile, TheTargetIsTheOldFileOrTheWholeNewOne) {
   const fs::path target = dir.path / "set01.xcf";
   std::ofstream(target) << "old\n";
   {
-    SAVEFILE f(target.c_str());
+    plat::SAVEFILE f(target.c_str());
     ASSERT_NE(f.file(), nullptr);
     fputs("half of a new", f.file());
     fflush(f.file());
@@ -320,7 +320,7 @@ TEST(SaveFile, TheTargetIsTheOldFileOrTheWholeNewOne) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1)
       << "the temporary is removed";
   {
-    SAVEFILE f(target.c_str());
+    plat::SAVEFILE f(target.c_str());
     TEXTSINK_SAVEFILE sink;
     sink.stream = f.file();
     sink.append("[SETTING]");
@@ -332,7 +332,7 @@ TEST(SaveFile, TheTargetIsTheOldFileOrTheWholeNewOne) {
   EXPECT_EQ(readtext(target), "[SETTING]\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 
-  SAVEFILE nowhere((dir.path / "missing" / "set01.xcf").c_str());
+  plat::SAVEFILE nowhere((dir.path / "missing" / "set01.xcf").c_str());
   EXPECT_EQ(nowhere.file(), nullptr);
   EXPECT_FALSE(nowhere.commit());
 }

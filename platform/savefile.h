@@ -1,0 +1,51 @@
+// A file written under a temporary name in the target's folder ("<path>.tmp<pid>.<n>") and
+// moved to the target only when commit succeeds: the written data is flushed and synced to
+// the disk before the move, and the folder after it. Until then the target keeps its old
+// contents (or stays absent); a crash, a full disk or a failed write never leaves half a
+// file under the target's name. Destroying an uncommitted file closes and removes the
+// temporary. Every layer that saves a file (sets and cues, ERGO layouts, profile files,
+// archives) saves through it.
+//
+// Threads: a SAVEFILE belongs to the one function that creates it; it has no lock. Two
+// SAVEFILEs of one target (in one process or several) never share a temporary.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace plat {
+
+enum class SAVEMODE {
+  REPLACE,    // commit replaces an existing target
+  NOREPLACE,  // commit fails, leaving the existing target untouched, when the target exists
+};
+
+class SAVEFILE {
+ public:
+  // Creates the temporary file for writing; file() is null when that failed (no folder, no
+  // right to write there, an empty path).
+  explicit SAVEFILE(const char* path, SAVEMODE mode = SAVEMODE::REPLACE);
+  ~SAVEFILE();
+  SAVEFILE(const SAVEFILE&) = delete;
+  SAVEFILE& operator=(const SAVEFILE&) = delete;
+
+  // The open temporary file, null when it could not be created or after commit.
+  FILE* file() const { return stream; }
+  // Flushes, syncs and closes the temporary and moves it to the target. False when any step
+  // failed, a write error is pending on the stream or (NOREPLACE) the target exists: the
+  // temporary is removed and the target left as it was. A second commit answers false.
+  bool commit();
+  // Abandons the temporary: closed and removed; the target is left as it was.
+  void discard();
+
+ private:
+  bool movetotarget() const;
+  void syncfolder() const;
+
+  std::string target;
+  std::string temporary;
+  SAVEMODE mode;
+  FILE* stream = nullptr;
+};
+
+}  // namespace plat
