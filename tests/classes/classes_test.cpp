@@ -1,13 +1,19 @@
-// The console object classes: the class-code table and its makers, the kind answers and
-// change wrappers of every class, key and text operations, own fields with their defaults,
-// the checked down-casts and the meter decay.
+// The console object classes: the class-code table against the classes it builds and the
+// dictionary that names its codes, the kind answers and change wrappers of every class, key
+// and text operations, what fresh objects do with their start values, and the checked
+// down-casts.
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -20,241 +26,64 @@
 
 namespace {
 
-// Every class code with its class, in code order.
-#define FOR_EACH_CLASS(X) \
-  X(0, AOBJECT_ROOT) \
-  X(1, AOBJECT_LED) \
-  X(2, AOBJECT_TEXT) \
-  X(3, AOBJECT_TEXTVFD) \
-  X(4, AOBJECT_ERRORTEXT) \
-  X(5, AOBJECT_CHANTITLE) \
-  X(6, AOBJECT_TEXTLED) \
-  X(7, AOBJECT_TCLED) \
-  X(8, AOBJECT_TCPOINT) \
-  X(9, AOBJECT_METER) \
-  X(10, AOBJECT_REFVAL) \
-  X(11, AOBJECT_AUXLED) \
-  X(12, AOBJECT_PROGRESS) \
-  X(13, AOBJECT_MONINPUT) \
-  X(14, AOBJECT_MONSOURCE) \
-  X(15, AOBJECT_EXTTOGGLE) \
-  X(16, AOBJECT_EXTRADIO) \
-  X(17, AOBJECT_MIXDOWN) \
-  X(18, AOBJECT_SPKRSET) \
-  X(19, AOBJECT_VOLSUM) \
-  X(20, AOBJECT_HKLWKNOB) \
-  X(21, AOBJECT_HKLWBUTN) \
-  X(22, AOBJECT_HKLWTOUCH) \
-  X(23, AOBJECT_HKLKNOB) \
-  X(24, AOBJECT_HKLBUTN) \
-  X(25, AOBJECT_HKLTOUCH) \
-  X(26, AOBJECT_HKLRTOUCH) \
-  X(27, AOBJECT_MACHBTN) \
-  X(28, AOBJECT_MACHPUSH) \
-  X(29, AOBJECT_MACHTC) \
-  X(30, AOBJECT_MACHCHASE) \
-  X(31, AOBJECT_MACHCHSTAT) \
-  X(32, AOBJECT_MACHXPT) \
-  X(33, AOBJECT_SRCLIST) \
-  X(34, AOBJECT_INSERTPARM) \
-  X(35, AOBJECT_QUARNCTRL) \
-  X(36, AOBJECT_SECTION) \
-  X(37, AOBJECT_ACTIVE) \
-  X(38, AOBJECT_ACTSTATE) \
-  X(39, AOBJECT_VERSION) \
-  X(40, AOBJECT_CHAN) \
-  X(41, AOBJECT_MIXCHAN) \
-  X(42, AOBJECT_BUSCHAN) \
-  X(43, AOBJECT_AUXCHAN) \
-  X(44, AOBJECT_MASTERCHAN) \
-  X(45, AOBJECT_WORKCHAN) \
-  X(46, AOBJECT_STRING) \
-  X(47, AOBJECT_SWITCH) \
-  X(48, AOBJECT_ACTION) \
-  X(49, AOBJECT_MULTIACTION) \
-  X(50, AOBJECT_TCCAPT) \
-  X(51, AOBJECT_TOGGLE) \
-  X(52, AOBJECT_CHANPIC) \
-  X(53, AOBJECT_CHANLOCKED) \
-  X(54, AOBJECT_GROUPBTN) \
-  X(55, AOBJECT_RADIOB) \
-  X(56, AOBJECT_HOLDBTN) \
-  X(57, AOBJECT_PUSHBTN) \
-  X(58, AOBJECT_BAMEBTN) \
-  X(59, AOBJECT_PUSHHOLD) \
-  X(60, AOBJECT_LINKBTN) \
-  X(61, AOBJECT_LINKLED) \
-  X(62, AOBJECT_LINKLEDX) \
-  X(63, AOBJECT_PUSHBTN_ERGO) \
-  X(64, AOBJECT_PUSHBTN_INJECT) \
-  X(65, AOBJECT_PUSHBTN_KORVO) \
-  X(66, AOBJECT_PUSHBTN_FTOUCH) \
-  X(67, AOBJECT_PUSHBTN_POST) \
-  X(68, AOBJECT_PUSHBTN_POSTBIG) \
-  X(69, AOBJECT_PUSHBTN_POSTSEL) \
-  X(70, AOBJECT_PUSHBTN_POSTSEL2) \
-  X(71, AOBJECT_PUSHBTN_ATM) \
-  X(72, AOBJECT_ACTBUTN) \
-  X(73, AOBJECT_METERLED) \
-  X(74, AOBJECT_INUSE) \
-  X(75, AOBJECT_PLUGCLASS) \
-  X(76, AOBJECT_PANLINK) \
-  X(77, AOBJECT_FLDTYPE) \
-  X(78, AOBJECT_MACHARM) \
-  X(79, AOBJECT_MACHTEXT) \
-  X(80, AOBJECT_ATWRMODEX) \
-  X(81, AOBJECT_ORVTYPE) \
-  X(82, AOBJECT_ORVSELBTN) \
-  X(83, AOBJECT_ORVMUTEBTN) \
-  X(84, AOBJECT_ORVSOLOBTN) \
-  X(85, AOBJECT_ORVARMBTN) \
-  X(86, AOBJECT_ORVMETER) \
-  X(87, AOBJECT_MONORVSEL) \
-  X(88, AOBJECT_ENGINEDATA) \
-  X(89, AOBJECT_SELKNOB) \
-  X(90, AOBJECT_SELPAN) \
-  X(91, AOBJECT_SELONBTN) \
-  X(92, AOBJECT_SELEQBTN) \
-  X(93, AOBJECT_SELSOLOBTN) \
-  X(94, AOBJECT_SELPHASEBTN) \
-  X(95, AOBJECT_SELROUTEBTN) \
-  X(96, AOBJECT_SELEQON) \
-  X(97, AOBJECT_SELEQGAIN) \
-  X(98, AOBJECT_SELEQKNOB) \
-  X(99, AOBJECT_SELAUXON) \
-  X(100, AOBJECT_SELCURAUX) \
-  X(101, AOBJECT_SELCURFLD) \
-  X(102, AOBJECT_SELAUXPRE) \
-  X(103, AOBJECT_SELAUXKNOB) \
-  X(104, AOBJECT_SELDYNON) \
-  X(105, AOBJECT_SELDYNKNOB) \
-  X(106, AOBJECT_SELDYNSHADE) \
-  X(107, AOBJECT_SELPLUGID) \
-  X(108, AOBJECT_SELPLUGGY) \
-  X(109, AOBJECT_SELPLUGWND) \
-  X(110, AOBJECT_SELSETCTRL) \
-  X(111, AOBJECT_SELSCENEREC) \
-  X(112, AOBJECT_SELSCENEISO) \
-  X(113, AOBJECT_SELSCENEPASTE) \
-  X(114, AOBJECT_SELSCENEFADING) \
-  X(115, AOBJECT_SELSCENEFTSEL) \
-  X(116, AOBJECT_SELSCENEFTIME) \
-  X(117, AOBJECT_SELMICPRE) \
-  X(118, AOBJECT_SELLEVMTR) \
-  X(119, AOBJECT_SELGAINMTR) \
-  X(120, AOBJECT_SELATM) \
-  X(121, AOBJECT_SELCURINS) \
-  X(122, AOBJECT_SELINSOFF) \
-  X(123, AOBJECT_ADDINSOFF) \
-  X(124, AOBJECT_ADDPLUG) \
-  X(125, AOBJECT_ADDPLUGX) \
-  X(126, AOBJECT_SCANPLUGX) \
-  X(127, AOBJECT_SORTPLUGX) \
-  X(128, AOBJECT_SCENEBTN) \
-  X(129, AOBJECT_CHNSELBTN) \
-  X(130, AOBJECT_CHNWINDOW) \
-  X(131, AOBJECT_CHNONBTN) \
-  X(132, AOBJECT_CHNARM) \
-  X(133, AOBJECT_CHNPHASE) \
-  X(134, AOBJECT_CHNAB) \
-  X(135, AOBJECT_CHNSOLOBTN) \
-  X(136, AOBJECT_CHNSOLOSAFE) \
-  X(137, AOBJECT_CHNROUTEBTN) \
-  X(138, AOBJECT_CHNEQBTN) \
-  X(139, AOBJECT_CHNEQEXIST) \
-  X(140, AOBJECT_CHNEQSHADE) \
-  X(141, AOBJECT_CHNDYNEXIST) \
-  X(142, AOBJECT_CHNFLDEXIST) \
-  X(143, AOBJECT_CHNFLDOK) \
-  X(144, AOBJECT_CHNAUXEXIST) \
-  X(145, AOBJECT_CHNMETER) \
-  X(146, AOBJECT_CHNGAINMTR) \
-  X(147, AOBJECT_CHNFADER) \
-  X(148, AOBJECT_CHNPAN) \
-  X(149, AOBJECT_CHNSTEM) \
-  X(150, AOBJECT_CHNAUX) \
-  X(151, AOBJECT_CHNCURAUX) \
-  X(152, AOBJECT_CHNCURAUXBANK) \
-  X(153, AOBJECT_CHNATM) \
-  X(154, AOBJECT_CHNPLUGID) \
-  X(155, AOBJECT_CHNPLUGWIN) \
-  X(156, AOBJECT_CHNPLUGPARM) \
-  X(157, AOBJECT_CHNSCENEREC) \
-  X(158, AOBJECT_CHNSCENEISO) \
-  X(159, AOBJECT_CHNSCENEFADING) \
-  X(160, AOBJECT_CHNSCENEFTIME) \
-  X(161, AOBJECT_CHNMICPRE) \
-  X(162, AOBJECT_CHNCURINS) \
-  X(163, AOBJECT_INMICPRE) \
-  X(164, AOBJECT_CHANEQON) \
-  X(165, AOBJECT_CHANEQGAIN) \
-  X(166, AOBJECT_CHANEQKNOB) \
-  X(167, AOBJECT_CHANDYNON) \
-  X(168, AOBJECT_CHANDYN) \
-  X(169, AOBJECT_CHNPLUGSLOT) \
-  X(170, AOBJECT_FLDMETER) \
-  X(171, AOBJECT_MONMETER) \
-  X(172, AOBJECT_MSWITCH) \
-  X(173, AOBJECT_FADER) \
-  X(174, AOBJECT_ACTKNOB) \
-  X(175, AOBJECT_ACTFADER) \
-  X(176, AOBJECT_WAUXTOUCH) \
-  X(177, AOBJECT_WAUXFADER) \
-  X(178, AOBJECT_WAUXON) \
-  X(179, AOBJECT_WAUXINPL) \
-  X(180, AOBJECT_WAUXPRE) \
-  X(181, AOBJECT_WAUXSEL) \
-  X(182, AOBJECT_WAUXDEST) \
-  X(183, AOBJECT_WAUXLEVG) \
-  X(184, AOBJECT_TIMEOMETER) \
-  X(185, AOBJECT_ZEMBOEDBTN) \
-  X(186, AOBJECT_SETBAME) \
-  X(187, AOBJECT_LOCKSEL) \
-  X(188, AOBJECT_DOVRAROW) \
-  X(189, AOBJECT_REMWAKE) \
-  X(190, AOBJECT_WORKONBTN) \
-  X(191, AOBJECT_WORKSOLOBTN) \
-  X(192, AOBJECT_WORKSELNO) \
-  X(193, AOBJECT_WORKFADER) \
-  X(194, AOBJECT_WORKMETER) \
-  X(195, AOBJECT_WORKEQBTN) \
-  X(196, AOBJECT_WORKEQON) \
-  X(197, AOBJECT_WORKKEQON) \
-  X(198, AOBJECT_WORKEQSHELF) \
-  X(199, AOBJECT_WORKPAN) \
-  X(200, AOBJECT_WORKFLDON) \
-  X(201, AOBJECT_WORKEQKNOB) \
-  X(202, AOBJECT_WORKEQKKNOB) \
-  X(203, AOBJECT_WORKPHASE) \
-  X(204, AOBJECT_WORKMICPRE) \
-  X(205, AOBJECT_WORKDYNON) \
-  X(206, AOBJECT_WORKDYNKKNOB) \
-  X(207, AOBJECT_WORKEQSHADE) \
-  X(208, AOBJECT_WORKPLUGID) \
-  X(209, AOBJECT_WORKCURRENT) \
-  X(210, AOBJECT_TRANSTATE) \
-  X(211, AOBJECT_DAW) \
-  X(212, AOBJECT_KNOB) \
-  X(213, AOBJECT_DELTAKNOB) \
-  X(214, AOBJECT_POT) \
-  X(215, AOBJECT_VOLUME) \
-  X(216, AOBJECT_EQTYPE) \
-  X(217, AOBJECT_JOGKNOB) \
-  X(218, AOBJECT_JOGPOSN) \
-  X(219, AOBJECT_MIXBUTN) \
-  X(220, AOBJECT_AUXBUTN) \
-  X(221, AOBJECT_PMXEDIT) \
-  X(222, AOBJECT_RECALLITEM)
-
-struct EXPECTED {
-  int code;
-  const char* name;
-  std::type_index type;
-  size_t size;
-};
-
-#define EXPECTED_ROW(CODE, CLASS) EXPECTED{CODE, #CLASS, typeid(CLASS), sizeof(CLASS)},
-const EXPECTED expected[] = {FOR_EACH_CLASS(EXPECTED_ROW)};
+// Every class that a class code builds, by name, for the checks that derive a probe class
+// from each at compile time; ClassTable.BuildsExactlyTheListedClasses keeps it honest.
+#define FOR_EACH_BUILT_CLASS(X) \
+  X(AOBJECT_ACTBUTN) X(AOBJECT_ACTFADER) X(AOBJECT_ACTION) X(AOBJECT_ACTIVE) X(AOBJECT_ACTKNOB) \
+  X(AOBJECT_ACTSTATE) X(AOBJECT_ADDINSOFF) X(AOBJECT_ADDPLUG) X(AOBJECT_ADDPLUGX) \
+  X(AOBJECT_ATWRMODEX) X(AOBJECT_AUXBUTN) X(AOBJECT_AUXCHAN) X(AOBJECT_AUXLED) \
+  X(AOBJECT_BAMEBTN) X(AOBJECT_BUSCHAN) X(AOBJECT_CHAN) X(AOBJECT_CHANDYN) X(AOBJECT_CHANDYNON) \
+  X(AOBJECT_CHANEQGAIN) X(AOBJECT_CHANEQKNOB) X(AOBJECT_CHANEQON) X(AOBJECT_CHANLOCKED) \
+  X(AOBJECT_CHANPIC) X(AOBJECT_CHANTITLE) X(AOBJECT_CHNAB) X(AOBJECT_CHNARM) X(AOBJECT_CHNATM) \
+  X(AOBJECT_CHNAUX) X(AOBJECT_CHNAUXEXIST) X(AOBJECT_CHNCURAUX) X(AOBJECT_CHNCURAUXBANK) \
+  X(AOBJECT_CHNCURINS) X(AOBJECT_CHNDYNEXIST) X(AOBJECT_CHNEQBTN) X(AOBJECT_CHNEQEXIST) \
+  X(AOBJECT_CHNEQSHADE) X(AOBJECT_CHNFADER) X(AOBJECT_CHNFLDEXIST) X(AOBJECT_CHNFLDOK) \
+  X(AOBJECT_CHNGAINMTR) X(AOBJECT_CHNMETER) X(AOBJECT_CHNMICPRE) X(AOBJECT_CHNONBTN) \
+  X(AOBJECT_CHNPAN) X(AOBJECT_CHNPHASE) X(AOBJECT_CHNPLUGID) X(AOBJECT_CHNPLUGPARM) \
+  X(AOBJECT_CHNPLUGSLOT) X(AOBJECT_CHNPLUGWIN) X(AOBJECT_CHNROUTEBTN) X(AOBJECT_CHNSCENEFADING) \
+  X(AOBJECT_CHNSCENEFTIME) X(AOBJECT_CHNSCENEISO) X(AOBJECT_CHNSCENEREC) X(AOBJECT_CHNSELBTN) \
+  X(AOBJECT_CHNSOLOBTN) X(AOBJECT_CHNSOLOSAFE) X(AOBJECT_CHNSTEM) X(AOBJECT_CHNWINDOW) \
+  X(AOBJECT_DAW) X(AOBJECT_DELTAKNOB) X(AOBJECT_DOVRAROW) X(AOBJECT_ENGINEDATA) \
+  X(AOBJECT_EQTYPE) X(AOBJECT_ERRORTEXT) X(AOBJECT_EXTRADIO) X(AOBJECT_EXTTOGGLE) \
+  X(AOBJECT_FADER) X(AOBJECT_FLDMETER) X(AOBJECT_FLDTYPE) X(AOBJECT_GROUPBTN) \
+  X(AOBJECT_HKLBUTN) X(AOBJECT_HKLKNOB) X(AOBJECT_HKLRTOUCH) X(AOBJECT_HKLTOUCH) \
+  X(AOBJECT_HKLWBUTN) X(AOBJECT_HKLWKNOB) X(AOBJECT_HKLWTOUCH) X(AOBJECT_HOLDBTN) \
+  X(AOBJECT_INMICPRE) X(AOBJECT_INSERTPARM) X(AOBJECT_INUSE) X(AOBJECT_JOGKNOB) \
+  X(AOBJECT_JOGPOSN) X(AOBJECT_KNOB) X(AOBJECT_LED) X(AOBJECT_LINKBTN) X(AOBJECT_LINKLED) \
+  X(AOBJECT_LINKLEDX) X(AOBJECT_LOCKSEL) X(AOBJECT_MACHARM) X(AOBJECT_MACHBTN) \
+  X(AOBJECT_MACHCHASE) X(AOBJECT_MACHCHSTAT) X(AOBJECT_MACHPUSH) X(AOBJECT_MACHTC) \
+  X(AOBJECT_MACHTEXT) X(AOBJECT_MACHXPT) X(AOBJECT_MASTERCHAN) X(AOBJECT_METER) \
+  X(AOBJECT_METERLED) X(AOBJECT_MIXBUTN) X(AOBJECT_MIXCHAN) X(AOBJECT_MIXDOWN) \
+  X(AOBJECT_MONINPUT) X(AOBJECT_MONMETER) X(AOBJECT_MONORVSEL) X(AOBJECT_MONSOURCE) \
+  X(AOBJECT_MSWITCH) X(AOBJECT_MULTIACTION) X(AOBJECT_ORVARMBTN) X(AOBJECT_ORVMETER) \
+  X(AOBJECT_ORVMUTEBTN) X(AOBJECT_ORVSELBTN) X(AOBJECT_ORVSOLOBTN) X(AOBJECT_ORVTYPE) \
+  X(AOBJECT_PANLINK) X(AOBJECT_PLUGCLASS) X(AOBJECT_PMXEDIT) X(AOBJECT_POT) X(AOBJECT_PROGRESS) \
+  X(AOBJECT_PUSHBTN) X(AOBJECT_PUSHBTN_ATM) X(AOBJECT_PUSHBTN_ERGO) X(AOBJECT_PUSHBTN_FTOUCH) \
+  X(AOBJECT_PUSHBTN_INJECT) X(AOBJECT_PUSHBTN_KORVO) X(AOBJECT_PUSHBTN_POST) \
+  X(AOBJECT_PUSHBTN_POSTBIG) X(AOBJECT_PUSHBTN_POSTSEL) X(AOBJECT_PUSHBTN_POSTSEL2) \
+  X(AOBJECT_PUSHHOLD) X(AOBJECT_QUARNCTRL) X(AOBJECT_RADIOB) X(AOBJECT_RECALLITEM) \
+  X(AOBJECT_REFVAL) X(AOBJECT_REMWAKE) X(AOBJECT_ROOT) X(AOBJECT_SCANPLUGX) X(AOBJECT_SCENEBTN) \
+  X(AOBJECT_SECTION) X(AOBJECT_SELATM) X(AOBJECT_SELAUXKNOB) X(AOBJECT_SELAUXON) \
+  X(AOBJECT_SELAUXPRE) X(AOBJECT_SELCURAUX) X(AOBJECT_SELCURFLD) X(AOBJECT_SELCURINS) \
+  X(AOBJECT_SELDYNKNOB) X(AOBJECT_SELDYNON) X(AOBJECT_SELDYNSHADE) X(AOBJECT_SELEQBTN) \
+  X(AOBJECT_SELEQGAIN) X(AOBJECT_SELEQKNOB) X(AOBJECT_SELEQON) X(AOBJECT_SELGAINMTR) \
+  X(AOBJECT_SELINSOFF) X(AOBJECT_SELKNOB) X(AOBJECT_SELLEVMTR) X(AOBJECT_SELMICPRE) \
+  X(AOBJECT_SELONBTN) X(AOBJECT_SELPAN) X(AOBJECT_SELPHASEBTN) X(AOBJECT_SELPLUGGY) \
+  X(AOBJECT_SELPLUGID) X(AOBJECT_SELPLUGWND) X(AOBJECT_SELROUTEBTN) X(AOBJECT_SELSCENEFADING) \
+  X(AOBJECT_SELSCENEFTIME) X(AOBJECT_SELSCENEFTSEL) X(AOBJECT_SELSCENEISO) \
+  X(AOBJECT_SELSCENEPASTE) X(AOBJECT_SELSCENEREC) X(AOBJECT_SELSETCTRL) X(AOBJECT_SELSOLOBTN) \
+  X(AOBJECT_SETBAME) X(AOBJECT_SORTPLUGX) X(AOBJECT_SPKRSET) X(AOBJECT_SRCLIST) \
+  X(AOBJECT_STRING) X(AOBJECT_SWITCH) X(AOBJECT_TCCAPT) X(AOBJECT_TCLED) X(AOBJECT_TCPOINT) \
+  X(AOBJECT_TEXT) X(AOBJECT_TEXTLED) X(AOBJECT_TEXTVFD) X(AOBJECT_TIMEOMETER) X(AOBJECT_TOGGLE) \
+  X(AOBJECT_TRANSTATE) X(AOBJECT_VERSION) X(AOBJECT_VOLSUM) X(AOBJECT_VOLUME) \
+  X(AOBJECT_WAUXDEST) X(AOBJECT_WAUXFADER) X(AOBJECT_WAUXINPL) X(AOBJECT_WAUXLEVG) \
+  X(AOBJECT_WAUXON) X(AOBJECT_WAUXPRE) X(AOBJECT_WAUXSEL) X(AOBJECT_WAUXTOUCH) \
+  X(AOBJECT_WORKCHAN) X(AOBJECT_WORKCURRENT) X(AOBJECT_WORKDYNKKNOB) X(AOBJECT_WORKDYNON) \
+  X(AOBJECT_WORKEQBTN) X(AOBJECT_WORKEQKKNOB) X(AOBJECT_WORKEQKNOB) X(AOBJECT_WORKEQON) \
+  X(AOBJECT_WORKEQSHADE) X(AOBJECT_WORKEQSHELF) X(AOBJECT_WORKFADER) X(AOBJECT_WORKFLDON) \
+  X(AOBJECT_WORKKEQON) X(AOBJECT_WORKMETER) X(AOBJECT_WORKMICPRE) X(AOBJECT_WORKONBTN) \
+  X(AOBJECT_WORKPAN) X(AOBJECT_WORKPHASE) X(AOBJECT_WORKPLUGID) X(AOBJECT_WORKSELNO) \
+  X(AOBJECT_WORKSOLOBTN) X(AOBJECT_ZEMBOEDBTN)
 
 struct DELETER {
   void operator()(AOBJECT* o) const { delete o; }
@@ -263,12 +92,22 @@ using OWNED = std::unique_ptr<AOBJECT, DELETER>;
 
 OWNED make(int code) { return OWNED(makeobjectofclass(code)); }
 
-std::string name(const AOBJECT* o) {
-  for (const EXPECTED& e : expected) {
-    if (e.type == std::type_index(typeid(*o))) return e.name;
-  }
-  return "?";
+// The class of the dictionary type named by a slash path ("MIX/CHAN/LEVEL"), built fresh.
+OWNED makefortype(const char* path) {
+  const int type = findtypepath(path);
+  EXPECT_GE(type, 0) << path;
+  return type < 0 ? nullptr : make(objtypes()[type].classcode);
 }
+
+// The name of a class as the compiler knows it ("AOBJECT_LED").
+std::string classname(const std::type_info& type) {
+  int status = 0;
+  char* plain = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && plain != nullptr ? plain : type.name();
+  std::free(plain);
+  return name;
+}
+std::string name(const AOBJECT* o) { return classname(typeid(*o)); }
 
 // A class of the family with its setters and keys recorded. With passkeys, press and
 // release also run the class's own.
@@ -308,35 +147,61 @@ using LOG = std::vector<std::string>;
 
 // ---- Class-code table ----
 
-TEST(ClassTable, EveryCodeBuildsItsClassWithItsSize) {
-  ASSERT_EQ(std::size(expected), size_t(CLASSCODE_COUNT));
+TEST(ClassTable, EveryRowBuildsTheClassItNamesWithItsSize) {
   std::set<std::type_index> classes;
-  for (const EXPECTED& e : expected) {
-    SCOPED_TRACE(e.name);
-    const CLASSROW* row = classrow(e.code);
+  std::set<std::string> names;
+  for (int code = 0; code < CLASSCODE_COUNT; ++code) {
+    SCOPED_TRACE(code);
+    const CLASSROW* row = classrow(code);
     ASSERT_NE(row, nullptr);
-    EXPECT_STREQ(row->name, e.name);
-    EXPECT_EQ(row->size, e.size);
-    EXPECT_EQ(classobjectsize(e.code), e.size);
-    classes.insert(e.type);
-
-    OWNED heap = make(e.code);
+    OWNED heap = make(code);
     ASSERT_NE(heap, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*heap)), e.type);
-    EXPECT_EQ(heap->objectsize(), e.size);
+    const std::type_index type(typeid(*heap));
+    EXPECT_EQ(name(heap.get()), row->name);
+    EXPECT_EQ(heap->objectsize(), row->size);
+    EXPECT_EQ(classobjectsize(code), row->size);
+    EXPECT_LE(row->align, size_t{__STDCPP_DEFAULT_NEW_ALIGNMENT__});
+    classes.insert(type);
+    names.insert(row->name);
 
     // In place, as the factory builds element 0, and copied as the expansion does.
-    void* block = ::operator new(2 * e.size);
-    AOBJECT* first = makeobjectofclass(e.code, block);
+    void* block = ::operator new(2 * row->size);
+    AOBJECT* first = makeobjectofclass(code, block);
     EXPECT_EQ(static_cast<void*>(first), block);
-    EXPECT_EQ(std::type_index(typeid(*first)), e.type);
-    AOBJECT* second = first->copyto(static_cast<char*>(block) + e.size);
-    EXPECT_EQ(std::type_index(typeid(*second)), e.type);
+    EXPECT_EQ(std::type_index(typeid(*first)), type);
+    AOBJECT* second = first->copyto(static_cast<char*>(block) + row->size);
+    EXPECT_EQ(std::type_index(typeid(*second)), type);
+    EXPECT_EQ(second->objectsize(), row->size);
     second->~AOBJECT();
     first->~AOBJECT();
     ::operator delete(block);
   }
+  // No class is built by two codes.
   EXPECT_EQ(classes.size(), size_t(CLASSCODE_COUNT));
+  EXPECT_EQ(names.size(), size_t(CLASSCODE_COUNT));
+}
+
+TEST(ClassTable, BuildsExactlyTheListedClasses) {
+  std::set<std::type_index> listed;
+#define LISTED(CLASS) listed.insert(typeid(CLASS));
+  FOR_EACH_BUILT_CLASS(LISTED)
+#undef LISTED
+  std::set<std::type_index> built;
+  for (int code = 0; code < CLASSCODE_COUNT; ++code) built.insert(typeid(*make(code)));
+  EXPECT_EQ(built, listed);
+}
+
+TEST(ClassTable, BaseOnlyClassesHaveNoCode) {
+  // Their constructors are protected: no maker can build them.
+  static_assert(!std::is_default_constructible_v<AOBJECT_HWREQUEST>);
+  static_assert(!std::is_default_constructible_v<AOBJECT_PAN>);
+  static_assert(!std::is_default_constructible_v<AOBJECT_SCHAN>);
+  static_assert(!std::is_default_constructible_v<AOBJECT_TARGKNOB>);
+  for (int code = 0; code < CLASSCODE_COUNT; ++code) {
+    SCOPED_TRACE(code);
+    for (const char* base : {"AOBJECT_HWREQUEST", "AOBJECT_PAN", "AOBJECT_SCHAN", "AOBJECT_TARGKNOB"})
+      EXPECT_STRNE(classrow(code)->name, base);
+  }
 }
 
 TEST(ClassTable, CodesOutsideTheTableBuildNothing) {
@@ -350,13 +215,6 @@ TEST(ClassTable, CodesOutsideTheTableBuildNothing) {
   }
 }
 
-TEST(ClassTable, EveryDictionaryClassCodeHasAClass) {
-  for (const OBJTYPE& t : objtypes()) {
-    SCOPED_TRACE(t.keyword);
-    EXPECT_NE(classrow(t.classcode), nullptr);
-  }
-}
-
 TEST(ClassTable, RootKeepsItsIdentityAndOthersWaitForTheFactory) {
   OWNED root = make(0);
   EXPECT_EQ(root->classcode, 0);
@@ -364,6 +222,134 @@ TEST(ClassTable, RootKeepsItsIdentityAndOthersWaitForTheFactory) {
   OWNED led = make(1);
   EXPECT_EQ(led->classcode, CLASSCODE_NONE);
   EXPECT_EQ(led->index, -1);
+}
+
+// ---- The class table against the dictionary ----
+
+TEST(ClassDictionary, EveryDictionaryClassCodeHasAClass) {
+  for (const OBJTYPE& t : objtypes()) {
+    SCOPED_TRACE(t.keyword);
+    EXPECT_NE(classrow(t.classcode), nullptr);
+  }
+}
+
+// core/objtype_inferred.txt names, for the types whose class was taken from their
+// siblings, the type, its path, its class code and the class: the dictionary and the class
+// table must agree with every line.
+TEST(ClassDictionary, TypesListedWithTheirClassNameBuildThatClass) {
+  const std::string data = KVX_TEST_DATA;  // <source>/tests/classes/data
+  std::ifstream listing(data.substr(0, data.rfind("/tests/")) + "/core/objtype_inferred.txt");
+  ASSERT_TRUE(listing.is_open());
+  int lines = 0;
+  int type = 0;
+  int code = 0;
+  std::string path;
+  std::string classname;
+  while (listing >> type >> path >> code >> classname) {
+    SCOPED_TRACE(std::to_string(type) + " " + path);
+    ++lines;
+    EXPECT_EQ(findtypepath(path.c_str()), type);
+    ASSERT_GE(type, 0);
+    ASSERT_LT(type, OBJTYPE_COUNT);
+    EXPECT_EQ(objtypes()[type].classcode, code);
+    ASSERT_NE(classrow(code), nullptr);
+    EXPECT_EQ(classrow(code)->name, classname);
+  }
+  EXPECT_TRUE(listing.eof());
+  EXPECT_GT(lines, 0);
+}
+
+bool hastypechildren(int type) { return objtypes()[type].children > 0; }
+
+// What a row's place in the dictionary says of the class it builds.
+TEST(ClassDictionary, RowsBuildTheKindTheirPlaceImplies) {
+  const auto types = objtypes();
+  const int mix = findtypepath("MIX"), bus = findtypepath("BUS"), aux = findtypepath("AUX");
+  const int master = findtypepath("MASTER"), work = findtypepath("WORK");
+  for (int t = 0; t < OBJTYPE_COUNT; ++t) {
+    const OBJTYPE& row = types[t];
+    SCOPED_TRACE(std::to_string(t) + " " + row.keyword);
+    OWNED o = make(row.classcode);
+    ASSERT_NE(o, nullptr);
+    const std::string keyword = row.keyword;
+    // Only the root builds the root's class; every section below the root is a plain one.
+    EXPECT_EQ(row.classcode == 0, t == 0);
+    if (t != 0 && row.parent == 0) {
+      EXPECT_EQ(std::type_index(typeid(*o)), typeid(AOBJECT_SECTION));
+    }
+    // Channels are the CHAN rows; their kind follows their section.
+    if (o->ischannel()) {
+      EXPECT_EQ(keyword, "CHAN");
+      const int p = row.parent;
+      const int chantype = p == mix      ? CHANTYPE_CHANNEL
+                           : p == bus    ? CHANTYPE_MIXBUS
+                           : p == aux    ? CHANTYPE_AUX
+                           : p == master ? CHANTYPE_MASTER
+                                         : CHANTYPE_NONE;
+      EXPECT_EQ(o->chantype(), chantype);
+      EXPECT_EQ(o->isspecificchannel(), chantype != CHANTYPE_NONE);
+      EXPECT_EQ(o->isworkstrip(), p == work);
+    } else {
+      EXPECT_EQ(o->chantype(), CHANTYPE_NONE);
+    }
+    // The level of a specific channel, and nothing else, is a channel fader.
+    OWNED parentclass = make(types[row.parent].classcode);
+    const bool chanlevel = keyword == "LEVEL" && parentclass->isspecificchannel();
+    EXPECT_EQ(o->ischanfader(), chanlevel);
+    if (chanlevel) {
+      EXPECT_EQ(o->controlkind(), 2);
+      EXPECT_EQ(o->automationkind(), 1);
+    }
+    // Meter rows that are no section are meters.
+    if ((keyword == "METER" || keyword == "METERRED" || keyword == "METERYEL" ||
+         keyword == "METERX") &&
+        !hastypechildren(t)) {
+      EXPECT_TRUE(o->ismeter());
+    }
+  }
+}
+
+// Telling rows: what users work with on each.
+TEST(ClassDictionary, TellingRowsAnswerAsTheControlTheyAre) {
+  struct CASE {
+    const char* path;
+    bool isswitch;
+    int controlkind;
+    bool ismeter;
+    bool istext;
+  } cases[] = {
+      {"WORK/CHAN/LEVEL", false, 2, false, false},        // work-strip fader
+      {"WORK/CHAN/AUX/AUXLEVEL", false, 2, false, false}, // work-strip aux fader
+      {"ANCIL/UPPER/ACTIVEVAL", false, 2, false, false},  // active-parameter fader
+      {"PANEL/TMTR", false, 2, false, false},             // the timometer is a fader, no meter
+      {"ANCIL/UPPER/DECAYTIME", false, 1, false, false},  // pot
+      {"XPORT/VOLUME", false, 1, false, false},           // volume pot
+      {"WORK/CHAN/XPAN", false, 3, false, true},          // encoders
+      {"HKILPANEL/WORKCTRL/KNOB", false, 3, false, true},
+      {"POSTPANEL/JOG/WHEEL", false, 3, false, true},
+      {"CONFIGPAGE/VALUE", false, 0, false, true},        // a plain knob is no encoder
+      {"XPORT/METER/LEVEL", false, 0, true, false},
+      {"MIX/CHAN/DYN/METER", false, 0, true, false},
+      {"WORK/CHAN/PEAKWARN", false, 0, true, false},
+      {"MIX/CHAN/ON", true, 0, false, false},             // toggle
+      {"XPORT/TAPE", true, 0, false, false},              // radio button
+      {"POSTPANEL/GROUP1/KEY", true, 0, false, false},    // push button
+      {"SELECT/FADERTOUCH", false, 0, false, false},      // plain switch
+      {"MACHINEPAGE/MACHINES/ACTIVE", false, 0, false, false},  // machine button: a plain switch
+      {"EQPANEL/ACTIVE/VERSION", false, 0, false, false},
+      {"ORV/CHAN/NAME", false, 0, false, true},           // a strip's name is a text
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.path);
+    OWNED o = makefortype(c.path);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->isswitch(), c.isswitch);
+    EXPECT_EQ(o->controlkind(), c.controlkind);
+    EXPECT_EQ(o->ismeter(), c.ismeter);
+    EXPECT_EQ(dynamic_cast<AOBJECT_TEXT*>(o.get()) != nullptr, c.istext);
+    EXPECT_FALSE(o->ischannel());
+    EXPECT_EQ(o->chantype(), CHANTYPE_NONE);
+  }
 }
 
 // ---- Kind answers ----
@@ -374,10 +360,10 @@ bool is(AOBJECT* o) {
 }
 
 TEST(ClassKinds, EveryClassAnswersAsItsNearestListedAncestor) {
-  for (const EXPECTED& e : expected) {
-    SCOPED_TRACE(e.name);
-    OWNED o = make(e.code);
+  for (int code = 0; code < CLASSCODE_COUNT; ++code) {
+    OWNED o = make(code);
     AOBJECT* p = o.get();
+    SCOPED_TRACE(name(p));
     const bool sw = is<AOBJECT_TOGGLE>(p) || is<AOBJECT_RADIOB>(p) || is<AOBJECT_ACTION>(p) ||
                     is<AOBJECT_PUSHBTN>(p) || is<AOBJECT_PUSHHOLD>(p) || is<AOBJECT_BAMEBTN>(p) ||
                     is<AOBJECT_LINKBTN>(p);
@@ -385,6 +371,8 @@ TEST(ClassKinds, EveryClassAnswersAsItsNearestListedAncestor) {
     EXPECT_EQ(p->ischanfader(), is<AOBJECT_CHNFADER>(p));
     EXPECT_EQ(p->ismeter(), is<AOBJECT_METER>(p) || is<AOBJECT_METERLED>(p));
     EXPECT_EQ(p->ischannel(), is<AOBJECT_CHAN>(p));
+    EXPECT_EQ(p->isspecificchannel(), is<AOBJECT_SCHAN>(p));
+    EXPECT_EQ(p->isworkstrip(), is<AOBJECT_WORKCHAN>(p));
     const int control = is<AOBJECT_POT>(p)         ? 1
                         : is<AOBJECT_FADER>(p)     ? 2
                         : is<AOBJECT_DELTAKNOB>(p) ? 3
@@ -393,49 +381,6 @@ TEST(ClassKinds, EveryClassAnswersAsItsNearestListedAncestor) {
     if (!is<AOBJECT_CHNPAN>(p)) {
       EXPECT_EQ(p->automationkind(), is<AOBJECT_CHNFADER>(p) ? 1 : 0);
     }
-  }
-}
-
-TEST(ClassKinds, ChannelTypesAndTellingCases) {
-  struct CASE {
-    const char* name;
-    int chantype;
-    bool ischannel;
-    bool isswitch;
-    int controlkind;
-  } cases[] = {
-      {"AOBJECT_MIXCHAN", CHANTYPE_CHANNEL, true, false, 0},
-      {"AOBJECT_BUSCHAN", CHANTYPE_MIXBUS, true, false, 0},
-      {"AOBJECT_AUXCHAN", CHANTYPE_AUX, true, false, 0},
-      {"AOBJECT_MASTERCHAN", CHANTYPE_MASTER, true, false, 0},
-      {"AOBJECT_WORKCHAN", CHANTYPE_NONE, true, false, 0},
-      {"AOBJECT_CHAN", CHANTYPE_NONE, true, false, 0},
-      {"AOBJECT_SECTION", CHANTYPE_NONE, false, false, 0},
-      {"AOBJECT_SWITCH", CHANTYPE_NONE, false, false, 0},
-      {"AOBJECT_MACHBTN", CHANTYPE_NONE, false, false, 0},
-      {"AOBJECT_CHNONBTN", CHANTYPE_NONE, false, true, 0},
-      {"AOBJECT_EXTRADIO", CHANTYPE_NONE, false, true, 0},
-      {"AOBJECT_PUSHBTN_POSTSEL2", CHANTYPE_NONE, false, true, 0},
-      {"AOBJECT_WORKPAN", CHANTYPE_NONE, false, false, 3},
-      {"AOBJECT_HKLWKNOB", CHANTYPE_NONE, false, false, 3},
-      {"AOBJECT_KNOB", CHANTYPE_NONE, false, false, 0},
-      {"AOBJECT_TIMEOMETER", CHANTYPE_NONE, false, false, 2},
-      {"AOBJECT_WAUXFADER", CHANTYPE_NONE, false, false, 2},
-      {"AOBJECT_VOLUME", CHANTYPE_NONE, false, false, 1},
-      {"AOBJECT_VERSION", CHANTYPE_NONE, false, false, 0},
-  };
-  for (const CASE& c : cases) {
-    SCOPED_TRACE(c.name);
-    const EXPECTED* e = nullptr;
-    for (const EXPECTED& x : expected) {
-      if (std::strcmp(x.name, c.name) == 0) e = &x;
-    }
-    ASSERT_NE(e, nullptr);
-    OWNED o = make(e->code);
-    EXPECT_EQ(o->chantype(), c.chantype);
-    EXPECT_EQ(o->ischannel(), c.ischannel);
-    EXPECT_EQ(o->isswitch(), c.isswitch);
-    EXPECT_EQ(o->controlkind(), c.controlkind);
   }
 }
 
@@ -487,7 +432,7 @@ std::string changelog() {
 
 TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
   std::set<std::string> seen;
-#define HOP_ROW(CODE, CLASS)                                                    \
+#define HOP_ROW(CLASS)                                                          \
   {                                                                             \
     int hops = 1;                                                               \
     for (const auto& h : hoptable) {                                            \
@@ -496,7 +441,7 @@ TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
     EXPECT_EQ(changelog<CLASS>(), "set 5 hop" + std::to_string(hops) + " INTERN") \
         << #CLASS;                                                              \
   }
-  FOR_EACH_CLASS(HOP_ROW)
+  FOR_EACH_BUILT_CLASS(HOP_ROW)
 #undef HOP_ROW
   size_t listed = 0;
   for (const auto& h : hoptable) listed += h.classes.size();
@@ -579,9 +524,9 @@ TEST(ClassKeys, KeysWhoseReleaseDoesNothing) {
 // ---- Text ----
 
 TEST(ClassText, TextObjectsGiveAnUnsharedCopyOthersAnEmptyText) {
-  for (const EXPECTED& e : expected) {
-    SCOPED_TRACE(e.name);
-    OWNED o = make(e.code);
+  for (int code = 0; code < CLASSCODE_COUNT; ++code) {
+    OWNED o = make(code);
+    SCOPED_TRACE(name(o.get()));
     if (auto* t = dynamic_cast<AOBJECT_TEXT*>(o.get())) {
       EXPECT_TRUE(t->text.isempty());
       t->text = "Vocals";
@@ -616,110 +561,29 @@ TEST(ClassText, CopiesCarryTheTextAndTheClassFields) {
   copy->~AOBJECT_JOGKNOB();
 }
 
-// ---- Own fields ----
+// ---- Own fields: what a freshly built object does with its start values ----
 
-template <class T>
-std::unique_ptr<T> build() {
-  for (const EXPECTED& e : expected) {
-    if (e.type == std::type_index(typeid(T))) {
-      return std::unique_ptr<T>(static_cast<T*>(makeobjectofclass(e.code)));
-    }
-  }
-  return nullptr;
+TEST(ClassFields, AFreshFadeTimeCountsItsValueInSeconds) {
+  // Step 1, offset 0 and no table until the resolve reads the item's attributes.
+  OWNED o = makefortype("MIX/CHAN/SCENE/FADETIME");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->fadeseconds(0), 0.0);
+  EXPECT_EQ(o->fadeseconds(7), 7.0);
+  EXPECT_EQ(o->fadeseconds(250), 250.0);
 }
 
-TEST(ClassFields, DefaultsAsTheMakerBuildsThem) {
-  EXPECT_EQ(build<AOBJECT_CHANTITLE>()->titlestate, -1);
-  EXPECT_EQ(build<AOBJECT_REFVAL>()->lastset, 0);
-
-  auto meter = build<AOBJECT_CHNMETER>();
-  EXPECT_EQ(meter->meternext, nullptr);
-  EXPECT_EQ(meter->peak1, 0);
-  EXPECT_EQ(meter->peak2, 0);
-  EXPECT_EQ(meter->risetime, 0);
-  EXPECT_EQ(meter->meterflag[0], 0);
-  EXPECT_EQ(meter->meterflag[1], 0);
-
-  EXPECT_EQ(build<AOBJECT_CHNFADER>()->followlevel, 0.0);
-  auto active = build<AOBJECT_ACTIVE>();
-  EXPECT_EQ(active->lastseen, 0);
-  EXPECT_EQ(active->version[4], 0);
-  EXPECT_EQ(active->versiontime[4], 0);
-
-  auto volume = build<AOBJECT_VOLUME>();
-  EXPECT_EQ(volume->lastraw, -1);
-  EXPECT_EQ(volume->volstate[1], -1);
-  EXPECT_EQ(volume->volscale[0], 1000);
-  EXPECT_EQ(volume->volscale[1], 1000);
-  EXPECT_EQ(volume->requestnext, nullptr);
-
-  for (auto* chan : {static_cast<AOBJECT_CHAN*>(build<AOBJECT_MIXCHAN>().release()),
-                     static_cast<AOBJECT_CHAN*>(build<AOBJECT_WORKCHAN>().release()),
-                     build<AOBJECT_CHAN>().release()}) {
-    for (int16_t slot : chan->roles) EXPECT_EQ(slot, -1);
-    delete chan;
+TEST(ClassFields, AFreshStripKnowsNoMemberUntilItsResolve) {
+  for (const char* path : {"MIX/CHAN", "MASTER/CHAN", "WORK/CHAN", "ORV/CHAN"}) {
+    SCOPED_TRACE(path);
+    OWNED o = makefortype(path);
+    auto* chan = dynamic_cast<AOBJECT_CHAN*>(o.get());
+    ASSERT_NE(chan, nullptr);
+    // Types the lookups know: their role entries start absent.
+    for (const char* knob : {"SELECT/EQBAND/GAIN", "WORK/CHAN/EQBANDK/FREQ", "WORK/CHAN/EQBAND/Q"})
+      EXPECT_EQ(chan->memberindex(findtypepath(knob)), -1) << knob;
+    for (const char* field : {"SELECT/FIELD/ON", "SELECT/FIELD/XPAN", "SELECT/FIELD/SPKRON"})
+      EXPECT_EQ(chan->fieldmemberindex(findtypepath(field)), -1) << field;
   }
-  auto work = build<AOBJECT_WORKCHAN>();
-  EXPECT_EQ(work->deferred, 0);
-  EXPECT_EQ(work->deferpending, 0);
-
-  auto key = build<AOBJECT_PUSHBTN_FTOUCH>();
-  EXPECT_EQ(key->pressed, 0);
-  EXPECT_EQ(key->presstime, 0);
-  EXPECT_EQ(key->busy, 0);
-  EXPECT_EQ(build<AOBJECT_TCCAPT>()->capturestate, 0);
-  EXPECT_EQ(build<AOBJECT_MULTIACTION>()->lastkey, 0);
-  EXPECT_EQ(build<AOBJECT_BAMEBTN>()->bamestate, 0);
-  EXPECT_EQ(build<AOBJECT_LINKLEDX>()->ledstate, -1);
-  EXPECT_EQ(build<AOBJECT_CHNSOLOBTN>()->solostate, -1);
-  EXPECT_EQ(build<AOBJECT_MONSOURCE>()->sourcestate, -1);
-  EXPECT_EQ(build<AOBJECT_CHANPIC>()->picstate, 1);
-  EXPECT_EQ(build<AOBJECT_WAUXTOUCH>()->touchstate[1], 0);
-
-  auto fadetime = build<AOBJECT_CHNSCENEFTIME>();
-  EXPECT_EQ(fadetime->step, 1.0);
-  EXPECT_EQ(fadetime->offset, 0.0);
-  EXPECT_EQ(fadetime->steptable, nullptr);
-
-  auto curaux = build<AOBJECT_SELCURAUX>();
-  for (int32_t mode : curaux->sendmode) EXPECT_EQ(mode, AUTOMODE_OFF);
-  auto curfld = build<AOBJECT_SELCURFLD>();
-  for (int32_t state : curfld->fieldstate) EXPECT_EQ(state, -1);
-
-  auto recall = build<AOBJECT_RECALLITEM>();
-  EXPECT_EQ(recall->pending, 0);
-  EXPECT_EQ(recall->pendingvalue, 0);
-
-  auto delta = build<AOBJECT_WORKEQKNOB>();
-  EXPECT_EQ(delta->laststeps, 0);
-  EXPECT_EQ(delta->remainder, 0.0);
-  EXPECT_EQ(delta->step, 1);
-  EXPECT_EQ(delta->offset, 0);
-  EXPECT_EQ(build<AOBJECT_CHANDYN>()->linkmask, 0);
-  EXPECT_EQ(build<AOBJECT_SELKNOB>()->knobstate[1], 0);
-  EXPECT_EQ(build<AOBJECT_ACTKNOB>()->knobstate[0], 0);
-
-  auto hkl = build<AOBJECT_HKLKNOB>();
-  EXPECT_EQ(hkl->scale, 1.0);
-  EXPECT_EQ(hkl->target, nullptr);
-  auto hklw = build<AOBJECT_HKLWKNOB>();
-  EXPECT_EQ(hklw->scale, 1.0);
-  EXPECT_EQ(hklw->target, nullptr);
-  EXPECT_EQ(hklw->workstate, -1);
-
-  auto jog = build<AOBJECT_JOGKNOB>();
-  EXPECT_EQ(jog->jogstate[0], 0);
-  EXPECT_EQ(jog->jogrest, 80);
-  EXPECT_EQ(jog->jogon, 1);
-  EXPECT_EQ(jog->jogscale, 0.5);
-  EXPECT_EQ(jog->jogstep, 2.0);
-  EXPECT_EQ(build<AOBJECT_JOGPOSN>()->posnstate, 0);
-
-  auto pan = build<AOBJECT_SELPAN>();
-  EXPECT_EQ(pan->inputpos, 0);
-  EXPECT_EQ(pan->caught, 0);
-  EXPECT_EQ(pan->moved, 1);
-  EXPECT_EQ(pan->held, 0);
 }
 
 // ---- Checked down-casts ----
@@ -731,11 +595,11 @@ TEST(ClassCasts, EachCastAnswersForItsClassFamilyOnly) {
       "AOBJECT_SELGAINMTR", "AOBJECT_SELLEVMTR", "AOBJECT_WORKMETER"};
   const std::set<std::string> specific = {"AOBJECT_MIXCHAN", "AOBJECT_BUSCHAN", "AOBJECT_AUXCHAN",
                                           "AOBJECT_MASTERCHAN"};
-  for (const EXPECTED& e : expected) {
-    SCOPED_TRACE(e.name);
-    OWNED o = make(e.code);
+  for (int code = 0; code < CLASSCODE_COUNT; ++code) {
+    OWNED o = make(code);
     AOBJECT* p = o.get();
-    const std::string n = e.name;
+    const std::string n = name(p);
+    SCOPED_TRACE(n);
     EXPECT_EQ(toactive(p) != nullptr, n == "AOBJECT_ACTIVE");
     EXPECT_EQ(toselcuraux(p) != nullptr, n == "AOBJECT_SELCURAUX");
     EXPECT_EQ(tometer(p) != nullptr, meters.count(n) != 0);

@@ -182,6 +182,36 @@ TEST_F(MeterDecay, GainReductionPeaksAreTakenBelowTheTop) {
   EXPECT_EQ(m.peak2, 31);
 }
 
+// A meter as its maker leaves it has never risen and holds its peaks at 0: its first pass
+// 120 ms into the counter's time moves it at once. A level meter releases no peak then; a
+// gain-reduction meter, whose peaks lie below its top, takes the second peak as soon as its
+// hold time has passed.
+TEST_F(MeterDecay, AFreshMeterFallsAtOnceAndReleasesNoPeak) {
+  std::unique_ptr<VALUETABLE> threes(steps(128, 3));
+  consoleoptions.peak1hold = 1;
+  consoleoptions.peak2hold = 1;
+  PROBE<AOBJECT_CHNMETER> level;
+  level.range = 128;
+  level.table = threes.get();
+  level.storevalue(50);
+  level.meterfall(119, 1, F);
+  EXPECT_TRUE(level.log.empty());
+  level.meterfall(120, 1, F);
+  level.meterfall(100000, 1, F);
+  EXPECT_EQ(level.log, (LOG{"set 47 hop2 DROP", "set 44 hop2 DROP"}));
+
+  PROBE<AOBJECT_CHNGAINMTR> gain;
+  gain.range = 32;
+  gain.table = threes.get();
+  gain.storevalue(20);
+  gain.meterrise(99, 1, F);
+  EXPECT_TRUE(gain.log.empty());
+  gain.meterrise(120, 1, F);  // 100 ms of peak 2 hold have passed, 1 s of peak 1 not
+  EXPECT_EQ(gain.log, (LOG{"set 23 hop2 DROP", "set 23 hop2 DROP"}));
+  EXPECT_EQ(gain.peak2, 23);
+  EXPECT_EQ(gain.peak1, 0);
+}
+
 TEST_F(MeterDecay, TheDefaultClockRateIsThePerformanceCounters) {
   std::unique_ptr<VALUETABLE> ones(steps(128, 1));
   PROBE<AOBJECT_WORKMETER> m;

@@ -8,45 +8,6 @@
 
 namespace {
 
-const char* const expected[] = {
-    "-- Already handled --",
-    "Too many #includes (self refernece ]",
-    "Input line too long",
-    "Syntax error",
-    "Undefined item",
-    "No hierarchy defined",
-    "Tag illegal in this context",
-    "Illegal child tag",
-    "Illegal value",
-    "Mismatched end tag",
-    "Required item missing",
-    "Too many open braces",
-    "Too many close braces",
-    "Too short",
-    "Too long",
-    "Too many of this item",
-    "Too few data entries",
-    "Too many data entries",
-    "Redefinition",
-    "Expected end of line",
-    "Too many acronym pages",
-    "Ambiguous acronym",
-    "Macro syntax",
-    "Macro expansion too long",
-    "Too few macro parameters",
-    "Too many macro parameters",
-    "#if block mismatch",
-    "Can't open file",
-    "Unexpected end of file",
-    "Insufficient memory",
-    "Hardware in duplicate address",
-    "Binary data error",
-    "Index variable not declared multiple",
-    "Name server not available",
-    "GDI+ error",
-};
-static_assert(std::size(expected) == COMPERR_COUNT);
-
 std::string traced;
 void capture(const char* text) { traced += text; }
 
@@ -61,15 +22,12 @@ struct Comperr : ::testing::Test {
 
 }  // namespace
 
-TEST(Comperrtext, EveryCodeHasItsFixedMessage) {
-  for (int code = 0; code < COMPERR_COUNT; ++code) {
-    EXPECT_STREQ(comperrmessage(code), expected[code]) << code;
-    EXPECT_STREQ(comperrmessages[code], expected[code]) << code;
-  }
-  EXPECT_STREQ(comperrmessage(COMPERR_TOOMANYINCLUDES), "Too many #includes (self refernece ]");
-  EXPECT_STREQ(comperrmessage(COMPERR_GDIPLUS), "GDI+ error");
+// Each code's message is checked where the operator reads it (tests/core,
+// compilemessage_test.cpp); here only the lookup outside the codes.
+TEST(Comperrtext, CodesOutsideTheTableHaveAnEmptyMessage) {
   EXPECT_STREQ(comperrmessage(-1), "");
   EXPECT_STREQ(comperrmessage(COMPERR_COUNT), "");
+  EXPECT_STREQ(comperrmessage(1000), "");
   static_assert(sizeof(PROTOCOMPERR) == 4);
 }
 
