@@ -11,8 +11,13 @@
 
 namespace {
 
+// The start state of the surface as construction leaves it (a record of its own: the
+// process's one record is shared with every other test): no channel selected or looked at,
+// no active parameter, automation Off, the recorder sections on ordinary channels and
+// masters, each stem slot on its own field, and the other start values the surface shows.
 TEST(CONSOLESTATEINIT, FieldsHoldTheirStartValues) {
-  const CONSOLESTATE& s = consolestate;
+  const auto fresh = std::make_unique<CONSOLESTATE>();
+  const CONSOLESTATE& s = *fresh;
   struct CASE {
     const char* field;
     long long value;

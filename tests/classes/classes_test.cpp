@@ -219,6 +219,7 @@ TEST(ClassTable, RootKeepsItsIdentityAndOthersWaitForTheFactory) {
   OWNED root = make(0);
   EXPECT_EQ(root->classcode, 0);
   EXPECT_EQ(root->type, 0);
+  EXPECT_EQ(root->parent, nullptr);
   OWNED led = make(1);
   EXPECT_EQ(led->classcode, CLASSCODE_NONE);
   EXPECT_EQ(led->index, -1);

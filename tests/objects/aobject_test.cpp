@@ -64,27 +64,6 @@ std::unique_ptr<AOBJECT_ROOT> buildtree(int strips) {
 
 }  // namespace
 
-TEST(Aobject, Defaults) {
-  AOBJECT o;
-  EXPECT_EQ(o.type, 0);
-  EXPECT_EQ(o.classcode, CLASSCODE_NONE);
-  EXPECT_EQ(o.parent, nullptr);
-  EXPECT_EQ(o.index, -1);
-  EXPECT_EQ(o.nmembers, 0);
-  EXPECT_EQ(o.range, 1);
-  EXPECT_EQ(o.group, -1);
-  EXPECT_EQ(o.automode, AUTOMODE_OFF);
-  EXPECT_EQ(o.flag, 1);
-  EXPECT_EQ(o.value, 0);
-  EXPECT_EQ(o.subobjects, nullptr);
-  EXPECT_EQ(o.lastsubobject, nullptr);
-
-  AOBJECT_ROOT root;
-  EXPECT_EQ(root.type, 0);
-  EXPECT_EQ(root.classcode, 0);
-  EXPECT_EQ(root.parent, nullptr);
-}
-
 TEST(AobjectReplicate, EveryElementIsAnOwnDeepCopyWithItsIndex) {
   TESTOBJ::alive = 0;
   {
@@ -399,6 +378,25 @@ TEST(AobjectBase, EntryOperationsStartTheirOriginsAndReachTheSetters) {
   EXPECT_TRUE(o.changeflag(0, SRC_EXTERN));
   EXPECT_EQ(o.flags, (std::vector<int>{SRC_EXTERN}));
   EXPECT_FALSE(o.changeflag(0, SRC_EXTERN));
+}
+
+// A fresh object already holds its start state: value 0, automation Off, flag 1 and status
+// 0 set again change nothing and tell no binding; it holds no member arrays.
+TEST(AobjectBase, AFreshObjectAlreadyHoldsItsStartState) {
+  PROBEOBJ o;
+  EXPECT_FALSE(o.setvalue(0, CHANGE_ORIGIN(1), SRC_INTERN));
+  EXPECT_FALSE(o.setautomode(AUTOMODE_OFF, CHANGE_ORIGIN(3), SRC_INTERN));
+  EXPECT_FALSE(o.setflag(1, CHANGE_ORIGIN(3), SRC_INTERN));
+  EXPECT_FALSE(o.setstatus(0, CHANGE_ORIGIN(3), SRC_INTERN));
+  EXPECT_TRUE(o.values.empty());
+  EXPECT_TRUE(o.modes.empty());
+  EXPECT_TRUE(o.flags.empty());
+  EXPECT_EQ(o.member(0, 0), nullptr);
+  // Its first changes are stored and told.
+  EXPECT_TRUE(o.setautomode(AUTOMODE_READ, CHANGE_ORIGIN(3), SRC_INTERN));
+  EXPECT_TRUE(o.setflag(0, CHANGE_ORIGIN(3), SRC_INTERN));
+  EXPECT_EQ(o.modes.size(), 1u);
+  EXPECT_EQ(o.flags.size(), 1u);
 }
 
 TEST(AobjectBase, SetvalueClampsAndStoresOnlyChanges) {
