@@ -84,19 +84,19 @@ class AOBJECT_CHAN : public AOBJECT_SECTION {
   AOBJECT_CHAN();
   KVX_AOBJECT_COPY(AOBJECT_CHAN)
   bool ischannel() override { return true; }
-  // The member role table and its lookups (objects/channel.cpp): the base resolve, then
+  // The member role table and its lookups: the base resolve, then
   // every role -1 and, for a specific channel, filled from its section and checked.
   void resolve() override;
   // Role entry of a work strip's or SELECT's EQ band knob type (gain, frequency, Q, type),
   // of SELECT's field member type; -1 for any other type. Read only, no lock.
   int memberindex(int type) const;
   int fieldmemberindex(int type) const;
-  // Mode memories (objects/modememory.cpp): replays memory 0..3 of the set the function
+  // Mode memories: replays memory 0..3 of the set the function
   // mode selects onto this channel through each entry object's recall; '*' entries only
   // where the object lies under this channel's type. Holds the memory lock (taken before
   // the console lock); not with the console lock held.
   void applymodememory(int memory);
-  // ---- Selection of a channel (objects/select.cpp). Any thread that selects (surface,
+  // ---- Selection of a channel. Any thread that selects (surface,
   // screens, engine); each holds the console lock for its whole copy, so two selections
   // never leave SELECT mixed, and calls the engine and the pages after releasing it. ----
   // Makes this specific channel the selected one and copies it whole into SELECT; nothing
@@ -106,7 +106,7 @@ class AOBJECT_CHAN : public AOBJECT_SECTION {
   void copyauxtoselect();
   // Makes stem slot `stem` (0..5) current and copies its field into SELECT/FIELD.
   void copyfieldtoselect(int stem);
-  // ---- Channel automation (objects/links.cpp). No lock of its own. ----
+  // ---- Channel automation. No lock of its own. ----
   // Sets the channel's track automation state (AUTOMATE, forced) to mode, Isolate stored as
   // Off; kind and index select nothing. Then the console's lamps are refreshed.
   void setautomate(int mode, int kind, int index, CHANGE_SOURCE source);

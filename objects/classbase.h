@@ -34,7 +34,7 @@ constexpr int SELCURAUX_SENDS = 18;
     return setvalue(value, CHANGE_ORIGIN(N), source);             \
   }
 
-// Channel mirroring (objects/mirror.cpp): setvalue and setflag store the change and hand it
+// Channel mirroring: setvalue and setflag store the change and hand it
 // on by where the object lies: a specific channel's member to the recorder strips, SELECT
 // and work strips showing the channel and to its group; a work strip's member, or
 // SELECT's, to the channel shown. Each holds the console lock for the whole propagation.

@@ -20,7 +20,7 @@ class AOBJECT_CHNFADER : public AOBJECT_FADER {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNFADER)
   KVX_MIRRORED
-  // Channel mirroring of the automation mode (objects/mirror.cpp).
+  // Channel mirroring of the automation mode.
   bool setautomode(int32_t mode, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
   bool ischanfader() override { return true; }
   int automationkind() override { return 1; }

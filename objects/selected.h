@@ -10,8 +10,8 @@ class AOBJECT_SELCURAUX : public AOBJECT {
  public:
   AOBJECT_SELCURAUX();
   KVX_AOBJECT_COPY(AOBJECT_SELCURAUX)
-  // Recomputes the aux automation summary from the per-send modes (objects/select.cpp;
-  // the summary rule comes with the SELECT behaviour). Console lock held by the caller.
+  // Recomputes the aux automation summary from the per-send modes (the summary
+  // rule comes with the SELECT behaviour). Console lock held by the caller.
   void updatestate(CHANGE_SOURCE source);
   int32_t sendmode[SELCURAUX_SENDS];  // per send its automation mode, 6 (Off) at start
 };

@@ -19,8 +19,7 @@ class AOBJECT_TEXT : public AOBJECT {
   // settext(text, origin 2, source).
   void changetext(const char* text, CHANGE_SOURCE source) override;
   // Under the console lock: stores the text (null counts as empty) and tells the bindings
-  // (notifyvalue); an unchanged text stores nothing and gives false. Body with the strip
-  // texts (objects/striptext.cpp).
+  // (notifyvalue); an unchanged text stores nothing and gives false.
   bool settext(const char* text, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
   // An unshared copy of the text.
 
