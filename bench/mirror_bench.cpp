@@ -15,7 +15,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "core/aobject.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 #include "objects/consolestate.h"
 #include "objects/mirror.h"
 #include "platform/debugout.h"

@@ -235,7 +235,7 @@ class AOBJECT {
   // numbered types a blank and the index; at most the 100 innermost levels; cut to size-1
   // characters. The root gives "*" and leaves the buffer untouched. Returns the text.
   const char* longname(char* buffer, size_t size) const;
-  // The long name for trace and debug lines as a text of its own (objects/links.cpp): each
+  // The long name for trace and debug lines as a text of its own: each
   // call builds its own, so a text stays valid while other threads trace. Any thread.
   ASTRING tracename() const;
   // Evaluates a compiled attribute expression with the instance indices of this object,

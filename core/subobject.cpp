@@ -253,8 +253,7 @@ SUBOBJECT_ENGINE_POSTKEY* topostkey(SUBOBJECT* binding) {
   return dynamic_cast<SUBOBJECT_ENGINE_POSTKEY*>(binding);
 }
 
-// ---- Binds of the panel, GPIO, engine, device and link kinds (core/bindhw.cpp,
-// core/bindengine.cpp) ----
+// ---- Binds of the panel, GPIO, engine, device and link kinds ----
 
 bool SUBOBJECT_HWOUT_INT::bind() { return bindhwoutint(*this); }
 bool SUBOBJECT_HWOUT_TEXT::bind() { return bindhwouttext(*this); }

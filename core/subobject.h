@@ -208,7 +208,7 @@ class SUBOBJECT_VIEW : public SUBOBJECT {
  public:
   ~SUBOBJECT_VIEW() override;
   bool isview() const override;
-  // Evaluates the item's attributes and makes the widget (core/bindview.cpp).
+  // Evaluates the item's attributes and makes the widget.
   bool bind() override;
   // Shows or hides the widget; the view base does nothing.
   virtual void show(bool visible);

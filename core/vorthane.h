@@ -41,8 +41,8 @@ struct VIEWENTRY {
 };
 constexpr int VIEWTABLE_MAX = 100;
 
-// ---- Plug-in descriptors (filled by the engine host, read by the active encoder parameter,
-// objects/encoder.cpp) ----
+// ---- Plug-in descriptors (filled by the engine host, read by the active encoder
+// parameter) ----
 // One parameter of a plug-in: its name and its number of steps (below 3: a switch).
 struct PLUGINPARM {
   ASTRING name;
@@ -222,14 +222,14 @@ class VORTHANE : public COMPILERSTATE {
   CRITSECT grclock;      // graphic console output bindings' dirty bits
 
   int tmtrflag = 0;
-  // ---- Work-strip assignment (objects/workassign.cpp) ----
+  // ---- Work-strip assignment ----
   // The next work strip an assignment without a strip takes; 0 at construction.
   int nextstrip = 0;
   // Sets PANEL/TMTR to 0 (source UI) and, when closeundo, closes the current undo step.
   // Console-lock rules of the setter; behaviour and timer threads.
   void tmtrclear(bool closeundo);
 
-  // ---- System pages used by the page reset (objects/ledrefresh.cpp) ----
+  // ---- System pages used by the page reset ----
   // Resets the system page's buttons and labels. Main window or behaviour thread.
   void resetsyspage();
   // Switches the full-screen page to the page number. Main window or behaviour thread.
@@ -329,13 +329,13 @@ class VORTHANE : public COMPILERSTATE {
   // compiler cursor at the text first. Throws 18 like definesymbol.
   void definevalue(const char* name, const char* value);
 
-  // ---- Recorder strip map (used by the group operations, objects/groups.cpp) ----
+  // ---- Recorder strip map (used by the group operations) ----
   // Rebuilds the strip map of each recorder surface (240 entries per surface, only the
   // first strip of each group) after a group change. The map's owner, the scene and page
   // logic, is not built yet: for now this does nothing. Threads of the group operations.
   void buildorvmap();
 
-  // ---- The active encoder parameter's share of the core (objects/encoder.cpp) ----
+  // ---- The active encoder parameter's share of the core ----
   // Plug-in descriptors by number; read and written under the console lock.
   PLUGINTABLE plugins;
   // The EQ band the active parameter names, -1 while it names no EQ parameter. Written by

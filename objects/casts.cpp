@@ -1,7 +1,12 @@
 // Checked down-casts of console objects.
 #include "objects/casts.h"
 
-#include "objects/classes.h"
+#include "objects/channels.h"
+#include "objects/faders.h"
+#include "objects/lamps.h"
+#include "objects/pages.h"
+#include "objects/pots.h"
+#include "objects/selected.h"
 
 AOBJECT_ACTIVE* toactive(AOBJECT* object) { return dynamic_cast<AOBJECT_ACTIVE*>(object); }
 AOBJECT_SELCURAUX* toselcuraux(AOBJECT* object) {

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "objects/classes.h"
+#include "objects/channels.h"
 
 // Member roles, one entry each in AOBJECT_CHAN::roles.
 enum CHANROLE : int {

@@ -3,7 +3,20 @@
 
 #include <new>
 
-#include "objects/classes.h"
+#include "objects/channels.h"
+#include "objects/faders.h"
+#include "objects/keys.h"
+#include "objects/lamps.h"
+#include "objects/monitor.h"
+#include "objects/pages.h"
+#include "objects/plugins.h"
+#include "objects/pots.h"
+#include "objects/scenes.h"
+#include "objects/selected.h"
+#include "objects/texts.h"
+#include "objects/transport.h"
+#include "objects/windows.h"
+#include "objects/workstrips.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/objtype.h"
 #include "core/vorthane.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 #include "objects/casts.h"
 
 CONSOLESTATE consolestate;

@@ -154,7 +154,7 @@ class CONSOLESTATE {
   // Dictionary type of the latched object, 0 when nothing is latched.
   int latchedtype() const;
 
-  // ---- Timed and blinking value changes (objects/timed.cpp) ----
+  // ---- Timed and blinking value changes ----
   // Lock order: the console lock (when there is a core), then timedlist.lock; none of these
   // is called with timedlist.lock held by the caller unless it also holds the console lock.
 
@@ -173,7 +173,7 @@ class CONSOLESTATE {
   // thread meanwhile is either held and applied here or set after this pass's values.
   void runtimedchanges();
 
-  // ---- Page predicates, strip display texts, banks and layers (objects/striptext.cpp).
+  // ---- Page predicates, strip display texts, banks and layers.
   // Called with the console lock held where a consistent strip state matters; the texts go
   // out through AOBJECT::sethwtext with change source UI. ----
 
@@ -204,7 +204,7 @@ class CONSOLESTATE {
   // injected strip now shows (to be selected once the lock is released), else null.
   AOBJECT_SCHAN* stepbanklocked(int layer, int step);
 
-  // ---- Work-strip assignment and the undo ring (objects/workassign.cpp, services in
+  // ---- Work-strip assignment and the undo ring (services in
   // objects/workassign.h). Behaviour, timer and engine threads; each operation holds the
   // console lock for its whole run, so the ring and the strip fields never see two
   // operations interleaved. ----
@@ -246,7 +246,7 @@ class CONSOLESTATE {
   void holdmasters(int n);
 
   // ---- Lamps that summarise console state, key latches, the page reset and automatic touch
-  // (objects/ledrefresh.cpp). LED values: 0 off, 1 on, 129 flashing. Every LED is set with
+  // LED values: 0 off, 1 on, 129 flashing. Every LED is set with
   // change and source UI unless said otherwise; missing objects are skipped. Called by the
   // behaviour after the state they show changed, usually under the console lock; the
   // setters they call take it too. ----
@@ -290,7 +290,7 @@ class CONSOLESTATE {
   // when the configured start-page mode is 2, else 0 and page 0.
   void resetpage();
 
-  // ---- The "All Button" key queue (objects/buttonqueue.cpp). Takes queuelock only; any
+  // ---- The "All Button" key queue. Takes queuelock only; any
   // thread, also with the console lock held (the console lock comes first). ----
 
   // False, nothing changed, while queueenabled is 0. Otherwise appends the object at the
@@ -298,7 +298,7 @@ class CONSOLESTATE {
   // the value as its buttonvalue and answers true.
   bool queuebutton(AOBJECT* object, int32_t value);
 
-  // ---- Groups (objects/groups.cpp, constants and helpers in objects/groups.h). Each
+  // ---- Groups (constants and helpers in objects/groups.h). Each
   // operation holds the console lock while it changes the group chains and the members'
   // group fields, so a setter following a group on another thread sees a whole chain.
   // Behaviour and set-loading threads. ----
@@ -332,7 +332,7 @@ class CONSOLESTATE {
   // False, buffer and capacity unchanged, when memory is exhausted.
   static bool growtext(char** buffer, int32_t* capacity);
 
-  // ---- Stems, meters and section utilities (objects/sections.cpp). Each operation holds
+  // ---- Stems, meters and section utilities. Each operation holds
   // the console lock for its whole run (re-entrant; callers may hold it already), so a meter
   // pass or an input never sees a half-cleared meter. Value changes use change source UI
   // unless said otherwise; objects the console lacks are skipped. Not before the hierarchy
@@ -386,8 +386,8 @@ class CONSOLESTATE {
   // unless the type is 1, YPAN) lies within 5 % of its range of its reference position.
   bool panatref();
 
-  // ---- The active encoder parameter: naming, highlighting and value (objects/encoder.cpp,
-  // codes and helpers in objects/encoder.h). The active parameter drives the three active
+  // ---- The active encoder parameter: naming, highlighting and value (codes
+  // and helpers in objects/encoder.h). The active parameter drives the three active
   // labels (SELECT/LABELS/ACTIVE 0..2, label bindings with option 'A'), the view states of
   // its display objects (0 normal, 1 part of the selected band, send or dynamics element,
   // 2 active) and the two encoder objects ANCIL/UPPER/ACTIVEITEM and ACTIVEVAL. Each entry
@@ -595,7 +595,7 @@ class CONSOLESTATE {
   int32_t initaux = 0;
   uint8_t tcflags[8] = {};
   uint8_t tcflagsaux[6] = {};
-  // ---- Selection of a channel (objects/select.cpp) ----
+  // ---- Selection of a channel ----
   // The X and Y pan objects (fieldcopy's objects) held for touch: a new field copy into
   // SELECT releases their touch and, while one is held, the new field's pan becomes the
   // held one. Null when none. Under the console lock.

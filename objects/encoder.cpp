@@ -16,7 +16,7 @@
 #include "foundation/trace.h"
 #include "core/aobject.h"
 #include "objects/channel.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 #include "objects/consolestate.h"
 #include "objects/workeq.h"
 

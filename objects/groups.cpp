@@ -13,8 +13,9 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "objects/channel.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 #include "objects/consolestate.h"
+#include "objects/faders.h"
 #include "objects/meterlists.h"
 
 // The map's owner is not built yet; the group operations call it after every change.

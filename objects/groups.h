@@ -5,8 +5,8 @@
 // Channel faders in a group keep their level relative to the group in
 // AOBJECT_CHNFADER::followlevel (the fader's group offset).
 //
-// The operations themselves are members of CONSOLESTATE (objects/consolestate.h, bodies in
-// objects/groups.cpp); this header holds their constants and the small helpers.
+// The operations themselves are members of CONSOLESTATE (objects/consolestate.h); this
+// header holds their constants and the small helpers.
 //
 // Group text: one line per group, members as acronym paths each followed by ";", a
 // channel fader's path by ":<offset relative to the group's first fader>" before the ";",

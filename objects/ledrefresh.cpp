@@ -11,7 +11,7 @@
 #include "core/aobject.h"
 #include "core/change.h"
 #include "objects/channel.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 #include "objects/consolestate.h"
 #include "objects/links.h"
 #include "objects/striptext.h"

@@ -11,7 +11,7 @@
 //   AOBJECT_CHAN::setautomate(mode, kind, index, source)  the channel's track automation
 //       state for the whole channel (Isolate is stored as Off), then the lamp refresh.
 //   AOBJECT_CHAN::nextautomode(...)  one step of the walk over the channel's automation-
-//       bearing members (see classes.h).
+//       bearing members (see objects/channels.h).
 //   AOBJECT::tracename()  the object's long name as a text of its own.
 //
 // Threads: any thread that runs the behaviour; the machine-change counter is incremented

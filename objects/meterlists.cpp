@@ -5,7 +5,8 @@
 #include "config/treeitem.h"
 #include "core/objtype.h"
 #include "core/aobject.h"
-#include "objects/classes.h"
+#include "objects/lamps.h"
+#include "objects/pots.h"
 #include "objects/consolestate.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "foundation/critsect.h"
 #include "foundation/trace.h"
 #include "core/aobject.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 #include "objects/consolestate.h"
 #include "objects/meterlists.h"
 

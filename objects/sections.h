@@ -1,5 +1,5 @@
 // Stems, meters and section utilities: the pieces of the stem allocation and the speaker
-// states that the CONSOLESTATE operations of objects/sections.cpp are built from (the
+// states that the stem, meter and section operations of CONSOLESTATE are built from (the
 // operations themselves are declared with the console state record).
 //
 // Threads: the helpers read objects and constant tables only and take no lock; callers that

@@ -2,7 +2,7 @@
 //
 // One specific channel at a time is the selected channel (CONSOLESTATE::selchan). Its
 // selection copies the whole channel into SELECT (AOBJECT_CHAN::select, declared with the
-// channel class in objects/classes.h and built in objects/select.cpp, with its aux and
+// channel class in objects/channels.h, with its aux and
 // sound-field parts copyauxtoselect and copyfieldtoselect); afterwards the channel
 // mirroring keeps SELECT in step.
 //

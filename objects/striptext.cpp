@@ -15,7 +15,8 @@
 #include "core/aobject.h"
 #include "core/change.h"
 #include "objects/channel.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
+#include "objects/texts.h"
 #include "objects/consolestate.h"
 #include "objects/workassign.h"
 

@@ -11,7 +11,7 @@
 #include "objects/consolestate.h"
 #include "objects/meterlists.h"
 #include "core/objtype.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 
 namespace {
 

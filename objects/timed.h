@@ -1,5 +1,5 @@
 // Timed and blinking value changes: the operations are CONSOLESTATE methods (declared in
-// objects/consolestate.h, built in timed.cpp); this header gives the clock they read.
+// objects/consolestate.h); this header gives the clock they read.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Work-strip assignment and the strip-assignment undo ring: the CONSOLESTATE operations
 // assignstrip, refreshworkstrips, refreshstrippicture, beginstrip, endstrip, pushundo,
 // closeundo, markundo, undo, redo, flashholds, injectstrip, refreshholds and holdmasters
-// live in objects/workassign.cpp; this header holds what they need from the layers that
+// are CONSOLESTATE members; this header holds what they need from the layers that
 // are built around them.
 //
 // Threads: the operations run on the threads that run the behaviour, the timers and the

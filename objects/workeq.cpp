@@ -5,7 +5,7 @@
 #include "foundation/records.h"
 #include "core/aobject.h"
 #include "objects/channel.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 #include "objects/consolestate.h"
 
 namespace {

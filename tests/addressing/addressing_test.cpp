@@ -11,7 +11,7 @@
 #include "config/valuetable.h"
 #include "core/subobject.h"
 #include "foundation/records.h"
-#include "objects/classes.h"
+#include "objects/scenes.h"
 #include "platform/debugout.h"
 #include "testtree.h"
 

@@ -5,7 +5,7 @@
 
 #include "chanfixture.h"
 #include "objects/channel.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 
 namespace {
 

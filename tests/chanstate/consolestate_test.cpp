@@ -6,7 +6,6 @@
 
 #include "chanfixture.h"
 #include "objects/channel.h"
-#include "objects/classes.h"
 #include "objects/consolestate.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/vorthane.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
-#include "objects/classes.h"
+#include "objects/lamps.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 #include "foundation/records.h"
 #include "core/aobject.h"
 #include "objects/channel.h"
-#include "objects/classes.h"
 #include "objects/consolestate.h"
 #include "objects/encoder.h"
 #include "platform/debugout.h"

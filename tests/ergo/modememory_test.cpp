@@ -6,7 +6,7 @@
 
 #include "ergofixture.h"
 #include "foundation/critsect.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 #include "objects/modememory.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "core/aobject.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 #include "objects/classtable.h"
 #include "tests/support/linesource.h"
 #include "objects/casts.h"

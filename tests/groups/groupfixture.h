@@ -12,7 +12,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "core/aobject.h"
-#include "objects/classes.h"
+#include "objects/faders.h"
 #include "objects/consolestate.h"
 #include "objects/groups.h"
 #include "platform/debugout.h"

@@ -6,7 +6,8 @@
 #include "mirrorfixture.h"
 #include "config/valuetable.h"
 #include "foundation/records.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
+#include "objects/lamps.h"
 #include "objects/mirror.h"
 #include "objects/casts.h"
 

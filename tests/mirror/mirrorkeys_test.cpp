@@ -6,7 +6,7 @@
 #include "foundation/records.h"
 #include "mirrorfixture.h"
 #include "objects/channel.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 #include "objects/mirror.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include "foundation/sysutil.h"
 #include "mirrorfixture.h"
 #include "objects/channel.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
+#include "objects/pages.h"
 #include "objects/mirror.h"
 #include "objects/casts.h"
 

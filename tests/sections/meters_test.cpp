@@ -1,7 +1,7 @@
 // Meter settings, clearing, the transport meter peaks and the recorder strip meters.
 #include "sectionsfixture.h"
 #include "config/valuetable.h"
-#include "objects/classes.h"
+#include "objects/lamps.h"
 #include "objects/casts.h"
 
 namespace {

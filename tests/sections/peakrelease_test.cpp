@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/records.h"
-#include "objects/classes.h"
+#include "objects/lamps.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "sectionsfixture.h"
-#include "objects/classes.h"
 #include "objects/sections.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "sectionsfixture.h"
-#include "objects/classes.h"
 #include "objects/casts.h"
+#include "objects/pots.h"
 
 namespace {
 

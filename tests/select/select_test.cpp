@@ -8,6 +8,7 @@
 #include "foundation/critsect.h"
 #include "objects/channel.h"
 #include "objects/casts.h"
+#include "objects/selected.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/vorthane.h"
 #include "foundation/records.h"
 #include "core/aobject.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 #include "objects/consolestate.h"
 #include "objects/select.h"
 #include "platform/debugout.h"

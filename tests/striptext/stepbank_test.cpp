@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/records.h"
-#include "objects/classes.h"
 #include "objects/consolestate.h"
 #include "objects/striptext.h"
 #include "objects/workassign.h"

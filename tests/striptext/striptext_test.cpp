@@ -5,7 +5,8 @@
 
 #include "core/change.h"
 #include "objects/channel.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
+#include "objects/texts.h"
 #include "objects/consolestate.h"
 #include "objects/striptext.h"
 #include "foundation/records.h"

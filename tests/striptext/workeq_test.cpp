@@ -4,7 +4,7 @@
 #include "foundation/records.h"
 #include "core/change.h"
 #include "objects/channel.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
 #include "objects/consolestate.h"
 #include "objects/workeq.h"
 #include "stripfixture.h"

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "objects/classes.h"
+#include "objects/lamps.h"
 #include "objects/meterlists.h"
+#include "objects/pots.h"
 #include "tests/chanstate/chanfixture.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <thread>
 
 #include "foundation/sysutil.h"
-#include "objects/classes.h"
+#include "objects/channels.h"
+#include "objects/lamps.h"
 #include "objects/timed.h"
 #include "undofixture.h"
 #include "objects/casts.h"

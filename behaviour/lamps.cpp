@@ -1,68 +1,11 @@
-// Bodies of the console object classes' own operations: constructors with defaults that
-// are not plain initialisers, the text object, the graphic-console key wrappers and the
-// meter decay.
-#include "objects/classes.h"
+// Bodies of the lamps' and meters' own operations: the meter decay.
+#include "objects/lamps.h"
 
 #include "config/valuetable.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
 #include "foundation/records.h"
-
-// ---- Construction ----
-
-AOBJECT_CHAN::AOBJECT_CHAN() {
-  for (int16_t& slot : roles) slot = -1;
-}
-
-AOBJECT_SELCURAUX::AOBJECT_SELCURAUX() {
-  for (int32_t& mode : sendmode) mode = AUTOMODE_OFF;
-}
-
-// ---- Text ----
-
-AOBJECT_TEXT::~AOBJECT_TEXT() = default;
-
-void AOBJECT_TEXT::freemembers() {
-  text.empty();
-  AOBJECT::freemembers();
-}
-
-void AOBJECT_TEXT::changetext(const char* newtext, CHANGE_SOURCE source) {
-  settext(newtext, CHANGE_ORIGIN(2), source);
-}
-
-ASTRING AOBJECT_TEXT::gettext() { return text.duplicate(); }
-
-// ---- Keys ----
-
-bool AOBJECT_MONSOURCE::change(int32_t value, CHANGE_SOURCE source) {
-  if (source != SRC_GRC) return AOBJECT_RADIOB::change(value, source);
-  press(SRC_UI);
-  release(SRC_UI);
-  return true;
-}
-
-bool AOBJECT_EXTRADIO::change(int32_t value, CHANGE_SOURCE source) {
-  if (source != SRC_GRC) return AOBJECT_RADIOB::change(value, source);
-  press(SRC_UI);
-  release(SRC_UI);
-  return true;
-}
-
-bool AOBJECT_EXTTOGGLE::change(int32_t value, CHANGE_SOURCE source) {
-  if (source != SRC_GRC) return AOBJECT_TOGGLE::change(value, source);
-  if (value == 1) {
-    press(SRC_GRC);
-  } else {
-    release(SRC_GRC);
-  }
-  return true;
-}
-
-void AOBJECT_SELPHASEBTN::release(CHANGE_SOURCE) {}
-
-// ---- Meter decay ----
 
 namespace {
 
@@ -154,8 +97,4 @@ void AOBJECT_METER::meterrise(int64_t now, int steps, int64_t frequency) {
     peak1time = now;
     releasepeak(*this);
   }
-}
-
-double AOBJECT_CHNSCENEFTIME::fadeseconds(int32_t value) {
-  return steptable != nullptr ? steptable->at(value) : value * step + offset;
 }

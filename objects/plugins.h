@@ -1,0 +1,102 @@
+// Plug-in and insert objects of the channels, of SELECT and of the plug-in pages.
+// Construction, threads and locks as in objects/classbase.h.
+#pragma once
+
+#include "objects/classbase.h"
+#include "objects/texts.h"
+
+class AOBJECT_ADDINSOFF : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_ADDINSOFF)
+};
+
+class AOBJECT_ADDPLUG : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_ADDPLUG)
+};
+
+class AOBJECT_CHNCURINS : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_CHNCURINS)
+  KVX_MIRRORED
+};
+
+class AOBJECT_CHNPLUGID : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_CHNPLUGID)
+  KVX_MIRRORED
+};
+
+class AOBJECT_CHNPLUGSLOT : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_CHNPLUGSLOT)
+  KVX_MIRRORED
+  KVX_CHANGE_HOPS(3)
+};
+
+class AOBJECT_CHNPLUGWIN : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_CHNPLUGWIN)
+  KVX_MIRRORED
+};
+
+class AOBJECT_SELCURINS : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SELCURINS)
+};
+
+class AOBJECT_SELINSOFF : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SELINSOFF)
+};
+
+class AOBJECT_SELPLUGGY : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SELPLUGGY)
+};
+
+class AOBJECT_SELPLUGWND : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SELPLUGWND)
+};
+
+class AOBJECT_SELSETCTRL : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SELSETCTRL)
+};
+
+class AOBJECT_ADDPLUGX : public AOBJECT_TEXT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_ADDPLUGX)
+};
+
+class AOBJECT_CHNPLUGPARM : public AOBJECT_TEXT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_CHNPLUGPARM)
+  KVX_MIRRORED
+};
+
+class AOBJECT_INSERTPARM : public AOBJECT_TEXT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_INSERTPARM)
+};
+
+class AOBJECT_PLUGCLASS : public AOBJECT_TEXT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_PLUGCLASS)
+};
+
+class AOBJECT_SCANPLUGX : public AOBJECT_TEXT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SCANPLUGX)
+};
+
+class AOBJECT_SELPLUGID : public AOBJECT_TEXT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SELPLUGID)
+};
+
+class AOBJECT_SORTPLUGX : public AOBJECT_TEXT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SORTPLUGX)
+};

@@ -1,0 +1,225 @@
+// Pots, knobs and encoders: the objects whose hardware position the periodic request pass
+// asks for (hardware requests: pots, the volume pot, the panel version), the reference
+// value, the jog position, the pans, and the knobs, which are text objects; the encoders
+// (delta knobs, controlkind 3) take relative steps from the surface. Construction, threads
+// and locks as in objects/classbase.h.
+#pragma once
+
+#include "objects/classbase.h"
+#include "objects/texts.h"
+
+// Base only: never built from a class code.
+class AOBJECT_HWREQUEST : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_HWREQUEST)
+  // Resolve: the base resolve, then pushed at the head of its meter or request list.
+  void resolve() override;
+  AOBJECT_HWREQUEST* requestnext = nullptr;  // link of the request list
+  bool onrequestlist = false;                 // pushed already (a second resolve keeps it once)
+
+ protected:
+  AOBJECT_HWREQUEST() = default;
+  AOBJECT_HWREQUEST(const AOBJECT_HWREQUEST&) = default;
+};
+
+class AOBJECT_POT : public AOBJECT_HWREQUEST {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_POT)
+  int controlkind() override { return 1; }
+};
+
+class AOBJECT_VOLUME : public AOBJECT_POT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_VOLUME)
+  int32_t lastraw = -1;                // last raw input, -1 none yet
+  int32_t volstate[2] = {-1, -1};       // behaviour state
+  int32_t volscale[2] = {1000, 1000};   // behaviour state
+};
+
+class AOBJECT_VERSION : public AOBJECT_HWREQUEST {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_VERSION)
+};
+
+class AOBJECT_JOGPOSN : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_JOGPOSN)
+  int32_t posnstate = 0;  // behaviour state
+};
+
+// Base only: never built from a class code.
+class AOBJECT_PAN : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_PAN)
+
+ protected:
+  AOBJECT_PAN() = default;
+  AOBJECT_PAN(const AOBJECT_PAN&) = default;
+};
+
+class AOBJECT_CHNPAN : public AOBJECT_PAN {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_CHNPAN)
+  KVX_MIRRORED
+};
+
+class AOBJECT_SELPAN : public AOBJECT_PAN {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SELPAN)
+  KVX_CHANGE_HOPS(3)
+
+  int32_t inputpos = 0;  // the last input position
+  uint8_t caught = 0;    // behaviour state
+  uint8_t moved = 1;     // behaviour state
+  uint8_t held = 0;      // behaviour state
+};
+
+class AOBJECT_REFVAL : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_REFVAL)
+  uint8_t lastset = 0;  // the last value set, kept as a flag
+};
+
+class AOBJECT_KNOB : public AOBJECT_TEXT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_KNOB)
+};
+
+class AOBJECT_CHANDYN : public AOBJECT_KNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_CHANDYN)
+  KVX_MIRRORED
+  KVX_CHANGE_HOPS(3)
+  // Resolve: the base resolve, then the link mask from the "version" attribute when present.
+  void resolve() override;
+
+  int32_t linkmask = 0;  // bit i: a change also applies to dynamics unit i of the channel
+};
+
+class AOBJECT_CHANEQKNOB : public AOBJECT_KNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_CHANEQKNOB)
+  KVX_MIRRORED
+  KVX_CHANGE_HOPS(3)
+};
+
+// An encoder (controlkind 3): relative steps from the surface.
+class AOBJECT_DELTAKNOB : public AOBJECT_KNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_DELTAKNOB)
+  int controlkind() override { return 3; }
+
+  int32_t laststeps = 0;    // steps of the last input
+  double remainder = 0.0;   // fractional remainder of the input steps
+  int32_t step = 1;         // from the "step" attribute
+  int32_t offset = 0;       // from the "offset" attribute
+};
+
+class AOBJECT_JOGKNOB : public AOBJECT_DELTAKNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_JOGKNOB)
+  KVX_CHANGE_HOPS(3)
+  // Resolve: the plain object resolve (the delta-knob fields keep their start values), then
+  // the jog scale from "p1" and the jog step from "p2" when present; the step is at least
+  // 0.001.
+  void resolve() override;
+
+  int32_t jogstate[2] = {0, 0};  // behaviour state
+  int32_t jogrest = 80;          // behaviour state
+  uint8_t jogon = 1;             // behaviour state
+  double jogscale = 0.5;         // "p1" attribute when present
+  double jogstep = 2.0;          // "p2" attribute when present
+};
+
+class AOBJECT_SELKNOB : public AOBJECT_DELTAKNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SELKNOB)
+  KVX_CHANGE_HOPS(4)
+
+  int32_t knobstate[2] = {0, 0};  // behaviour state
+};
+
+// Base only: never built from a class code.
+class AOBJECT_TARGKNOB : public AOBJECT_DELTAKNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_TARGKNOB)
+  int32_t targstate[2] = {0, 0};  // behaviour state
+
+ protected:
+  AOBJECT_TARGKNOB() = default;
+  AOBJECT_TARGKNOB(const AOBJECT_TARGKNOB&) = default;
+};
+
+class AOBJECT_ACTKNOB : public AOBJECT_TARGKNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_ACTKNOB)
+  KVX_CHANGE_HOPS(3)
+
+  int32_t knobstate[2] = {0, 0};  // behaviour state
+};
+
+class AOBJECT_HKLKNOB : public AOBJECT_TARGKNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_HKLKNOB)
+  KVX_CHANGE_HOPS(5)
+
+  int32_t hklstate[2] = {0, 0};  // behaviour state
+  double scale = 1.0;            // scale factor
+  AOBJECT* target = nullptr;     // the target object
+};
+
+class AOBJECT_HKLWKNOB : public AOBJECT_TARGKNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_HKLWKNOB)
+  KVX_CHANGE_HOPS(4)
+
+  int32_t hklstate[2] = {0, 0};  // behaviour state
+  double scale = 1.0;            // scale factor
+  AOBJECT* target = nullptr;     // the target object
+  int32_t workstate = -1;        // behaviour state
+};
+
+class AOBJECT_WORKEQKNOB : public AOBJECT_DELTAKNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_WORKEQKNOB)
+  KVX_CHANGE_HOPS(3)
+};
+
+class AOBJECT_WORKPAN : public AOBJECT_DELTAKNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_WORKPAN)
+  KVX_CHANGE_HOPS(3)
+};
+
+class AOBJECT_SELAUXKNOB : public AOBJECT_KNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SELAUXKNOB)
+  KVX_CHANGE_HOPS(3)
+};
+
+class AOBJECT_SELDYNKNOB : public AOBJECT_KNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SELDYNKNOB)
+  KVX_MIRRORED
+  KVX_CHANGE_HOPS(3)
+};
+
+class AOBJECT_SELEQKNOB : public AOBJECT_KNOB {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_SELEQKNOB)
+  KVX_MIRRORED
+  KVX_CHANGE_HOPS(3)
+};
+
+class AOBJECT_WORKDYNKKNOB : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_WORKDYNKKNOB)
+  KVX_MIRRORED
+  KVX_CHANGE_HOPS(3)
+};
+
+class AOBJECT_WORKEQKKNOB : public AOBJECT {
+ public:
+  KVX_AOBJECT_COPY(AOBJECT_WORKEQKKNOB)
+  KVX_CHANGE_HOPS(3)
+};
