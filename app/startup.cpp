@@ -17,6 +17,7 @@
 #include "config/comperr.h"
 #include "core/compilemessage.h"
 #include "foundation/trace.h"
+#include "links/linkroles.h"
 #include "platform/ticks.h"
 
 namespace fs = std::filesystem;
@@ -188,10 +189,13 @@ std::string descriptionfolder(const std::string& programpath, const char* engine
   return std::string("x_") + enginecode + "/";
 }
 
+void installroles(VORTHANE& core) { installlinks(core.corethreads.roles); }
+
 bool startconsole(KVXCONNECT& facade, const TESKSWITCHES& switches,
                   const std::string& programpath) {
   VORTHANE& core = *facade.core();
   core.mediasense = !switches.nomediasense;
+  installroles(core);
   std::string folder = descriptionfolder(programpath, TESK_ENGINECODE);
   try {
     core.init();

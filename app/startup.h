@@ -10,6 +10,7 @@
 #include "foundation/records.h"
 
 class KVXCONNECT;
+class VORTHANE;
 
 // The process-wide start-up state the switches set.
 struct TESKSWITCHES {
@@ -50,7 +51,13 @@ const char* enginefile(int enginefilekind);
 // named "kvxdev" in its path, compared without regard to case).
 std::string descriptionfolder(const std::string& programpath, const char* enginecode);
 
-// The whole window-free start on the facade's core: init, symbols, engine wait, compile
+// Installs what the layers above the core do on its threads in the core's registration record
+// (VORTHANE::corethreads.roles): the links' network start and bodies. Roles no layer
+// implements yet keep the core's placeholders. Main thread, before VORTHANE::init; test
+// fixtures that start the core call it the same way.
+void installroles(VORTHANE& core);
+
+// The whole window-free start on the facade's core: the layers' thread bodies, init, symbols, engine wait, compile
 // and start, ready. False after a compile error, whose text went to the error box (the
 // trace and the log file without one): "Console XMC file(s) corrupt" when the text is
 // withheld for a scrambled file.

@@ -129,8 +129,7 @@ void VORTHANE::startconsolestate() {
 // belong to the device links; until those are part of the program no kind creates a device,
 // so only "Monitor Out" starts (it runs with or without its device).
 void VORTHANE::startdevices() {
-  CORETHREADS& t = corethreads;
-  t.monitorout.start(&t, &CORETHREADS::standby, threadlist, "Monitor Out");
+  corethreads.start(ROLE_MONITOROUT);
   // Video player, mic preamps and GPIO: no interface exists, so their threads stay down.
 }
 

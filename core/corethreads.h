@@ -1,11 +1,16 @@
-// The core's own work threads: the output, input and scene threads that the core's init
-// starts, the device threads that the start adds, and the wake events that are not part of
-// the output routing. Every thread is registered in the process's THREADLIST.
+// The core's work threads as roles. The core owns every thread of the console program that
+// init, the start and the network start run: its name, priority, wake event and stop, and the
+// queue or ring it drains (VORTHANE::queues, the rings and events of vorthane.h). The work a
+// thread does belongs to the layer above that owns it (the links for the panel, network and
+// device threads, the views for "View Drawing", the scenes for the scene threads, the engine
+// host for "Local Engine Out"); that layer installs the thread's body in the core's
+// registration record THREADROLES, which the program fills before VORTHANE::init. A role
+// whose body nobody installed runs the core's placeholder: it waits for its stop event and
+// drains nothing ("Local Engine Out" first ends the engine start: enginestarting cleared, no
+// engine made).
 //
-// The drawing, panel, recorder, graphic-console, scene, engine and device work belongs to
-// the link, scene, engine and view layers; until they are part of the program each thread
-// body only holds its place: it waits for its stop event (and drains nothing), except that
-// "Local Engine Out" first ends the engine start (enginestarting cleared, no engine made).
+// Every started thread is registered in the process's THREADLIST; the shutdown stops them all
+// there (stopallthreads), the core's destruction stops and joins whatever still runs.
 #pragma once
 
 #include <cstdint>
@@ -15,46 +20,151 @@
 
 class VORTHANE;
 
+// The roles, in the order the core starts them. Indexed roles have one thread per instance
+// (ROLEINFO::count); their names take the instance number.
+enum THREADROLE : int {
+  // Started by init.
+  ROLE_VIEWDRAWING,   // "View Drawing": drains the view queue (views)
+  ROLE_ORVOUT,        // "Remote Orv Out": drains the recorder queue (links)
+  ROLE_GRCOUT,        // "Graphic Console Out": the graphic-console queue and ring (links)
+  ROLE_MEDIASENSE,    // "Disable Media Sense" (not with "-pab") (links)
+  ROLE_NETMONITOR,    // "Network Monitor" (not with "-pab") (links)
+  ROLE_ORVIN,         // "Remote Orv In %d", 0 to 2 (links)
+  ROLE_ORVCHANSEL,    // "Remote Orv Chan Select %d", 0 to 2 (links)
+  ROLE_GRCIN,         // "Graphic Console In %d", one or two by the extension-bay layout (links)
+  ROLE_HWOUT,         // "Hardware Out": drains the hardware-out queue (links)
+  ROLE_SCENECHANGE,   // "Scene Change": the scene queue (scenes)
+  ROLE_CROSSFADE,     // "Scene Cross Fade": the fade queues (scenes)
+  ROLE_ENGINEOUT,     // "Local Engine Out": the engine queue and ring (engine host)
+  ROLE_IMAGESEND,     // "Image Send" (links)
+  ROLE_XBAYLINK,      // "Ext bay": extension-bay layouts 3 to 7 (links)
+  ROLE_NETSERIALIN,   // "Net Serial In": the touch-screen receiver (links)
+  // Started by the network start, after the sockets.
+  ROLE_HARDWAREIN,    // "Hardware In": reads the console-input socket (links)
+  ROLE_ACTIVESENSE,   // "Hardware Active Sense" (links)
+  ROLE_ALLBUTTON,     // "All Button": drains the console state's button queue (links)
+  ROLE_ENGINEIPSETTING,  // "Engine IP Setting" (links)
+  // Started by the start, with their devices.
+  ROLE_MONITOROUT,    // "Monitor Out" (links)
+  ROLE_VIDEOOUT,      // "Video Player Out" (links)
+  ROLE_MICPREOUT,     // "Mic/Pre Engine Out" (links)
+  ROLE_MICPREIN,      // "Mic/Pre Engine In" (links)
+  ROLE_GPIOIN,        // "GPIO In" (links)
+  ROLE_GPIOOUT,       // "GPIO Out" (links)
+  ROLE_COUNT,
+};
+
+class ROLETHREAD;
+
+// What a body is handed when its thread runs. Valid for the whole run of the body.
+struct ROLECALL {
+  VORTHANE& core;
+  // The role's thread: its stop event, the blocking mark and the sockets a stop shuts down.
+  ROLETHREAD& thread;
+  // The role's wake event (auto reset), set by whoever fills its queue or ring; null for a
+  // role without one.
+  plat::EVENT* event;
+  void* context;  // as installed with the body
+  int index;      // the instance of an indexed role, else 0
+};
+
+// One role's installed work. Every hook gets the context it was installed with; the installer
+// owns the context and keeps it alive until the core's threads have ended (stopthreads or
+// the core's destruction).
+struct ROLEBODY {
+  // The thread's work, on the role's thread: waits on call.thread's stop event with its own
+  // events and returns once the stop event is set (0, or its own exit code). Null: the core's
+  // placeholder.
+  unsigned (*run)(const ROLECALL& call) = nullptr;
+  void* context = nullptr;
+  // Ends the role's own work before the threads are asked to stop (the touch-screen
+  // receiver's stop). Main window's thread, in stopthreads, once per role, no lock held.
+  void (*stop)(VORTHANE& core, void* context) = nullptr;
+  // Gets the body out of a blocking call that neither its stop event nor a watched socket
+  // reaches, when a stop finds the thread marked blocking. Called by the stopping thread
+  // under the role thread's lock: must not block, wait for the thread or stop threads.
+  void (*wake)(void* context, int index) = nullptr;
+};
+
+// The registration record: the bodies of the roles and the network start. Filled by the
+// program on the main window's thread before VORTHANE::init and not changed afterwards; a
+// thread reads its role's entry when it starts (a body installed later reaches only threads
+// started later). No lock.
+struct THREADROLES {
+  ROLEBODY bodies[ROLE_COUNT];
+  // The network start of the start's network step (VORTHANE::startnetwork): makes the core's
+  // sockets and starts the network roles. Null: the core has no network.
+  bool (*network)(VORTHANE& core) = nullptr;
+
+  void install(THREADROLE role, const ROLEBODY& body) { bodies[role] = body; }
+};
+
+// What the core knows of a role: its thread's name (a format taking the instance number for
+// indexed roles), its number of threads and the priority its thread gets once started.
+struct ROLEINFO {
+  const char* name;
+  int count;
+  int priority;  // plat::THREAD_PRIORITY_*; NORMAL leaves the thread as it starts
+};
+const ROLEINFO& roleinfo(THREADROLE role);
+
+// The thread of one role instance: a work thread whose procedure is the body installed for
+// the role when it started, or the core's placeholder.
+class ROLETHREAD : public WORKTHREADBASE {
+ public:
+  ROLETHREAD() = default;
+  ~ROLETHREAD() override { endthread(); }
+
+  THREADROLE role() const { return threadrole; }
+  int index() const { return threadindex; }
+  // The role's wake event; null for a role without one.
+  plat::EVENT* event() const { return wakeevent; }
+
+  // Runs the body, then sets the done event. On the role's thread.
+  unsigned threadmain() override;
+
+ private:
+  friend class CORETHREADS;
+  VORTHANE* core = nullptr;
+  THREADROLE threadrole = ROLE_COUNT;
+  int threadindex = 0;
+  plat::EVENT* wakeevent = nullptr;
+  ROLEBODY body;  // copied at start, before the thread exists; read by the thread only
+};
+
 class CORETHREADS {
  public:
   static constexpr int ORV_COUNT = 3;  // remote recorder displays
   static constexpr int GRC_COUNT = 2;  // graphic console inputs at most
 
-  CORETHREADS() = default;
+  CORETHREADS();
   // Stops and joins every thread still running and takes it out of the list.
   ~CORETHREADS();
   CORETHREADS(const CORETHREADS&) = delete;
   CORETHREADS& operator=(const CORETHREADS&) = delete;
 
+  // Ties the threads to their core and its wake events. Once, by the core's constructor.
+  void bind(VORTHANE& core);
+
+  // The bodies the layers installed (see THREADROLES).
+  THREADROLES roles;
+
+  // The thread of a role instance; index outside the role's count: instance 0.
+  ROLETHREAD& thread(THREADROLE role, int index = 0);
+
+  // Starts the role instance's thread with its installed body (the placeholder without one),
+  // named after the role, registered in the process's THREADLIST and traced "Started <name>
+  // thread ..."; gives it the role's priority and the installed wake hook. Does not touch the
+  // wake event. A thread that still runs is left as it is (true). False when the thread could
+  // not be made. The main window's thread (init, start, the network start).
+  bool start(THREADROLE role, int index = 0);
+
+  // Calls every installed stop hook, in role order. Main window's thread, in stopthreads.
+  void stophooks();
+
   // Stops every thread (the shutdown's stop of all threads normally did it before) and
   // joins them; takes them out of the process's list. Main window's thread.
   void stopall();
-
-  VORTHANE* owner = nullptr;
-
-  // Started by the core's init, in this order.
-  WORKTHREAD<CORETHREADS> viewdrawing;         // "View Drawing"
-  WORKTHREAD<CORETHREADS> orvout;              // "Remote Orv Out"
-  WORKTHREAD<CORETHREADS> grcout;              // "Graphic Console Out"
-  WORKTHREAD<CORETHREADS> mediasense;          // "Disable Media Sense" (not with "-pab")
-  WORKTHREAD<CORETHREADS> netmonitor;          // "Network Monitor" (not with "-pab")
-  WORKTHREAD<CORETHREADS> orvin[ORV_COUNT];    // "Remote Orv In %d"
-  WORKTHREAD<CORETHREADS> orvchansel[ORV_COUNT];  // "Remote Orv Chan Select %d"
-  WORKTHREAD<CORETHREADS> grcin[GRC_COUNT];    // "Graphic Console In %d"
-  WORKTHREAD<CORETHREADS> hwout;               // "Hardware Out"
-  WORKTHREAD<CORETHREADS> scenechange;         // "Scene Change"
-  WORKTHREAD<CORETHREADS> crossfade;           // "Scene Cross Fade"
-  WORKTHREAD<CORETHREADS> engineout;           // "Local Engine Out"
-  WORKTHREAD<CORETHREADS> imagesend;           // "Image Send"
-  WORKTHREAD<CORETHREADS> xbaylink;            // "Ext bay" (extension-bay layouts 3 to 7)
-  WORKTHREAD<CORETHREADS> netserialin;         // "Net Serial In" (touch-screen receiver)
-  // Started by the core's start, with their devices.
-  WORKTHREAD<CORETHREADS> monitorout;          // "Monitor Out"
-  WORKTHREAD<CORETHREADS> videoout;            // "Video Player Out"
-  WORKTHREAD<CORETHREADS> micpreout;           // "Mic/Pre Engine Out"
-  WORKTHREAD<CORETHREADS> micprein;            // "Mic/Pre Engine In"
-  WORKTHREAD<CORETHREADS> gpioin;              // "GPIO In"
-  WORKTHREAD<CORETHREADS> gpioout;             // "GPIO Out"
 
   // Wake events made here (auto reset, unsignalled), beside the core's output events.
   plat::EVENT mediasenseevent;
@@ -63,17 +173,37 @@ class CORETHREADS {
   plat::EVENT crossfadeevent;
   plat::EVENT imagesendevent;
   plat::EVENT gpioevent;
+  plat::EVENT allbuttonevent;   // "All Button": the end of a run over the recorder strips
+  plat::EVENT engineipevent;    // "Engine IP Setting": a new DAW address
 
   // Graphic console inputs started (1 or 2) and whether the extension-bay link runs.
   int grcinputs = 0;
   bool xbay = false;
 
-  // Thread bodies. Each returns 0 once its stop event is set.
-  unsigned standby(WORKTHRD* thread);
-  unsigned localengineout(WORKTHRD* thread);
+  // Threads of all roles: one per role, one per instance of an indexed role.
+  static constexpr int THREAD_COUNT = ROLE_COUNT - 3 + 2 * ORV_COUNT + GRC_COUNT;
+
+ private:
+  VORTHANE* owner = nullptr;
+  ROLETHREAD threads[THREAD_COUNT];
 };
 
 // The extension-bay layout's graphic console inputs: two for layouts 3 to 6, else one.
 int grcinputcount(int extbaylayout);
 // Whether the layout has the extension-bay link: layouts 3 to 7.
 bool hasxbaylink(int extbaylayout);
+
+// How long the stop of all threads waits: rounds of roundms milliseconds.
+struct STOPTIMING {
+  int rounds = 30;
+  uint32_t roundms = 1000;
+};
+
+// Stops every thread registered in list, holding the list's lock throughout and setting its
+// stopping flag: asks each to stop, waits up to timing.rounds rounds for all to finish (a
+// round ends early once they have), then frees every run-time thread object. Threads that did
+// not finish: "Thread(s) did not exit !!", each is marked blocking and stopped again (its
+// watched sockets are shut down, its wake hook called), up to as many rounds again, then
+// "Thread(s) could not be killed !!" when some still run; thread objects are kept on that
+// path. True when every thread finished. Never kills a thread. Main window's thread.
+bool stopallthreads(THREADLIST& list, const STOPTIMING& timing = {});

@@ -1,6 +1,8 @@
 // The core object: construction, initialisation, type relations and the reader's hooks.
 #include "core/vorthane.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -31,10 +33,17 @@ OBJECTLAYER objectlayer;
 
 VORTHANE::VORTHANE() {
   compilerstate = this;
-  corethreads.owner = this;
+  corethreads.bind(*this);
 }
 
 VORTHANE::~VORTHANE() {
+  // No thread may run on what goes now: every thread of the core ends first (stopthreads
+  // normally stopped them), then the sockets they read and wrote close.
+  corethreads.stopall();
+  for (int& s : sockets) {
+    if (s >= 0) ::close(s);
+    s = -1;
+  }
   // The object tree first (it owns every object and binding), then the item tree before the
   // tables its expressions name.
   // The lists name objects of the tree about to go (the program has one core; a test may
@@ -64,52 +73,55 @@ void VORTHANE::init() {
 
 void VORTHANE::startthreads() {
   CORETHREADS& t = corethreads;
-  auto standby = &CORETHREADS::standby;
   int layout = workingconfig.extbaylayout;
   t.grcinputs = grcinputcount(layout);
   t.xbay = hasxbaylink(layout);
-  char name[64];
 
-  t.viewdrawing.start(&t, standby, threadlist, "View Drawing");
+  t.start(ROLE_VIEWDRAWING);
   orvoutevent.reset();
-  t.orvout.start(&t, standby, threadlist, "Remote Orv Out");
+  t.start(ROLE_ORVOUT);
   grcoutevent.reset();
-  t.grcout.start(&t, standby, threadlist, "Graphic Console Out");
+  t.start(ROLE_GRCOUT);
   t.mediasenseevent.reset();
   if (mediasense) {
-    t.mediasense.start(&t, standby, threadlist, "Disable Media Sense");
-    t.netmonitor.start(&t, standby, threadlist, "Network Monitor");
+    t.start(ROLE_MEDIASENSE);
+    t.start(ROLE_NETMONITOR);
   } else {
     nomediasense = 1;
   }
   for (int n = 0; n < CORETHREADS::ORV_COUNT; n++) {
-    snprintf(name, sizeof name, "Remote Orv In %d", n);
-    t.orvin[n].start(&t, standby, threadlist, name);
+    t.start(ROLE_ORVIN, n);
     t.orvchanselevent[n].reset();
-    snprintf(name, sizeof name, "Remote Orv Chan Select %d", n);
-    t.orvchansel[n].start(&t, standby, threadlist, name);
+    t.start(ROLE_ORVCHANSEL, n);
   }
-  for (int n = 0; n < t.grcinputs; n++) {
-    snprintf(name, sizeof name, "Graphic Console In %d", n);
-    t.grcin[n].start(&t, standby, threadlist, name);
-  }
+  for (int n = 0; n < t.grcinputs; n++) t.start(ROLE_GRCIN, n);
   hwoutevent.reset();
-  t.hwout.start(&t, standby, threadlist, "Hardware Out");
+  t.start(ROLE_HWOUT);
   t.scenechangeevent.reset();
-  t.scenechange.start(&t, standby, threadlist, "Scene Change");
+  t.start(ROLE_SCENECHANGE);
   t.crossfadeevent.reset();
-  t.crossfade.start(&t, standby, threadlist, "Scene Cross Fade");
+  t.start(ROLE_CROSSFADE);
   engineoutevent.reset();
   std::atomic_ref<uint8_t>(enginestarting).store(1, std::memory_order_release);
-  if (!t.engineout.start(&t, &CORETHREADS::localengineout, threadlist, "Local Engine Out"))
+  if (!t.start(ROLE_ENGINEOUT))
     std::atomic_ref<uint8_t>(enginestarting).store(0, std::memory_order_release);
   t.imagesendevent.reset();
-  t.imagesend.start(&t, standby, threadlist, "Image Send");
+  t.start(ROLE_IMAGESEND);
   // The extension-bay link (message 8192, buffer 100000, socket buffer 200000 bytes, TCP
-  // port 52222, keep-alive 5 s, silence 15 s) and the touch-screen receiver hold their
-  // places until the link layer is part of the program.
-  if (t.xbay) t.xbaylink.start(&t, standby, threadlist, "Ext bay");
-  t.netserialin.start(&t, standby, threadlist, "Net Serial In");
+  // port 52222, keep-alive 5 s, silence 15 s) and the touch-screen receiver run the bodies
+  // the links install.
+  if (t.xbay) t.start(ROLE_XBAYLINK);
+  t.start(ROLE_NETSERIALIN);
+}
+
+bool VORTHANE::startnetwork() {
+  bool (*start)(VORTHANE&) = corethreads.roles.network;
+  return start != nullptr && start(*this);
+}
+
+bool VORTHANE::stopthreads() {
+  corethreads.stophooks();
+  return stopallthreads(threadlist);
 }
 
 bool VORTHANE::isancestortype(int a, int b) const {

@@ -16,7 +16,6 @@
 #include "core/bindhw.h"
 #include "core/outring.h"
 #include "core/corethreads.h"
-#include "core/network.h"
 #include "core/readyflag.h"
 #include "core/workqueue.h"
 #include "foundation/carray.h"
@@ -40,6 +39,17 @@ struct VIEWENTRY {
   VIEWOBJECT* lastwidget = nullptr;
 };
 constexpr int VIEWTABLE_MAX = 100;
+
+// The core's UDP sockets by role (VORTHANE::sockets).
+enum CORESOCKET : int {
+  CORESOCK_SPARE = 0,
+  CORESOCK_DISCOVERYRECV = 1,  // engine discovery receive
+  CORESOCK_DISCOVERYSEND = 2,  // engine discovery send (broadcast)
+  CORESOCK_HARDWARESEND = 3,   // console hardware send (broadcast)
+  CORESOCK_CONSOLEIN = 4,      // console input ("Hardware In")
+  CORESOCK_SPARE2 = 5,
+  CORESOCK_COUNT = 6,
+};
 
 // ---- Plug-in descriptors (filled by the engine host, read by the active encoder
 // parameter) ----
@@ -276,48 +286,38 @@ class VORTHANE : public COMPILERSTATE {
   plat::EVENT grcoutevent;             // "Graphic Console Out"
   plat::EVENT xbaysendevent;           // the extension-bay link's sender
 
-  // ---- Network: the UDP sockets, the network threads, the engine discovery request and
-  // the stop of all threads (core/network.h) ----
-  // Socket handles by role (CORESOCKET), -1 until startnetwork creates them.
+  // ---- Network: the UDP sockets, the network start and the stop of all threads ----
+  // The links make, bind and use the sockets and run the network threads (links/network.h);
+  // the core holds the handles and closes them once its threads have ended.
+  // Socket handles by role (CORESOCKET), -1 until the network start creates them.
   int sockets[CORESOCK_COUNT] = {-1, -1, -1, -1, -1, -1};
   uint32_t hostaddress = 0;          // the console's own IPv4 address, network byte order
   uint8_t nomediasense = 0;          // "-pab": no media-sense or network-monitor threads
   uint16_t discoverysequence = 0;    // the next discovery request's number (discovery thread)
-  void (*serialstop)() = nullptr;    // stops the touch-screen receiver; installed by its owner
-  // Main window's thread, once at the end of the start: creates the six sockets (false and
-  // no network when one cannot be created), binds the discovery and console-input ports,
-  // writes the version and address status lines, starts the network threads and sets
-  // networkready. Bind failures are reported (console error 5) and do not stop it.
+  // Main window's thread, once at the end of the start: runs the network start installed in
+  // corethreads.roles (the sockets, the network threads, networkready). False, and no
+  // network, when none is installed or it fails.
   bool startnetwork();
-  // Host name (status line 7), the host's addresses (status line 10) and hostaddress.
-  void showhostaddress();
-  // Sends one engine discovery request "KVX:<name> <computer name> <sequence>" to the IPv4
-  // address (network byte order) on the discovery send port of the engine file kind;
-  // nothing before networkready. The engine discovery thread.
-  void senddiscovery(uint32_t address, const char* name);
-  // Stops every work thread of the process (stopallthreads on threadlist); true when all
-  // ended. Main window's thread at shutdown; the core may be deleted only after true.
+  // Stops every work thread of the process: the installed stop hooks first, then
+  // stopallthreads on threadlist; true when all ended. Main window's thread at shutdown;
+  // the core may be deleted only after true.
   bool stopthreads();
   // The status list: adds or refreshes the line of the code (replace: its text is replaced).
   void setstatus(int code, const char* text, int replace);
-  // Bodies of the network threads. Each returns once its stop event is set.
-  unsigned hardwarein(WORKTHRD* thread);
-  unsigned hardwareactivesense(WORKTHRD* thread);
-  unsigned allbutton(WORKTHRD* thread);
-  unsigned engineipsetting(WORKTHRD* thread);
   // ---- Start-up: the core's own threads, the configuration symbols, the devices ----
-  // Main window's thread. The threads init starts and the start's device threads; declared
-  // before the network threads, so destroyed after them and before everything they use.
+  // Main window's thread. Every thread the core starts, by role, with the registration
+  // record of their bodies (corethreads.roles, filled by the program before init). The
+  // destructor stops and joins them before it frees anything they use.
   CORETHREADS corethreads;
   // Whether init starts the media-sense and network-monitor threads: false when "-pab"
   // occurs anywhere in the command line. Set by the program before init.
   bool mediasense = true;
-  // Starts the threads of init in their order: "View Drawing", "Remote Orv Out", "Graphic
+  // Starts the roles of init in their order: "View Drawing", "Remote Orv Out", "Graphic
   // Console Out", "Disable Media Sense" and "Network Monitor" (or nomediasense), "Remote Orv
   // In %d" and "Remote Orv Chan Select %d" (0 to 2), "Graphic Console In %d" (one or two by
   // the extension-bay layout), "Hardware Out", "Scene Change", "Scene Cross Fade",
   // enginestarting set then "Local Engine Out", "Image Send", the extension-bay link
-  // (layouts 3 to 7) and "Net Serial In". Called by init.
+  // (layouts 3 to 7) and "Net Serial In"; each runs its installed body. Called by init.
   void startthreads();
   // The start's device steps: "Monitor Out" always, the video, mic/pre and GPIO threads with
   // their devices (the device creators make none yet). Called by start.
@@ -361,8 +361,6 @@ class VORTHANE : public COMPILERSTATE {
   // malformed items skipped.
   void parseergo(const char* line);
 
-  // Declared last so that it is destroyed first: its threads end before anything they use.
-  NETWORKTHREADS network;
 };
 
 // The one core object, set by its creator; not used after shutdown.

@@ -153,6 +153,7 @@ class DefineTest : public ::testing::Test {
   void SetUp() override {
     saved = workingconfig;
     facade.core()->mediasense = false;
+    installroles(*facade.core());
     facade.core()->init();
   }
   void TearDown() override { workingconfig = saved; }

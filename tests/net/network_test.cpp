@@ -1,4 +1,4 @@
-#include "core/network.h"
+#include "links/network.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "core/corethreads.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
 #include "core/aobject.h"
+#include "links/linkroles.h"
 #include "objects/consolestate.h"
 #include "nettestutil.h"
 #include "platform/namedmutex.h"
@@ -58,6 +60,12 @@ class Network : public nettest::NETFIXTURE {
     workingconfig.enginefilekind = savedkind;
     NETFIXTURE::TearDown();
   }
+  // A core with the links' network start and bodies installed, as the program makes it.
+  VORTHANE& makecore() {
+    core = std::make_unique<VORTHANE>();
+    installlinks(core->corethreads.roles);
+    return *core;
+  }
   // A core of that engine kind after its network start; active: holds the instance mutex.
   VORTHANE& startcore(int kind, bool active) {
     workingconfig.enginefilekind = kind;
@@ -65,8 +73,7 @@ class Network : public nettest::NETFIXTURE {
       EXPECT_TRUE(mutex.take("tesk-instance"));
       setinstancemutex(&mutex);
     }
-    core = std::make_unique<VORTHANE>();
-    EXPECT_TRUE(core->startnetwork());
+    EXPECT_TRUE(makecore().startnetwork());
     return *core;
   }
   std::unique_ptr<VORTHANE> core;
@@ -167,11 +174,11 @@ TEST_F(NetworkMT, StartBindsPerEngineKindAndStopEndsTheThreads) {
     EXPECT_EQ(threadlist.count(), 4);
 
     // "Hardware In" sits in recv on socket 4; the stop wakes it through its socket.
-    ASSERT_TRUE(nettest::eventually([&] { return v.network.hardwarein.thread() != nullptr; }));
+    ASSERT_TRUE(nettest::eventually([&] { return v.corethreads.thread(ROLE_HARDWAREIN).thread() != nullptr; }));
     plat::sleepms(5);
     EXPECT_TRUE(v.stopthreads());
-    EXPECT_EQ(v.network.hardwarein.thread(), nullptr);
-    EXPECT_EQ(v.network.allbutton.thread(), nullptr);
+    EXPECT_EQ(v.corethreads.thread(ROLE_HARDWAREIN).thread(), nullptr);
+    EXPECT_EQ(v.corethreads.thread(ROLE_ALLBUTTON).thread(), nullptr);
     EXPECT_EQ(traced().find("did not exit"), std::string::npos) << traced();
     core.reset();
     mutex.release();
@@ -196,8 +203,8 @@ TEST_F(NetworkMT, DiscoveryRequestOnLoopback) {
     int receiver = nettest::loopbackudp(port(kind == KIND_NUE ? 47528 : 47525));
     ASSERT_GE(receiver, 0);
     workingconfig.enginefilekind = kind;
-    core = std::make_unique<VORTHANE>();
-    core->senddiscovery(addr("127.0.0.1"), "ENGINE");  // no network yet: nothing
+    makecore();
+    senddiscovery(*core, addr("127.0.0.1"), "ENGINE");  // no network yet: nothing
     if (kind == KIND_NUE) {
       ASSERT_TRUE(core->startnetwork());
     } else {
@@ -207,7 +214,7 @@ TEST_F(NetworkMT, DiscoveryRequestOnLoopback) {
     }
     std::string host = plat::hostname(1024);
     for (int seq = 0; seq < 2; ++seq) {
-      core->senddiscovery(addr("127.0.0.1"), "ENGINE");
+      senddiscovery(*core, addr("127.0.0.1"), "ENGINE");
       pollfd p{receiver, POLLIN, 0};
       ASSERT_EQ(poll(&p, 1, 5000), 1);
       char buffer[2048];
@@ -237,7 +244,7 @@ TEST_F(NetworkMT, AllButtonWakePressesTheQueuedKeys) {
   consolestate.queueenabled = 1;
   EXPECT_TRUE(consolestate.queuebutton(&down, 1));
   EXPECT_TRUE(consolestate.queuebutton(&up, 0));
-  v.network.allbuttonevent.set();
+  v.corethreads.allbuttonevent.set();
   EXPECT_TRUE(nettest::eventually([&] { return down.pressed.load() == 1 && up.released == 1; }));
   EXPECT_TRUE(v.stopthreads());
   consolestate.queueenabled = 0;
@@ -247,7 +254,7 @@ TEST_F(NetworkMT, AllButtonWakePressesTheQueuedKeys) {
 
 TEST_F(Network, NoSocketNoNetwork) {
   workingconfig.enginefilekind = KIND_HUI;
-  core = std::make_unique<VORTHANE>();
+  makecore();
   // No descriptor left for a socket: the lowest free number becomes the limit.
   int lowest = dup(0);
   ASSERT_GE(lowest, 0);
