@@ -8,6 +8,7 @@
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
 #include "foundation/records.h"
+#include "objects/consolestate.h"
 
 // ---- Construction ----
 
@@ -60,7 +61,7 @@ bool AOBJECT_EXTTOGGLE::change(int32_t value, CHANGE_SOURCE source) {
   return true;
 }
 
-void AOBJECT_SELPHASEBTN::release(CHANGE_SOURCE) {}
+void AOBJECT_SELPHASEBTN::release(CHANGE_SOURCE) { consolestate.refreshleds(); }
 
 // ---- Meter decay ----
 

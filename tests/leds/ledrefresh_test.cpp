@@ -246,6 +246,13 @@ TEST_F(LEDS, LatchingAnotherKeyReleasesTheFirst) {
   EXPECT_EQ(consolestate.latched, nullptr);
 }
 
+TEST_F(LEDS, ReleasingTheSelectedPhaseKeyRefreshesTheLamps) {
+  put("MONLOWER/RECALL/PERM", 0, 1);
+  EXPECT_EQ(value("MONLOWER/RECALL/LED"), 0);
+  object("SELECT/MIC/PHASE")->release(SRC_UI);
+  EXPECT_EQ(value("MONLOWER/RECALL/LED"), 129);
+}
+
 TEST_F(LEDS, AutoTouchAndPageReset) {
   consolestate.setautotouch(true);
   EXPECT_EQ(consolestate.autotouch, 1);
