@@ -322,8 +322,10 @@ class VORTHANE : public COMPILERSTATE {
   // The start's device steps: "Monitor Out" always, the video, mic/pre and GPIO threads with
   // their devices (the device creators make none yet). Called by start.
   void startdevices();
-  // The start's console-state step: the two channel windows (MIX/WINDOW 0: ORIGIN 0,
-  // WIDTH 32; 1: ORIGIN 0, WIDTH 0; source UNDO) and SELECT/LABELS/ATMSEL hidden.
+  // The start's console-state step: the page reset, ORV/MODIFY element 0 as the recorder
+  // keys' mode, the ordinary channels in use in one window from 0 of width 240, the two
+  // channel windows (MIX/WINDOW 0: ORIGIN 0, WIDTH 32; 1: ORIGIN 0, WIDTH 0; source UNDO)
+  // and SELECT/LABELS/ATMSEL hidden.
   void startconsolestate();
   // Defines the symbol with the value text (empty gives 0) through definesymbol: points the
   // compiler cursor at the text first. Throws 18 like definesymbol.

@@ -194,6 +194,7 @@ TEST_F(LEDS, RecorderModeLedsByConsoleModel) {
 
 TEST_F(LEDS, GroupLedsShowTheChannelsAutomationState) {
   put("MIX/CHAN/INUSE", 0, 1);
+  put("MIX/CHAN/INUSE", 1, 0);  // the start marked every channel in use
   put("MIX/CHAN/AUTOMATE", 0, 1);
   put("MIX/CHAN/INUSE", 2, 1);
   put("MIX/CHAN/AUTOMATE", 2, 3);
