@@ -1,5 +1,6 @@
 // The start on the demo console: the console state it leaves (page, the recorder keys'
-// mode, the channels in use).
+// mode, the channels in use) and the device steps with the creators the device links
+// install.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -121,6 +122,53 @@ TEST_F(DEMOSTART, TheConsoleStateStepResetsThePageAndMarksTheChannelsInUse) {
   }
   EXPECT_EQ(value("BUS/CHAN/INUSE", 0), 1);
   EXPECT_EQ(value("MIX/WINDOW/WIDTH", 0), 32);
+}
+
+// The creators a test installs: the monitor's throws, the video player and the GPIO board
+// are made, the mic preamps cannot be.
+std::string gpioclass;
+MONIFACE* throwingmonitor(int) { throw "no controller on the port"; }
+VIDIFACE* videoplayer(int version) { return version == 1002 ? new VIDIFACE : nullptr; }
+MICPREIFACE* nomicpre(int) { return nullptr; }
+GPIO* gpioboard(const char* classid, int version) {
+  gpioclass = classid;
+  return version == 1001 ? new GPIO : nullptr;
+}
+
+TEST_F(DEMOSTART, DevicesComeFromTheInstalledCreators) {
+  workingconfig.monitorkind = workingconfig.videokind = workingconfig.micprekind = 1;
+  workingconfig.gpioon = 1;
+  core->devicecreators = {throwingmonitor, videoplayer, nomicpre, gpioboard};
+  plat::REGKEY key;
+  ASSERT_TRUE(key.create("Software\\Korvo AV Tesk\\NidaqServers\\"
+                         "{0A1B2C3D-0000-1111-2222-333344445555}"));
+  gpioclass.clear();
+  ASSERT_TRUE(start());
+  EXPECT_NE(traced.find("Monitor problem: no controller on the port"), std::string::npos)
+      << traced;
+  EXPECT_EQ(core->devices.monitor.get(), nullptr);
+  EXPECT_FALSE(running("Monitor Out")) << "a failed creator starts none of its threads";
+  EXPECT_NE(core->devices.video.get(), nullptr);
+  EXPECT_TRUE(running("Video Player Out"));
+  EXPECT_EQ(core->devices.micpre.get(), nullptr);
+  EXPECT_FALSE(running("Mic/Pre Engine Out"));
+  EXPECT_FALSE(running("Mic/Pre Engine In"));
+  EXPECT_EQ(gpioclass, "{0A1B2C3D-0000-1111-2222-333344445555}");
+  EXPECT_NE(core->devices.gpio.get(), nullptr);
+  EXPECT_TRUE(running("GPIO In"));
+  EXPECT_TRUE(running("GPIO Out"));
+}
+
+TEST_F(DEMOSTART, WithoutCreatorsOnlyTheMonitorThreadStarts) {
+  workingconfig.monitorkind = workingconfig.videokind = workingconfig.micprekind = 1;
+  workingconfig.gpioon = 1;
+  ASSERT_TRUE(start());
+  EXPECT_EQ(traced.find("problem"), std::string::npos) << traced;
+  EXPECT_TRUE(running("Monitor Out"));
+  for (const char* name : {"Video Player Out", "Mic/Pre Engine Out", "Mic/Pre Engine In",
+                           "GPIO In", "GPIO Out"}) {
+    EXPECT_FALSE(running(name)) << name;
+  }
 }
 
 }  // namespace
