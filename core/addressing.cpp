@@ -291,9 +291,12 @@ void queuescene(VORTHANE& core, AOBJECT* object, int32_t x, int64_t starttime) {
   if (enable != nullptr && valueof(core, enable) != 0) {
     const double seconds = time != nullptr ? time->fadeseconds(valueof(core, time)) : 0.0;
     const double ticks = seconds * static_cast<double>(plat::performancefrequency());
+    // The value is read under the console lock before the queue lock is taken: the console
+    // lock comes first, and a thread that holds it may queue scenes too.
+    const int32_t start = valueof(core, object);
     OBJQUEUE& queue = core.queues.fadequeue;
     SCOPEDLOCK lock(queue.lock);
-    object->scenestart = valueof(core, object);
+    object->scenestart = start;
     object->scenetarget = x;
     object->scenestarttime = starttime;
     object->scenefade = std::isnan(ticks) || ticks <= 0.0 ? 0

@@ -146,6 +146,7 @@ bool AOBJECT::isworkstrip() { return false; }
 double AOBJECT::fadeseconds(int32_t) { return 0.0; }
 int AOBJECT::controlkind() { return 0; }
 int AOBJECT::automationkind() { return 0; }
+bool AOBJECT::takerecallmark() { return false; }
 int32_t AOBJECT::getvalue() {
   // Output threads read without the console lock while a setter may store.
   return std::atomic_ref<int32_t>(value).load(std::memory_order_acquire);

@@ -184,6 +184,10 @@ class AOBJECT {
   virtual int controlkind();
   // 0 none, 1 channel level, 2 channel pan.
   virtual int automationkind();
+  // Whether a recalled value of this object waits to be sent to the recorder displays:
+  // answers the pending mark and clears it. False in the base (no object but a recall item
+  // holds one). Console lock.
+  virtual bool takerecallmark();
   // The value field, read atomically: output threads call it without the console lock
   // (the setters store it atomically under the lock).
   virtual int32_t getvalue();

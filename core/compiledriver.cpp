@@ -2,7 +2,10 @@
 // description file with the capture of its error location, and the start that turns the
 // compiled tree into the live hierarchy. Main window's thread.
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config/comperr.h"
 #include "config/expr.h"
@@ -15,9 +18,12 @@
 #include "core/vorthane.h"
 #include "core/objectlayer.h"
 #include "core/aobject.h"
+#include "foundation/records.h"
 #include "foundation/sysutil.h"
+#include "foundation/trace.h"
 #include "foundation/workthread.h"
 #include "core/change.h"
+#include "platform/registry.h"
 #include "platform/thread.h"
 #include "platform/ticks.h"
 
@@ -125,12 +131,71 @@ void VORTHANE::startconsolestate() {
   if (objectlayer.startconsolestate != nullptr) objectlayer.startconsolestate(*this);
 }
 
-// The device creators: the monitor controller, video player, mic preamp and GPIO drivers
-// belong to the device links; until those are part of the program no kind creates a device,
-// so only "Monitor Out" starts (it runs with or without its device).
+namespace {
+
+// Runs a device creator for its device; a text the creator throws is traced as the
+// device's problem and leaves the device absent. False when the creator threw.
+template <class IFACE>
+bool createdevice(std::unique_ptr<IFACE>& device, IFACE* (*creator)(int), const char* what) {
+  if (creator == nullptr) return true;
+  try {
+    device.reset(creator(DEVICE_IFACEVERSION));
+  } catch (const char* text) {
+    trace("%s problem: %s", what, text != nullptr ? text : "");
+    return false;
+  } catch (const std::exception& e) {
+    trace("%s problem: %s", what, e.what());
+    return false;
+  }
+  return true;
+}
+
+// The class identifier text of the GPIO server: the name of the first sub-key of the
+// NidaqServers key; empty when the key or a sub-key is missing.
+std::string gpioserver() {
+  plat::REGKEY key;
+  if (!key.open("Software\\Korvo AV Tesk\\NidaqServers")) return {};
+  std::vector<std::string> names = key.subkeys();
+  return names.empty() ? std::string() : names.front();
+}
+
+}  // namespace
+
+// Each device comes from the creator its link installed; without one the device stays
+// absent, and only "Monitor Out" starts (it runs with or without its device).
 void VORTHANE::startdevices() {
-  corethreads.start(ROLE_MONITOROUT);
-  // Video player, mic preamps and GPIO: no interface exists, so their threads stay down.
+  CORETHREADS& t = corethreads;
+  const DEVICECREATORS& make = devicecreators;
+  const bool monitor = workingconfig.monitorkind != 1 ||
+                       createdevice(devices.monitor, make.createmoniface, "Monitor");
+  if (monitor) {
+    monitorevent.reset();
+    t.start(ROLE_MONITOROUT);
+  }
+
+  if (workingconfig.videokind == 1 &&
+      createdevice(devices.video, make.createvidiface, "Video player") && devices.video) {
+    videoevent.reset();
+    t.start(ROLE_VIDEOOUT);
+  }
+
+  if (workingconfig.micprekind == 1 &&
+      createdevice(devices.micpre, make.createmicpreiface, "Mic/Pre engine") && devices.micpre) {
+    micpreevent.reset();
+    t.start(ROLE_MICPREOUT);
+    t.start(ROLE_MICPREIN);
+  }
+
+  if (workingconfig.gpioon == 0) return;
+  t.gpioevent.reset();
+  if (make.creategpio == nullptr) return;
+  const std::string server = gpioserver();
+  if (server.empty()) return;
+  devices.gpio.reset(make.creategpio(server.c_str(), GPIO_IFACEVERSION));
+  if (devices.gpio) {
+    t.start(ROLE_GPIOIN);
+    t.start(ROLE_GPIOOUT);
+  }
 }
 
 void VORTHANE::definevalue(const char* name, const char* value) {

@@ -634,8 +634,8 @@ class SUBOBJECT_XORV_OUT : public SUBOBJECT {
 class SUBOBJECT_XORV_RCOUT : public SUBOBJECT_XORV_OUT {
  public:
   KVX_SUBOBJECT_COPYTO(SUBOBJECT_XORV_RCOUT)
-  // Only a RECALL change of a recall item whose pending mark is set: the mark is cleared
-  // and the binding queued once.
+  // Only a RECALL change of an object whose recall mark is pending (a recall item's,
+  // AOBJECT::takerecallmark): the mark is cleared and the binding queued once.
   void valueout(CHANGE_SOURCE source) override;
 };
 
@@ -693,14 +693,6 @@ class SUBOBJECT_XBAY_OUT : public SUBOBJECT {
   EXPRNODE* p1expr = nullptr;  // the item's compiled "p1" (the item owns it)
   ASTRING id;
 };
-
-// Clears the pending mark of a recall item and answers whether it was set; false for an
-// object of any other class. The recall item class installs the test that does this with
-// setrecallmarktest; without one every answer is false. Console lock.
-using RECALLMARKTEST = bool (*)(AOBJECT* owner);
-bool takerecallmark(AOBJECT* owner);
-// Installs the test (null: none); returns the one installed before. Start-up only.
-RECALLMARKTEST setrecallmarktest(RECALLMARKTEST test);
 
 // Checked down-casts: the same binding as the named class when it is one (or derives from
 // it), else null; null gives null. Callers treat null as a negative answer.

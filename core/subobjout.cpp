@@ -1,7 +1,5 @@
 // Sub-object notifications: each binding hands itself to the output thread that serves its
 // outside party (queue or ring, pending bits, wake event). Nothing here sends or waits.
-#include <atomic>
-
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "core/workqueue.h"
@@ -39,8 +37,6 @@ constexpr OUTROUTE outroutes[SUBOBJKIND_COUNT] = {
     {&COREQUEUES::xbayqueue, &VORTHANE::xbaysendevent},                             // 39
 };
 
-std::atomic<RECALLMARKTEST> recallmarktest{nullptr};
-
 }  // namespace
 
 // ---- Base ----
@@ -55,15 +51,6 @@ void SUBOBJECT::queueout() {
 }
 
 void SUBOBJECT::valueout(CHANGE_SOURCE) { queueout(); }
-
-bool takerecallmark(AOBJECT* owner) {
-  RECALLMARKTEST test = recallmarktest.load(std::memory_order_acquire);
-  return test != nullptr && owner != nullptr && test(owner);
-}
-
-RECALLMARKTEST setrecallmarktest(RECALLMARKTEST test) {
-  return recallmarktest.exchange(test, std::memory_order_acq_rel);
-}
 
 // ---- Views ----
 
@@ -126,7 +113,7 @@ void SUBOBJECT_ENGINE_DIRECT::deltaout() { queueout(); }
 
 void SUBOBJECT_XORV_RCOUT::valueout(CHANGE_SOURCE source) {
   if (source != SRC_RECALL) return;
-  if (!takerecallmark(owner)) return;
+  if (owner == nullptr || !owner->takerecallmark()) return;
   queueout();
 }
 

@@ -16,6 +16,7 @@
 #include "core/bindhw.h"
 #include "core/outring.h"
 #include "core/corethreads.h"
+#include "core/devices.h"
 #include "core/readyflag.h"
 #include "core/workqueue.h"
 #include "foundation/carray.h"
@@ -251,6 +252,12 @@ class VORTHANE : public COMPILERSTATE {
   uint8_t enginestarting = 0;      // set before "Local Engine Out" starts; it clears it
   ENGINE_IFACE* engine = nullptr;  // held by the engine host; null until created
 
+  // ---- Outside devices (core/devices.h) ----
+  // The creators the device links install before the start, and the devices the start
+  // made with them. Declared before the threads, so destroyed after them.
+  DEVICECREATORS devicecreators;
+  COREDEVICES devices;
+
   // ---- View table (binding factories) ----
   // VIEW items numbered 0..99 in reading order across all files of a compile; the entries
   // point at the bindings the root object owns. Written by the compiler thread only.
@@ -319,11 +326,18 @@ class VORTHANE : public COMPILERSTATE {
   // enginestarting set then "Local Engine Out", "Image Send", the extension-bay link
   // (layouts 3 to 7) and "Net Serial In"; each runs its installed body. Called by init.
   void startthreads();
-  // The start's device steps: "Monitor Out" always, the video, mic/pre and GPIO threads with
-  // their devices (the device creators make none yet). Called by start.
+  // The start's device steps, each with the creator installed in devicecreators: the
+  // monitor controller (by the configured monitor kind) and "Monitor Out", also without a
+  // device; the video player with "Video Player Out", the mic preamps with "Mic/Pre Engine
+  // Out" and "Mic/Pre Engine In", and, with GPIO on, the GPIO board of the first
+  // NidaqServers sub-key with "GPIO In" and "GPIO Out", each pair only with its device. A
+  // creator's thrown text is traced ("Monitor problem: %s", ...); that step starts no
+  // thread and the next step follows. Called by start.
   void startdevices();
-  // The start's console-state step: the two channel windows (MIX/WINDOW 0: ORIGIN 0,
-  // WIDTH 32; 1: ORIGIN 0, WIDTH 0; source UNDO) and SELECT/LABELS/ATMSEL hidden.
+  // The start's console-state step: the page reset, ORV/MODIFY element 0 as the recorder
+  // keys' mode, the ordinary channels in use in one window from 0 of width 240, the two
+  // channel windows (MIX/WINDOW 0: ORIGIN 0, WIDTH 32; 1: ORIGIN 0, WIDTH 0; source UNDO)
+  // and SELECT/LABELS/ATMSEL hidden.
   void startconsolestate();
   // Defines the symbol with the value text (empty gives 0) through definesymbol: points the
   // compiler cursor at the text first. Throws 18 like definesymbol.

@@ -477,6 +477,9 @@ class CONSOLESTATE {
   AOBJECT* latchkey = nullptr;
   AOBJECT* latchtarget = nullptr;
   AOBJECT* enginepostkey = nullptr;
+  // The ORV/MODIFY key last pressed: the mode of the recorder-strip keys (element 0, their
+  // normal mode, from the start on).
+  AOBJECT* orvmodify = nullptr;
   uint8_t keyflags[2] = {};
   int32_t timerkeys[2] = {};
   int32_t chromestate[ERGORECORD_STRIPS] = {};

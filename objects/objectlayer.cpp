@@ -39,6 +39,11 @@ int typeofchain(std::initializer_list<const char*> keywords) {
 }  // namespace
 
 void startconsolestate(VORTHANE& core) {
+  consolestate.resetpage();
+  int modify = typeofchain({"ORV", "MODIFY"});
+  consolestate.orvmodify = modify < 0 ? nullptr : core.getobject(modify, 0, 0);
+  consolestate.markinuse(CHANTYPE_CHANNEL, 0, 240, 0, 0);
+
   struct WINDOWSETTING {
     int element;
     int32_t origin;

@@ -36,6 +36,13 @@ class AOBJECT_RECALLITEM : public AOBJECT {
 
   uint8_t pending = 0;        // a value is held
   int32_t pendingvalue = 0;   // the value it holds
+
+  // The pending mark, cleared as it is taken. Console lock.
+  bool takerecallmark() override {
+    const bool was = pending != 0;
+    pending = 0;
+    return was;
+  }
 };
 
 class AOBJECT_MACHBTN : public AOBJECT_SWITCH {

@@ -426,11 +426,9 @@ void CONSOLESTATE::refreshholds(int section) {
     AOBJECT_SCHAN* chan =
         channel(type, type == CHANTYPE_CHANNEL ? p + banks.offset[section] : p);
     if (chan == nullptr) return;
+    // The meter's overload count is its first held peak, as the meter reset clears it.
     AOBJECT_METER* meter = tometer(chanmember(chan, ROLE_METER));
-    if (meter == nullptr || workassignhooks.overloadcount == nullptr ||
-        workassignhooks.overloadcount(meter) == 0) {
-      continue;
-    }
+    if (meter == nullptr || meter->peak1 == 0) continue;
     const int strip = nextfreestrip(&position);
     if (strip < 0) return;
     assignstrip(chan->chantype(), chan->index, strip, 0, 0, 0);

@@ -14,7 +14,6 @@
 
 class AOBJECT;
 class AOBJECT_CHAN;
-class AOBJECT_METER;
 class ENGINE_IFACE;
 
 // Services of neighbouring layers the strip assignment calls. Each is installed by its
@@ -26,8 +25,6 @@ struct WORKASSIGNHOOKS {
   // The engine's first index for (kind, key) with the number of entries in *count, -1 when
   // it has none. Null: -1 (the engine of this build keeps no such table).
   int (*lookupindex)(ENGINE_IFACE* engine, int kind, int key, int* count) = nullptr;
-  // The overload count of a channel meter. Null: 0.
-  int (*overloadcount)(AOBJECT_METER* meter) = nullptr;
   // Number of the work strip that inject works on, kept by the main window (8 when none
   // was stored).
   int injectstrip = 8;

@@ -516,3 +516,25 @@ TEST_F(SCENEQUEUE, FadeEnabledChannelsFadeOverTheirTime) {
   EXPECT_TRUE(core.queuebypath(5000, "Mc2O=1"));
   EXPECT_EQ(drain(false).size(), 1u);
 }
+
+// A scene thread queues a fade while another thread, holding the console lock, changes the
+// same level and queues it too: the fade queue's lock is always taken after the console
+// lock, never around it.
+class SCENEQUEUEMT : public SCENEQUEUE {};
+TEST_F(SCENEQUEUEMT, FadesAreQueuedInsideTheConsoleLockNeverAroundIt) {
+  VORTHANE& core = tree.core;
+  tree.at("Mc2sFf")->value = 1;
+  AOBJECT* level = tree.at("Mc2F");
+  constexpr int ROUNDS = 50;
+  std::thread scenes([&core] {
+    for (int i = 0; i < ROUNDS; i++) EXPECT_TRUE(core.queuebypath(5000, "Mc2F=90"));
+  });
+  for (int i = 0; i < ROUNDS; i++) {
+    SCOPEDLOCK hold(core.consolelock);
+    level->change(i, SRC_UI);
+    EXPECT_TRUE(core.queuebypath(6000, "Mc2F=90"));
+  }
+  scenes.join();
+  EXPECT_EQ(drain(true), (std::vector<AOBJECT*>{level})) << "queued once";
+  EXPECT_EQ(level->scenetarget, 90);
+}

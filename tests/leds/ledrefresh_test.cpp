@@ -194,6 +194,7 @@ TEST_F(LEDS, RecorderModeLedsByConsoleModel) {
 
 TEST_F(LEDS, GroupLedsShowTheChannelsAutomationState) {
   put("MIX/CHAN/INUSE", 0, 1);
+  put("MIX/CHAN/INUSE", 1, 0);  // the start marked every channel in use
   put("MIX/CHAN/AUTOMATE", 0, 1);
   put("MIX/CHAN/INUSE", 2, 1);
   put("MIX/CHAN/AUTOMATE", 2, 3);
@@ -244,6 +245,13 @@ TEST_F(LEDS, LatchingAnotherKeyReleasesTheFirst) {
   consolestate.unlatchbutton();
   EXPECT_EQ(second->getvalue(), 0);
   EXPECT_EQ(consolestate.latched, nullptr);
+}
+
+TEST_F(LEDS, ReleasingTheSelectedPhaseKeyRefreshesTheLamps) {
+  put("MONLOWER/RECALL/PERM", 0, 1);
+  EXPECT_EQ(value("MONLOWER/RECALL/LED"), 0);
+  object("SELECT/MIC/PHASE")->release(SRC_UI);
+  EXPECT_EQ(value("MONLOWER/RECALL/LED"), 129);
 }
 
 TEST_F(LEDS, AutoTouchAndPageReset) {

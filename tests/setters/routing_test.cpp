@@ -47,29 +47,23 @@ bool reaches(int kind, CHANGE_SOURCE source, bool engineflag) {
   }
 }
 
-bool marktaken = false;
-bool takemark(AOBJECT*) {
-  bool was = marktaken;
-  marktaken = false;
-  return was;
-}
-
 TEST_F(SETTERS, ValueChangeGoesWhereTheKindSourceAndEngineFlagSay) {
-  RECALLMARKTEST before = setrecallmarktest(takemark);
   const CHANGE_SOURCE sources[] = {SRC_UI, SRC_INTERN, SRC_COPY, SRC_DROP, SRC_EXTERN, SRC_RECALL};
   AOBJECT* other = newobject(TYPE_PLAIN);
   SUBOBJECT* linktarget = attach(other, SUBOBJ_HWOUT_INT);
   int value = 0;
   for (int kind = 0; kind < SUBOBJKIND_COUNT; kind++) {
     for (bool engineflag : {false, true}) {
-      AOBJECT* o = newobject(engineflag ? TYPE_ENGINE : TYPE_PLAIN);
+      // A recall output serves a recall item, which holds the pending mark it asks for.
+      AOBJECT* o = kind == SUBOBJ_XORV_RCOUT ? newrecallitem(engineflag ? TYPE_ENGINE : TYPE_PLAIN)
+                                             : newobject(engineflag ? TYPE_ENGINE : TYPE_PLAIN);
       SUBOBJECT* b = attach(o, kind);
       if (kind == SUBOBJ_VIEW_LINK) static_cast<SUBOBJECT_VIEW_LINK*>(b)->linked = linktarget;
       for (CHANGE_SOURCE source : sources) {
         SCOPED_TRACE(std::string(subobjkeyword(kind)) + " source " + changesourcename(source) +
                      (engineflag ? " engine" : " plain"));
         drainall();
-        marktaken = true;
+        if (auto* item = dynamic_cast<AOBJECT_RECALLITEM*>(o)) item->pending = 1;
         ASSERT_TRUE(o->setvalue(++value, CHANGE_ORIGIN(1), source));
         const bool expected = reaches(kind, source, engineflag);
         EXPECT_EQ(where(), expected ? destination(kind) : "");
@@ -84,7 +78,6 @@ TEST_F(SETTERS, ValueChangeGoesWhereTheKindSourceAndEngineFlagSay) {
       }
     }
   }
-  setrecallmarktest(before);
 }
 
 // A class whose value notification follows the channel title's rules.
@@ -322,24 +315,25 @@ TEST_F(SETTERS, RepeatRingCarriesEveryValueInOrder) {
 }
 
 TEST_F(SETTERS, RecallOutputSendsOncePerPendingMark) {
-  RECALLMARKTEST before = setrecallmarktest(takemark);
-  AOBJECT* o = newobject(TYPE_PLAIN);
-  SUBOBJECT* rc = attach(o, SUBOBJ_XORV_RCOUT);
-  marktaken = false;
-  o->change(1, SRC_RECALL);
-  EXPECT_EQ(where(), "");
-  marktaken = true;
-  o->change(2, SRC_RECALL);
+  auto* item = static_cast<AOBJECT_RECALLITEM*>(newrecallitem(TYPE_PLAIN));
+  SUBOBJECT* rc = attach(item, SUBOBJ_XORV_RCOUT);
+  item->change(1, SRC_RECALL);
+  EXPECT_EQ(where(), "") << "no pending mark";
+  item->pending = 1;
+  item->change(2, SRC_UI);
+  EXPECT_EQ(where(), "") << "not a recall";
+  EXPECT_EQ(item->pending, 1);
+  item->change(3, SRC_RECALL);
   EXPECT_EQ(core->queues.orvqueue.pop(), rc);
-  EXPECT_FALSE(marktaken);
-  o->change(3, SRC_RECALL);
   EXPECT_EQ(where(), "");
-  // Without an installed test nothing is ever a pending recall item.
-  setrecallmarktest(nullptr);
-  marktaken = true;
-  o->change(4, SRC_RECALL);
+  EXPECT_EQ(item->pending, 0) << "the mark is taken with the send";
+  item->change(4, SRC_RECALL);
   EXPECT_EQ(where(), "");
-  setrecallmarktest(before);
+  // An object of any other class never holds a pending recall.
+  AOBJECT* plain = newobject(TYPE_PLAIN);
+  attach(plain, SUBOBJ_XORV_RCOUT);
+  plain->change(1, SRC_RECALL);
+  EXPECT_EQ(where(), "");
 }
 
 TEST_F(SETTERS, EngineShowMarksTheShowBit) {

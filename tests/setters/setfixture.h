@@ -15,6 +15,7 @@
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "core/aobject.h"
+#include "objects/transport.h"
 
 namespace setters {
 
@@ -100,6 +101,13 @@ class SETTERS : public ::testing::Test {
   // A console object of the type with range 0 (no clamp), owned by the fixture.
   AOBJECT* newobject(int type) {
     objects.push_back(std::make_unique<AOBJECT>());
+    AOBJECT* o = objects.back().get();
+    o->type = type;
+    return o;
+  }
+  // A recall item (AOBJECT_RECALLITEM) of the type, owned by the fixture; no mark pending.
+  AOBJECT* newrecallitem(int type) {
+    objects.push_back(std::make_unique<AOBJECT_RECALLITEM>());
     AOBJECT* o = objects.back().get();
     o->type = type;
     return o;

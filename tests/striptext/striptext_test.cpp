@@ -97,6 +97,7 @@ TEST_F(STRIPTEXT, NameAndSecondLineByTypeNumberAndOptions) {
   settext(member(named, ROLE_CURRENT), "Vox");
   settext(member(named, ROLE_INUSE), "Lead");
   member(named, ROLE_INUSE)->storevalue(1);
+  member(object("MIX/CHAN", 0), ROLE_INUSE)->storevalue(0);  // the start marked it in use
   struct CASE {
     const char* path;
     int number;

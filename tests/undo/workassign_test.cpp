@@ -357,10 +357,11 @@ TEST_F(STRIPCONSOLE, InjectRemembersAndRestoresTheStripsChannel) {
 
 TEST_F(STRIPCONSOLE, OverloadedChannelsAndMastersGoOnFreeStrips) {
   ASSERT_TRUE(build(4, 12));
-  workassignhooks.overloadcount = [](AOBJECT_METER* meter) {
-    const int c = meter->parent->index;
-    return c == 3 || c == 5 || c == 6 || c == 7 ? 1 : 0;
-  };
+  for (int c : {3, 5, 6, 7}) {  // overloaded: the meter's first held peak is set
+    AOBJECT_METER* meter = dynamic_cast<AOBJECT_METER*>(object("MIX/CHAN/METER", c));
+    ASSERT_NE(meter, nullptr);
+    meter->peak1 = 1;
+  }
   consolestate.banks.offset[0] = 2;  // recorder section 0 shows channels 2..5
   set("WORK/CHAN/HOLD", 0, 1);
   consolestate.refreshholds(0);
