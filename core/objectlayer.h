@@ -37,9 +37,6 @@ struct OBJECTLAYER {
   bool (*capturemode)(AOBJECT* object, int memoryset, bool markchannels,
                       AOBJECT* valueobject) = nullptr;
   bool (*capturelearn)(AOBJECT* object) = nullptr;
-  // Presses the keys queued for the "All Button" thread, outside the queue's lock (that
-  // thread, on each wake).
-  void (*drainbuttons)() = nullptr;
 };
 
 extern OBJECTLAYER objectlayer;

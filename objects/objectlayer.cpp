@@ -8,7 +8,6 @@
 #include "core/objectlayer.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
-#include "objects/buttonqueue.h"
 #include "objects/classtable.h"
 #include "objects/consolestate.h"
 #include "objects/meterlists.h"
@@ -20,7 +19,6 @@ void installobjectlayer() {
   objectlayer.startconsolestate = &startconsolestate;
   objectlayer.capturemode = &capturemodememory;
   objectlayer.capturelearn = &capturelearnmap;
-  objectlayer.drainbuttons = [] { drainbuttonqueue(consolestate); };
 }
 
 namespace {
