@@ -19,14 +19,37 @@ function(kvx_library name)
   endif()
 endfunction()
 
-# kvx_test_folder(LIBS l...)
+# kvx_test_folder(LIBS l... [TSAN_ALL])
 # One GoogleTest binary per tests/<folder>, named test_<folder>, every .cpp in the folder.
 # Tests whose suite name ends in "MT" start threads; the tsan build runs only those, or every
-# test of a folder declared with TSAN_ALL (objects shared between threads).
+# test of a folder declared with TSAN_ALL (objects shared between threads). So the tsan build
+# compiles, of a folder without TSAN_ALL, only the files that define an *MT suite and the
+# files that define no test at all (shared fixtures), and no binary for a folder without
+# *MT suites; it reads the files again when one of them changes.
 function(kvx_test_folder)
   cmake_parse_arguments(KT "TSAN_ALL" "" "LIBS" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(KVX_SANITIZE STREQUAL "tsan" AND NOT KT_TSAN_ALL)
+    set(testmacro "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    set(threaded "")
+    set(kept "")
+    foreach(s ${srcs})
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${s})
+      file(STRINGS ${s} mt REGEX "${testmacro}[ \t]*[A-Za-z0-9_]*MT[ \t]*,")
+      file(STRINGS ${s} any REGEX "${testmacro}")
+      if(mt)
+        list(APPEND threaded ${s})
+        list(APPEND kept ${s})
+      elseif(NOT any)
+        list(APPEND kept ${s})
+      endif()
+    endforeach()
+    if(NOT threaded)
+      return()
+    endif()
+    set(srcs ${kept})
+  endif()
   set(target test_${folder})
   add_executable(${target} ${srcs})
   # Test programs that can build a console take the main that installs the object layer.
