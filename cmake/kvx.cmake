@@ -19,42 +19,6 @@ function(kvx_library name)
   endif()
 endfunction()
 
-# The precompiled header the test binaries share: GoogleTest and the standard headers most
-# tests use. Owned by kvx_testpch, an object library with an empty source; every test binary
-# takes it with REUSE_FROM, so it is compiled once per build. KVX_TEST_PCH=OFF leaves it out.
-# ccache caches compiles that use a precompiled header only with the sloppiness set here (the
-# header's macros and __DATE__/__TIME__ are not hashed), so these targets get their own launcher.
-function(kvx_test_pch target)
-  if(NOT KVX_TEST_PCH)
-    return()
-  endif()
-  if(CCACHE_PROGRAM)
-    set(sloppiness "$ENV{CCACHE_SLOPPINESS}")
-    if(sloppiness)
-      string(APPEND sloppiness ",")
-    endif()
-    string(APPEND sloppiness "pch_defines,time_macros")
-    set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=${sloppiness} ${CCACHE_PROGRAM})
-  endif()
-  if(NOT TARGET kvx_testpch)
-    set(src ${CMAKE_BINARY_DIR}/kvx_testpch.cpp)
-    if(NOT EXISTS ${src})
-      file(WRITE ${src} "// The owner of the tests' precompiled header; no code.\n")
-    endif()
-    add_library(kvx_testpch OBJECT ${src})
-    target_link_libraries(kvx_testpch PRIVATE GTest::gtest Threads::Threads)
-    target_precompile_headers(kvx_testpch PRIVATE <gtest/gtest.h> <string> <vector> <thread>
-                              <atomic> <filesystem> <fstream> <memory> <mutex>)
-    if(CCACHE_PROGRAM)
-      set_target_properties(kvx_testpch PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
-    endif()
-  endif()
-  target_precompile_headers(${target} REUSE_FROM kvx_testpch)
-  if(CCACHE_PROGRAM)
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
-  endif()
-endfunction()
-
 # kvx_test_folder(LIBS l... [TSAN_ALL])
 # One GoogleTest binary per tests/<folder>, named test_<folder>, every .cpp in the folder.
 # Tests whose suite name ends in "MT" start threads; the tsan build runs only those, or every
@@ -98,7 +62,6 @@ function(kvx_test_folder)
   target_link_libraries(${target} PRIVATE ${KT_LIBS} GTest::gtest ${main} Threads::Threads)
   target_compile_definitions(${target} PRIVATE KVX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                KVX_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  kvx_test_pch(${target})
   if(KVX_SANITIZE STREQUAL "tsan" AND KT_TSAN_ALL)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
