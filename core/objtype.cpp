@@ -6,10 +6,7 @@
 
 namespace {
 
-constexpr OBJTYPE rawtable[] = {
-#include "core/objtype_table.inc"
-};
-static_assert(std::size(rawtable) == OBJTYPE_COUNT, "the dictionary has 1029 rows");
+constexpr const OBJTYPE (&rawtable)[OBJTYPE_COUNT] = OBJTYPE_ROWS;
 
 constexpr bool parentsfirst() {
   for (int t = 1; t < OBJTYPE_COUNT; ++t) {

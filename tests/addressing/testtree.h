@@ -59,21 +59,6 @@ class RECORDOBJ : public AOBJECT {
   std::string text;
 };
 
-// The type of a keyword path such as "MIX/CHAN/ON".
-inline int typeofpath(const char* path) {
-  int type = 0;
-  std::string rest = path;
-  while (!rest.empty()) {
-    const size_t slash = rest.find('/');
-    const std::string word = rest.substr(0, slash);
-    type = findobjtype(type, word.c_str());
-    EXPECT_GE(type, 0) << path;
-    if (type < 0) return 0;
-    rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
-  }
-  return type;
-}
-
 // A core with a root object and its HIERARCHY item; arrays are added below any object,
 // then finish() replicates the tree, builds the tries and marks the hierarchy ready.
 class TESTTREE {
@@ -110,8 +95,10 @@ class TESTTREE {
     parent->item->addchild(item);
     return e;
   }
-  RECORDOBJ* add(AOBJECT* parent, const char* type, int count) {
-    return add(parent, typeofpath(type), count);
+  RECORDOBJ* add(AOBJECT* parent, const char* path, int count) {
+    const int type = findtypepath(path);
+    EXPECT_GT(type, 0) << path;
+    return add(parent, type > 0 ? type : 0, count);
   }
 
   // Replicates element 0 of every array, builds the tries (may throw PROTOCOMPERR) and

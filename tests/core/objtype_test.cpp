@@ -12,20 +12,6 @@
 
 namespace {
 
-// Type of a keyword path such as "MIX/CHAN/SCENE", or -1.
-int typeofpath(const std::string& path) {
-  int type = 0;
-  size_t pos = 0;
-  while (pos <= path.size()) {
-    size_t end = path.find('/', pos);
-    if (end == std::string::npos) end = path.size();
-    type = findobjtype(type, path.substr(pos, end - pos).c_str());
-    if (type < 0) return -1;
-    pos = end + 1;
-  }
-  return type;
-}
-
 std::string pathof(int type) {
   std::string path;
   for (int t = type; t != 0; t = objtype(t).parent) {
@@ -206,7 +192,7 @@ TEST(Objtype, FullRows) {
   auto raw = rawobjtypes();
   for (const FULLROW& f : fullrows) {
     SCOPED_TRACE(f.path);
-    EXPECT_EQ(typeofpath(f.path), f.type);
+    EXPECT_EQ(findtypepath(f.path), f.type);
     const OBJTYPE& row = objtype(f.type);
     EXPECT_STREQ(row.acronym, f.acronym);
     EXPECT_EQ(row.classcode, f.classcode);
@@ -247,7 +233,7 @@ TEST(Objtype, DerivedFlags) {
       {"POSTPANEL/GROUP0/KEY", 0x9},
       {"WORK/CHAN/ON", 0},
   };
-  for (const CASE& c : cases) EXPECT_EQ(objtype(typeofpath(c.path)).flags, c.derived) << c.path;
+  for (const CASE& c : cases) EXPECT_EQ(objtype(findtypepath(c.path)).flags, c.derived) << c.path;
   // The blockers never survive the derivation, and no row sets a bit outside the known ones.
   constexpr uint32_t known = OBJFLAG_NUMBERED | OBJFLAG_LABEL | OBJFLAG_ACRONYM | OBJFLAG_ENGINE |
                              OBJFLAG_ENGINEWRITE | OBJFLAG_RECALL | OBJFLAG_ISOLATE |
@@ -274,7 +260,7 @@ TEST(Objtype, DerivationCountsChildrenAgainWhenRepeated) {
 
 TEST(Objtype, NamedTypeNumbers) {
   for (const auto& [path, type] : namedtypes) {
-    EXPECT_EQ(typeofpath(path), type) << path;
+    EXPECT_EQ(findtypepath(path), type) << path;
     EXPECT_EQ(pathof(type), path);
   }
 }
@@ -337,6 +323,44 @@ TEST(Objtype, FindIsExactAndPerParent) {
   EXPECT_EQ(findobjtype(0, nullptr), -1);
   EXPECT_EQ(objtypedepth(1), 0);
   EXPECT_EQ(objtypedepth(546), 3);
+}
+
+// Literal paths resolve while compiling, to the same numbers the dictionary gives them.
+static_assert(typeofpath("WORK") == 1);
+static_assert(typeofpath("WORK/CHAN/ON") == 7);
+static_assert(typeofpath("WORK/CHAN/EQBAND/ON") == 36);  // same keyword one level down
+static_assert(typeofpath("MIX/CHAN") == 544);
+static_assert(typeofpath("MIX/CHAN/SCENE/FADING") == 546);
+static_assert(typeofpath("BUS/CHAN") == 634);  // same keyword, another parent
+static_assert(typeofpath("SCENEPAGE/ERGOISOL") == 952);
+static_assert(typeofchild(typeofpath("MIX"), "CHAN") == 544);
+static_assert(lookuptypepath("MIX/CHAN/NOSUCH") == -1);
+static_assert(lookupchildtype(544, "NOSUCH") == -1 && lookupchildtype(-1, "MIX") == -1);
+
+// The compile-time walk and the run-time one answer alike for every row's full path and for
+// the malformed ones.
+TEST(Objtype, PathLookupsAgree) {
+  for (int t = 1; t < OBJTYPE_COUNT; ++t) {
+    const std::string path = pathof(t);
+    EXPECT_EQ(findtypepath(path.c_str()), t) << path;
+    EXPECT_EQ(lookuptypepath(path), t) << path;
+    const OBJTYPE& row = rawobjtypes()[t];
+    EXPECT_EQ(lookupchildtype(row.parent, row.keyword), findobjtype(row.parent, row.keyword));
+  }
+  const std::string overlong(64, 'A');
+  const std::string longest = "MIX/" + std::string(63, 'A');
+  const char* cases[] = {
+      "",          "MIX",      "MIX/",         "MIX//CHAN",      "/MIX",
+      "MIX/CHAN/", "mix/chan", "MIX/CHAN/ON/", "MIX/CHAN/ON/X",  "CHAN",
+      "MIX/CHANX", "MIX/CHA",  "BUS/CHAN/ON",  overlong.c_str(), longest.c_str()};
+  for (const char* path : cases) {
+    EXPECT_EQ(lookuptypepath(path), findtypepath(path)) << path;
+  }
+  EXPECT_EQ(findtypepath(""), 0);
+  EXPECT_EQ(findtypepath("MIX/"), 538);
+  EXPECT_EQ(findtypepath("MIX//CHAN"), -1);
+  EXPECT_EQ(findtypepath("/MIX"), -1);
+  EXPECT_EQ(findtypepath(overlong.c_str()), -1);
 }
 
 TEST(ObjtypeMT, FirstUseFromManyThreadsDerivesOnce) {
