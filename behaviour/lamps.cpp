@@ -19,14 +19,7 @@ int64_t holdticks(double seconds, int64_t frequency) {
 }
 
 // The dictionary type XPORT/METER/LEVEL, which falls by one per pass without a table.
-int32_t xportmeterlevel() {
-  static const int32_t type = [] {
-    const int xport = findobjtype(0, "XPORT");
-    const int meter = xport < 0 ? -1 : findobjtype(xport, "METER");
-    return meter < 0 ? -1 : findobjtype(meter, "LEVEL");
-  }();
-  return type;
-}
+constexpr int XPORTMETERLEVEL = typeofpath("XPORT/METER/LEVEL");
 
 // Holds the console lock for one decay pass when a core is running: the meter's own
 // setvalue, on the input threads, writes value and risetime under that lock.
@@ -50,7 +43,7 @@ void AOBJECT_METER::meterfall(int64_t now, int steps, int64_t frequency) {
   PASSLOCK lock;
   if (now - risetime >= quietticks(frequency) && value > 0) {
     int32_t v = value;
-    if (type == xportmeterlevel()) {
+    if (type == XPORTMETERLEVEL) {
       v = v > 1 ? v - 1 : 0;
     } else if (table != nullptr) {
       for (int i = 0; i < steps && v > 0; i++) {

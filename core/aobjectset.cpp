@@ -34,36 +34,22 @@ std::atomic<TOUCHCLOCK> touchclock{defaultclock};
 
 bool validtype(int type) { return type >= 0 && type < OBJTYPE_COUNT; }
 
-// The type reached from the root by a keyword path, -1 when the dictionary lacks it.
-int typepath(std::initializer_list<const char*> keywords) {
-  int type = 0;
-  for (const char* k : keywords) {
-    type = findobjtype(type, k);
-    if (type < 0) return -1;
-  }
-  return type;
-}
-
-// Dictionary types that the setters and refreshes treat specially, found once.
+// Dictionary types that the setters and refreshes treat specially.
 struct SPECIALTYPES {
-  int led = typepath({"XPORT", "CONTROLROOM", "LED"});
-  int tcbuttons = typepath({"MACHINEPAGE", "TCBUTTONS"});
-  int select = typepath({"SELECT"});
-  int eqgain = typepath({"SELECT", "EQBAND", "GAIN"});
-  int eqfrequency = typepath({"SELECT", "EQBAND", "FREQUENCY"});
-  int eqq = typepath({"SELECT", "EQBAND", "Q"});
-  int eqshade = typepath({"SELECT", "EQSHADE"});
-  int dynparm = typepath({"SELECT", "DYN", "PARM"});
-  int dynshade = typepath({"SELECT", "DYN", "SHADE"});
-  int insident = typepath({"SELECT", "INSVIEW", "INSPARM", "IDENT"});
-  int insparm = typepath({"SELECT", "INSVIEW", "INSPARM", "PARM"});
-  int plugadd = typepath({"PLUGPAGE", "ADD"});
+  int led = typeofpath("XPORT/CONTROLROOM/LED");
+  int tcbuttons = typeofpath("MACHINEPAGE/TCBUTTONS");
+  int select = typeofpath("SELECT");
+  int eqgain = typeofpath("SELECT/EQBAND/GAIN");
+  int eqfrequency = typeofpath("SELECT/EQBAND/FREQUENCY");
+  int eqq = typeofpath("SELECT/EQBAND/Q");
+  int eqshade = typeofpath("SELECT/EQSHADE");
+  int dynparm = typeofpath("SELECT/DYN/PARM");
+  int dynshade = typeofpath("SELECT/DYN/SHADE");
+  int insident = typeofpath("SELECT/INSVIEW/INSPARM/IDENT");
+  int insparm = typeofpath("SELECT/INSVIEW/INSPARM/PARM");
+  int plugadd = typeofpath("PLUGPAGE/ADD");
 };
-
-const SPECIALTYPES& specialtypes() {
-  static const SPECIALTYPES types;
-  return types;
-}
+constexpr SPECIALTYPES specialtypes{};
 
 // The member slot of a type among its parent's children, -1 for none.
 int slotof(int type) { return validtype(type) && type > 0 ? objtype(type).slot : -1; }
@@ -223,7 +209,7 @@ bool AOBJECT::setvalue(int32_t v, CHANGE_ORIGIN, CHANGE_SOURCE source) {
   if (force == 0 && v == value) return false;
   force = 0;
   std::atomic_ref<int32_t>(value).store(v, std::memory_order_release);
-  if (type == specialtypes().led && type >= 0) {
+  if (type == specialtypes.led) {
     trace("LED: %d v:%d", parent != nullptr ? parent->index : -1, v);
   }
   notifyvalue(source);
@@ -364,7 +350,7 @@ void AOBJECT::setviewstate(CHANGE_SOURCE source, int32_t state) {
 }
 
 int32_t AOBJECT::shadingvalue() const {
-  const SPECIALTYPES& t = specialtypes();
+  const SPECIALTYPES& t = specialtypes;
   if (type < 0) return 0;
   if (type == t.plugadd) return value;
   const AOBJECT* root = this;
@@ -392,13 +378,13 @@ void AOBJECT::refreshshading(CHANGE_SOURCE source) {
 }
 
 void AOBJECT::setvisible(bool show, const char* letters) {
-  const int tcbuttons = specialtypes().tcbuttons;
+  const int tcbuttons = specialtypes.tcbuttons;
   eachinsubtree(this, [&](AOBJECT* o) {
     for (SUBOBJECT* b = o->subobjects; b != nullptr; b = b->next) {
       SUBOBJECT_VIEW* v = toview(b);
       if (v == nullptr) continue;
       if (letters != nullptr && !optionholds(b, letters)) continue;
-      if (o->type == tcbuttons && tcbuttons >= 0) {
+      if (o->type == tcbuttons) {
         char name[NAMEBUFFER];
         trace("setwvis %.256s %d", o->longname(name, sizeof name), show ? 1 : 0);
       }

@@ -19,8 +19,9 @@ constexpr uint8_t OAM = 0x01 | 0x04 | 0x08;  // ordinary, aux and master
 // The file name under which the configuration checks report.
 constexpr const char* REPORTFILE = "aobjects";
 
-// Section keyword per specific channel type.
-constexpr const char* sectionkeywords[4] = {"MIX", "BUS", "AUX", "MASTER"};
+// Dictionary type of the channels per specific channel type.
+constexpr int sectionchans[4] = {typeofpath("MIX/CHAN"), typeofpath("BUS/CHAN"),
+                                 typeofpath("AUX/CHAN"), typeofpath("MASTER/CHAN")};
 
 }  // namespace
 
@@ -62,11 +63,6 @@ const CHANROLEDEF chanroles[CHANROLE_COUNT] = {
 
 namespace {
 
-// The dictionary type a slash-separated keyword path names from the root, or -1.
-int typebypath(const char* path) {
-  return findtypepath(path);
-}
-
 // The member slot of a keyword below a parent type, -1 when the parent is -1 or lacks it.
 int16_t slotbelow(int parent, const char* keyword) {
   if (parent < 0 || keyword == nullptr) return -1;
@@ -79,12 +75,11 @@ using ROLESLOTS = std::array<int16_t, CHANROLE_COUNT>;
 ROLESLOTS buildroleslots(int chantype) {
   ROLESLOTS slots;
   slots.fill(-1);
-  const int section = findobjtype(0, sectionkeywords[chantype]);
-  const int chan = section < 0 ? -1 : findobjtype(section, "CHAN");
+  const int chan = sectionchans[chantype];
   const uint8_t bit = static_cast<uint8_t>(1u << chantype);
   for (int r = 0; r < CHANROLE_COUNT; r++) {
     const CHANROLEDEF& def = chanroles[r];
-    if (def.keyword == nullptr || (def.present & bit) == 0 || chan < 0) continue;
+    if (def.keyword == nullptr || (def.present & bit) == 0) continue;
     if (def.group < 0) {
       slots[r] = slotbelow(chan, def.keyword);
     } else {
@@ -153,44 +148,39 @@ constexpr int8_t requiredroles[] = {ROLE_SEL,    ROLE_INUSE, ROLE_RELIND, ROLE_C
 
 // Knob and field types of the work strips and SELECT, and the role each maps to.
 struct TYPEROLE {
-  const char* path;
+  int type;
   int8_t role;
 };
 constexpr TYPEROLE eqknobtypes[] = {
-    {"WORK/CHAN/EQBAND/GAIN", ROLE_EQBAND_GAIN},
-    {"WORK/CHAN/EQBANDK/GAIN", ROLE_EQBAND_GAIN},
-    {"SELECT/EQBAND/GAIN", ROLE_EQBAND_GAIN},
-    {"WORK/CHAN/EQBAND/FREQUENCY", ROLE_EQBAND_FREQUENCY},
-    {"WORK/CHAN/EQBANDK/FREQ", ROLE_EQBAND_FREQUENCY},
-    {"SELECT/EQBAND/FREQUENCY", ROLE_EQBAND_FREQUENCY},
-    {"WORK/CHAN/EQBAND/Q", ROLE_EQBAND_Q},
-    {"WORK/CHAN/EQBANDK/Q", ROLE_EQBAND_Q},
-    {"SELECT/EQBAND/Q", ROLE_EQBAND_Q},
-    {"WORK/CHAN/EQBANDK/TYPE", ROLE_EQBAND_EQTYPE},
-    {"SELECT/EQBAND/EQTYPE", ROLE_EQBAND_EQTYPE},
+    {typeofpath("WORK/CHAN/EQBAND/GAIN"), ROLE_EQBAND_GAIN},
+    {typeofpath("WORK/CHAN/EQBANDK/GAIN"), ROLE_EQBAND_GAIN},
+    {typeofpath("SELECT/EQBAND/GAIN"), ROLE_EQBAND_GAIN},
+    {typeofpath("WORK/CHAN/EQBAND/FREQUENCY"), ROLE_EQBAND_FREQUENCY},
+    {typeofpath("WORK/CHAN/EQBANDK/FREQ"), ROLE_EQBAND_FREQUENCY},
+    {typeofpath("SELECT/EQBAND/FREQUENCY"), ROLE_EQBAND_FREQUENCY},
+    {typeofpath("WORK/CHAN/EQBAND/Q"), ROLE_EQBAND_Q},
+    {typeofpath("WORK/CHAN/EQBANDK/Q"), ROLE_EQBAND_Q},
+    {typeofpath("SELECT/EQBAND/Q"), ROLE_EQBAND_Q},
+    {typeofpath("WORK/CHAN/EQBANDK/TYPE"), ROLE_EQBAND_EQTYPE},
+    {typeofpath("SELECT/EQBAND/EQTYPE"), ROLE_EQBAND_EQTYPE},
 };
 constexpr TYPEROLE fieldtypes[] = {
-    {"SELECT/FIELD/ON", ROLE_FIELD_ON},           {"SELECT/FIELD/TYPE", ROLE_FIELD_TYPE},
-    {"SELECT/FIELD/XPAN", ROLE_FIELD_XPAN},       {"SELECT/FIELD/YPAN", ROLE_FIELD_YPAN},
-    {"SELECT/FIELD/DIVERGE", ROLE_FIELD_DIVERGE}, {"SELECT/FIELD/RADIUS", ROLE_FIELD_RADIUS},
-    {"SELECT/FIELD/ANGLE", ROLE_FIELD_ANGLE},     {"SELECT/FIELD/SUB", ROLE_FIELD_SUB},
-    {"SELECT/FIELD/SPKRON", ROLE_FIELD_SPKRON},
+    {typeofpath("SELECT/FIELD/ON"), ROLE_FIELD_ON},
+    {typeofpath("SELECT/FIELD/TYPE"), ROLE_FIELD_TYPE},
+    {typeofpath("SELECT/FIELD/XPAN"), ROLE_FIELD_XPAN},
+    {typeofpath("SELECT/FIELD/YPAN"), ROLE_FIELD_YPAN},
+    {typeofpath("SELECT/FIELD/DIVERGE"), ROLE_FIELD_DIVERGE},
+    {typeofpath("SELECT/FIELD/RADIUS"), ROLE_FIELD_RADIUS},
+    {typeofpath("SELECT/FIELD/ANGLE"), ROLE_FIELD_ANGLE},
+    {typeofpath("SELECT/FIELD/SUB"), ROLE_FIELD_SUB},
+    {typeofpath("SELECT/FIELD/SPKRON"), ROLE_FIELD_SPKRON},
 };
 
-// The types of a table's paths (-1 where the dictionary has none).
+// The role a type maps to by a table, -1 when it maps to none.
 template <size_t N>
-std::array<int, N> resolvetypes(const TYPEROLE (&table)[N]) {
-  std::array<int, N> types;
-  for (size_t i = 0; i < N; i++) types[i] = typebypath(table[i].path);
-  return types;
-}
-
-// The role a type maps to by a table and its resolved types, -1 when it maps to none.
-template <size_t N>
-int roleoftype(const TYPEROLE (&table)[N], const std::array<int, N>& types, int type) {
-  if (type < 0) return -1;
-  for (size_t i = 0; i < N; i++) {
-    if (types[i] == type) return table[i].role;
+int roleoftype(const TYPEROLE (&table)[N], int type) {
+  for (const TYPEROLE& entry : table) {
+    if (entry.type == type) return entry.role;
   }
   return -1;
 }
@@ -248,14 +238,12 @@ void AOBJECT_CHAN::resolve() {
 }
 
 int AOBJECT_CHAN::memberindex(int type) const {
-  static const auto types = resolvetypes(eqknobtypes);
-  const int role = roleoftype(eqknobtypes, types, type);
+  const int role = roleoftype(eqknobtypes, type);
   return role < 0 ? -1 : roles[role];
 }
 
 int AOBJECT_CHAN::fieldmemberindex(int type) const {
-  static const auto types = resolvetypes(fieldtypes);
-  const int role = roleoftype(fieldtypes, types, type);
+  const int role = roleoftype(fieldtypes, type);
   return role < 0 ? -1 : roles[role];
 }
 

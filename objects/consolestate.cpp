@@ -12,28 +12,14 @@ CONSOLESTATE consolestate;
 
 namespace {
 
-// Dictionary types the lookups use, found once from the keywords.
+// Dictionary types the lookups use.
 struct LOOKUPTYPES {
-  int chan[4];  // MIX/CHAN, BUS/CHAN, AUX/CHAN, MASTER/CHAN
-  int workchan;
-  int orvchan;
+  int chan[4] = {typeofpath("MIX/CHAN"), typeofpath("BUS/CHAN"), typeofpath("AUX/CHAN"),
+                 typeofpath("MASTER/CHAN")};
+  int workchan = typeofpath("WORK/CHAN");
+  int orvchan = typeofpath("ORV/CHAN");
 };
-
-int childtype(int parent, const char* keyword) {
-  return parent < 0 ? -1 : findobjtype(parent, keyword);
-}
-
-const LOOKUPTYPES& lookuptypes() {
-  static const LOOKUPTYPES types = [] {
-    LOOKUPTYPES t{};
-    const char* sections[4] = {"MIX", "BUS", "AUX", "MASTER"};
-    for (int i = 0; i < 4; i++) t.chan[i] = childtype(findobjtype(0, sections[i]), "CHAN");
-    t.workchan = childtype(findobjtype(0, "WORK"), "CHAN");
-    t.orvchan = childtype(findobjtype(0, "ORV"), "CHAN");
-    return t;
-  }();
-  return types;
-}
+constexpr LOOKUPTYPES lookuptypes{};
 
 // Value of a strip's member of the keyword (element 0); `missing` when it has none.
 int32_t membervalue(AOBJECT* strip, const char* keyword, int32_t missing) {
@@ -66,9 +52,7 @@ CONSOLESTATE::~CONSOLESTATE() {
 
 AOBJECT_SCHAN* CONSOLESTATE::channel(int type, int number) {
   if (type < 0 || type > 3 || number < 0 || thecore == nullptr) return nullptr;
-  const int chantype = lookuptypes().chan[type];
-  if (chantype < 0) return nullptr;
-  return toschan(thecore->getobject(chantype, number));
+  return toschan(thecore->getobject(lookuptypes.chan[type], number));
 }
 
 AOBJECT_SCHAN* CONSOLESTATE::selectedchannel() { return channel(selchan.type, selchan.number); }
@@ -101,13 +85,13 @@ AOBJECT_CHAN* CONSOLESTATE::channelstrip(AOBJECT* chan, int section) {
   const int type = chan->chantype();
   if (type != banks.type[section]) return nullptr;
   const int n = type == CHANTYPE_CHANNEL ? chan->index - banks.offset[section] : chan->index;
-  if (n < 0 || lookuptypes().orvchan < 0) return nullptr;
-  return dynamic_cast<AOBJECT_CHAN*>(thecore->getobject(lookuptypes().orvchan, section, n));
+  if (n < 0) return nullptr;
+  return dynamic_cast<AOBJECT_CHAN*>(thecore->getobject(lookuptypes.orvchan, section, n));
 }
 
 AOBJECT_WORKCHAN* CONSOLESTATE::findworkstrip(int type, int number, int* position) {
-  const int workchan = lookuptypes().workchan;
-  const int count = thecore != nullptr && workchan >= 0 ? thecore->countobjects(workchan) : 0;
+  const int workchan = lookuptypes.workchan;
+  const int count = thecore != nullptr ? thecore->countobjects(workchan) : 0;
   int p = position != nullptr ? *position : 0;
   if (p < 0) p = 0;
   for (; p < count; p++) {
@@ -125,8 +109,7 @@ AOBJECT_WORKCHAN* CONSOLESTATE::findworkstrip(int type, int number, int* positio
 
 int CONSOLESTATE::channelcount(int type) {
   if (type < 0 || type > 3 || thecore == nullptr) return 0;
-  const int chantype = lookuptypes().chan[type];
-  return chantype < 0 ? 0 : thecore->countobjects(chantype);
+  return thecore->countobjects(lookuptypes.chan[type]);
 }
 
 int CONSOLESTATE::latchedtype() const { return latched != nullptr ? latched->type : 0; }

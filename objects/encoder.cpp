@@ -2,6 +2,7 @@
 // objects, and keeping ANCIL/UPPER/ACTIVEITEM and ACTIVEVAL in step with it.
 #include "objects/encoder.h"
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -50,61 +51,59 @@ bool isfieldcode(int code) {
          code == PARM_FIELDSUB;
 }
 
-// The dictionary type of a slash path of keywords below the root, -1 when there is none.
-int pathtype(const char* path) {
-  return findtypepath(path);
-}
-
-// The dictionary types this file reaches, looked up once.
+// The dictionary types this file reaches.
 struct ENCODERTYPES {
-  int labels = pathtype("SELECT/LABELS/ACTIVE");
-  int activeitem = pathtype("ANCIL/UPPER/ACTIVEITEM");
-  int activeval = pathtype("ANCIL/UPPER/ACTIVEVAL");
-  int eqbandsel = pathtype("SELECT/EQBANDSEL");
-  int workchan = pathtype("WORK/CHAN");
-  int workeqbandsel = pathtype("WORK/CHAN/EQBANDSEL");
-  int fieldsel = pathtype("SELECT/FIELD/FIELDSEL");
-  int fieldon = pathtype("SELECT/FIELD/ON");
-  int fieldtype = pathtype("SELECT/FIELD/TYPE");
-  int xpan = pathtype("SELECT/FIELD/XPAN");
-  int ypan = pathtype("SELECT/FIELD/YPAN");
-  int diverge = pathtype("SELECT/FIELD/DIVERGE");
-  int sub = pathtype("SELECT/FIELD/SUB");
-  int stemind = pathtype("ANCIL/LOWER/STEMIND");
-  int eqon = pathtype("SELECT/EQON");
-  int eqband = pathtype("SELECT/EQBAND");
-  int bandon = pathtype("SELECT/EQBAND/ON");
-  int gain = pathtype("SELECT/EQBAND/GAIN");
-  int frequency = pathtype("SELECT/EQBAND/FREQUENCY");
-  int q = pathtype("SELECT/EQBAND/Q");
-  int eqtype = pathtype("SELECT/EQBAND/EQTYPE");
-  int dynon = pathtype("SELECT/DYN/ON");
-  int dynparm = pathtype("SELECT/DYN/PARM");
-  int auxsel = pathtype("SELECT/AUXSEND/SEL");
-  int auxon = pathtype("SELECT/AUXSEND/ON");
-  int auxpre = pathtype("SELECT/AUXSEND/PRE");
-  int auxdest = pathtype("SELECT/AUXSEND/DEST");
-  int auxlevel = pathtype("SELECT/AUXSEND/LEVEL");
-  int insident = pathtype("SELECT/INSERT/IDENT");
-  int insparm = pathtype("SELECT/INSERT/PARM");
-  int insrow = pathtype("SELECT/INSVIEW/INSROW");
-  int insparmoff = pathtype("SELECT/INSVIEW/INSPARMOFF");
-  int insviewrow = pathtype("SELECT/INSVIEW/INSPARM");
-  int rowident = pathtype("SELECT/INSVIEW/INSPARM/IDENT");
-  int rowparm = pathtype("SELECT/INSVIEW/INSPARM/PARM");
-  int mic[MICPREROWS];
-  ENCODERTYPES() {
+  int labels = typeofpath("SELECT/LABELS/ACTIVE");
+  int activeitem = typeofpath("ANCIL/UPPER/ACTIVEITEM");
+  int activeval = typeofpath("ANCIL/UPPER/ACTIVEVAL");
+  int eqbandsel = typeofpath("SELECT/EQBANDSEL");
+  int workchan = typeofpath("WORK/CHAN");
+  int workeqbandsel = typeofpath("WORK/CHAN/EQBANDSEL");
+  int fieldsel = typeofpath("SELECT/FIELD/FIELDSEL");
+  int fieldon = typeofpath("SELECT/FIELD/ON");
+  int fieldtype = typeofpath("SELECT/FIELD/TYPE");
+  int xpan = typeofpath("SELECT/FIELD/XPAN");
+  int ypan = typeofpath("SELECT/FIELD/YPAN");
+  int diverge = typeofpath("SELECT/FIELD/DIVERGE");
+  int sub = typeofpath("SELECT/FIELD/SUB");
+  int stemind = typeofpath("ANCIL/LOWER/STEMIND");
+  int eqon = typeofpath("SELECT/EQON");
+  int eqband = typeofpath("SELECT/EQBAND");
+  int bandon = typeofpath("SELECT/EQBAND/ON");
+  int gain = typeofpath("SELECT/EQBAND/GAIN");
+  int frequency = typeofpath("SELECT/EQBAND/FREQUENCY");
+  int q = typeofpath("SELECT/EQBAND/Q");
+  int eqtype = typeofpath("SELECT/EQBAND/EQTYPE");
+  int dynon = typeofpath("SELECT/DYN/ON");
+  int dynparm = typeofpath("SELECT/DYN/PARM");
+  int auxsel = typeofpath("SELECT/AUXSEND/SEL");
+  int auxon = typeofpath("SELECT/AUXSEND/ON");
+  int auxpre = typeofpath("SELECT/AUXSEND/PRE");
+  int auxdest = typeofpath("SELECT/AUXSEND/DEST");
+  int auxlevel = typeofpath("SELECT/AUXSEND/LEVEL");
+  int insident = typeofpath("SELECT/INSERT/IDENT");
+  int insparm = typeofpath("SELECT/INSERT/PARM");
+  int insrow = typeofpath("SELECT/INSVIEW/INSROW");
+  int insparmoff = typeofpath("SELECT/INSVIEW/INSPARMOFF");
+  int insviewrow = typeofpath("SELECT/INSVIEW/INSPARM");
+  int rowident = typeofpath("SELECT/INSVIEW/INSPARM/IDENT");
+  int rowparm = typeofpath("SELECT/INSVIEW/INSPARM/PARM");
+};
+constexpr ENCODERTYPES encodertypes{};
+
+// The SELECT/MIC member of each mic/pre row (micprerows order), -1 where the dictionary
+// has none; looked up once.
+const std::array<int, MICPREROWS>& mictypes() {
+  static const std::array<int, MICPREROWS> types = [] {
+    std::array<int, MICPREROWS> t{};
     for (int r = 0; r < MICPREROWS; r++) {
       char path[64];
       std::snprintf(path, sizeof path, "SELECT/MIC/%s", micprerows[r].keyword);
-      mic[r] = pathtype(path);
+      t[r] = findtypepath(path);
     }
-  }
-};
-
-const ENCODERTYPES& types() {
-  static const ENCODERTYPES t;
-  return t;
+    return t;
+  }();
+  return types;
 }
 
 AOBJECT* object(int type, int i1 = 0, int i2 = 0) {
@@ -134,7 +133,7 @@ void rowstate(CHANGE_SOURCE source, int state, int row);
 void writelabels(CHANGE_SOURCE source, const char* l0, const char* l1, const char* l2) {
   const char* texts[3] = {l0, l1, l2};
   for (int k = 0; k < 3; k++) {
-    if (AOBJECT* o = object(types().labels, k)) o->setlabeltext(source, texts[k], 'A');
+    if (AOBJECT* o = object(encodertypes.labels, k)) o->setlabeltext(source, texts[k], 'A');
   }
 }
 
@@ -163,7 +162,7 @@ bool haslabelbinding(AOBJECT* o) {
 // Console lock held.
 PLUGINDESCR* insertdescriptor(int slot) {
   if (slot < 0 || thecore == nullptr) return nullptr;
-  AOBJECT* ident = object(types().insident, slot);
+  AOBJECT* ident = object(encodertypes.insident, slot);
   if (ident == nullptr) return nullptr;
   PLUGINDESCR* d = nullptr;
   return thecore->plugins.lookup(ident->getvalue(), d) ? d : nullptr;
@@ -177,12 +176,12 @@ const PLUGINPARM* descriptorparm(const PLUGINDESCR* d, int i) {
 using CONSOLEHOLD = COREHOLD;
 
 void rowstate(CHANGE_SOURCE source, int state, int row) {
-  viewstate(source, state, types().rowident, row);
-  viewstate(source, state, types().rowparm, row);
+  viewstate(source, state, encodertypes.rowident, row);
+  viewstate(source, state, encodertypes.rowparm, row);
 }
 
 void setactiveitemvalue(int32_t v) {
-  if (AOBJECT* o = object(types().activeitem)) o->setvalue(v, CHANGE_ORIGIN(1), SRC_COPY);
+  if (AOBJECT* o = object(encodertypes.activeitem)) o->setvalue(v, CHANGE_ORIGIN(1), SRC_COPY);
 }
 
 }  // namespace
@@ -197,7 +196,7 @@ const char* CONSOLESTATE::dynparmname(int row, int column) {
 AOBJECT* CONSOLESTATE::micpreobject(int code, int mask) {
   for (int r = 0; r < MICPREROWS; r++) {
     if (micprerows[r].code == code) {
-      return (micprerows[r].mask & mask) != 0 ? object(types().mic[r]) : nullptr;
+      return (micprerows[r].mask & mask) != 0 ? object(mictypes()[r]) : nullptr;
     }
   }
   return nullptr;
@@ -207,14 +206,14 @@ int CONSOLESTATE::micprecode(AOBJECT* o) {
   if (o == nullptr) return -1;
   for (int r = 0; r < MICPREROWS; r++) {
     if (micprerows[r].code == 17) continue;  // PHASE has no code of its own here
-    if (types().mic[r] >= 0 && o->type == types().mic[r]) return micprerows[r].code;
+    if (mictypes()[r] >= 0 && o->type == mictypes()[r]) return micprerows[r].code;
   }
   return -1;
 }
 
 AOBJECT* CONSOLESTATE::activeparmobject() {
   if (fmode == 42 || selectedchannel() == nullptr) return nullptr;
-  const ENCODERTYPES& t = types();
+  const ENCODERTYPES& t = encodertypes;
   switch (activeparm) {
     case PARM_MICPRE:
       return micpreobject(activeindex, 4);
@@ -243,7 +242,7 @@ AOBJECT* CONSOLESTATE::activeparmobject() {
 }
 
 void CONSOLESTATE::showparmviews(CHANGE_SOURCE source, int code, int index) {
-  const ENCODERTYPES& t = types();
+  const ENCODERTYPES& t = encodertypes;
   if (code == PARM_FIELD || isfieldcode(code)) {
     for (int type : {t.fieldsel, t.fieldon, t.xpan, t.ypan, t.diverge, t.sub}) {
       viewstate(source, 0, type);
@@ -284,15 +283,15 @@ void CONSOLESTATE::nameactiveparm(CHANGE_SOURCE source, int code, int index, int
     if (old != index) showparmviews(source, code, old);
   }
 
-  const ENCODERTYPES& t = types();
+  const ENCODERTYPES& t = encodertypes;
   char text[3][300] = {};
   if (code == PARM_MICPRE) {
     for (int c : MICDISPLAYS) {
       const MICPREROW* r = micprerow(c);
-      viewstate(source, c == index ? 1 : 0, t.mic[r - micprerows]);
+      viewstate(source, c == index ? 1 : 0, mictypes()[r - micprerows]);
     }
     const MICPREROW* r = micprerow(index);
-    AOBJECT* o = r != nullptr ? object(t.mic[r - micprerows]) : nullptr;
+    AOBJECT* o = r != nullptr ? object(mictypes()[r - micprerows]) : nullptr;
     const char* name = o != nullptr && haslabelbinding(o) ? r->label : "";
     writelabels(source, name, " ", name);
   } else if (isfieldcode(code)) {
@@ -349,7 +348,7 @@ void CONSOLESTATE::nameactiveparm(CHANGE_SOURCE source, int code, int index, int
 
 void CONSOLESTATE::setactiveitem(CHANGE_SOURCE /*source*/, int code, int index) {
   CONSOLEHOLD hold;
-  const ENCODERTYPES& t = types();
+  const ENCODERTYPES& t = encodertypes;
   if (page == 40 && insertsel >= 0 && code == PARM_PLUGIN) {
     PLUGINDESCR* d = insertdescriptor(insertsel);
     int32_t v = 0;
@@ -398,7 +397,7 @@ void CONSOLESTATE::setactiveitem(CHANGE_SOURCE /*source*/, int code, int index) 
 
 void CONSOLESTATE::setactivevalue(CHANGE_SOURCE source, int code, int index, int sub) {
   CONSOLEHOLD hold;
-  const ENCODERTYPES& t = types();
+  const ENCODERTYPES& t = encodertypes;
   AOBJECT* target = object(t.activeval);
   if (target == nullptr) return;
   const double top = static_cast<double>(target->range) - 1;  // R - 1
@@ -464,7 +463,7 @@ void CONSOLESTATE::setactivevalue(CHANGE_SOURCE source, int code, int index, int
 
 void CONSOLESTATE::selectinsparm(CHANGE_SOURCE source, int row, bool force) {
   CONSOLEHOLD hold;
-  const ENCODERTYPES& t = types();
+  const ENCODERTYPES& t = encodertypes;
   if (!force && row == insparmsel) return;
   if (row < 0 || row >= countof(t.insviewrow)) return;
   rowstate(source, 0, insparmsel);
@@ -499,7 +498,7 @@ void CONSOLESTATE::selecteqband(AOBJECT* strip, int band, int code) {
     use = workband(chan, strip, band);
     if (use < 0) return;
   } else {
-    use = iseqcode(activeparm) ? activeindex : countof(types().eqband) / 2;
+    use = iseqcode(activeparm) ? activeindex : countof(encodertypes.eqband) / 2;
   }
   if (!(iseqcode(activeparm) && use == eqbandsel)) {
     if (AOBJECT* cur = chanmember(chan, ROLE_CUREQ)) {
@@ -511,9 +510,9 @@ void CONSOLESTATE::selecteqband(AOBJECT* strip, int band, int code) {
 }
 
 void CONSOLESTATE::setinsrow(int row) {
-  if (AOBJECT* o = object(types().insrow)) o->change(row + 1, SRC_UI);
+  if (AOBJECT* o = object(encodertypes.insrow)) o->change(row + 1, SRC_UI);
 }
 
 void CONSOLESTATE::setinsparmoffset(int offset) {
-  if (AOBJECT* o = object(types().insparmoff)) o->change(offset, SRC_UI);
+  if (AOBJECT* o = object(encodertypes.insparmoff)) o->change(offset, SRC_UI);
 }

@@ -20,41 +20,33 @@ constexpr int NOTYPE = 8;            // strip entry type of "no channel"
 constexpr int MAXNUMBER = 239;       // highest channel number an entry takes
 constexpr int MEMORYRECORDS = ERGORECORD_COUNT - ERGORECORD_STRIPS;
 
-// The dictionary type of a slash path of keywords ("MONLOWER/ERGO/LED"); -1 when a level is
-// not in the dictionary.
-int pathtype(const char* path) {
-  return findtypepath(path);
-}
-
-// The types the ERGO lines name, looked up once per call.
+// The types the ERGO lines name.
 struct ERGOTYPES {
-  int workchan = pathtype("WORK/CHAN");
-  int workseltype = pathtype("WORK/CHAN/SELTYPE");
-  int workselno = pathtype("WORK/CHAN/SELNO");
-  int workinject = pathtype("WORK/CHAN/INJECT");
-  int postgroup = pathtype("POSTPANEL/GROUP0");
-  int postseltype = pathtype("POSTPANEL/GROUP0/SELTYPE");
-  int postselno = pathtype("POSTPANEL/GROUP0/SELNO");
-  int ergoled = pathtype("MONLOWER/ERGO/LED");
+  int workchan = typeofpath("WORK/CHAN");
+  int workseltype = typeofpath("WORK/CHAN/SELTYPE");
+  int workselno = typeofpath("WORK/CHAN/SELNO");
+  int workinject = typeofpath("WORK/CHAN/INJECT");
+  int postgroup = typeofpath("POSTPANEL/GROUP0");
+  int postseltype = typeofpath("POSTPANEL/GROUP0/SELTYPE");
+  int postselno = typeofpath("POSTPANEL/GROUP0/SELNO");
+  int ergoled = typeofpath("MONLOWER/ERGO/LED");
   // Ordinary channels, aux sends, masters: the channel types of the SM, SA and ST lines.
-  int slotchan[3] = {pathtype("MIX/CHAN"), pathtype("AUX/CHAN"), pathtype("MASTER/CHAN")};
-  int eqslot[3] = {pathtype("MIX/CHAN/EQSLOT"), pathtype("AUX/CHAN/EQSLOT"),
-                   pathtype("MASTER/CHAN/EQSLOT")};
-  int dynslot[3] = {pathtype("MIX/CHAN/DYNSLOT"), pathtype("AUX/CHAN/DYNSLOT"),
-                    pathtype("MASTER/CHAN/DYNSLOT")};
+  int slotchan[3] = {typeofpath("MIX/CHAN"), typeofpath("AUX/CHAN"), typeofpath("MASTER/CHAN")};
+  int eqslot[3] = {typeofpath("MIX/CHAN/EQSLOT"), typeofpath("AUX/CHAN/EQSLOT"),
+                   typeofpath("MASTER/CHAN/EQSLOT")};
+  int dynslot[3] = {typeofpath("MIX/CHAN/DYNSLOT"), typeofpath("AUX/CHAN/DYNSLOT"),
+                    typeofpath("MASTER/CHAN/DYNSLOT")};
 };
 constexpr const char* SLOTLETTERS = "MAT";  // SM, SA and ST lines
 
-AOBJECT* objectat(VORTHANE& core, int type, int index) {
-  return type < 0 ? nullptr : core.getobject(type, index);
-}
+AOBJECT* objectat(VORTHANE& core, int type, int index) { return core.getobject(type, index); }
 int32_t valueat(VORTHANE& core, int type, int index) {
   AOBJECT* o = objectat(core, type, index);
   return o != nullptr ? o->getvalue() : 0;
 }
 // Element j of the member slot of `type` in the object; null when the object lacks it.
 AOBJECT* memberof(AOBJECT* object, int type, int j) {
-  if (object == nullptr || type < 0) return nullptr;
+  if (object == nullptr) return nullptr;
   return object->member(objtype(type).slot, j);
 }
 int32_t valueof(AOBJECT* object) { return object != nullptr ? object->getvalue() : 0; }
@@ -200,10 +192,10 @@ bool VORTHANE::writeergo(WRITESINK& sink) {
     if (!printrecord(sink, 'B', n, records[ERGORECORD_STRIPS + n])) return false;
   }
 
-  const ERGOTYPES t;
+  constexpr ERGOTYPES t{};
   // A line whose list is empty still ends, so the next line stays a line of its own.
   if (!sink.print("W ")) return false;
-  const int strips = t.workchan < 0 ? 0 : countobjects(t.workchan);
+  const int strips = countobjects(t.workchan);
   for (int i = 0; i < strips; i++) {
     const int32_t type = valueat(*this, t.workseltype, i);
     const int32_t number = valueat(*this, t.workselno, i);
@@ -215,7 +207,7 @@ bool VORTHANE::writeergo(WRITESINK& sink) {
   if (strips == 0 && !sink.print("\n")) return false;
 
   if (!sink.print("P ")) return false;
-  const int posts = t.postgroup < 0 ? 0 : countobjects(t.postgroup);
+  const int posts = countobjects(t.postgroup);
   for (int i = 0; i < posts; i++) {
     if (!printentry(sink, valueat(*this, t.postseltype, i), valueat(*this, t.postselno, i),
                     i + 1 < posts ? ',' : '\n')) {
@@ -225,7 +217,7 @@ bool VORTHANE::writeergo(WRITESINK& sink) {
   if (posts == 0 && !sink.print("\n")) return false;
 
   for (int k = 0; k < 3; k++) {
-    const int channels = t.slotchan[k] < 0 ? 0 : countobjects(t.slotchan[k]);
+    const int channels = countobjects(t.slotchan[k]);
     for (int n = 0; n < channels; n++) {
       AOBJECT* chan = objectat(*this, t.slotchan[k], n);
       const int32_t eq = valueof(memberof(chan, t.eqslot[k], 0));
@@ -251,7 +243,7 @@ void VORTHANE::parseergo(const char* line) {
   if (line == nullptr) return;
   const char* blank = strchr(line, ' ');
   const char* payload = blank != nullptr ? blank + 1 : line + strlen(line);
-  const ERGOTYPES t;
+  constexpr ERGOTYPES t{};
 
   switch (line[0]) {
     case 'A':
@@ -274,7 +266,7 @@ void VORTHANE::parseergo(const char* line) {
       return;
     }
     case 'P': {
-      const int posts = t.postgroup < 0 ? 0 : countobjects(t.postgroup);
+      const int posts = countobjects(t.postgroup);
       const char* p = payload;
       for (int i = 0; i < posts && !isend(*p); i++) {
         char letter;
@@ -310,7 +302,7 @@ void VORTHANE::parseergo(const char* line) {
       return;
     }
     case 'W': {
-      const int strips = t.workchan < 0 ? 0 : countobjects(t.workchan);
+      const int strips = countobjects(t.workchan);
       const char* p = payload;
       for (int i = 0; i < strips && !isend(*p); i++) {
         char letter;

@@ -41,30 +41,16 @@ constexpr std::array<int, 5> eqbandroles = {ROLE_EQBAND_GAIN, ROLE_EQBAND_FREQUE
 // Holds the console lock (when there is a core) for the life of a block.
 using GROUPHOLD = COREHOLD;
 
-// Dictionary types of the group keys, found once from the keywords (-1 when absent).
+// Dictionary types of the group keys.
 struct GROUPTYPES {
-  int add;
-  int sub;
-  int leds;
+  int add = typeofpath("MONLOWER/GROUP/ADD");
+  int sub = typeofpath("MONLOWER/GROUP/SUB");
+  int leds = typeofpath("MONLOWER/GROUP/LEDS");
 };
-
-const GROUPTYPES& grouptypes() {
-  static const GROUPTYPES types = [] {
-    GROUPTYPES t{-1, -1, -1};
-    const int lower = findobjtype(0, "MONLOWER");
-    const int group = lower < 0 ? -1 : findobjtype(lower, "GROUP");
-    if (group >= 0) {
-      t.add = findobjtype(group, "ADD");
-      t.sub = findobjtype(group, "SUB");
-      t.leds = findobjtype(group, "LEDS");
-    }
-    return t;
-  }();
-  return types;
-}
+constexpr GROUPTYPES grouptypes{};
 
 AOBJECT* keyobject(int type, int i = 0) {
-  if (thecore == nullptr || type < 0) return nullptr;
+  if (thecore == nullptr) return nullptr;
   return thecore->getobject(type, i);
 }
 
@@ -184,7 +170,7 @@ int CONSOLESTATE::allocgroup() {
 }
 
 bool CONSOLESTATE::groupsenabled() {
-  AOBJECT* sub = keyobject(grouptypes().sub);
+  AOBJECT* sub = keyobject(grouptypes.sub);
   return sub == nullptr || sub->getvalue() == 0;
 }
 
@@ -293,7 +279,7 @@ void CONSOLESTATE::groupobjects(AOBJECT* object) {
     if (object->group < 0) {
       allocgroup();
       if (groupadd == GROUPADD_SELECT) {
-        if (AOBJECT* add = keyobject(grouptypes().add)) {
+        if (AOBJECT* add = keyobject(grouptypes.add)) {
           add->press(SRC_UI);
           add->release(SRC_UI);
         }
@@ -340,13 +326,13 @@ void CONSOLESTATE::setgroupmode(int role) {
   }
   const int oldled = groupmodeled(groupmode);
   const int newled = groupmodeled(role);
-  if (oldled >= 0) setkey(grouptypes().leds, 0, oldled);
-  if (newled >= 0) setkey(grouptypes().leds, 1, newled);
+  if (oldled >= 0) setkey(grouptypes.leds, 0, oldled);
+  if (newled >= 0) setkey(grouptypes.leds, 1, newled);
   groupmode = role;
   groupcur = -1;
   groupadd = GROUPADD_SELECT;
-  setkey(grouptypes().add, 0);
-  setkey(grouptypes().sub, 0);
+  setkey(grouptypes.add, 0);
+  setkey(grouptypes.sub, 0);
 }
 
 // ---- Group text ----

@@ -2,7 +2,9 @@
 // reset and automatic touch.
 #include "objects/ledrefresh.h"
 
+#include <array>
 #include <iterator>
+#include <string_view>
 
 #include "core/objtype.h"
 #include "core/subobject.h"
@@ -18,109 +20,98 @@
 
 namespace {
 
-// The dictionary type of a slash path of keywords below the root, -1 when the dictionary
-// lacks a level.
-int pathtype(const char* path) {
-  return findtypepath(path);
-}
-
-// Dictionary types the lamps use, found once.
+// Dictionary types the lamps use.
 struct LEDTYPES {
-  int recallled, recallperm, recalltrans, monstore;
-  int orv, orvchan, orvchrome, upo, orvgroup, subatm, orvarm;
-  int workchan, eqonled, eqon, auxonh, auxon;
-  int ergoled, korvo;
-  int memled, memkey, orvled, orvkey, modifled, modifkey, groupon, atouchled;
-  int postpanel;
-  int keypadled, timecodeled, locateled;
-  int orvorchan;
-  int selrecall, selfading, selpanning, selftimesel, selfadetime, selpantime, selisolate;
-  int posted[12][2];  // POSTPANEL/GROUPx: LED, KEY
-  int postbuttons[std::size(postcodes)];
-  int edittracks[6];
+  int recallled = typeofpath("MONLOWER/RECALL/LED");
+  int recallperm = typeofpath("MONLOWER/RECALL/PERM");
+  int recalltrans = typeofpath("MONLOWER/RECALL/TRANS");
+  int monstore = typeofpath("MONLOWER/STORE");
+  int orv = typeofpath("ORV");
+  int orvchan = typeofpath("ORV/CHAN");
+  int orvchrome = typeofpath("ORV/CHROME");
+  int upo = typeofpath("ORV/CHAN/UPO");
+  int orvgroup = typeofpath("ORV/CHAN/GROUP");
+  int subatm = typeofpath("ORV/CHAN/SUBATM");
+  int orvarm = typeofpath("ORV/CHAN/ARM");
+  int workchan = typeofpath("WORK/CHAN");
+  int eqonled = typeofpath("WORK/CHAN/EQONLED");
+  int eqon = typeofpath("WORK/CHAN/EQON");
+  int workaux = typeofpath("WORK/CHAN/AUX");
+  int auxonh = typeofpath("WORK/CHAN/AUX/AUXONH");
+  int auxon = typeofpath("WORK/CHAN/AUX/AUXON");
+  int ergoled = typeofpath("MONLOWER/ERGO/LED");
+  int korvo = typeofpath("MONLOWER/KORVO");
+  int memled = typeofpath("MONLOWER/MEMORY/LED");
+  int memkey = typeofpath("MONLOWER/MEMORY/KEY");
+  int orvled = typeofpath("MONLOWER/ORV/LED");
+  int orvkey = typeofpath("MONLOWER/ORV/KEY");
+  int modifled = typeofpath("MONLOWER/MODIF/LED");
+  int modifkey = typeofpath("MONLOWER/MODIF/KEY");
+  int groupon = typeofpath("MONLOWER/GROUP/ON");
+  int atouchled = typeofpath("MONLOWER/ATOUCH/LED");
+  int postpanel = typeofpath("POSTPANEL");
+  int keypadled = typeofpath("XPORT/KEYPAD/LED");
+  int timecodeled = typeofpath("XPORT/TIMECODE/LED");
+  int locateled = typeofpath("ANCIL/LOWER/LOCATE/LED");
+  int orvorchan = typeofpath("SCENEPAGE/ORVORCHAN");
+  int selrecall = typeofpath("SELECT/SCENE/RECALL");
+  int selfading = typeofpath("SELECT/SCENE/FADING");
+  int selpanning = typeofpath("SELECT/SCENE/PANNING");
+  int selftimesel = typeofpath("SELECT/SCENE/FTIMESEL");
+  int selfadetime = typeofpath("SELECT/SCENE/FADETIME");
+  int selpantime = typeofpath("SELECT/SCENE/PANTIME");
+  int selisolate = typeofpath("SELECT/SCENE/ISOLATE");
+  // The PMXEDITTRACKS members of post-key kinds 1..6.
+  int edittracks[6] = {typeofpath("PMXEDITTRACKS/MUTE"),   typeofpath("PMXEDITTRACKS/MONITOR"),
+                       typeofpath("PMXEDITTRACKS/SOLO"),   typeofpath("PMXEDITTRACKS/SELECT"),
+                       typeofpath("PMXEDITTRACKS/RECMODE"), typeofpath("PMXEDITTRACKS/WINDOW")};
+};
+constexpr LEDTYPES ledtypes{};
+
+// A post-panel group with its LED and KEY members.
+struct POSTGROUP {
+  int group, led, key;
+};
+consteval POSTGROUP postgroup(std::string_view keyword) {
+  const int group = typeofchild(typeofpath("POSTPANEL"), keyword);
+  return {group, typeofchild(group, "LED"), typeofchild(group, "KEY")};
+}
+// The post-panel groups whose LEDs follow the post mode (GROUPE is not one of them).
+constexpr POSTGROUP postgroups[] = {
+    postgroup("GROUP3"), postgroup("GROUP4"), postgroup("GROUP5"), postgroup("GROUP6"),
+    postgroup("GROUP7"), postgroup("GROUP8"), postgroup("GROUP9"), postgroup("GROUPA"),
+    postgroup("GROUPB"), postgroup("GROUPC"), postgroup("GROUPD"), postgroup("GROUPF"),
 };
 
-const LEDTYPES& ledtypes() {
-  static const LEDTYPES types = [] {
-    LEDTYPES t{};
-    t.recallled = pathtype("MONLOWER/RECALL/LED");
-    t.recallperm = pathtype("MONLOWER/RECALL/PERM");
-    t.recalltrans = pathtype("MONLOWER/RECALL/TRANS");
-    t.monstore = pathtype("MONLOWER/STORE");
-    t.orv = pathtype("ORV");
-    t.orvchan = pathtype("ORV/CHAN");
-    t.orvchrome = pathtype("ORV/CHROME");
-    t.upo = pathtype("ORV/CHAN/UPO");
-    t.orvgroup = pathtype("ORV/CHAN/GROUP");
-    t.subatm = pathtype("ORV/CHAN/SUBATM");
-    t.orvarm = pathtype("ORV/CHAN/ARM");
-    t.workchan = pathtype("WORK/CHAN");
-    t.eqonled = pathtype("WORK/CHAN/EQONLED");
-    t.eqon = pathtype("WORK/CHAN/EQON");
-    t.auxonh = pathtype("WORK/CHAN/AUX/AUXONH");
-    t.auxon = pathtype("WORK/CHAN/AUX/AUXON");
-    t.ergoled = pathtype("MONLOWER/ERGO/LED");
-    t.korvo = pathtype("MONLOWER/KORVO");
-    t.memled = pathtype("MONLOWER/MEMORY/LED");
-    t.memkey = pathtype("MONLOWER/MEMORY/KEY");
-    t.orvled = pathtype("MONLOWER/ORV/LED");
-    t.orvkey = pathtype("MONLOWER/ORV/KEY");
-    t.modifled = pathtype("MONLOWER/MODIF/LED");
-    t.modifkey = pathtype("MONLOWER/MODIF/KEY");
-    t.groupon = pathtype("MONLOWER/GROUP/ON");
-    t.atouchled = pathtype("MONLOWER/ATOUCH/LED");
-    t.postpanel = pathtype("POSTPANEL");
-    t.keypadled = pathtype("XPORT/KEYPAD/LED");
-    t.timecodeled = pathtype("XPORT/TIMECODE/LED");
-    t.locateled = pathtype("ANCIL/LOWER/LOCATE/LED");
-    t.orvorchan = pathtype("SCENEPAGE/ORVORCHAN");
-    t.selrecall = pathtype("SELECT/SCENE/RECALL");
-    t.selfading = pathtype("SELECT/SCENE/FADING");
-    t.selpanning = pathtype("SELECT/SCENE/PANNING");
-    t.selftimesel = pathtype("SELECT/SCENE/FTIMESEL");
-    t.selfadetime = pathtype("SELECT/SCENE/FADETIME");
-    t.selpantime = pathtype("SELECT/SCENE/PANTIME");
-    t.selisolate = pathtype("SELECT/SCENE/ISOLATE");
-    // The post-panel groups whose LEDs follow the post mode (GROUPE is not one of them).
-    const char* groups[12] = {"GROUP3", "GROUP4", "GROUP5", "GROUP6", "GROUP7", "GROUP8",
-                              "GROUP9", "GROUPA", "GROUPB", "GROUPC", "GROUPD", "GROUPF"};
-    for (int g = 0; g < 12; g++) {
-      const int group = t.postpanel >= 0 ? findobjtype(t.postpanel, groups[g]) : -1;
-      t.posted[g][0] = group >= 0 ? findobjtype(group, "LED") : -1;
-      t.posted[g][1] = group >= 0 ? findobjtype(group, "KEY") : -1;
-    }
-    const int hkil = pathtype("HKILPANEL");
-    for (size_t i = 0; i < std::size(postcodes); i++) {
-      const int group = hkil >= 0 ? findobjtype(hkil, postcodes[i].group) : -1;
-      t.postbuttons[i] = group >= 0 ? findobjtype(group, "BUTTON") : -1;
-    }
-    const char* tracks[6] = {"MUTE", "MONITOR", "SOLO", "SELECT", "RECMODE", "WINDOW"};
-    const int edit = pathtype("PMXEDITTRACKS");
-    for (int k = 0; k < 6; k++) t.edittracks[k] = edit >= 0 ? findobjtype(edit, tracks[k]) : -1;
-    return t;
-  }();
+// The BUTTON type of each post-panel button family (postcodes order).
+consteval std::array<int, std::size(postcodes)> postbuttontypes() {
+  std::array<int, std::size(postcodes)> types{};
+  for (size_t i = 0; i < types.size(); i++) {
+    types[i] = typeofchild(typeofchild(typeofpath("HKILPANEL"), postcodes[i].group), "BUTTON");
+  }
   return types;
 }
+constexpr std::array<int, std::size(postcodes)> postbuttons = postbuttontypes();
 
 // The object of a type by numbered indices; null for a missing type or before the core.
 AOBJECT* object(int type, int i1 = 0, int i2 = 0, int i3 = 0) {
-  if (type < 0 || thecore == nullptr) return nullptr;
+  if (thecore == nullptr) return nullptr;
   return thecore->getobject(type, i1, i2, i3);
 }
 
 int32_t valueof(AOBJECT* o) { return o != nullptr ? o->getvalue() : 0; }
 
 // Element count of the type's array (with all indices 0).
-int countof(int type) { return type < 0 || thecore == nullptr ? 0 : thecore->countobjects(type); }
+int countof(int type) { return thecore == nullptr ? 0 : thecore->countobjects(type); }
 
 // Element 0 of the object's member of the dictionary type (a child type of the object's).
 AOBJECT* memberof(AOBJECT* o, int type, int j = 0) {
-  if (o == nullptr || type < 0 || objtype(type).parent != o->type) return nullptr;
+  if (o == nullptr || objtype(type).parent != o->type) return nullptr;
   return o->member(objtype(type).slot, j);
 }
 
 int membercountof(AOBJECT* o, int type) {
-  if (o == nullptr || type < 0 || objtype(type).parent != o->type) return 0;
+  if (o == nullptr || objtype(type).parent != o->type) return 0;
   const int slot = objtype(type).slot;
   return slot < o->nmembers ? o->membercount[slot] : 0;
 }
@@ -158,7 +149,7 @@ bool ingroup(const AOBJECT* o, int current) {
 // whether every compared switch of c agrees with the selected channel's; otherwise the
 // any / match / none summary of c's switches against SELECT's.
 int32_t scenesummary(AOBJECT_CHAN* c, bool isolate) {
-  const LEDTYPES& t = ledtypes();
+  const LEDTYPES& t = ledtypes;
   AOBJECT_CHAN* sel = consolestate.selectedchannel();
   if (valueof(object(t.orvorchan, 1)) != 0) {
     if (c == nullptr || sel == nullptr || sceneof(c) == nullptr || sceneof(sel) == nullptr) {
@@ -244,12 +235,12 @@ constexpr int32_t UNCHANGED = -1;
 
 AOBJECT* edittrackobject(int kind, int track) {
   if (kind < 1 || kind > 6 || track < 0) return nullptr;
-  return object(ledtypes().edittracks[kind - 1], track);
+  return object(ledtypes.edittracks[kind - 1], track);
 }
 
 void CONSOLESTATE::refreshleds() {
   if (thecore == nullptr) return;
-  const LEDTYPES& t = ledtypes();
+  const LEDTYPES& t = ledtypes;
   AOBJECT* perm = object(t.recallperm);
   AOBJECT* trans = object(t.recalltrans);
   setled(object(t.recallled),
@@ -332,7 +323,7 @@ void CONSOLESTATE::refreshleds() {
 
 void CONSOLESTATE::refreshworkleds() {
   if (thecore == nullptr) return;
-  const LEDTYPES& t = ledtypes();
+  const LEDTYPES& t = ledtypes;
   const int strips = countof(t.workchan);
   for (int w = 0; w < strips; w++) {
     AOBJECT* strip = object(t.workchan, w);
@@ -355,7 +346,7 @@ void CONSOLESTATE::refreshworkleds() {
     }
     setled(memberof(strip, t.eqonled), eqled);
 
-    AOBJECT* aux = memberof(strip, t.auxonh >= 0 ? objtype(t.auxonh).parent : -1);
+    AOBJECT* aux = memberof(strip, t.workaux);
     int32_t auxled = LED_OFF;
     if (c != nullptr && rolevalue(c, ROLE_AUXEXIST) != 0) {
       AOBJECT* on = channested(c, ROLE_AUXSEND_ON, 0);
@@ -369,7 +360,7 @@ void CONSOLESTATE::refreshworkleds() {
 
 void CONSOLESTATE::refreshgroupleds(AOBJECT* channel) {
   if (thecore == nullptr) return;
-  const LEDTYPES& t = ledtypes();
+  const LEDTYPES& t = ledtypes;
   const int sections = countof(t.orv);
   for (int s = 0; s < sections; s++) {
     AOBJECT* section = object(t.orv, s);
@@ -399,7 +390,7 @@ void CONSOLESTATE::refreshgroupleds(AOBJECT* channel) {
 }
 
 void CONSOLESTATE::refreshergoleds() {
-  const LEDTYPES& t = ledtypes();
+  const LEDTYPES& t = ledtypes;
   const bool korvo = valueof(object(t.korvo)) != 0;
   for (int i = 0; i < 10; i++) {
     const int led = korvo ? i - 4 : i;
@@ -414,7 +405,7 @@ void CONSOLESTATE::refreshmemleds(int key) {
     return;
   }
   if (key > 3) return;
-  const LEDTYPES& t = ledtypes();
+  const LEDTYPES& t = ledtypes;
   const int bank = fmode == 4 || fmode == 5 ? 1 : 0;
   int32_t led = LED_ON;
   if (memflags[bank][key] == 0) {
@@ -426,7 +417,7 @@ void CONSOLESTATE::refreshmemleds(int key) {
 }
 
 void CONSOLESTATE::refreshorvled(int n) {
-  const LEDTYPES& t = ledtypes();
+  const LEDTYPES& t = ledtypes;
   AOBJECT* led = object(t.orvled, n);
   if (led == nullptr) return;
   AOBJECT* key = object(t.orvkey, n);
@@ -448,33 +439,32 @@ void CONSOLESTATE::refreshorvled(int n) {
 }
 
 void CONSOLESTATE::refreshmodifled(int n) {
-  const LEDTYPES& t = ledtypes();
+  const LEDTYPES& t = ledtypes;
   setled(object(t.modifled, n), keyled(object(t.modifkey, n)));
 }
 
 void CONSOLESTATE::refreshpostleds() {
-  const LEDTYPES& t = ledtypes();
   const int mode = postmode[0] != 0 ? 1 : postmode[1] != 0 ? 2 : postmode[2] != 0 ? 5 : 0;
-  for (const auto& group : t.posted) {
-    const int elements = group[0] >= 0 ? countof(objtype(group[0]).parent) : 0;
+  for (const POSTGROUP& group : postgroups) {
+    const int elements = countof(group.group);
     for (int e = 0; e < elements; e++) {
       bool lit = mode == 0;
       if (!lit) {
-        AOBJECT* key = object(group[1], e, mode);
+        AOBJECT* key = object(group.key, e, mode);
         for (SUBOBJECT* s = key != nullptr ? key->subobjects : nullptr; s != nullptr && !lit;
              s = AOBJECT::nextsubobject(s)) {
           SUBOBJECT_QUARN* quarn = toquarn(s);
           lit = quarn != nullptr && quarn->boundindex >= 0;
         }
       }
-      setled(object(group[0], e), lit ? LED_ON : LED_OFF, SRC_COPY);
+      setled(object(group.led, e), lit ? LED_ON : LED_OFF, SRC_COPY);
     }
   }
 }
 
 void CONSOLESTATE::setstorerecall(int state) {
   storerecall = state;
-  const LEDTYPES& t = ledtypes();
+  const LEDTYPES& t = ledtypes;
   for (int e = 0; e < KEYPAD_KEYS; e++) {
     const KEYPADKEY& key = keypadkeys[e];
     AOBJECT* led = object(t.keypadled, e);
@@ -497,7 +487,7 @@ void CONSOLESTATE::showtimecode() {
   if (scenemode != 0) return;  // the scene code owns the digits
   const uint32_t code = static_cast<uint32_t>(tcshown);
   for (int b = 0; b < 4; b++) {
-    setled(object(ledtypes().timecodeled, b), static_cast<int32_t>(code >> (8 * b) & 0xFF));
+    setled(object(ledtypes.timecodeled, b), static_cast<int32_t>(code >> (8 * b) & 0xFF));
   }
 }
 
@@ -520,9 +510,8 @@ void CONSOLESTATE::unlatchbutton() {
 int CONSOLESTATE::postbuttoncode() {
   if (postbutton == nullptr) return 0;
   const int i = postbutton->parent != nullptr ? postbutton->parent->index : 0;
-  const LEDTYPES& t = ledtypes();
   for (size_t k = 0; k < std::size(postcodes); k++) {
-    if (t.postbuttons[k] < 0 || postbutton->type != t.postbuttons[k]) continue;
+    if (postbutton->type != postbuttons[k]) continue;
     const POSTCODE& code = postcodes[k];
     switch (code.form) {
       case POSTCODE_INDEX: return code.base + i;
@@ -536,7 +525,7 @@ int CONSOLESTATE::postbuttoncode() {
 
 void CONSOLESTATE::setautotouch(bool on) {
   autotouch = on ? 1 : 0;
-  setled(object(ledtypes().atouchled), on ? LED_ON : LED_OFF);
+  setled(object(ledtypes.atouchled), on ? LED_ON : LED_OFF);
   if (!on && thecore != nullptr && thecore->rootobject != nullptr) {
     thecore->rootobject->untouchall(SRC_UI);
   }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string_view>
 
 #include "core/objtype.h"
 #include "core/vorthane.h"
@@ -18,14 +19,8 @@
 
 namespace {
 
-// The dictionary type a slash path of keywords names from the root, -1 when any level is
-// missing.
-int typeofpath(const char* path) {
-  return findtypepath(path);
-}
-
 AOBJECT* objectat(int type, int i1 = 0, int i2 = 0) {
-  if (thecore == nullptr || type < 0 || i1 < 0 || i2 < 0) return nullptr;
+  if (thecore == nullptr || i1 < 0 || i2 < 0) return nullptr;
   return thecore->getobject(type, i1, i2);
 }
 
@@ -51,38 +46,54 @@ enum LINKACTION : uint8_t {
   DO_MACHCHASE,   // chase of the current machine toggles (presses only)
 };
 
+constexpr int NOPARTNER = -1;
+
 struct LINKRULE {
-  const char* button;
-  const char* partner;  // slash path; for AT_SIBLING the partner's keyword
+  int button;   // dictionary type of the button
+  int partner;  // dictionary type of the partner, NOPARTNER for the rules without one
   LINKINDEX index;
   LINKACTION action;
 };
 
+// A rule from the button's slash path and the partner's (for AT_SIBLING the partner's
+// keyword below the button's parent; empty for no partner).
+consteval LINKRULE linkrule(std::string_view button, std::string_view partner, LINKINDEX index,
+                            LINKACTION action) {
+  const int type = typeofpath(button);
+  int other = NOPARTNER;
+  if (index == AT_SIBLING) {
+    other = typeofchild(OBJTYPE_ROWS[type].parent, partner);
+  } else if (!partner.empty()) {
+    other = typeofpath(partner);
+  }
+  return {type, other, index, action};
+}
+
 constexpr LINKRULE linkrules[] = {
-    {"ORV/CHAN/SELXLED", "ORV/CHAN/SEL", AT_STRIP, DO_PRESS},
-    {"XPORT/CONTROLROOM/LED", "XPORT/CONTROLROOM/KEY", AT_PARENT, DO_CHANGE},
-    {"XPORT/REF/SPKLED", "XPORT/REF/SPEAKERS", AT_OWN, DO_PRESS},
-    {"XPORT/KEYPAD/LED", "XPORT/KEYPAD/KEY", AT_OWN, DO_CHANGE},
-    {"ANCIL/UPPER/LIBRARY/LED", "ANCIL/UPPER/LIBRARY/KEY", AT_PARENT, DO_CHANGE},
-    {"ANCIL/UPPER/MACRO/LED", "ANCIL/UPPER/MACRO/KEY", AT_PARENT, DO_CHANGE},
-    {"ANCIL/LOWER/CTRL/LED", "ANCIL/LOWER/CTRL/KEY", AT_OWN, DO_CHANGE},
-    {"ANCIL/LOWER/LOCATE/LED", "ANCIL/LOWER/LOCATE/KEY", AT_OWN, DO_CHANGE},
-    {"MONLOWER/UNDOLED", "MONLOWER/UNDO", AT_NONE, DO_CHANGE},
-    {"MONLOWER/REDOLED", "MONLOWER/REDO", AT_NONE, DO_CHANGE},
-    {"MONLOWER/RECALL/LED", "MONLOWER/RECALL/TRANS", AT_NONE, DO_PRESS},
-    {"MONLOWER/ERGO/LED", "MONLOWER/ERGO/SEL", AT_ERGO, DO_CHANGE},
-    {"MONLOWER/GROUP/SUBLED", "MONLOWER/GROUP/SUB", AT_NONE, DO_PRESS},
-    {"MONLOWER/ORV/LED", "KEY", AT_SIBLING, DO_CHANGE},
-    {"MONLOWER/MODIF/LED", "KEY", AT_SIBLING, DO_CHANGE},
-    {"MONLOWER/MEMORY/LED", "KEY", AT_SIBLING, DO_PRESS},
-    {"MACHINEPAGE/TABLEDS", "MACHINEPAGE/TABKEYS", AT_OWN, DO_CHANGE},
-    {"MACHINEPAGE/XPTLEDS", "MACHINEPAGE/MACHINES/XPORT", AT_NONE, DO_MACHXPT},
-    {"MACHINEPAGE/MACHINES/INDEX", "", AT_NONE, DO_MACHSELECT},
-    {"MACHINEPAGE/MACHINES/TIMECODE", "", AT_NONE, DO_MACHSELECT},
-    {"MACHINEPAGE/MACHINES/TCTYPE", "", AT_NONE, DO_MACHSELECT},
-    {"MACHINEPAGE/MACHINES/INDIC", "", AT_NONE, DO_MACHSELECT},
-    {"MACHINEPAGE/BOXLEDS", "", AT_NONE, DO_MACHBOX},
-    {"MACHINEPAGE/CHASEBTN", "MACHINEPAGE/MACHINES/CHASE", AT_NONE, DO_MACHCHASE},
+    linkrule("ORV/CHAN/SELXLED", "ORV/CHAN/SEL", AT_STRIP, DO_PRESS),
+    linkrule("XPORT/CONTROLROOM/LED", "XPORT/CONTROLROOM/KEY", AT_PARENT, DO_CHANGE),
+    linkrule("XPORT/REF/SPKLED", "XPORT/REF/SPEAKERS", AT_OWN, DO_PRESS),
+    linkrule("XPORT/KEYPAD/LED", "XPORT/KEYPAD/KEY", AT_OWN, DO_CHANGE),
+    linkrule("ANCIL/UPPER/LIBRARY/LED", "ANCIL/UPPER/LIBRARY/KEY", AT_PARENT, DO_CHANGE),
+    linkrule("ANCIL/UPPER/MACRO/LED", "ANCIL/UPPER/MACRO/KEY", AT_PARENT, DO_CHANGE),
+    linkrule("ANCIL/LOWER/CTRL/LED", "ANCIL/LOWER/CTRL/KEY", AT_OWN, DO_CHANGE),
+    linkrule("ANCIL/LOWER/LOCATE/LED", "ANCIL/LOWER/LOCATE/KEY", AT_OWN, DO_CHANGE),
+    linkrule("MONLOWER/UNDOLED", "MONLOWER/UNDO", AT_NONE, DO_CHANGE),
+    linkrule("MONLOWER/REDOLED", "MONLOWER/REDO", AT_NONE, DO_CHANGE),
+    linkrule("MONLOWER/RECALL/LED", "MONLOWER/RECALL/TRANS", AT_NONE, DO_PRESS),
+    linkrule("MONLOWER/ERGO/LED", "MONLOWER/ERGO/SEL", AT_ERGO, DO_CHANGE),
+    linkrule("MONLOWER/GROUP/SUBLED", "MONLOWER/GROUP/SUB", AT_NONE, DO_PRESS),
+    linkrule("MONLOWER/ORV/LED", "KEY", AT_SIBLING, DO_CHANGE),
+    linkrule("MONLOWER/MODIF/LED", "KEY", AT_SIBLING, DO_CHANGE),
+    linkrule("MONLOWER/MEMORY/LED", "KEY", AT_SIBLING, DO_PRESS),
+    linkrule("MACHINEPAGE/TABLEDS", "MACHINEPAGE/TABKEYS", AT_OWN, DO_CHANGE),
+    linkrule("MACHINEPAGE/XPTLEDS", "MACHINEPAGE/MACHINES/XPORT", AT_NONE, DO_MACHXPT),
+    linkrule("MACHINEPAGE/MACHINES/INDEX", "", AT_NONE, DO_MACHSELECT),
+    linkrule("MACHINEPAGE/MACHINES/TIMECODE", "", AT_NONE, DO_MACHSELECT),
+    linkrule("MACHINEPAGE/MACHINES/TCTYPE", "", AT_NONE, DO_MACHSELECT),
+    linkrule("MACHINEPAGE/MACHINES/INDIC", "", AT_NONE, DO_MACHSELECT),
+    linkrule("MACHINEPAGE/BOXLEDS", "", AT_NONE, DO_MACHBOX),
+    linkrule("MACHINEPAGE/CHASEBTN", "MACHINEPAGE/MACHINES/CHASE", AT_NONE, DO_MACHCHASE),
 };
 constexpr int LINKRULE_COUNT = sizeof linkrules / sizeof linkrules[0];
 
@@ -91,56 +102,33 @@ constexpr int32_t xptcodes[] = {8, 16, 0, 1, 2};
 constexpr int XPT_ACTIVE = 6;     // makes the current machine active
 constexpr int XPT_TRANSPORT = 10; // presses the transport key of the same index
 
-// The dictionary types of the rules, found once.
-struct LINKTYPES {
-  int button[LINKRULE_COUNT];
-  int partner[LINKRULE_COUNT];
-  int korvo;
-  int machactive;
-  int transportkey;
-};
-
-const LINKTYPES& linktypes() {
-  static const LINKTYPES types = [] {
-    LINKTYPES t{};
-    for (int r = 0; r < LINKRULE_COUNT; r++) {
-      t.button[r] = typeofpath(linkrules[r].button);
-      t.partner[r] = linkrules[r].index == AT_SIBLING || linkrules[r].partner[0] == 0
-                         ? -1
-                         : typeofpath(linkrules[r].partner);
-    }
-    t.korvo = typeofpath("MONLOWER/KORVO");
-    t.machactive = typeofpath("MACHINEPAGE/MACHINES/ACTIVE");
-    t.transportkey = typeofpath("XPORT/CTRL/KEY");
-    return t;
-  }();
-  return types;
-}
+constexpr int KORVO = typeofpath("MONLOWER/KORVO");
+constexpr int MACHACTIVE = typeofpath("MACHINEPAGE/MACHINES/ACTIVE");
+constexpr int TRANSPORTKEY = typeofpath("XPORT/CTRL/KEY");
 
 int indexof(const AOBJECT* object) { return object != nullptr ? object->index : -1; }
 
 // The partner of rule r for the button; null when it does not exist.
 AOBJECT* partnerof(int r, AOBJECT* button) {
-  const LINKTYPES& t = linktypes();
+  const int partner = linkrules[r].partner;
   switch (linkrules[r].index) {
-    case AT_NONE: return objectat(t.partner[r]);
-    case AT_PARENT: return objectat(t.partner[r], indexof(button->parent));
-    case AT_OWN: return objectat(t.partner[r], button->index);
+    case AT_NONE: return objectat(partner);
+    case AT_PARENT: return objectat(partner, indexof(button->parent));
+    case AT_OWN: return objectat(partner, button->index);
     case AT_STRIP: {
       AOBJECT* section = button->parent != nullptr ? button->parent->parent : nullptr;
-      return objectat(t.partner[r], indexof(section), indexof(ownerchannel(button)));
+      return objectat(partner, indexof(section), indexof(ownerchannel(button)));
     }
     case AT_SIBLING: {
       AOBJECT* parent = button->parent;
-      if (parent == nullptr) return nullptr;
-      const int type = findobjtype(parent->type, linkrules[r].partner);
-      return type < 0 ? nullptr : parent->member(objtype(type).slot, 0);
+      if (parent == nullptr || parent->type != objtype(partner).parent) return nullptr;
+      return parent->member(objtype(partner).slot, 0);
     }
     case AT_ERGO: {
-      AOBJECT* korvo = objectat(t.korvo);
+      AOBJECT* korvo = objectat(KORVO);
       const int plus = korvo != nullptr && korvo->getvalue() != 0 ? 4 : 0;
       const int i = indexof(button->parent);
-      return i < 0 ? nullptr : objectat(t.partner[r], i + plus);
+      return i < 0 ? nullptr : objectat(partner, i + plus);
     }
   }
   return nullptr;
@@ -171,24 +159,22 @@ void forcechange(AOBJECT* object, int32_t value, CHANGE_SOURCE source) {
 
 void machinexpt(AOBJECT* button, int down, CHANGE_SOURCE source, int r) {
   if (down != 1) return;
-  const LINKTYPES& t = linktypes();
   const int i = button->index;
   const int current = consolestate.machine[MACHINE_CURRENT];
   if (i >= 0 && i < static_cast<int>(sizeof xptcodes / sizeof xptcodes[0])) {
-    forcechange(objectat(t.partner[r], current), xptcodes[i], source);
+    forcechange(objectat(linkrules[r].partner, current), xptcodes[i], source);
   } else if (i == XPT_ACTIVE) {
-    forcechange(objectat(t.machactive, current), 1, source);
+    forcechange(objectat(MACHACTIVE, current), 1, source);
   } else if (i == XPT_TRANSPORT) {
-    if (AOBJECT* key = objectat(t.transportkey, i)) key->press(source);
+    if (AOBJECT* key = objectat(TRANSPORTKEY, i)) key->press(source);
   }
 }
 
 }  // namespace
 
 void AOBJECT_LINKBTN::forwardpress(int down, CHANGE_SOURCE source) {
-  const LINKTYPES& t = linktypes();
   int r = 0;
-  while (r < LINKRULE_COUNT && (t.button[r] < 0 || t.button[r] != type)) r++;
+  while (r < LINKRULE_COUNT && linkrules[r].button != type) r++;
   if (r == LINKRULE_COUNT) return;
   switch (linkrules[r].action) {
     case DO_PRESS: pressorrelease(partnerof(r, this), down, source); break;
@@ -200,7 +186,7 @@ void AOBJECT_LINKBTN::forwardpress(int down, CHANGE_SOURCE source) {
     case DO_MACHBOX: selectmachine(index); break;
     case DO_MACHCHASE:
       if (down == 1) {
-        AOBJECT* chase = objectat(t.partner[r], consolestate.machine[MACHINE_CURRENT]);
+        AOBJECT* chase = objectat(linkrules[r].partner, consolestate.machine[MACHINE_CURRENT]);
         if (chase != nullptr) chase->change(chase->getvalue() != 0 ? 0 : 1, SRC_UI);
       }
       break;
@@ -218,28 +204,17 @@ AOBJECT* rolemember(const AOBJECT_CHAN* channel, int role, int i = 0) {
 
 int32_t valueof(AOBJECT* object) { return object != nullptr ? object->getvalue() : 0; }
 
-// The dictionary counts of the channel groups that the walk steps through.
+// The dictionary types of the channel groups that the walk steps through.
 struct WALKTYPES {
-  int dyn;
-  int auxsend;
-  int field;
-  int selectdest;
+  int dyn = typeofpath("MIX/CHAN/DYN");
+  int auxsend = typeofpath("MIX/CHAN/AUXSEND");
+  int field = typeofpath("MIX/CHAN/FIELD");
+  int selectdest = typeofpath("SELECT/AUXSEND/DEST");
 };
-
-const WALKTYPES& walktypes() {
-  static const WALKTYPES types = [] {
-    WALKTYPES t{};
-    t.dyn = typeofpath("MIX/CHAN/DYN");
-    t.auxsend = typeofpath("MIX/CHAN/AUXSEND");
-    t.field = typeofpath("MIX/CHAN/FIELD");
-    t.selectdest = typeofpath("SELECT/AUXSEND/DEST");
-    return t;
-  }();
-  return types;
-}
+constexpr WALKTYPES walktypes{};
 
 int dictionarycount(int type) {
-  return thecore != nullptr && type >= 0 ? thecore->countobjects(type) : 0;
+  return thecore != nullptr ? thecore->countobjects(type) : 0;
 }
 
 // One group of the walk: its filter role, its summary entry and how many items it has.
@@ -262,7 +237,7 @@ static_assert(ROLE_DYN_ON == 41 && ROLE_AUXSEND_ON == 46 && ROLE_LEVEL == 13);
 static_assert(ROLE_FIELD_ON == 15 && ROLE_AUTOMATE + 40 == AUTOFILTER_ALL);
 
 int groupcount(int g) {
-  const WALKTYPES& t = walktypes();
+  const WALKTYPES& t = walktypes;
   switch (g) {
     case 1: return dictionarycount(t.dyn);
     case 2: return dictionarycount(t.auxsend);
@@ -291,7 +266,7 @@ int32_t itemmode(AOBJECT_CHAN* c, int g, int q) {
     case 2: {
       AOBJECT* on = channested(c, ROLE_AUXSEND_ON, q);
       if (on == nullptr || valueof(chanmember(c, ROLE_AUXEXIST)) == 0) return AUTOMODE_INVALID;
-      AOBJECT* dest = objectat(walktypes().selectdest, q);
+      AOBJECT* dest = objectat(walktypes.selectdest, q);
       if (dest == nullptr || dest->gettext().isempty()) return AUTOMODE_INVALID;
       return on->automode;
     }

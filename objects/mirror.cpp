@@ -152,8 +152,7 @@ void apply(AOBJECT* target, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
 }
 
 AOBJECT* selectsection() {
-  static const int type = findobjtype(0, "SELECT");
-  return type >= 0 && thecore != nullptr ? thecore->getobject(type, 0) : nullptr;
+  return thecore != nullptr ? thecore->getobject(typeofpath("SELECT"), 0) : nullptr;
 }
 
 bool isselected(AOBJECT_SCHAN* channel) {
@@ -163,13 +162,8 @@ bool isselected(AOBJECT_SCHAN* channel) {
 
 // Group following is off while MONLOWER/GROUP/SUB is on.
 bool groupfollowing() {
-  static const int type = [] {
-    const int lower = findobjtype(0, "MONLOWER");
-    const int group = lower < 0 ? -1 : findobjtype(lower, "GROUP");
-    return group < 0 ? -1 : findobjtype(group, "SUB");
-  }();
-  if (type < 0 || thecore == nullptr) return true;
-  return valueof(thecore->getobject(type, 0)) == 0;
+  if (thecore == nullptr) return true;
+  return valueof(thecore->getobject(typeofpath("MONLOWER/GROUP/SUB"), 0)) == 0;
 }
 
 void followgroup(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin) {
@@ -225,15 +219,12 @@ void copyplugintowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
 // the channel, and every strip picture is refreshed.
 void copytopostpanel(AOBJECT_CHAN* channel, AOBJECT* strip) {
   if (workingconfig.postpanel == 0 || thecore == nullptr) return;
-  AOBJECT* postpanel = nullptr;
-  if (const int type = findobjtype(0, "POSTPANEL"); type >= 0) {
-    postpanel = thecore->getobject(type, 0);
-  }
+  AOBJECT* postpanel = thecore->getobject(typeofpath("POSTPANEL"), 0);
   if (postpanel == nullptr || valueof(sub(postpanel, "GROUP2/KEY", 4)) != 0) return;
   // One FADERPANEL/ACTIVE element per fader panel.
   int panels = 0;
-  if (const int type = findobjtype(0, "FADERPANEL"); type >= 0) {
-    AOBJECT* section = thecore->getobject(type, 0);
+  {
+    AOBJECT* section = thecore->getobject(typeofpath("FADERPANEL"), 0);
     const int count = countof(section, "ACTIVE");
     const int64_t now = perfcounter();
     SCOPEDLOCK hold(thecore->consolelock);

@@ -27,10 +27,6 @@ constexpr int MEM_EMPTY = 0;
 constexpr int MEM_INUSE = 1;
 constexpr int MEM_REPLACE = 2;
 
-int pathtype(const char* path) {
-  return findtypepath(path);
-}
-
 // The system's lock order puts the console lock before the memory lock: the memory
 // operations call setters, which take the console lock, and their callers may hold it
 // already. Nothing when there is no core.
@@ -40,15 +36,16 @@ using CONSOLEFIRST = COREHOLD;
 // specific channel cleared. memlock held.
 void restartmemory(int set, int c) {
   if (thecore != nullptr) {
-    const int led = pathtype("MONLOWER/MEMORY/LED");
-    if (AOBJECT* o = led < 0 ? nullptr : thecore->getobject(led, c)) o->change(0, SRC_UI);
+    if (AOBJECT* o = thecore->getobject(typeofpath("MONLOWER/MEMORY/LED"), c)) {
+      o->change(0, SRC_UI);
+    }
   }
   consolestate.modememories[set][c].removeall();
   consolestate.memflags[set][c] = 0;
   consolestate.memaux[set][c] = MEM_INUSE;
-  for (const char* chan : {"MIX/CHAN", "BUS/CHAN", "AUX/CHAN", "MASTER/CHAN"}) {
-    const int type = pathtype(chan);
-    if (type >= 0) consolestate.clearmemstate(type, false);
+  for (int type : {typeofpath("MIX/CHAN"), typeofpath("BUS/CHAN"), typeofpath("AUX/CHAN"),
+                   typeofpath("MASTER/CHAN")}) {
+    consolestate.clearmemstate(type, false);
   }
   consolestate.refreshleds();
 }

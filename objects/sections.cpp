@@ -63,71 +63,63 @@ constexpr SPEAKERROW SPEAKERROWS[] = {
 // Holds the console lock for one operation when a core runs.
 using HOLDCONSOLE = COREHOLD;
 
-// The type of a slash path of keywords from the root; -1 when any level is missing.
-int typeat(const char* path) {
-  return findtypepath(path);
-}
-
-// Dictionary types the operations use, found once from their paths.
+// Dictionary types the operations use.
 struct SECTIONTYPES {
-  int mixchan = typeat("MIX/CHAN");
-  int mixfield = typeat("MIX/CHAN/FIELD");
-  int fieldtype = typeat("MIX/CHAN/FIELD/TYPE");
-  int fieldstem = typeat("MIX/CHAN/FIELD/STEM");
-  int mixnames = typeat("SYSPAGE/MIXNAMES");
-  int mixnamesx = typeat("SYSPAGE/MIXNAMESX");
-  int routesz = typeat("SYSPAGE/ROUTESZ");
-  int volumeknobdis = typeat("SYSPAGE/VOLUMEKNOBDIS");
-  int stemind = typeat("ANCIL/LOWER/STEMIND");
-  int ancilsololed = typeat("ANCIL/LOWER/SOLOLED");
-  int monsololed = typeat("MONLOWER/SOLOLED");
-  int selfieldon = typeat("SELECT/FIELD/ON");
-  int selfieldsel = typeat("SELECT/FIELD/FIELDSEL");
-  int selfieldtype = typeat("SELECT/FIELD/TYPE");
-  int selxpan = typeat("SELECT/FIELD/XPAN");
-  int selypan = typeat("SELECT/FIELD/YPAN");
-  int selpeakwarn = typeat("SELECT/PEAKWARN");
-  int workmeterred = typeat("WORK/CHAN/METERRED");
-  int workmeteryel = typeat("WORK/CHAN/METERYEL");
-  int workpeakwarn = typeat("WORK/CHAN/PEAKWARN");
-  int workoverload = typeat("WORK/CHAN/OVERLOAD");
-  int workfadertouch = typeat("WORK/CHAN/FADERTOUCH");
-  int xmeter = typeat("XPORT/METER");
-  int xmeterred = typeat("XPORT/METER/METERRED");
-  int xmeteryel = typeat("XPORT/METER/METERYEL");
-  int xlevel = typeat("XPORT/METER/LEVEL");
-  int xpeak = typeat("XPORT/METER/PEAK");
-  int xoverload = typeat("XPORT/METER/OVERLOAD");
-  int xfieldlevel = typeat("XPORT/FIELD/LEVEL");
-  int orv = typeat("ORV");
-  int orvchan = typeat("ORV/CHAN");
-  int orvmeterred = typeat("ORV/CHAN/METERRED");
-  int orvmeteryel = typeat("ORV/CHAN/METERYEL");
-  int orvoverload = typeat("ORV/CHAN/OVERLOAD");
-  int orvmeterx = typeat("ORV/CHAN/METERX");
-  int orvpeakx = typeat("ORV/CHAN/PEAKX");
-  int orvmeter = typeat("ORV/CHAN/METER");
-  int orvpeak = typeat("ORV/CHAN/PEAK");
-  int orvsel = typeat("ORV/CHAN/SEL");
-  int orvon = typeat("ORV/CHAN/ON");
-  int orvlevel = typeat("ORV/CHAN/LEVEL");
-  int volume = typeat("XPORT/VOLUME");
-  int dim = typeat("XPORT/DIM");
-  int dimon = typeat("XPORT/DIMON");
-  int grcvol = typeat("XPORT/GRCVOL");
-  int volsum = typeat("XPORT/VOLSUM");
-  int refkey = typeat("XPORT/REF/KEY");
-  int refval = typeat("XPORT/REF/REFVAL");
+  int mixchan = typeofpath("MIX/CHAN");
+  int mixfield = typeofpath("MIX/CHAN/FIELD");
+  int fieldtype = typeofpath("MIX/CHAN/FIELD/TYPE");
+  int fieldstem = typeofpath("MIX/CHAN/FIELD/STEM");
+  int mixnames = typeofpath("SYSPAGE/MIXNAMES");
+  int mixnamesx = typeofpath("SYSPAGE/MIXNAMESX");
+  int routesz = typeofpath("SYSPAGE/ROUTESZ");
+  int volumeknobdis = typeofpath("SYSPAGE/VOLUMEKNOBDIS");
+  int stemind = typeofpath("ANCIL/LOWER/STEMIND");
+  int ancilsololed = typeofpath("ANCIL/LOWER/SOLOLED");
+  int monsololed = typeofpath("MONLOWER/SOLOLED");
+  int selfieldon = typeofpath("SELECT/FIELD/ON");
+  int selfieldsel = typeofpath("SELECT/FIELD/FIELDSEL");
+  int selfieldtype = typeofpath("SELECT/FIELD/TYPE");
+  int selxpan = typeofpath("SELECT/FIELD/XPAN");
+  int selypan = typeofpath("SELECT/FIELD/YPAN");
+  int selpeakwarn = typeofpath("SELECT/PEAKWARN");
+  int workmeterred = typeofpath("WORK/CHAN/METERRED");
+  int workmeteryel = typeofpath("WORK/CHAN/METERYEL");
+  int workpeakwarn = typeofpath("WORK/CHAN/PEAKWARN");
+  int workoverload = typeofpath("WORK/CHAN/OVERLOAD");
+  int workfadertouch = typeofpath("WORK/CHAN/FADERTOUCH");
+  int xmeter = typeofpath("XPORT/METER");
+  int xmeterred = typeofpath("XPORT/METER/METERRED");
+  int xmeteryel = typeofpath("XPORT/METER/METERYEL");
+  int xlevel = typeofpath("XPORT/METER/LEVEL");
+  int xpeak = typeofpath("XPORT/METER/PEAK");
+  int xoverload = typeofpath("XPORT/METER/OVERLOAD");
+  int xfieldlevel = typeofpath("XPORT/FIELD/LEVEL");
+  int orv = typeofpath("ORV");
+  int orvchan = typeofpath("ORV/CHAN");
+  int orvmeterred = typeofpath("ORV/CHAN/METERRED");
+  int orvmeteryel = typeofpath("ORV/CHAN/METERYEL");
+  int orvoverload = typeofpath("ORV/CHAN/OVERLOAD");
+  int orvmeterx = typeofpath("ORV/CHAN/METERX");
+  int orvpeakx = typeofpath("ORV/CHAN/PEAKX");
+  int orvmeter = typeofpath("ORV/CHAN/METER");
+  int orvpeak = typeofpath("ORV/CHAN/PEAK");
+  int orvsel = typeofpath("ORV/CHAN/SEL");
+  int orvon = typeofpath("ORV/CHAN/ON");
+  int orvlevel = typeofpath("ORV/CHAN/LEVEL");
+  int volume = typeofpath("XPORT/VOLUME");
+  int dim = typeofpath("XPORT/DIM");
+  int dimon = typeofpath("XPORT/DIMON");
+  int grcvol = typeofpath("XPORT/GRCVOL");
+  int volsum = typeofpath("XPORT/VOLSUM");
+  int refkey = typeofpath("XPORT/REF/KEY");
+  int refval = typeofpath("XPORT/REF/REFVAL");
 };
 
-const SECTIONTYPES& types() {
-  static const SECTIONTYPES t;
-  return t;
-}
+constexpr SECTIONTYPES sectiontypes{};
 
-// getobject guarded for a type the dictionary lacks.
+// getobject; null without a core.
 AOBJECT* objectof(int type, int i1 = 0, int i2 = 0) {
-  if (type < 0 || thecore == nullptr) return nullptr;
+  if (thecore == nullptr) return nullptr;
   return thecore->getobject(type, i1, i2);
 }
 
@@ -266,7 +258,7 @@ int32_t speakerstate(int enginekind, int fieldtype, int k, int32_t routed, int32
 
 void CONSOLESTATE::allocstems() {
   HOLDCONSOLE hold;
-  const SECTIONTYPES& t = types();
+  const SECTIONTYPES& t = sectiontypes;
   // Route counts are per field and recounted here: a field without routed stems (or one
   // the console lacks) has none, whatever an earlier allocation left.
   for (int k = 0; k < STEMSLOTS; k++) {
@@ -314,7 +306,7 @@ void CONSOLESTATE::allocstems() {
 
 void CONSOLESTATE::updatemixnames() {
   HOLDCONSOLE hold;
-  const SECTIONTYPES& t = types();
+  const SECTIONTYPES& t = sectiontypes;
   for (int k = 0; k < STEMSLOTS; k++) {
     AOBJECT* source = stemfield[k] >= 0 ? objectof(t.mixnames, stemfield[k]) : nullptr;
     ASTRING name = source != nullptr ? source->gettext() : ASTRING();
@@ -327,8 +319,8 @@ void CONSOLESTATE::updatestems(int slot, CHANGE_ORIGIN origin) {
   HOLDCONSOLE hold;
   AOBJECT_SCHAN* channel = selectedchannel();
   if (channel == nullptr) return;
-  const SECTIONTYPES& t = types();
-  const int indicators = t.stemind >= 0 && thecore != nullptr ? thecore->countobjects(t.stemind) : 0;
+  const SECTIONTYPES& t = sectiontypes;
+  const int indicators = thecore != nullptr ? thecore->countobjects(t.stemind) : 0;
   const int first = slot < 0 ? 0 : slot;
   const int last = slot < 0 ? indicators : slot + 1;
   for (int k = first; k < last; k++) {
@@ -362,14 +354,14 @@ void CONSOLESTATE::updatefieldspeakers(int f) {
 }
 
 void CONSOLESTATE::setfieldon(int32_t value, CHANGE_SOURCE source) {
-  put(objectof(types().selfieldon), value, source);
+  put(objectof(sectiontypes.selfieldon), value, source);
 }
 
 // ---- Meters ----
 
 void CONSOLESTATE::setmeterholds() {
   HOLDCONSOLE hold;
-  const SECTIONTYPES& t = types();
+  const SECTIONTYPES& t = sectiontypes;
   const int32_t red = consoleoptions.meterred;
   const int32_t yellow = consoleoptions.meteryellow;
   const int32_t warn = 200 - 2 * consoleoptions.peakheadroom;
@@ -385,7 +377,7 @@ void CONSOLESTATE::setmeterholds() {
 
 void CONSOLESTATE::resetmeters() {
   HOLDCONSOLE hold;
-  const SECTIONTYPES& t = types();
+  const SECTIONTYPES& t = sectiontypes;
   for (int type = CHANTYPE_CHANNEL; type <= CHANTYPE_MASTER; type++) {
     const int n = channelcount(type);
     for (int i = 0; i < n; i++) {
@@ -412,8 +404,8 @@ void CONSOLESTATE::resetmeters() {
 
 void CONSOLESTATE::meterpeaks() {
   HOLDCONSOLE hold;
-  const SECTIONTYPES& t = types();
-  const int meters = t.xmeter >= 0 && thecore != nullptr ? thecore->countobjects(t.xmeter) : 0;
+  const SECTIONTYPES& t = sectiontypes;
+  const int meters = thecore != nullptr ? thecore->countobjects(t.xmeter) : 0;
   for (int m = 0; m < meters; m++) {
     AOBJECT_METER* level = tometer(objectof(t.xlevel, m));
     if (level == nullptr) continue;
@@ -441,7 +433,7 @@ void CONSOLESTATE::meterpeaks() {
 void CONSOLESTATE::orvstripmeter(int section, int strip) {
   if (thecore == nullptr || thecore->closing != 0) return;
   HOLDCONSOLE hold;
-  const SECTIONTYPES& t = types();
+  const SECTIONTYPES& t = sectiontypes;
   AOBJECT* s = objectof(t.orvchan, section, strip);
   if (s == nullptr) return;
   AOBJECT* meterx = memberof(s, t.orvmeterx);
@@ -472,7 +464,7 @@ void CONSOLESTATE::orvstripmeter(int section, int strip) {
 void CONSOLESTATE::refreshorvstrips(int section, CHANGE_SOURCE source) {
   {
     HOLDCONSOLE hold;
-    const SECTIONTYPES& t = types();
+    const SECTIONTYPES& t = sectiontypes;
     AOBJECT* sec = objectof(t.orv, section);
     if (sec == nullptr) return;
     const int n = membercountof(sec, t.orvchan);
@@ -500,8 +492,8 @@ void CONSOLESTATE::refreshorvstrips(int section, CHANGE_SOURCE source) {
 
 void CONSOLESTATE::setsololeds(int32_t on) {
   HOLDCONSOLE hold;
-  put(objectof(types().ancilsololed), on);
-  put(objectof(types().monsololed), on);
+  put(objectof(sectiontypes.ancilsololed), on);
+  put(objectof(sectiontypes.monsololed), on);
   if (on == 0) soloflag = 0;
 }
 
@@ -555,7 +547,7 @@ void CONSOLESTATE::clearmemstate(int type, bool all) {
 
 void CONSOLESTATE::volumeknob(CHANGE_SOURCE source) {
   HOLDCONSOLE hold;
-  const SECTIONTYPES& t = types();
+  const SECTIONTYPES& t = sectiontypes;
   AOBJECT* volume = objectof(t.volume);
   if (volume == nullptr) return;
   int32_t v = volume->getvalue();
@@ -586,7 +578,7 @@ void CONSOLESTATE::volumeknob(CHANGE_SOURCE source) {
 
 void CONSOLESTATE::retouchfaders() {
   HOLDCONSOLE hold;
-  eachobject(types().workfadertouch, [](AOBJECT* o) {
+  eachobject(sectiontypes.workfadertouch, [](AOBJECT* o) {
     if (o->getvalue() != 0) putforced(o, 1);
   });
 }
@@ -594,7 +586,7 @@ void CONSOLESTATE::retouchfaders() {
 bool CONSOLESTATE::panatref() {
   if (consoleoptions.panref == 0) return true;
   HOLDCONSOLE hold;
-  const SECTIONTYPES& t = types();
+  const SECTIONTYPES& t = sectiontypes;
   const int32_t ftype = valueof(objectof(t.selfieldtype));
   if (ftype == 0) return true;
   // A pan the console lacks has nothing to pick up.

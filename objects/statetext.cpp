@@ -49,19 +49,6 @@ AOBJECT* element(const AOBJECT* o, int slot, int index) {
   return o->members[slot][index];
 }
 
-// The dictionary type of a keyword chain from the root ("MIX/CHAN"), -1 when a keyword is
-// not a child of the one before.
-int typeofchain(const char* chain) {
-  int type = 0;
-  std::string rest = chain;
-  while (!rest.empty() && type >= 0) {
-    const size_t cut = rest.find('/');
-    type = findobjtype(type, rest.substr(0, cut).c_str());
-    rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-  }
-  return type;
-}
-
 // The member slot of the child keyword of an object's type; -1 when the dictionary has none.
 int memberslot(const AOBJECT* object, const char* keyword) {
   if (object == nullptr) return -1;
@@ -252,10 +239,12 @@ constexpr int ERGO_LEDS = 10;
 
 struct CHANNELSECTION {
   int channeltype;
-  const char* chain;
+  int chantype;  // dictionary type of the section's channels
 };
-constexpr CHANNELSECTION RECALLSECTIONS[] = {
-    {0, "MIX/CHAN"}, {1, "BUS/CHAN"}, {2, "AUX/CHAN"}, {3, "MASTER/CHAN"}};
+constexpr CHANNELSECTION RECALLSECTIONS[] = {{0, typeofpath("MIX/CHAN")},
+                                             {1, typeofpath("BUS/CHAN")},
+                                             {2, typeofpath("AUX/CHAN")},
+                                             {3, typeofpath("MASTER/CHAN")}};
 
 int32_t valueunderlock(VORTHANE& core, AOBJECT* object) {
   SCOPEDLOCK lock(core.consolelock);
@@ -297,14 +286,12 @@ bool VORTHANE::readsettings(FILE* file) {
     memset(enablemask, 0, sizeof enablemask);
     memset(isolatemask, 0, sizeof isolatemask);
     for (const CHANNELSECTION& s : RECALLSECTIONS)
-      preparerecall(s.channeltype, typeofchain(s.chain));
+      preparerecall(s.channeltype, s.chantype);
   }
 
-  const int ergoledtype = typeofchain("MONLOWER/ERGO/LED");
-  const int ergoenabtype = typeofchain("SCENEPAGE/ERGOENAB");
-  const int ergoisoltype = typeofchain("SCENEPAGE/ERGOISOL");
-  AOBJECT* ergoenab = ergoenabtype >= 0 ? getobject(ergoenabtype) : nullptr;
-  AOBJECT* ergoisol = ergoisoltype >= 0 ? getobject(ergoisoltype) : nullptr;
+  constexpr int ergoledtype = typeofpath("MONLOWER/ERGO/LED");
+  AOBJECT* ergoenab = getobject(typeofpath("SCENEPAGE/ERGOENAB"));
+  AOBJECT* ergoisol = getobject(typeofpath("SCENEPAGE/ERGOISOL"));
 
   SECTION section = SECTION_ACRONYM;
   LINEREADER reader(file);
@@ -317,7 +304,7 @@ bool VORTHANE::readsettings(FILE* file) {
           SCOPEDLOCK lock(consolelock);
           for (ERGORECORD& record : consolestate.chanrecs) record.used = 0;
         }
-        for (int n = 0; n < ERGO_LEDS && ergoledtype >= 0; n++) {
+        for (int n = 0; n < ERGO_LEDS; n++) {
           if (AOBJECT* led = getobject(ergoledtype, n)) led->change(0, SRC_UI);
         }
       }

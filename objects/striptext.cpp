@@ -32,17 +32,15 @@ constexpr const char* typelabels[] = {"", "Group", "Aux", "Mix", "Extra"};
 constexpr int PANMARKS = 256;
 int64_t panmarks[PANMARKS] = {};
 
-// The object of a slash path of keywords below the root, with indices per numbered level.
-AOBJECT* pathobject(const char* path, int i1 = 0, int i2 = 0) {
-  if (thecore == nullptr) return nullptr;
-  const int type = findtypepath(path);
-  if (type < 0) return nullptr;
-  return thecore->getobject(type, i1, i2);
+// The object of a dictionary type, with indices per numbered level; null without a core.
+AOBJECT* objectat(int type, int i1 = 0, int i2 = 0) {
+  return thecore != nullptr ? thecore->getobject(type, i1, i2) : nullptr;
 }
 
-int pathcount(const char* path) {
-  AOBJECT* first = pathobject(path);
-  return first != nullptr && thecore != nullptr ? thecore->arraycount(first) : 0;
+// Elements of the type's array below the first element of each level above it.
+int countof(int type) {
+  AOBJECT* first = objectat(type);
+  return first != nullptr ? thecore->arraycount(first) : 0;
 }
 
 // Element 0 of the object's member of the keyword, null when it has none.
@@ -78,7 +76,7 @@ bool roletext(AOBJECT_CHAN* chan, int role, char* out, size_t size) {
 }
 
 // Number of strips of a recorder section.
-int recorderstrips() { return pathcount("ORV/CHAN"); }
+int recorderstrips() { return countof(typeofpath("ORV/CHAN")); }
 
 // The fader or pan text that replaces a line while the fader is touched.
 void overridetext(AOBJECT_CHAN* chan, AOBJECT* strip, char* out, size_t size) {
@@ -276,7 +274,7 @@ int CONSOLESTATE::engineautomode(int a, int n, AOBJECT* v, AOBJECT* m) {
 }
 
 void CONSOLESTATE::setdovraname(int source) {
-  AOBJECT* target = pathobject("SCENEPAGE/DOVRANAME");
+  AOBJECT* target = objectat(typeofpath("SCENEPAGE/DOVRANAME"));
   if (target != nullptr) target->changetext(dovraname, static_cast<CHANGE_SOURCE>(source));
 }
 
@@ -292,7 +290,7 @@ void CONSOLESTATE::refreshworkpicture(AOBJECT* strip, bool force) {
   AOBJECT* chan = nullptr;
   bool post = false;
   if (postwindow >= 0 && strip->index >= postwindow && strip->index < postwindow + 8) {
-    AOBJECT* group = pathobject("POSTPANEL/GROUP0", strip->index - postwindow);
+    AOBJECT* group = objectat(typeofpath("POSTPANEL/GROUP0"), strip->index - postwindow);
     if (group != nullptr) {
       chan = channel(subvalue(group, "SELTYPE"), subvalue(group, "SELNO"));
     }
@@ -304,7 +302,7 @@ void CONSOLESTATE::refreshworkpicture(AOBJECT* strip, bool force) {
 }
 
 void CONSOLESTATE::postpaneltext(int n, bool force) {
-  AOBJECT* group = pathobject("POSTPANEL/GROUP0", n);
+  AOBJECT* group = objectat(typeofpath("POSTPANEL/GROUP0"), n);
   if (group == nullptr) return;
   striptext(channel(subvalue(group, "SELTYPE"), subvalue(group, "SELNO")), nullptr,
             submember(group, "VFD"), true, force);
@@ -312,11 +310,11 @@ void CONSOLESTATE::postpaneltext(int n, bool force) {
 
 namespace {
 
-AOBJECT* workstripat(int s) { return pathobject("WORK/CHAN", s); }
+AOBJECT* workstripat(int s) { return objectat(typeofpath("WORK/CHAN"), s); }
 
 // Recorder strip i of the first section; null outside the section.
 AOBJECT* firstsectionstrip(int i) {
-  return i >= 0 && i < recorderstrips() ? pathobject("ORV/CHAN", 0, i) : nullptr;
+  return i >= 0 && i < recorderstrips() ? objectat(typeofpath("ORV/CHAN"), 0, i) : nullptr;
 }
 
 // A held strip's HOLD flashes (129) and returns to 1 five seconds later.
@@ -333,15 +331,15 @@ void flashhold(AOBJECT* hold) {
 // Channel window 0 takes a new origin. The console state keeps the window's origin with the
 // object, as the window setter does for a change made by the operator.
 void setwindoworigin(int origin) {
-  if (AOBJECT* o = pathobject("MIX/WINDOW/ORIGIN", 0)) o->change(origin, SRC_INTERN);
+  if (AOBJECT* o = objectat(typeofpath("MIX/WINDOW/ORIGIN"), 0)) o->change(origin, SRC_INTERN);
   consolestate.windoworigin[0] = origin;
 }
 
 // Number of ordinary channels in use: the index of the first MIX/CHAN without a title.
 int namedchannels() {
-  const int n = pathcount("MIX/CHAN");
+  const int n = countof(typeofpath("MIX/CHAN"));
   for (int i = 0; i < n; i++) {
-    AOBJECT* chan = pathobject("MIX/CHAN", i);
+    AOBJECT* chan = objectat(typeofpath("MIX/CHAN"), i);
     AOBJECT* title = submember(chan, "CURRENT");
     if (title == nullptr || title->gettext().isempty()) return i;
   }
@@ -358,7 +356,7 @@ int keepinwindow(CONSOLESTATE& state, int first, int n) {
   int lo = 0;
   AOBJECT* hihold = nullptr;
   AOBJECT* lohold = nullptr;
-  const int strips = pathcount("WORK/CHAN");
+  const int strips = countof(typeofpath("WORK/CHAN"));
   for (int s = 0; s < strips; s++) {
     AOBJECT* strip = workstripat(s);
     AOBJECT* hold = submember(strip, "HOLD");
@@ -402,7 +400,7 @@ int keepinwindow(CONSOLESTATE& state, int first, int n) {
 }
 
 bool banklocked() {
-  AOBJECT* bame = pathobject("MONLOWER/BAME", 2);
+  AOBJECT* bame = objectat(typeofpath("MONLOWER/BAME"), 2);
   return bame != nullptr && bame->getvalue() != 0;
 }
 
@@ -430,7 +428,7 @@ AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step) {
   const int sectionstrips = recorderstrips();
 
   if (poststep >= 0) {
-    AOBJECT* group = pathobject("POSTPANEL/GROUP0", poststep);
+    AOBJECT* group = objectat(typeofpath("POSTPANEL/GROUP0"), poststep);
     if (group == nullptr) return nullptr;
     int first = subvalue(group, "SELNO") + step;
     first = std::max(std::min(first, sectionstrips - 1), 0);
@@ -446,7 +444,7 @@ AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step) {
     return nullptr;
   }
 
-  const int strips = pathcount("WORK/CHAN");
+  const int strips = countof(typeofpath("WORK/CHAN"));
   int injected = -1;
   int injectedcount = 0;
   int free = 0;

@@ -27,22 +27,14 @@ int64_t secondstoticks(double seconds) { return int64_t(double(perffrequency) * 
 // before the timed-list lock, the order every setter that queues a change follows.
 using CONSOLEHOLD = COREHOLD;
 
-// The dictionary type of a recorder strip's GROUP member, -1 when the dictionary lacks it.
-int recordergrouptype() {
-  static const int type = [] {
-    int t = findobjtype(0, "ORV");
-    if (t >= 0) t = findobjtype(t, "CHAN");
-    if (t >= 0) t = findobjtype(t, "GROUP");
-    return t;
-  }();
-  return type;
-}
+// The dictionary type of a recorder strip's GROUP member.
+constexpr int RECORDERGROUP = typeofpath("ORV/CHAN/GROUP");
 
 // A one-shot change with a negative value on a recorder strip's GROUP member ends by
 // refreshing the group LEDs of the channel the strip shows and the picture of every work
 // strip showing that channel; on any other object it does nothing.
 void refreshrecorderstrip(AOBJECT* member) {
-  if (member->type < 0 || member->type != recordergrouptype()) return;
+  if (member->type != RECORDERGROUP) return;
   AOBJECT* strip = ownerchannel(member);
   AOBJECT_SCHAN* channel = strip != nullptr ? consolestate.stripchannel(strip) : nullptr;
   if (channel == nullptr) return;

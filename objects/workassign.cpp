@@ -19,36 +19,17 @@ WORKASSIGNHOOKS workassignhooks;
 
 namespace {
 
-// Dictionary types used here, found once from the keywords.
+// Dictionary types used here.
 struct ASSIGNTYPES {
-  int workchan;
-  int orvchan;
-  int postgroup;
-  int windoworigin;
-  int undoled;
-  int redoled;
-  int tmtr;
+  int workchan = typeofpath("WORK/CHAN");
+  int orvchan = typeofpath("ORV/CHAN");
+  int postgroup = typeofpath("POSTPANEL/GROUP0");
+  int windoworigin = typeofpath("MIX/WINDOW/ORIGIN");
+  int undoled = typeofpath("MONLOWER/UNDOLED");
+  int redoled = typeofpath("MONLOWER/REDOLED");
+  int tmtr = typeofpath("PANEL/TMTR");
 };
-
-int childtype(int parent, const char* keyword) {
-  return parent < 0 ? -1 : findobjtype(parent, keyword);
-}
-
-const ASSIGNTYPES& assigntypes() {
-  static const ASSIGNTYPES types = [] {
-    ASSIGNTYPES t{};
-    t.workchan = childtype(findobjtype(0, "WORK"), "CHAN");
-    t.orvchan = childtype(findobjtype(0, "ORV"), "CHAN");
-    t.postgroup = childtype(findobjtype(0, "POSTPANEL"), "GROUP0");
-    t.windoworigin = childtype(childtype(findobjtype(0, "MIX"), "WINDOW"), "ORIGIN");
-    const int monlower = findobjtype(0, "MONLOWER");
-    t.undoled = childtype(monlower, "UNDOLED");
-    t.redoled = childtype(monlower, "REDOLED");
-    t.tmtr = childtype(findobjtype(0, "PANEL"), "TMTR");
-    return t;
-  }();
-  return types;
-}
+constexpr ASSIGNTYPES assigntypes{};
 
 // Element 0 of the object's member of that keyword; null when it has none.
 AOBJECT* memberof(AOBJECT* object, const char* keyword) {
@@ -67,7 +48,7 @@ void setmember(AOBJECT* object, const char* keyword, int32_t value, CHANGE_SOURC
 }
 
 AOBJECT* getobject(int type, int i1 = 0, int i2 = 0) {
-  if (thecore == nullptr || type < 0) return nullptr;
+  if (thecore == nullptr) return nullptr;
   return thecore->getobject(type, i1, i2);
 }
 
@@ -76,12 +57,10 @@ AOBJECT* getobject(int type, int i1 = 0, int i2 = 0) {
 // it, so operations on the behaviour, timer and engine threads never interleave their steps.
 using STATEHOLD = COREHOLD;
 
-AOBJECT* workstrip(int s) { return s < 0 ? nullptr : getobject(assigntypes().workchan, s); }
+AOBJECT* workstrip(int s) { return s < 0 ? nullptr : getobject(assigntypes.workchan, s); }
 
 int workstripcount() {
-  return thecore != nullptr && assigntypes().workchan >= 0
-             ? thecore->countobjects(assigntypes().workchan)
-             : 0;
+  return thecore != nullptr ? thecore->countobjects(assigntypes.workchan) : 0;
 }
 
 void setled(int type, int32_t value) {
@@ -133,7 +112,7 @@ bool applyundostep(CONSOLESTATE& cs, const UNDOSTEP& step, int head, bool forwar
   cs.undohead = head;
   for (int w = 0; w < 2; w++) {
     if (step.windows[w] < 0) continue;
-    if (AOBJECT* o = getobject(assigntypes().windoworigin, w)) {
+    if (AOBJECT* o = getobject(assigntypes.windoworigin, w)) {
       o->change(sidenumber(cs.undoring[step.windows[w]]), SRC_UNDO);
     }
   }
@@ -158,13 +137,13 @@ int32_t deferredcode(AOBJECT* channel) {
 
 void VORTHANE::tmtrclear(bool closeundo) {
   STATEHOLD hold;
-  if (AOBJECT* tmtr = getobject(assigntypes().tmtr)) tmtr->change(0, SRC_UI);
+  if (AOBJECT* tmtr = getobject(assigntypes.tmtr)) tmtr->change(0, SRC_UI);
   if (closeundo) consolestate.markundo();
 }
 
 void VORTHANE::tmtrrestart() {
   STATEHOLD hold;
-  AOBJECT* tmtr = getobject(assigntypes().tmtr);
+  AOBJECT* tmtr = getobject(assigntypes.tmtr);
   if (tmtr == nullptr) return;
   if (tmtr->getvalue() == 0) {
     tmtrflag = 0;
@@ -246,7 +225,7 @@ void CONSOLESTATE::refreshstrippicture(int strip) {
   AOBJECT_SCHAN* chan = nullptr;
   if (postwindow >= 0 && strip >= postwindow && strip < postwindow + 8) {
     // A post-panel strip's SELNO holds the channel number itself.
-    AOBJECT* post = getobject(assigntypes().postgroup, strip - postwindow);
+    AOBJECT* post = getobject(assigntypes.postgroup, strip - postwindow);
     if (post != nullptr) {
       chan = channel(valueof(post, "SELTYPE", CHANTYPE_NONE), valueof(post, "SELNO", -1));
     }
@@ -297,8 +276,8 @@ void CONSOLESTATE::endstrip(int strip) {
   AOBJECT* s = workstrip(strip);
   r.newtype = valueof(s, "SELTYPE", CHANTYPE_NONE);
   r.newnumber = valueof(s, "SELNO", 0);
-  setled(assigntypes().undoled, 1);
-  setled(assigntypes().redoled, 0);
+  setled(assigntypes.undoled, 1);
+  setled(assigntypes.redoled, 0);
 }
 
 void CONSOLESTATE::pushundo(int kind, int index, int old) {
@@ -318,8 +297,8 @@ void CONSOLESTATE::closeundo(int newvalue) {
   UNDOREC& r = undoring[undohead];
   r.newtype = CHANTYPE_NONE;
   r.newnumber = newvalue;
-  setled(assigntypes().undoled, 1);
-  setled(assigntypes().redoled, 0);
+  setled(assigntypes.undoled, 1);
+  setled(assigntypes.redoled, 0);
 }
 
 void CONSOLESTATE::markundo() {
@@ -338,15 +317,15 @@ void CONSOLESTATE::undo() {
   while (i == undohead || undoring[i].mark == 0) {
     step.remember(undoring[i], i);  // older records replace newer ones
     if (i == undotail) {
-      setled(assigntypes().undoled, 0);
+      setled(assigntypes.undoled, 0);
       return;
     }
     i = (i + UNDORING_SIZE - 1) % UNDORING_SIZE;
   }
 
   if (!applyundostep(*this, step, i, false)) return;
-  setled(assigntypes().redoled, 1);
-  if (undohead == undotail) setled(assigntypes().undoled, 0);
+  setled(assigntypes.redoled, 1);
+  if (undohead == undotail) setled(assigntypes.undoled, 0);
 }
 
 void CONSOLESTATE::redo() {
@@ -365,8 +344,8 @@ void CONSOLESTATE::redo() {
   }
 
   if (!applyundostep(*this, step, i, true)) return;
-  setled(assigntypes().undoled, 1);
-  if ((undohead + 1) % UNDORING_SIZE == undoend) setled(assigntypes().redoled, 0);
+  setled(assigntypes.undoled, 1);
+  if ((undohead + 1) % UNDORING_SIZE == undoend) setled(assigntypes.redoled, 0);
 }
 
 bool CONSOLESTATE::flashholds(int origin0, int width0, int origin1, int width1) {
@@ -419,7 +398,7 @@ void CONSOLESTATE::injectstrip(uint8_t on) {
 void CONSOLESTATE::refreshholds(int section) {
   STATEHOLD hold;
   if (section < 0 || section >= RECORDER_SECTIONS || thecore == nullptr) return;
-  const int count = thecore->arraycount(getobject(assigntypes().orvchan, section, 0));
+  const int count = thecore->arraycount(getobject(assigntypes.orvchan, section, 0));
   int position = 0;
   for (int p = 0; p < count; p++) {
     const int type = banks.type[section];
