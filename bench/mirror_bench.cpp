@@ -82,13 +82,7 @@ struct WORLD {
     thecore = nullptr;
   }
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
-    int type = 0;
-    std::string rest = path;
-    while (!rest.empty() && type >= 0) {
-      const size_t cut = rest.find('/');
-      type = findobjtype(type, rest.substr(0, cut).c_str());
-      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-    }
+    const int type = findtypepath(path);
     return type >= 0 ? core.getobject(type, i1, i2) : nullptr;
   }
   // Moves the fader to v; true when every copy holds v afterwards.

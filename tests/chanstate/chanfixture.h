@@ -54,13 +54,10 @@ class CHANTREE : public ::testing::Test {
 
   // The object of a slash path with one index per numbered level.
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
-    return core.getobject(pathtype(path), i1, i2);
-  }
-  static int pathtype(const char* path) {
-    return slashpathtype(path);
+    return core.getobject(findtypepath(path), i1, i2);
   }
   static int slotof(const char* path) {
-    int type = pathtype(path);
+    int type = findtypepath(path);
     return type < 0 ? -1 : objtype(type).slot;
   }
 

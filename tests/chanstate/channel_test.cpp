@@ -102,7 +102,7 @@ TEST_F(CHANNELTEST, AGroupWithNoInstancesIsAbsentWithItsCompanionRolesAndUnrepor
   EXPECT_EQ(changroupcount(mix, ROLE_EQBAND), 4);
   AOBJECT* gain = channested(mix, ROLE_EQBAND_GAIN, 3);
   ASSERT_NE(gain, nullptr);
-  EXPECT_EQ(gain->type, pathtype("MIX/CHAN/EQBAND/GAIN"));
+  EXPECT_EQ(gain->type, typeofpath("MIX/CHAN/EQBAND/GAIN"));
   EXPECT_EQ(gain->parent, object("MIX/CHAN/EQBAND", 1, 3));
   EXPECT_EQ(channested(mix, ROLE_EQBAND_GAIN, 4), nullptr);
 }
@@ -184,8 +184,8 @@ TEST_F(CHANNELTEST, KnobAndFieldTypesMapToTheChannelsEntries) {
       {"SELECT/EQBAND/ON", -1},                        {"MIX/CHAN/EQBAND/GAIN", -1},
   };
   for (const CASE& c : eq) {
-    ASSERT_GE(pathtype(c.path), 0) << c.path;
-    EXPECT_EQ(mix->memberindex(pathtype(c.path)), c.role < 0 ? -1 : mix->roles[c.role]) << c.path;
+    ASSERT_GE(findtypepath(c.path), 0) << c.path;
+    EXPECT_EQ(mix->memberindex(findtypepath(c.path)), c.role < 0 ? -1 : mix->roles[c.role]) << c.path;
   }
   EXPECT_EQ(mix->memberindex(-1), -1);
   const CASE field[] = {
@@ -194,16 +194,16 @@ TEST_F(CHANNELTEST, KnobAndFieldTypesMapToTheChannelsEntries) {
       {"SELECT/EQBAND/GAIN", -1},
   };
   for (const CASE& c : field) {
-    ASSERT_GE(pathtype(c.path), 0) << c.path;
-    EXPECT_EQ(mix->fieldmemberindex(pathtype(c.path)), c.role < 0 ? -1 : mix->roles[c.role])
+    ASSERT_GE(findtypepath(c.path), 0) << c.path;
+    EXPECT_EQ(mix->fieldmemberindex(findtypepath(c.path)), c.role < 0 ? -1 : mix->roles[c.role])
         << c.path;
   }
   // Entries, not role numbers: the mix channel has an EQ band gain slot.
-  EXPECT_EQ(mix->memberindex(pathtype("SELECT/EQBAND/GAIN")), slotof("MIX/CHAN/EQBAND/GAIN"));
+  EXPECT_EQ(mix->memberindex(typeofpath("SELECT/EQBAND/GAIN")), slotof("MIX/CHAN/EQBAND/GAIN"));
   // A work strip's table is all -1, so every type gives -1 there.
   AOBJECT_CHAN* strip = aschan(object("WORK/CHAN"));
   ASSERT_NE(strip, nullptr);
-  EXPECT_EQ(strip->memberindex(pathtype("SELECT/EQBAND/GAIN")), -1);
+  EXPECT_EQ(strip->memberindex(typeofpath("SELECT/EQBAND/GAIN")), -1);
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ TEST_F(LOOKUPTEST, LatchedTypeIsTheLatchedObjectsType) {
   EXPECT_EQ(consolestate.latchedtype(), 0);
   consolestate.latched = object("MONLOWER/STORE");
   ASSERT_NE(consolestate.latched, nullptr);
-  EXPECT_EQ(consolestate.latchedtype(), pathtype("MONLOWER/STORE"));
+  EXPECT_EQ(consolestate.latchedtype(), typeofpath("MONLOWER/STORE"));
 }
 
 }  // namespace

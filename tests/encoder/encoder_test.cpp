@@ -175,13 +175,7 @@ class ENCODER : public ::testing::Test {
   }
 
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
-    int type = 0;
-    std::string rest = path;
-    while (!rest.empty() && type >= 0) {
-      size_t cut = rest.find('/');
-      type = findobjtype(type, rest.substr(0, cut).c_str());
-      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-    }
+    const int type = findtypepath(path);
     AOBJECT* o = type >= 0 ? core.getobject(type, i1, i2) : nullptr;
     EXPECT_NE(o, nullptr) << path << " " << i1 << " " << i2;
     return o;

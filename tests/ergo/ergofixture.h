@@ -115,7 +115,7 @@ class ERGOCONSOLE : public ::testing::Test {
   }
 
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
-    const int type = slashpathtype(path);
+    const int type = findtypepath(path);
     if (type < 0) return nullptr;
     return core.getobject(type, i1, i2);
   }

@@ -46,17 +46,6 @@ void require(bool ok, const char* what) {
   }
 }
 
-int pathtypeof(const char* path) {
-  int type = 0;
-  std::string rest = path;
-  while (!rest.empty() && type >= 0) {
-    size_t cut = rest.find('/');
-    type = findobjtype(type, rest.substr(0, cut).c_str());
-    rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-  }
-  return type;
-}
-
 VORTHANE& console() {
   static VORTHANE* core = [] {
     plat::setdebugsink([](const char*) {});
@@ -78,7 +67,7 @@ VORTHANE& console() {
 }
 
 void setall(VORTHANE& core, const char* path, int count, int32_t v, int i2 = 0) {
-  const int type = pathtypeof(path);
+  const int type = findtypepath(path);
   for (int i = 0; i < count; i++) {
     if (AOBJECT* o = core.getobject(type, i, i2)) o->storevalue(v);
   }

@@ -139,13 +139,7 @@ class LEDCONSOLE : public ::testing::Test {
 
   // The object of a slash path with one index per numbered level; fails when absent.
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0, int i3 = 0) {
-    int type = 0;
-    std::string rest = path;
-    while (!rest.empty() && type >= 0) {
-      size_t cut = rest.find('/');
-      type = findobjtype(type, rest.substr(0, cut).c_str());
-      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-    }
+    const int type = findtypepath(path);
     AOBJECT* o = type >= 0 ? core.getobject(type, i1, i2, i3) : nullptr;
     EXPECT_NE(o, nullptr) << path << " " << i1 << " " << i2 << " " << i3;
     return o;

@@ -33,12 +33,9 @@ inline bool buildconsole(VORTHANE& core, const std::string& text) {
   return buildconsole(core, source);
 }
 
-// The dictionary type of a path of keywords separated by '/', -1 when a level is missing.
-inline int slashpathtype(const char* path) { return findtypepath(path); }
-
 // The object of a slash path with one index per numbered level; fails the test when absent.
 inline AOBJECT* fixtureobject(VORTHANE& core, const char* path, int i1, int i2, int i3) {
-  const int type = slashpathtype(path);
+  const int type = findtypepath(path);
   AOBJECT* o = type >= 0 ? core.getobject(type, i1, i2, i3) : nullptr;
   EXPECT_NE(o, nullptr) << path << " " << i1 << " " << i2 << " " << i3;
   return o;

@@ -1,8 +1,6 @@
 // Ancestor walks: the owning channel of a member and the index of numbered ancestors.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "core/objtype.h"
 #include "core/aobject.h"
 #include "objects/meterlists.h"
@@ -13,19 +11,6 @@ class STRIPOBJECT : public AOBJECT {
  public:
   bool ischannel() override { return true; }
 };
-
-int pathtype(const std::string& path) {
-  int type = 0;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t cut = path.find('/', start);
-    if (cut == std::string::npos) cut = path.size();
-    type = findobjtype(type, path.substr(start, cut - start).c_str());
-    if (type < 0) return -1;
-    start = cut + 1;
-  }
-  return type;
-}
 
 TEST(ANCESTORS, OwnerChannelIsTheNearestChannelOnTheWalk) {
   AOBJECT top, member, submember;
@@ -44,10 +29,10 @@ TEST(ANCESTORS, OwnerChannelIsTheNearestChannelOnTheWalk) {
 TEST(ANCESTORS, NumberedIndexCountsNumberedLevelsUpwards) {
   // MIX/CHAN[5]/AUXSEND[2]/LEVEL: the numbered levels are AUXSEND (2), then CHAN (5).
   AOBJECT mix, chan, send, level;
-  mix.type = pathtype("MIX");
-  chan.type = pathtype("MIX/CHAN");
-  send.type = pathtype("MIX/CHAN/AUXSEND");
-  level.type = pathtype("MIX/CHAN/AUXSEND/LEVEL");
+  mix.type = typeofpath("MIX");
+  chan.type = typeofpath("MIX/CHAN");
+  send.type = typeofpath("MIX/CHAN/AUXSEND");
+  level.type = typeofpath("MIX/CHAN/AUXSEND/LEVEL");
   ASSERT_GE(level.type, 0);
   ASSERT_NE(objtype(chan.type).flags & OBJFLAG_NUMBERED, 0u);
   ASSERT_NE(objtype(send.type).flags & OBJFLAG_NUMBERED, 0u);

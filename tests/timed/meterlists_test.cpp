@@ -72,7 +72,7 @@ TEST_P(JOGSCALING, ScaleAndStepFromTheItemWithAFloorOnTheStep) {
   EXPECT_DOUBLE_EQ(jog->jogstep, GetParam().step);
   // The dynamics link mask comes from "version"; the jog keeps the delta-knob start fields.
   auto* dyn = dynamic_cast<AOBJECT_CHANDYN*>(
-      core.getobject(pathtype("MIX/CHAN/DYN/PARM"), 1, 0, 1));
+      core.getobject(typeofpath("MIX/CHAN/DYN/PARM"), 1, 0, 1));
   ASSERT_NE(dyn, nullptr);
   EXPECT_EQ(dyn->linkmask, 5);
   EXPECT_EQ(jog->step, 1);

@@ -81,7 +81,7 @@ class STRIPCONSOLE : public ::testing::Test {
   }
 
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
-    const int type = slashpathtype(path);
+    const int type = findtypepath(path);
     if (type < 0) return nullptr;
     return core.getobject(type, i1, i2);
   }
