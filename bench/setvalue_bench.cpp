@@ -84,10 +84,10 @@ struct PATHWORLD {
     item->runtimeobject = core.rootobject;
     core.rootobject->item = item;
     core.rootitem->addchild(item);
-    const int mix = findobjtype(0, "MIX");
-    const int chan = findobjtype(mix, "CHAN");
-    const int band = findobjtype(chan, "EQBAND");
-    const int gain = findobjtype(band, "GAIN");
+    constexpr int mix = typeofpath("MIX");
+    constexpr int chan = typeofpath("MIX/CHAN");
+    constexpr int band = typeofpath("MIX/CHAN/EQBAND");
+    constexpr int gain = typeofpath("MIX/CHAN/EQBAND/GAIN");
     AOBJECT* m = add(core.rootobject, mix, 1);
     AOBJECT* c = add(m, chan, 48);
     AOBJECT* b = add(c, band, 4);

@@ -63,9 +63,8 @@ TEST_F(COMPILED, PathsOfTheBuiltTreeReadBack) {
     EXPECT_EQ(core.pathname(buffer, sizeof buffer, o), static_cast<int>(strlen(path)));
     EXPECT_STREQ(buffer, path);
   }
-  EXPECT_EQ(core.findpath("Mc1O"), core.getobject(findobjtype(findobjtype(
-                                       findobjtype(0, "MIX"), "CHAN"), "ON"), 1));
-  EXPECT_EQ(core.countobjects(findobjtype(findobjtype(0, "MIX"), "CHAN")), 3);
+  EXPECT_EQ(core.findpath("Mc1O"), core.getobject(typeofpath("MIX/CHAN/ON"), 1));
+  EXPECT_EQ(core.countobjects(typeofpath("MIX/CHAN")), 3);
   EXPECT_EQ(core.findpath("Mc1A"), nullptr);  // ARM is not in the description
 }
 

@@ -278,8 +278,8 @@ bool hastypechildren(int type) { return objtypes()[type].children > 0; }
 // What a row's place in the dictionary says of the class it builds.
 TEST(ClassDictionary, RowsBuildTheKindTheirPlaceImplies) {
   const auto types = objtypes();
-  const int mix = findtypepath("MIX"), bus = findtypepath("BUS"), aux = findtypepath("AUX");
-  const int master = findtypepath("MASTER"), work = findtypepath("WORK");
+  constexpr int mix = typeofpath("MIX"), bus = typeofpath("BUS"), aux = typeofpath("AUX");
+  constexpr int master = typeofpath("MASTER"), work = typeofpath("WORK");
   for (int t = 0; t < OBJTYPE_COUNT; ++t) {
     const OBJTYPE& row = types[t];
     SCOPED_TRACE(std::to_string(t) + " " + row.keyword);

@@ -89,8 +89,7 @@ TEST_F(MeterDecay, TableStepsAreTruncatedAndTheFallStopsAtZero) {
 }
 
 TEST_F(MeterDecay, TransportLevelFallsByOneAndStopsAtZero) {
-  const int level = findobjtype(findobjtype(findobjtype(0, "XPORT"), "METER"), "LEVEL");
-  ASSERT_GT(level, 0);
+  constexpr int level = typeofpath("XPORT/METER/LEVEL");
   std::unique_ptr<VALUETABLE> threes(steps(128, 3));
   PROBE<AOBJECT_MONMETER> m;
   setup(m, 5, threes.get());

@@ -151,12 +151,9 @@ TEST_F(CompileTest, DynamicIncludesNeedTheComEngine) {
 TEST(CoreTypes, AncestorsAndDepth) {
   VORTHANE core;
   core.init();
-  int mix = findobjtype(0, "MIX");
-  ASSERT_GT(mix, 0);
-  int chan = findobjtype(mix, "CHAN");
-  ASSERT_GT(chan, 0);
-  int scene = findobjtype(chan, "SCENE");
-  ASSERT_GT(scene, 0);
+  constexpr int mix = typeofpath("MIX");
+  constexpr int chan = typeofpath("MIX/CHAN");
+  constexpr int scene = typeofpath("MIX/CHAN/SCENE");
   EXPECT_EQ(core.typedepth(scene), 2);
   EXPECT_EQ(core.typedepth(mix), 0);
   EXPECT_EQ(core.typedepth(0), 0);

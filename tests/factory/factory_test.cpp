@@ -110,8 +110,8 @@ TEST_F(FactoryTest, ElementZeroCarriesItsItemTypeAndClearedMemberTables) {
   AOBJECT* mix = mixitem->runtimeobject;
   AOBJECT* chan = chanitem->runtimeobject;
   ASSERT_NE(chan, nullptr);
-  const int mixtype = findobjtype(0, "MIX");
-  const int chantype = findobjtype(mixtype, "CHAN");
+  constexpr int mixtype = typeofpath("MIX");
+  constexpr int chantype = typeofpath("MIX/CHAN");
   EXPECT_EQ(mix->type, mixtype);
   EXPECT_EQ(mix->parent, root);
   EXPECT_EQ(chan->type, chantype);
@@ -196,7 +196,7 @@ TEST_F(FactoryTest, OneKeywordBelowTwoParentsBuildsTwoArrays) {
   ASSERT_NE(tracks, nullptr);
   AOBJECT* inner = elementof(tracks, "SELECT", 0);
   ASSERT_NE(inner, nullptr);
-  EXPECT_EQ(top->type, findobjtype(0, "SELECT"));
+  EXPECT_EQ(top->type, typeofpath("SELECT"));
   EXPECT_EQ(inner->type, findobjtype(tracks->type, "SELECT"));
   EXPECT_NE(top->type, inner->type);
   EXPECT_EQ(countof(tracks, "SELECT"), 5);
