@@ -43,8 +43,16 @@ void EXPRARGS::clear() {
 // ---------------------------------------------------------------------------------------
 // Built-in functions
 
-double FUNCTION_FLOOR::evaluate(double x) const { return std::floor(x); }
-double FUNCTION_CEIL::evaluate(double x) const { return std::ceil(x); }
+// Truncated as the evaluator truncates (32 bits); the step is taken on a double so that the
+// ends of the 32-bit range do not wrap.
+double FUNCTION_FLOOR::evaluate(double x) const {
+  double t = truncatevalue(x);
+  return x >= 0 ? t : t - 1;
+}
+double FUNCTION_CEIL::evaluate(double x) const {
+  double t = truncatevalue(x);
+  return x >= 0 ? t + 1 : t;
+}
 double FUNCTION_SIN::evaluate(double x) const { return std::sin(x); }
 double FUNCTION_COS::evaluate(double x) const { return std::cos(x); }
 double FUNCTION_SQRT::evaluate(double x) const { return x > 0 ? std::sqrt(x) : 0; }

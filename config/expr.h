@@ -41,11 +41,15 @@ FUNCTION* makefunction(const char* name);
 class FUNCTION_MATH : public FUNCTION {};
 class FUNCTION_FLOOR : public FUNCTION_MATH {
  public:
-  double evaluate(double x) const override;  // largest whole number not above x
+  // x truncated toward zero, one less for any negative x: FLOOR(-2) is -3, FLOOR(-2.7) is -3.
+  // Description files rely on this, so it is not the mathematical floor.
+  double evaluate(double x) const override;
 };
 class FUNCTION_CEIL : public FUNCTION_MATH {
  public:
-  double evaluate(double x) const override;  // smallest whole number not below x
+  // x truncated toward zero, one more for any x >= 0: CEIL(2) is 3, CEIL(0) is 1, CEIL(-2.7)
+  // is -2. Description files rely on this, so it is not the mathematical ceiling.
+  double evaluate(double x) const override;
 };
 class FUNCTION_SIN : public FUNCTION_MATH {
  public:
