@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "config/nametable.h"
 #include "foundation/astring.h"
-#include "foundation/hashtab.h"
 
 class TREEITEM;
 class TREEITEM_CONTAINER;
@@ -78,9 +78,9 @@ class COMPILERSTATE {
 
   TREEITEM_CONTAINER* rootitem = nullptr;  // owned; created by the core's init
 
-  HASHTAB<SYMBOL*> symbols;      // owns its records
-  HASHTAB<MACRO*> macros;        // owns its records
-  HASHTAB<FUNCTION*> functions;  // owns its records
+  NAMETABLE<SYMBOL*> symbols;      // owns its records
+  NAMETABLE<MACRO*> macros;        // owns its records
+  NAMETABLE<FUNCTION*> functions;  // owns its records
 
   int tablecount = 0;
   VALUETABLE* tables[COMPILE_MAXTABLES] = {};  // owned

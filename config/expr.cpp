@@ -259,7 +259,7 @@ void definedtoken() {
   if (!compilercursor.nexttoken(name, sizeof name) || !name[0]) throwcomperr(COMPERR_SYNTAX);
   if (compilercursor.nextchar() != ')') throwcomperr(COMPERR_SYNTAX);
   SYMBOL* symbol = nullptr;
-  bool known = compilerstate && compilerstate->symbols.lookup(ASTRING(name), symbol);
+  bool known = compilerstate && compilerstate->symbols.lookup(name, symbol);
   addtoken(TOKEN::INTEGER).value.integer = known ? 1 : 0;
 }
 
@@ -281,7 +281,7 @@ void wordtoken(const TREEITEM* context, const char* word) {
   }
   if (compilerstate) {
     SYMBOL* symbol = nullptr;
-    if (compilerstate->symbols.lookup(ASTRING(word), symbol) && symbol) {
+    if (compilerstate->symbols.lookup(word, symbol) && symbol) {
       symbol->marks |= SYMBOL::USED;
       if (symbol->type == SYMBOL::INTEGER)
         addtoken(TOKEN::INTEGER).value.integer = symbol->value.i;
@@ -296,7 +296,7 @@ void wordtoken(const TREEITEM* context, const char* word) {
   name[n] = 0;
   if (compilerstate) {
     FUNCTION* function = nullptr;
-    if (compilerstate->functions.lookup(ASTRING(name), function) && function) {
+    if (compilerstate->functions.lookup(name, function) && function) {
       addtoken(TOKEN::FUNCTION).value.function = function;
       return;
     }

@@ -40,10 +40,9 @@ double evaluatehere(const char* terminators) {
 }
 
 bool issymbolormacro(COMPILERSTATE& state, const char* name) {
-  ASTRING key(name);
   SYMBOL* symbol;
   MACRO* macro;
-  return state.symbols.lookup(key, symbol) || state.macros.lookup(key, macro);
+  return state.symbols.lookup(name, symbol) || state.macros.lookup(name, macro);
 }
 
 // ---- conditional directives ----
@@ -284,7 +283,7 @@ bool expandpass(COMPILERSTATE& state, const char* line, const int* linecontext, 
     const char* end = compilercursor.cursor;
     MACRO* macro = nullptr;
     if (!isalnum(static_cast<unsigned char>(*start)) || state.macros.getcount() == 0 ||
-        !state.macros.lookup(ASTRING(token), macro) || !macro ||
+        !state.macros.lookup(start, static_cast<size_t>(end - start), macro) || !macro ||
         expansion.within(*ctxat(start), macro)) {
       out.put(before, end, ctxat(before), COMPERR_MACROTOOLONG);
       continue;
@@ -488,7 +487,7 @@ void formatincludename(const char* name, bool hasnumber, int32_t number, char* o
 BODYLINE preparebodyline(COMPILERSTATE& state, TEXTSOURCE& source, ENUMBLOCK& enumblock) {
   if (!source.moreinput() || !source.readline(state.workline, COMPILE_LINESIZE))
     return BODYLINE::END;
-  memcpy(state.shownline, state.workline, sizeof state.shownline);
+  memcpy(state.shownline, state.workline, strlen(state.workline) + 1);
 
   compilercursor.cursor = state.workline;
   ptrdiff_t comment = compilercursor.findcomment();
@@ -560,7 +559,7 @@ void definesymbolvalue(COMPILERSTATE& state, const char* name) {
   if (state.condense) symbol->marks |= SYMBOL::CONDENSED;
 }
 
-void dumpdefines(HASHTAB<SYMBOL*>& symbols, FILE* file) {
+void dumpdefines(const NAMETABLE<SYMBOL*>& symbols, FILE* file) {
   HASHPOS pos;
   ASTRING name;
   SYMBOL* symbol;
