@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "config/compilepool.h"
 #include "config/comperr.h"
 #include "config/compstate.h"
 #include "config/textscanner.h"
@@ -89,6 +90,9 @@ FUNCTION* makefunction(const char* name) {
 
 // ---------------------------------------------------------------------------------------
 // Tree
+
+void* EXPRNODE::operator new(std::size_t n) { return compilepoolallocate(n); }
+void EXPRNODE::operator delete(void* p, std::size_t n) noexcept { compilepoolrelease(p, n); }
 
 EXPRNODE::~EXPRNODE() {
   delete left;

@@ -5,6 +5,7 @@
 // may evaluate shared trees, each with its own EXPRARGS.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class TREEITEM;
@@ -80,6 +81,9 @@ class EXPRNODE {
   ~EXPRNODE();
   EXPRNODE(const EXPRNODE&) = delete;
   EXPRNODE& operator=(const EXPRNODE&) = delete;
+  // Nodes live in the compile pool (config/compilepool.h).
+  static void* operator new(std::size_t n);
+  static void operator delete(void* p, std::size_t n) noexcept;
 
   // The tree's value with the given context (nullptr: none). Never fails.
   double evaluate(EXPRARGS* args) const;

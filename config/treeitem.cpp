@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "config/compilepool.h"
 #include "config/comperr.h"
 #include "config/compstate.h"
 #include "config/expr.h"
@@ -293,6 +294,9 @@ uint32_t attrallowed(int kind, int slot) { return allowedtable[kind][slot]; }
 uint32_t attrrequired(int kind, int slot) { return requiredtable[kind][slot]; }
 
 TREEITEM::TREEITEM(int kind) : kind(kind) {}
+
+void* TREEITEM::operator new(std::size_t n) { return compilepoolallocate(n); }
+void TREEITEM::operator delete(void* p, std::size_t n) noexcept { compilepoolrelease(p, n); }
 
 TREEITEM::~TREEITEM() {
   for (int slot = 0; slot < ATTR_COUNTOF; slot++) {

@@ -4,6 +4,7 @@
 // Reading happens on the compiler thread; after the compile the tree is only read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class COMPILERSTATE;
@@ -50,6 +51,9 @@ class TREEITEM {
   virtual ~TREEITEM();
   TREEITEM(const TREEITEM&) = delete;
   TREEITEM& operator=(const TREEITEM&) = delete;
+  // Items live in the compile pool (config/compilepool.h).
+  static void* operator new(std::size_t n);
+  static void operator delete(void* p, std::size_t n) noexcept;
 
   // Called after the header was read and the item appended, before its body is read.
   virtual void open(uint32_t ctx);

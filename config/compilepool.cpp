@@ -1,0 +1,167 @@
+#include "config/compilepool.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KVX_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVX_POOL_ASAN 1
+#endif
+#endif
+
+#ifdef KVX_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+// Free space and given-back objects are poisoned, so that the address sanitizer reports a
+// use after delete or a write past an object into free space as it does on the heap. The
+// leak checker scans the blocks for pointers, as it scans the heap: what an item owns (its
+// texts, its acronym index) is not a leak while the item lives.
+#define POOLPOISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define POOLUNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+// A given-back object is cleared first, so that its old pointers hide no leak.
+#define POOLCLEAR(p, n) memset(p, 0, n)
+#define POOLMAPPED(p, n) __lsan_register_root_region(p, n)
+#define POOLUNMAPPED(p, n) __lsan_unregister_root_region(p, n)
+#else
+#define POOLPOISON(p, n) ((void)(p), (void)(n))
+#define POOLUNPOISON(p, n) ((void)(p), (void)(n))
+#define POOLCLEAR(p, n) ((void)(p), (void)(n))
+#define POOLMAPPED(p, n) ((void)(p), (void)(n))
+#define POOLUNMAPPED(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+
+constexpr size_t GRAIN = alignof(std::max_align_t);  // object sizes are rounded to this
+constexpr size_t MAXPOOLED = 512;                    // larger objects use the heap
+constexpr size_t CLASSES = MAXPOOLED / GRAIN;
+constexpr size_t FIRSTBLOCK = size_t{64} << 10;
+constexpr size_t HUGEBLOCK = size_t{2} << 20;
+
+// The head of every block: the chain of blocks and the block's size.
+struct alignas(GRAIN) BLOCK {
+  BLOCK* next;
+  size_t size;
+};
+
+struct POOL {
+  std::mutex lock;
+  void* freelists[CLASSES] = {};  // per size class, linked through each object's first word
+  char* next = nullptr;           // the unused rest of the newest block
+  char* end = nullptr;
+  BLOCK* blocks = nullptr;
+  size_t blocksize = FIRSTBLOCK;  // size of the next block
+  size_t reserved = 0;
+  size_t live = 0;
+};
+// Never destroyed: trees deleted by static destructors still give their objects back.
+static_assert(std::is_trivially_destructible_v<POOL>);
+constinit POOL pool;
+
+// A new block of the next size, 2 MiB ones aligned to 2 MiB and offered to huge pages.
+// Lock held.
+void newblock() {
+  size_t size = pool.blocksize;
+  char* base;
+  if (size >= HUGEBLOCK) {
+    void* m = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    auto start = reinterpret_cast<uintptr_t>(m);
+    uintptr_t aligned = (start + size - 1) & ~(uintptr_t{size} - 1);
+    if (aligned > start) munmap(m, aligned - start);
+    if (aligned + size < start + 2 * size) munmap(reinterpret_cast<void*>(aligned + size), start + size - aligned);
+    base = reinterpret_cast<char*>(aligned);
+    madvise(base, size, MADV_HUGEPAGE);
+  } else {
+    void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    base = static_cast<char*>(m);
+    pool.blocksize = size * 2;
+  }
+  auto* block = reinterpret_cast<BLOCK*>(base);
+  block->next = pool.blocks;
+  block->size = size;
+  pool.blocks = block;
+  pool.next = base + sizeof(BLOCK);
+  pool.end = base + size;
+  pool.reserved += size;
+  POOLMAPPED(base, size);
+  POOLPOISON(pool.next, static_cast<size_t>(pool.end - pool.next));
+}
+
+// Once no object is out, every block but the first goes back to the system and the first
+// is free again (kept, so that short-lived trees do not map and unmap it each time). Lock
+// held.
+void releaseall() {
+  for (void*& list : pool.freelists) list = nullptr;
+  while (pool.blocks && pool.blocks->next) {
+    BLOCK* block = pool.blocks;
+    size_t size = block->size;
+    pool.blocks = block->next;
+    pool.reserved -= size;
+    POOLUNPOISON(block, size);
+    POOLUNMAPPED(block, size);
+    munmap(block, size);
+  }
+  BLOCK* first = pool.blocks;
+  pool.next = first ? reinterpret_cast<char*>(first) + sizeof(BLOCK) : nullptr;
+  pool.end = first ? reinterpret_cast<char*>(first) + first->size : nullptr;
+  pool.blocksize = FIRSTBLOCK * 2;
+  if (first) POOLPOISON(pool.next, static_cast<size_t>(pool.end - pool.next));
+}
+
+size_t roundup(size_t n) { return n == 0 ? GRAIN : (n + GRAIN - 1) & ~(GRAIN - 1); }
+
+}  // namespace
+
+void* compilepoolallocate(std::size_t n) {
+  size_t size = roundup(n);
+  if (size > MAXPOOLED) return ::operator new(n);
+  std::lock_guard<std::mutex> hold(pool.lock);
+  void*& list = pool.freelists[size / GRAIN - 1];
+  void* p = list;
+  if (p) {
+    POOLUNPOISON(p, sizeof(void*));
+    list = *static_cast<void**>(p);
+  } else {
+    if (static_cast<size_t>(pool.end - pool.next) < size) newblock();
+    p = pool.next;
+    pool.next += size;
+  }
+  POOLUNPOISON(p, size);
+  ++pool.live;
+  return p;
+}
+
+void compilepoolrelease(void* p, std::size_t n) noexcept {
+  if (!p) return;
+  size_t size = roundup(n);
+  if (size > MAXPOOLED) {
+    ::operator delete(p);
+    return;
+  }
+  std::lock_guard<std::mutex> hold(pool.lock);
+  void*& list = pool.freelists[size / GRAIN - 1];
+  POOLCLEAR(p, size);
+  *static_cast<void**>(p) = list;
+  list = p;
+  POOLPOISON(p, size);
+  if (--pool.live == 0) releaseall();
+}
+
+std::size_t compilepoolreserved() noexcept {
+  std::lock_guard<std::mutex> hold(pool.lock);
+  return pool.reserved;
+}
+
+std::size_t compilepoollive() noexcept {
+  std::lock_guard<std::mutex> hold(pool.lock);
+  return pool.live;
+}

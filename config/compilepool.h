@@ -1,0 +1,22 @@
+// The memory of the compiled item tree: TREEITEM and EXPRNODE objects come from here (their
+// own operator new and delete), not from one heap block each. Objects are cut in turn from
+// large blocks and given back to a free list per size, so that building a tree of tens of
+// thousands of items touches few fresh pages and tearing it down frees nothing node by
+// node; once the last object is given back, every block but the first (64 KiB) goes back to
+// the system. Blocks grow from 64 KiB to 2 MiB; the 2 MiB blocks are aligned for, and
+// offered to, huge pages.
+// Any thread; one lock guards the pool.
+#pragma once
+
+#include <cstddef>
+
+// Space for one object of n bytes (aligned for any object); larger objects than the pool
+// keeps come from the global heap. Throws std::bad_alloc when no memory is left.
+void* compilepoolallocate(std::size_t n);
+// Gives back an object of n bytes (the size it was taken with). nullptr does nothing.
+void compilepoolrelease(void* p, std::size_t n) noexcept;
+
+// Bytes in blocks that the pool holds now (for tests and figures).
+std::size_t compilepoolreserved() noexcept;
+// Objects out of the pool now.
+std::size_t compilepoollive() noexcept;
