@@ -298,14 +298,47 @@ TREEITEM::TREEITEM(int kind) : kind(kind) {}
 void* TREEITEM::operator new(std::size_t n) { return compilepoolallocate(n); }
 void TREEITEM::operator delete(void* p, std::size_t n) noexcept { compilepoolrelease(p, n); }
 
+const ATTRIBUTE ATTRIBUTES::NONE = {};
+
+ATTRIBUTES::~ATTRIBUTES() {
+  while (CHUNK* c = more) {
+    more = c->next;
+    compilepoolrelease(c, sizeof(CHUNK));
+  }
+}
+
+ATTRIBUTE& ATTRIBUTES::add(int slot) {
+  ATTRIBUTE* value;
+  if (count < LOCAL) {
+    ids[count] = static_cast<uint8_t>(slot);
+    value = &local[count];
+  } else {
+    CHUNK** link = &more;
+    while (*link != nullptr && (*link)->count == CHUNKSLOTS) link = &(*link)->next;
+    if (*link == nullptr) {
+      auto* c = static_cast<CHUNK*>(compilepoolallocate(sizeof(CHUNK)));
+      c->next = nullptr;
+      c->count = 0;
+      *link = c;
+    }
+    CHUNK* c = *link;
+    c->ids[c->count] = static_cast<uint8_t>(slot);
+    value = &c->values[c->count++];
+  }
+  *value = ATTRIBUTE{};
+  ++count;
+  given |= 1u << slot;
+  return *value;
+}
+
 TREEITEM::~TREEITEM() {
-  for (int slot = 0; slot < ATTR_COUNTOF; slot++) {
+  attributes.foreach([](int slot, const ATTRIBUTE& value) {
     switch (attrinfo[slot].kind) {
-      case ATTRKIND_TEXT: delete[] attributes[slot].text; break;
-      case ATTRKIND_EXPRESSION: delete attributes[slot].expr; break;
+      case ATTRKIND_TEXT: delete[] value.text; break;
+      case ATTRKIND_EXPRESSION: delete value.expr; break;
       default: break;
     }
-  }
+  });
   if (acronyms != nullptr && deleteacronymtrie != nullptr) deleteacronymtrie(acronyms);
   TREEITEM* child = firstchild;
   while (child != nullptr) {
@@ -354,7 +387,7 @@ char TREEITEM::parseattributes(uint32_t ctx) {
   char token[1024];
   char value[1024];
   // A name read before the list counts as given.
-  uint32_t given = attributes[ATTR_NAME].text != nullptr ? 1u << ATTR_NAME : 0;
+  uint32_t given = name() != nullptr ? 1u << ATTR_NAME : 0;
   char end = 0;
   for (;;) {
     if (!compilercursor.nexttoken(token, sizeof token)) throwcomperr(COMPERR_SYNTAX);
@@ -451,7 +484,7 @@ void TREEITEM::reopen(TREEITEM* newitem, bool body, TEXTSOURCE& source, uint32_t
   }
   TREEITEM* found = findnamedchild(scope, item->name());
   if (found == nullptr) throwcomperr(COMPERR_UNDEFINED);
-  if (item->attributes[ATTR_ID].text != nullptr) {
+  if (item->text(ATTR_ID) != nullptr) {
     delete[] found->attributes[ATTR_ID].text;
     found->attributes[ATTR_ID].text = item->attributes[ATTR_ID].text;
     item->attributes[ATTR_ID].text = nullptr;

@@ -43,6 +43,66 @@ union ATTRIBUTE {
   EXPRNODE* expr;
 };
 
+// The attribute slots of an item, kept sparse (an item gives a few of the 32): slot for
+// slot as an array of ATTRIBUTE. Reading a slot of a const item that was not given yields
+// zero; indexing a non-const item gives the slot for writing and adds it (zero) when it was
+// not there. An added slot never moves: a reference to it stays valid as long as the item.
+// The values are the item's to free; the slots themselves are freed here. Compiler thread
+// while the tree is built; any thread may read a const item afterwards.
+class ATTRIBUTES {
+ public:
+  ATTRIBUTES() = default;
+  ~ATTRIBUTES();
+  ATTRIBUTES(const ATTRIBUTES&) = delete;
+  ATTRIBUTES& operator=(const ATTRIBUTES&) = delete;
+
+  const ATTRIBUTE& operator[](int slot) const {
+    if ((given & (1u << slot)) == 0) return NONE;
+    return *find(slot);
+  }
+  ATTRIBUTE& operator[](int slot) {
+    if ((given & (1u << slot)) == 0) return add(slot);
+    return *const_cast<ATTRIBUTE*>(find(slot));
+  }
+  // True when the slot was added.
+  bool has(int slot) const { return (given & (1u << slot)) != 0; }
+  // Calls f(slot, value) for every added slot, in the order they were added.
+  template <class F>
+  void foreach(F f) const {
+    for (int i = 0; i < count && i < LOCAL; ++i) f(ids[i], local[i]);
+    for (const CHUNK* c = more; c != nullptr; c = c->next)
+      for (int i = 0; i < c->count; ++i) f(c->ids[i], c->values[i]);
+  }
+
+ private:
+  static constexpr int LOCAL = 4;  // slots held in the item itself
+  static constexpr int CHUNKSLOTS = 6;
+  // Further slots, in blocks of the compile pool.
+  struct CHUNK {
+    CHUNK* next;
+    uint8_t ids[CHUNKSLOTS];
+    uint8_t count;
+    ATTRIBUTE values[CHUNKSLOTS];
+  };
+  static const ATTRIBUTE NONE;
+
+  const ATTRIBUTE* find(int slot) const {
+    for (int i = 0; i < LOCAL; ++i)
+      if (i < count && ids[i] == slot) return &local[i];
+    for (const CHUNK* c = more; c != nullptr; c = c->next)
+      for (int i = 0; i < c->count; ++i)
+        if (c->ids[i] == slot) return &c->values[i];
+    return &NONE;
+  }
+  ATTRIBUTE& add(int slot);
+
+  uint32_t given = 0;  // bit 1 << slot for every added slot
+  uint8_t count = 0;   // slots added
+  uint8_t ids[LOCAL] = {};
+  ATTRIBUTE local[LOCAL] = {};
+  CHUNK* more = nullptr;  // owned; newest last
+};
+
 class TREEITEM {
  public:
   explicit TREEITEM(int kind);
@@ -91,7 +151,7 @@ class TREEITEM {
   TREEITEM* firstchild = nullptr;
   TREEITEM* lastchild = nullptr;
   COMPILERSTATE* context = nullptr;
-  ATTRIBUTE attributes[ATTR_COUNTOF] = {};
+  ATTRIBUTES attributes;
   AOBJECT* runtimeobject = nullptr;
   ACRONYMTRIE* acronyms = nullptr;  // owned; deleted through a hook the core installs
   int pathtype = 0;
