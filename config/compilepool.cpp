@@ -42,13 +42,13 @@ namespace {
 constexpr size_t GRAIN = alignof(std::max_align_t);  // object sizes are rounded to this
 constexpr size_t MAXPOOLED = 512;                    // larger objects use the heap
 constexpr size_t CLASSES = MAXPOOLED / GRAIN;
-constexpr size_t FIRSTBLOCK = size_t{64} << 10;
-constexpr size_t HUGEBLOCK = size_t{2} << 20;
+// Blocks are the size of a huge page and aligned to it: faulting fresh pages in one by one
+// costs more than the compile's work on them, and one huge page stands for 512.
+constexpr size_t BLOCKSIZE = size_t{2} << 20;
 
-// The head of every block: the chain of blocks and the block's size.
+// The head of every block: the chain of blocks.
 struct alignas(GRAIN) BLOCK {
   BLOCK* next;
-  size_t size;
 };
 
 struct POOL {
@@ -57,7 +57,6 @@ struct POOL {
   char* next = nullptr;           // the unused rest of the newest block
   char* end = nullptr;
   BLOCK* blocks = nullptr;
-  size_t blocksize = FIRSTBLOCK;  // size of the next block
   size_t reserved = 0;
   size_t live = 0;
 };
@@ -65,34 +64,23 @@ struct POOL {
 static_assert(std::is_trivially_destructible_v<POOL>);
 constinit POOL pool;
 
-// A new block of the next size, 2 MiB ones aligned to 2 MiB and offered to huge pages.
-// Lock held.
+// A new block, offered to huge pages. Lock held.
 void newblock() {
-  size_t size = pool.blocksize;
-  char* base;
-  if (size >= HUGEBLOCK) {
-    void* m = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
-    auto start = reinterpret_cast<uintptr_t>(m);
-    uintptr_t aligned = (start + size - 1) & ~(uintptr_t{size} - 1);
-    if (aligned > start) munmap(m, aligned - start);
-    if (aligned + size < start + 2 * size) munmap(reinterpret_cast<void*>(aligned + size), start + size - aligned);
-    base = reinterpret_cast<char*>(aligned);
-    madvise(base, size, MADV_HUGEPAGE);
-  } else {
-    void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
-    base = static_cast<char*>(m);
-    pool.blocksize = size * 2;
-  }
+  void* m = mmap(nullptr, 2 * BLOCKSIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  auto start = reinterpret_cast<uintptr_t>(m);
+  uintptr_t aligned = (start + BLOCKSIZE - 1) & ~(uintptr_t{BLOCKSIZE} - 1);
+  if (aligned > start) munmap(m, aligned - start);
+  munmap(reinterpret_cast<void*>(aligned + BLOCKSIZE), start + BLOCKSIZE - aligned);
+  char* base = reinterpret_cast<char*>(aligned);
+  madvise(base, BLOCKSIZE, MADV_HUGEPAGE);
   auto* block = reinterpret_cast<BLOCK*>(base);
   block->next = pool.blocks;
-  block->size = size;
   pool.blocks = block;
   pool.next = base + sizeof(BLOCK);
-  pool.end = base + size;
-  pool.reserved += size;
-  POOLMAPPED(base, size);
+  pool.end = base + BLOCKSIZE;
+  pool.reserved += BLOCKSIZE;
+  POOLMAPPED(base, BLOCKSIZE);
   POOLPOISON(pool.next, static_cast<size_t>(pool.end - pool.next));
 }
 
@@ -103,17 +91,15 @@ void releaseall() {
   for (void*& list : pool.freelists) list = nullptr;
   while (pool.blocks && pool.blocks->next) {
     BLOCK* block = pool.blocks;
-    size_t size = block->size;
     pool.blocks = block->next;
-    pool.reserved -= size;
-    POOLUNPOISON(block, size);
-    POOLUNMAPPED(block, size);
-    munmap(block, size);
+    pool.reserved -= BLOCKSIZE;
+    POOLUNPOISON(block, BLOCKSIZE);
+    POOLUNMAPPED(block, BLOCKSIZE);
+    munmap(block, BLOCKSIZE);
   }
   BLOCK* first = pool.blocks;
   pool.next = first ? reinterpret_cast<char*>(first) + sizeof(BLOCK) : nullptr;
-  pool.end = first ? reinterpret_cast<char*>(first) + first->size : nullptr;
-  pool.blocksize = FIRSTBLOCK * 2;
+  pool.end = first ? reinterpret_cast<char*>(first) + BLOCKSIZE : nullptr;
   if (first) POOLPOISON(pool.next, static_cast<size_t>(pool.end - pool.next));
 }
 

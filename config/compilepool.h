@@ -1,10 +1,10 @@
-// The memory of the compiled item tree: TREEITEM and EXPRNODE objects come from here (their
-// own operator new and delete), not from one heap block each. Objects are cut in turn from
+// The memory of the compiled description: items (TREEITEM and their attribute slots),
+// expression nodes, symbols and macros come from here (their own operator new and delete),
+// not from one heap block each. Objects are cut in turn from
 // large blocks and given back to a free list per size, so that building a tree of tens of
 // thousands of items touches few fresh pages and tearing it down frees nothing node by
-// node; once the last object is given back, every block but the first (64 KiB) goes back to
-// the system. Blocks grow from 64 KiB to 2 MiB; the 2 MiB blocks are aligned for, and
-// offered to, huge pages.
+// node; once the last object is given back, every block but the first goes back to the
+// system. Blocks are 2 MiB, aligned for and offered to huge pages.
 // Any thread; one lock guards the pool.
 #pragma once
 

@@ -108,7 +108,7 @@ void FILESOURCE::push(int lvl, int fd, const char* name) {
   OPENFILE& f = files[lvl];
   f.fd = fd;
   f.pos = f.len = 0;
-  if (!f.block) f.block = std::make_unique<char[]>(SOURCE_BLOCKSIZE);
+  if (!f.block) f.block.reset(new char[SOURCE_BLOCKSIZE]);  // not cleared: read() fills it
   innermost = lvl;
   filenames[lvl] = name;
   linecount[lvl] = 0;

@@ -14,7 +14,7 @@
 namespace {
 
 // Many objects of mixed sizes, each filled with its own byte, come out distinct, aligned
-// and intact through several blocks (past the 2 MiB ones); a given-back object is taken
+// and intact through several blocks; a given-back object is taken
 // again for its size.
 TEST(COMPILEPOOL, ObjectsThroughManyBlocksAndBack) {
   size_t live = compilepoollive();
@@ -59,7 +59,7 @@ TEST(COMPILEPOOL, EmptiedPoolKeepsOneBlock) {
   EXPECT_GT(compilepoolreserved(), size_t{4} << 20);
   for (void* p : objects) compilepoolrelease(p, 336);
   EXPECT_EQ(compilepoollive(), 0u);
-  EXPECT_EQ(compilepoolreserved(), size_t{64} << 10);
+  EXPECT_EQ(compilepoolreserved(), size_t{2} << 20);
 }
 
 TEST(COMPILEPOOL, LargeObjectsComeFromTheHeap) {
