@@ -2,10 +2,12 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <type_traits>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -51,8 +53,22 @@ struct alignas(GRAIN) BLOCK {
   BLOCK* next;
 };
 
+// The pool's lock: it is held for a few instructions, so a waiter spins (yielding) rather
+// than sleeps.
+class POOLLOCK {
+ public:
+  void lock() noexcept {
+    while (held.exchange(true, std::memory_order_acquire))
+      while (held.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() noexcept { held.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held{false};
+};
+
 struct POOL {
-  std::mutex lock;
+  POOLLOCK lock;
   void* freelists[CLASSES] = {};  // per size class, linked through each object's first word
   char* next = nullptr;           // the unused rest of the newest block
   char* end = nullptr;
@@ -105,25 +121,71 @@ void releaseall() {
 
 size_t roundup(size_t n) { return n == 0 ? GRAIN : (n + GRAIN - 1) & ~(GRAIN - 1); }
 
+// Cuts size bytes (at most a block's room) aligned to align from the newest block, or from a
+// new one when they do not fit. Lock held.
+char* cut(size_t size, size_t align) {
+  for (;;) {
+    if (pool.next) {
+      uintptr_t at = (reinterpret_cast<uintptr_t>(pool.next) + align - 1) & ~(uintptr_t{align} - 1);
+      char* p = reinterpret_cast<char*>(at);
+      if (p <= pool.end && static_cast<size_t>(pool.end - p) >= size) {
+        pool.next = p + size;
+        return p;
+      }
+    }
+    newblock();
+  }
+}
+
+constexpr size_t MAXTEXT = 4096;  // longer texts come from the heap
+
 }  // namespace
 
 void* compilepoolallocate(std::size_t n) {
   size_t size = roundup(n);
   if (size > MAXPOOLED) return ::operator new(n);
-  std::lock_guard<std::mutex> hold(pool.lock);
+  std::lock_guard<POOLLOCK> hold(pool.lock);
   void*& list = pool.freelists[size / GRAIN - 1];
   void* p = list;
   if (p) {
     POOLUNPOISON(p, sizeof(void*));
     list = *static_cast<void**>(p);
   } else {
-    if (static_cast<size_t>(pool.end - pool.next) < size) newblock();
-    p = pool.next;
-    pool.next += size;
+    p = cut(size, GRAIN);
   }
   POOLUNPOISON(p, size);
   ++pool.live;
   return p;
+}
+
+char* compilepooltext(const char* text, std::size_t n) {
+  char* copy;
+  if (n + 1 > MAXTEXT) {
+    copy = new char[n + 1];
+  } else {
+    std::lock_guard<POOLLOCK> hold(pool.lock);
+    copy = cut(n + 1, 1);
+    POOLUNPOISON(copy, n + 1);
+  }
+  memcpy(copy, text, n);
+  copy[n] = 0;
+  return copy;
+}
+
+void compilepoolforgettext(char* text) noexcept {
+  if (!text) return;
+  size_t n = strlen(text) + 1;
+  std::lock_guard<POOLLOCK> hold(pool.lock);
+  POOLCLEAR(text, n);
+  POOLPOISON(text, n);
+}
+
+bool compilepoolowns(const void* p) noexcept {
+  uintptr_t base = reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{BLOCKSIZE} - 1);
+  std::lock_guard<POOLLOCK> hold(pool.lock);
+  for (const BLOCK* b = pool.blocks; b != nullptr; b = b->next)
+    if (reinterpret_cast<uintptr_t>(b) == base) return true;
+  return false;
 }
 
 void compilepoolrelease(void* p, std::size_t n) noexcept {
@@ -133,7 +195,7 @@ void compilepoolrelease(void* p, std::size_t n) noexcept {
     ::operator delete(p);
     return;
   }
-  std::lock_guard<std::mutex> hold(pool.lock);
+  std::lock_guard<POOLLOCK> hold(pool.lock);
   void*& list = pool.freelists[size / GRAIN - 1];
   POOLCLEAR(p, size);
   *static_cast<void**>(p) = list;
@@ -143,11 +205,11 @@ void compilepoolrelease(void* p, std::size_t n) noexcept {
 }
 
 std::size_t compilepoolreserved() noexcept {
-  std::lock_guard<std::mutex> hold(pool.lock);
+  std::lock_guard<POOLLOCK> hold(pool.lock);
   return pool.reserved;
 }
 
 std::size_t compilepoollive() noexcept {
-  std::lock_guard<std::mutex> hold(pool.lock);
+  std::lock_guard<POOLLOCK> hold(pool.lock);
   return pool.live;
 }

@@ -234,11 +234,16 @@ struct DEPTHGUARD {
   DEPTHGUARD& operator=(const DEPTHGUARD&) = delete;
 };
 
-char* copytext(const char* text) {
-  size_t n = strlen(text);
-  char* copy = new char[n + 1];
-  memcpy(copy, text, n + 1);
-  return copy;
+// A text attribute read from the description, kept in the compile pool.
+char* copytext(const char* text) { return compilepooltext(text, strlen(text)); }
+
+// Text attributes come from the reader (the compile pool) or from other code (new[]).
+void freetext(char* text) {
+  if (text == nullptr) return;
+  if (compilepoolowns(text))
+    compilepoolforgettext(text);
+  else
+    delete[] text;
 }
 
 bool issinglechar(const char* token) { return token[0] != 0 && token[1] == 0; }
@@ -272,15 +277,23 @@ ATTRKIND attrkind(int slot) {
   return slot >= 0 && slot < ATTR_COUNTOF ? attrinfo[slot].kind : ATTRKIND_TEXT;
 }
 
+namespace {
+// The first letters compared before the whole word (the table's words start with a letter).
+bool samefirstletter(const char* a, const char* b) { return (*a | 0x20) == (*b | 0x20); }
+}  // namespace
+
 int findtagkind(const char* keyword) {
   for (int kind = 0; kind < TAG_COUNT; kind++)
-    if (strcasecmp(keyword, taginfo[kind].keyword) == 0) return kind;
+    if (samefirstletter(keyword, taginfo[kind].keyword) &&
+        strcasecmp(keyword, taginfo[kind].keyword) == 0)
+      return kind;
   return -1;
 }
 
 int findattr(const char* name) {
   for (int slot = 0; slot < ATTR_COUNTOF; slot++)
-    if (strcasecmp(name, attrinfo[slot].name) == 0) return slot;
+    if (samefirstletter(name, attrinfo[slot].name) && strcasecmp(name, attrinfo[slot].name) == 0)
+      return slot;
   return -1;
 }
 
@@ -334,7 +347,7 @@ ATTRIBUTE& ATTRIBUTES::add(int slot) {
 TREEITEM::~TREEITEM() {
   attributes.foreach([](int slot, const ATTRIBUTE& value) {
     switch (attrinfo[slot].kind) {
-      case ATTRKIND_TEXT: delete[] value.text; break;
+      case ATTRKIND_TEXT: freetext(value.text); break;
       case ATTRKIND_EXPRESSION: delete value.expr; break;
       default: break;
     }
@@ -485,7 +498,7 @@ void TREEITEM::reopen(TREEITEM* newitem, bool body, TEXTSOURCE& source, uint32_t
   TREEITEM* found = findnamedchild(scope, item->name());
   if (found == nullptr) throwcomperr(COMPERR_UNDEFINED);
   if (item->text(ATTR_ID) != nullptr) {
-    delete[] found->attributes[ATTR_ID].text;
+    freetext(found->attributes[ATTR_ID].text);
     found->attributes[ATTR_ID].text = item->attributes[ATTR_ID].text;
     item->attributes[ATTR_ID].text = nullptr;
   }

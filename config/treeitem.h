@@ -36,7 +36,8 @@ enum ATTRSLOT : int {
 enum ATTRKIND : int { ATTRKIND_TEXT = 0, ATTRKIND_INTEGER, ATTRKIND_EXPRESSION, ATTRKIND_HEX };
 
 // One attribute slot: an owned text, an integer or an owned compiled expression, by the
-// attribute's kind; all zero when not given.
+// attribute's kind; all zero when not given. Texts the reader copies live in the compile
+// pool; a text set by other code is allocated with new[]; the item frees either kind.
 union ATTRIBUTE {
   char* text;
   int32_t integer;

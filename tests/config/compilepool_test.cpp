@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "config/expr.h"
@@ -84,6 +85,25 @@ TEST(COMPILEPOOL, ItemsAndExpressionNodesLiveInThePool) {
   EXPECT_EQ(compilepoollive(), live);
 }
 
+// Texts are copied into the pool and told apart from texts of the heap; a text too long for
+// the pool comes from the heap.
+TEST(COMPILEPOOL, TextsAndWhoOwnsThem) {
+  auto keep = std::make_unique<EXPRNODE>(EXPRNODE::INTEGER);  // the pool stays in use
+  char* text = compilepooltext("MIX x", 3);
+  EXPECT_STREQ(text, "MIX");
+  EXPECT_TRUE(compilepoolowns(text));
+  std::string big(5000, 'b');
+  char* heap = compilepooltext(big.c_str(), big.size());
+  EXPECT_EQ(heap, big);
+  EXPECT_FALSE(compilepoolowns(heap));
+  delete[] heap;
+  auto other = std::make_unique<char[]>(8);
+  EXPECT_FALSE(compilepoolowns(other.get()));
+  EXPECT_FALSE(compilepoolowns(&big));
+  EXPECT_TRUE(compilepoolowns(keep.get()));
+  compilepoolforgettext(text);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define POOL_ASAN 1
 #elif defined(__has_feature)
@@ -102,6 +122,16 @@ TEST(COMPILEPOOLDeathTest, UseAfterDeleteIsReported) {
         delete node;
         volatile int kind = node->kind;
         (void)kind;
+        delete keep;
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        EXPRNODE* keep = new EXPRNODE(EXPRNODE::INTEGER);
+        char* text = compilepooltext("name", 4);
+        compilepoolforgettext(text);
+        volatile char c = text[0];
+        (void)c;
         delete keep;
       },
       "use-after-poison");
