@@ -101,7 +101,8 @@ class NAMETABLE {
            memcmp(static_cast<const char*>(node->key), text, length) == 0;
   }
 
-  // Linear probing in a power-of-two array kept at most half full.
+  // Linear probing in a power-of-two array kept at most three quarters full (the slots carry
+  // the hash, so a probe past a slot rarely looks at its name).
   NODE* find(const char* text, size_t length, uint32_t hash) const noexcept {
     if (!capacity) return nullptr;
     for (size_t i = hash & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
@@ -112,7 +113,7 @@ class NAMETABLE {
   }
 
   void insert(uint32_t hash, NODE* node) {
-    if ((used + 1) * 2 > capacity) grow();
+    if ((used + 1) * 4 > capacity * 3) grow();
     size_t i = hash & (capacity - 1);
     while (slots[i].node) i = (i + 1) & (capacity - 1);
     slots[i] = SLOT{hash, node};
