@@ -25,6 +25,11 @@ bool sameword(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 bool isblankchar(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// A letter or digit of the "C" locale (the scanner's classes).
+bool isalnumchar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 // Compiles the expression at the compiler cursor up to one of terminators and evaluates it
 // without arguments.
 double evaluatehere(const char* terminators) {
@@ -293,7 +298,7 @@ bool expandpass(COMPILERSTATE& state, const char* line, const int* linecontext, 
     compilercursor.nexttoken(token, sizeof token);
     const char* end = compilercursor.cursor;
     MACRO* macro = nullptr;
-    if (!isalnum(static_cast<unsigned char>(*start)) || state.macros.getcount() == 0 ||
+    if (!isalnumchar(*start) || state.macros.getcount() == 0 ||
         !state.macros.lookup(start, static_cast<size_t>(end - start), macro) || !macro ||
         expansion.within(*ctxat(start), macro)) {
       out.put(before, end, ctxat(before), COMPERR_MACROTOOLONG);
