@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "config/comperr.h"
 #include "core/vorthane.h"
@@ -74,27 +75,32 @@ std::string itemfile(int f) {
   return s.str();
 }
 
+// Writes the description ("main.xmc" and its include files) into folder (ending in '/').
+DESCRIPTION writedescription(const std::string& folder) {
+  DESCRIPTION d;
+  d.folder = folder;
+  std::ostringstream main;
+  main << "// the description\n";
+  for (int f = 0; f < DEFFILES; ++f) {
+    std::string name = "defs_" + std::to_string(f) + ".xmc";
+    writefile(d, name, deffile(f));
+    main << "#include \"" << name << "\"\n";
+  }
+  main << "HIERARCHY {\n  SECTION MIX ( count=M0_1(2,3) )\n}\n";
+  for (int f = 0; f < ITEMFILES; ++f) {
+    std::string name = "items_" + std::to_string(f) + ".xmc";
+    writefile(d, name, itemfile(f));
+    main << "#include \"" << name << "\"\n";
+  }
+  writefile(d, "main.xmc", main.str());
+  return d;
+}
+
 const DESCRIPTION& description() {
   static DESCRIPTION d = [] {
-    DESCRIPTION d;
     char pattern[] = "/tmp/kvxcompilebenchXXXXXX";
     if (!mkdtemp(pattern)) std::abort();
-    d.folder = std::string(pattern) + "/";
-    std::ostringstream main;
-    main << "// the description\n";
-    for (int f = 0; f < DEFFILES; ++f) {
-      std::string name = "defs_" + std::to_string(f) + ".xmc";
-      writefile(d, name, deffile(f));
-      main << "#include \"" << name << "\"\n";
-    }
-    main << "HIERARCHY {\n  SECTION MIX ( count=M0_1(2,3) )\n}\n";
-    for (int f = 0; f < ITEMFILES; ++f) {
-      std::string name = "items_" + std::to_string(f) + ".xmc";
-      writefile(d, name, itemfile(f));
-      main << "#include \"" << name << "\"\n";
-    }
-    writefile(d, "main.xmc", main.str());
-    return d;
+    return writedescription(std::string(pattern) + "/");
   }();
   return d;
 }
@@ -153,7 +159,20 @@ BENCHMARK(BM_CppPreprocessOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
+// --write-description=FOLDER writes the description into the (existing) folder, prints its
+// line count and runs nothing: the process-level comparison of scripts/bench compiles it.
 int main(int argc, char** argv) {
+  constexpr std::string_view WRITE = "--write-description=";
+  if (argc == 2 && std::string_view(argv[1]).substr(0, WRITE.size()) == WRITE) {
+    std::string folder(std::string_view(argv[1]).substr(WRITE.size()));
+    if (folder.empty() || !fs::is_directory(folder)) {
+      std::fprintf(stderr, "%s: no folder %s\n", argv[0], folder.c_str());
+      return 2;
+    }
+    if (folder.back() != '/') folder += '/';
+    std::printf("%ld\n", writedescription(folder).lines);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

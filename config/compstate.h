@@ -6,11 +6,12 @@
 // Compiler thread only (start-up, the main window's thread); no lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "config/nametable.h"
 #include "foundation/astring.h"
-#include "foundation/hashtab.h"
 
 class TREEITEM;
 class TREEITEM_CONTAINER;
@@ -29,18 +30,35 @@ struct SYMBOL {
   } value{};
 
   double number() const { return type == INTEGER ? value.i : value.d; }
+
+  // Symbols live in the compile pool (config/compilepool.h).
+  static void* operator new(std::size_t n);
+  static void operator delete(void* p, std::size_t n) noexcept;
 };
 
 // A configuration macro (owned by the macro table). In the body a byte of value k from 1 to
 // 31 stands for parameter k.
 struct MACRO {
   int paramcount = 0;
-  char** paramnames = nullptr;  // paramcount owned texts
-  char* body = nullptr;         // owned, at most 2047 characters
+  char** paramnames = nullptr;  // paramcount texts, in storage
+  char* body = nullptr;         // at most 2047 characters, in storage
+  // Owned: one block of the compile pool that holds the name pointers, the names and the
+  // body (setstorage).
+  char* storage = nullptr;
+  size_t storagesize = 0;
+
   MACRO() = default;
   MACRO(const MACRO&) = delete;
   MACRO& operator=(const MACRO&) = delete;
   ~MACRO();
+  // Macros live in the compile pool (config/compilepool.h).
+  static void* operator new(std::size_t n);
+  static void operator delete(void* p, std::size_t n) noexcept;
+
+  // Takes the parameter names (count texts of the given lengths) and the body (length bytes)
+  // into one new block; a block held before is given back.
+  void setstorage(int count, const char* const* names, const size_t* lengths, const char* text,
+                  size_t length);
 };
 
 // One entry of the conditional stack.
@@ -78,9 +96,9 @@ class COMPILERSTATE {
 
   TREEITEM_CONTAINER* rootitem = nullptr;  // owned; created by the core's init
 
-  HASHTAB<SYMBOL*> symbols;      // owns its records
-  HASHTAB<MACRO*> macros;        // owns its records
-  HASHTAB<FUNCTION*> functions;  // owns its records
+  NAMETABLE<SYMBOL*> symbols;      // owns its records
+  NAMETABLE<MACRO*> macros;        // owns its records
+  NAMETABLE<FUNCTION*> functions;  // owns its records
 
   int tablecount = 0;
   VALUETABLE* tables[COMPILE_MAXTABLES] = {};  // owned

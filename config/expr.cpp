@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "config/compilepool.h"
 #include "config/comperr.h"
 #include "config/compstate.h"
 #include "config/textscanner.h"
@@ -43,8 +44,16 @@ void EXPRARGS::clear() {
 // ---------------------------------------------------------------------------------------
 // Built-in functions
 
-double FUNCTION_FLOOR::evaluate(double x) const { return std::floor(x); }
-double FUNCTION_CEIL::evaluate(double x) const { return std::ceil(x); }
+// Truncated as the evaluator truncates (32 bits); the step is taken on a double so that the
+// ends of the 32-bit range do not wrap.
+double FUNCTION_FLOOR::evaluate(double x) const {
+  double t = truncatevalue(x);
+  return x >= 0 ? t : t - 1;
+}
+double FUNCTION_CEIL::evaluate(double x) const {
+  double t = truncatevalue(x);
+  return x >= 0 ? t + 1 : t;
+}
 double FUNCTION_SIN::evaluate(double x) const { return std::sin(x); }
 double FUNCTION_COS::evaluate(double x) const { return std::cos(x); }
 double FUNCTION_SQRT::evaluate(double x) const { return x > 0 ? std::sqrt(x) : 0; }
@@ -81,6 +90,9 @@ FUNCTION* makefunction(const char* name) {
 
 // ---------------------------------------------------------------------------------------
 // Tree
+
+void* EXPRNODE::operator new(std::size_t n) { return compilepoolallocate(n); }
+void EXPRNODE::operator delete(void* p, std::size_t n) noexcept { compilepoolrelease(p, n); }
 
 EXPRNODE::~EXPRNODE() {
   delete left;
@@ -251,7 +263,7 @@ void definedtoken() {
   if (!compilercursor.nexttoken(name, sizeof name) || !name[0]) throwcomperr(COMPERR_SYNTAX);
   if (compilercursor.nextchar() != ')') throwcomperr(COMPERR_SYNTAX);
   SYMBOL* symbol = nullptr;
-  bool known = compilerstate && compilerstate->symbols.lookup(ASTRING(name), symbol);
+  bool known = compilerstate && compilerstate->symbols.lookup(name, symbol);
   addtoken(TOKEN::INTEGER).value.integer = known ? 1 : 0;
 }
 
@@ -273,7 +285,7 @@ void wordtoken(const TREEITEM* context, const char* word) {
   }
   if (compilerstate) {
     SYMBOL* symbol = nullptr;
-    if (compilerstate->symbols.lookup(ASTRING(word), symbol) && symbol) {
+    if (compilerstate->symbols.lookup(word, symbol) && symbol) {
       symbol->marks |= SYMBOL::USED;
       if (symbol->type == SYMBOL::INTEGER)
         addtoken(TOKEN::INTEGER).value.integer = symbol->value.i;
@@ -288,7 +300,7 @@ void wordtoken(const TREEITEM* context, const char* word) {
   name[n] = 0;
   if (compilerstate) {
     FUNCTION* function = nullptr;
-    if (compilerstate->functions.lookup(ASTRING(name), function) && function) {
+    if (compilerstate->functions.lookup(name, function) && function) {
       addtoken(TOKEN::FUNCTION).value.function = function;
       return;
     }

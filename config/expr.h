@@ -5,6 +5,7 @@
 // may evaluate shared trees, each with its own EXPRARGS.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class TREEITEM;
@@ -41,11 +42,15 @@ FUNCTION* makefunction(const char* name);
 class FUNCTION_MATH : public FUNCTION {};
 class FUNCTION_FLOOR : public FUNCTION_MATH {
  public:
-  double evaluate(double x) const override;  // largest whole number not above x
+  // x truncated toward zero, one less for any negative x: FLOOR(-2) is -3, FLOOR(-2.7) is -3.
+  // Description files rely on this, so it is not the mathematical floor.
+  double evaluate(double x) const override;
 };
 class FUNCTION_CEIL : public FUNCTION_MATH {
  public:
-  double evaluate(double x) const override;  // smallest whole number not below x
+  // x truncated toward zero, one more for any x >= 0: CEIL(2) is 3, CEIL(0) is 1, CEIL(-2.7)
+  // is -2. Description files rely on this, so it is not the mathematical ceiling.
+  double evaluate(double x) const override;
 };
 class FUNCTION_SIN : public FUNCTION_MATH {
  public:
@@ -76,6 +81,9 @@ class EXPRNODE {
   ~EXPRNODE();
   EXPRNODE(const EXPRNODE&) = delete;
   EXPRNODE& operator=(const EXPRNODE&) = delete;
+  // Nodes live in the compile pool (config/compilepool.h).
+  static void* operator new(std::size_t n);
+  static void operator delete(void* p, std::size_t n) noexcept;
 
   // The tree's value with the given context (nullptr: none). Never fails.
   double evaluate(EXPRARGS* args) const;

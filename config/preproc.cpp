@@ -21,16 +21,14 @@ constexpr int MAXPARAMS = 31;
 constexpr int MAXLINE = COMPILE_LINESIZE - 1;
 constexpr int MAXPASSES = 4096;           // expansion passes over one line
 
-char* duplicatetext(const char* text, size_t n) {
-  char* copy = new char[n + 1];
-  memcpy(copy, text, n);
-  copy[n] = 0;
-  return copy;
-}
-
 bool sameword(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 bool isblankchar(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A letter or digit of the "C" locale (the scanner's classes).
+bool isalnumchar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Compiles the expression at the compiler cursor up to one of terminators and evaluates it
 // without arguments.
@@ -40,10 +38,9 @@ double evaluatehere(const char* terminators) {
 }
 
 bool issymbolormacro(COMPILERSTATE& state, const char* name) {
-  ASTRING key(name);
   SYMBOL* symbol;
   MACRO* macro;
-  return state.symbols.lookup(key, symbol) || state.macros.lookup(key, macro);
+  return state.symbols.lookup(name, symbol) || state.macros.lookup(name, macro);
 }
 
 // ---- conditional directives ----
@@ -140,22 +137,43 @@ void conditional(COMPILERSTATE& state, CONDKIND kind) {
 
 // ---- macro definition ----
 
-// Index (1-based) of the parameter of that name, 0 when none.
-int findparam(const std::vector<std::string>& names, const char* begin, const char* end) {
-  size_t n = static_cast<size_t>(end - begin);
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i].size() == n && memcmp(names[i].data(), begin, n) == 0)
-      return static_cast<int>(i) + 1;
-  return 0;
-}
+// The parameter names of a definition, in the line being read.
+struct PARAMNAMES {
+  const char* begin[MAXPARAMS];
+  size_t length[MAXPARAMS];
+  int count = 0;
 
-// Blanks of a body are kept as spaces, so that no body byte below 32 but a marker remains.
-void appendblanks(std::string& body, const char* begin, const char* end) {
-  body.append(static_cast<size_t>(end - begin), ' ');
-}
+  // Index (1-based) of the parameter of that name, 0 when none.
+  int find(const char* name, const char* end) const {
+    size_t n = static_cast<size_t>(end - name);
+    for (int i = 0; i < count; ++i)
+      if (length[i] == n && memcmp(begin[i], name, n) == 0) return i + 1;
+    return 0;
+  }
+};
+
+// The body of a definition as it is built: a body may run past its limit by one line's
+// text before the length is checked.
+struct BODYTEXT {
+  char text[MAXBODY + 2 * COMPILE_LINESIZE];
+  size_t length = 0;
+
+  void append(const char* begin, const char* end) {
+    size_t n = static_cast<size_t>(end - begin);
+    memcpy(text + length, begin, n);
+    length += n;
+  }
+  void append(char c) { text[length++] = c; }
+  // Blanks of a body are kept as spaces, so that no body byte below 32 but a marker remains.
+  void appendblanks(const char* begin, const char* end) {
+    size_t n = static_cast<size_t>(end - begin);
+    memset(text + length, ' ', n);
+    length += n;
+  }
+};
 
 void definemacro(MACRO& macro) {
-  std::vector<std::string> names;
+  PARAMNAMES names;
   char token[COMPILE_LINESIZE];
   ++compilercursor.cursor;  // the '('
   for (;;) {
@@ -163,8 +181,9 @@ void definemacro(MACRO& macro) {
     compilercursor.skipblanks();
     start = compilercursor.cursor;
     if (!compilercursor.nexttoken(token, WORDSIZE)) throwcomperr(COMPERR_SYNTAX);
-    if (names.size() == MAXPARAMS) throwcomperr(COMPERR_TOOMANY);
-    names.emplace_back(start, compilercursor.cursor);
+    if (names.count == MAXPARAMS) throwcomperr(COMPERR_TOOMANY);
+    names.begin[names.count] = start;
+    names.length[names.count++] = static_cast<size_t>(compilercursor.cursor - start);
     char next = *compilercursor.cursor;
     if (next == 0) throwcomperr(COMPERR_SYNTAX);
     if (next == ')') {
@@ -179,7 +198,8 @@ void definemacro(MACRO& macro) {
   const char* bodystart = compilercursor.cursor;  // the blanks before the body belong to it
   if (compilercursor.skipblanks()) throwcomperr(COMPERR_SYNTAX);
   compilercursor.cursor = bodystart;
-  std::string body;
+  static BODYTEXT body;  // compiler thread only
+  body.length = 0;
   for (;;) {
     const char* before = compilercursor.cursor;
     if (compilercursor.skipblanks()) break;
@@ -195,34 +215,29 @@ void definemacro(MACRO& macro) {
       if (run <= 2 && *end && !isblankchar(*end)) {
         compilercursor.nexttoken(token, sizeof token);
         paramend = compilercursor.cursor;
-        param = findparam(names, end, paramend);
+        param = names.find(end, paramend);
         if (!param) compilercursor.cursor = end;
       }
-      appendblanks(body, before, start);
+      body.appendblanks(before, start);
       if (param && run == 1) {
-        body += '"';
-        body += static_cast<char>(param);
-        body += '"';
+        body.append('"');
+        body.append(static_cast<char>(param));
+        body.append('"');
       } else if (param) {
-        body += static_cast<char>(param);
+        body.append(static_cast<char>(param));
       } else {
         body.append(start, end);
       }
-    } else if (int param = findparam(names, start, end)) {
-      appendblanks(body, before, start);
-      body += static_cast<char>(param);
+    } else if (int param = names.find(start, end)) {
+      body.appendblanks(before, start);
+      body.append(static_cast<char>(param));
     } else {
-      appendblanks(body, before, start);
+      body.appendblanks(before, start);
       body.append(start, end);
     }
-    if (body.size() > MAXBODY) throwcomperr(COMPERR_TOOLONG);
+    if (body.length > MAXBODY) throwcomperr(COMPERR_TOOLONG);
   }
-
-  macro.paramcount = static_cast<int>(names.size());
-  macro.paramnames = new char*[names.size()]();
-  for (size_t i = 0; i < names.size(); ++i)
-    macro.paramnames[i] = duplicatetext(names[i].data(), names[i].size());
-  macro.body = duplicatetext(body.data(), body.size());
+  macro.setstorage(names.count, names.begin, names.length, body.text, body.length);
 }
 
 // ---- macro expansion ----
@@ -283,8 +298,8 @@ bool expandpass(COMPILERSTATE& state, const char* line, const int* linecontext, 
     compilercursor.nexttoken(token, sizeof token);
     const char* end = compilercursor.cursor;
     MACRO* macro = nullptr;
-    if (!isalnum(static_cast<unsigned char>(*start)) || state.macros.getcount() == 0 ||
-        !state.macros.lookup(ASTRING(token), macro) || !macro ||
+    if (!isalnumchar(*start) || state.macros.getcount() == 0 ||
+        !state.macros.lookup(start, static_cast<size_t>(end - start), macro) || !macro ||
         expansion.within(*ctxat(start), macro)) {
       out.put(before, end, ctxat(before), COMPERR_MACROTOOLONG);
       continue;
@@ -488,7 +503,7 @@ void formatincludename(const char* name, bool hasnumber, int32_t number, char* o
 BODYLINE preparebodyline(COMPILERSTATE& state, TEXTSOURCE& source, ENUMBLOCK& enumblock) {
   if (!source.moreinput() || !source.readline(state.workline, COMPILE_LINESIZE))
     return BODYLINE::END;
-  memcpy(state.shownline, state.workline, sizeof state.shownline);
+  memcpy(state.shownline, state.workline, strlen(state.workline) + 1);
 
   compilercursor.cursor = state.workline;
   ptrdiff_t comment = compilercursor.findcomment();
@@ -560,7 +575,7 @@ void definesymbolvalue(COMPILERSTATE& state, const char* name) {
   if (state.condense) symbol->marks |= SYMBOL::CONDENSED;
 }
 
-void dumpdefines(HASHTAB<SYMBOL*>& symbols, FILE* file) {
+void dumpdefines(const NAMETABLE<SYMBOL*>& symbols, FILE* file) {
   HASHPOS pos;
   ASTRING name;
   SYMBOL* symbol;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "foundation/hashtab.h"
+#include "config/nametable.h"
 
 class COMPILERSTATE;
 class TEXTSOURCE;
@@ -49,4 +49,4 @@ void formatincludename(const char* name, bool hasnumber, int32_t number, char* o
 void definesymbolvalue(COMPILERSTATE& state, const char* name);
 
 // Writes "#define" lines for every symbol marked both condensed and used.
-void dumpdefines(HASHTAB<SYMBOL*>& symbols, FILE* file);
+void dumpdefines(const NAMETABLE<SYMBOL*>& symbols, FILE* file);

@@ -1,6 +1,10 @@
 #include "config/textsource.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <string>
@@ -25,34 +29,25 @@ long drawpadding(uint32_t seed) {
   return pad;
 }
 
-// Opens a file of the system's naming in binary mode; nullptr for anything but a readable
-// regular file.
-FILE* openbinary(const char* name) {
+// Opens a file of the system's naming for reading; -1 for anything but a readable regular
+// file (not blocking on a pipe).
+int openfile(const char* name) {
   std::string path = plat::mappath(name);
-  if (path.empty()) return nullptr;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return nullptr;
+  if (path.empty()) return -1;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-    fclose(file);
-    return nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
   }
-  return file;
+  return fd;
 }
 
-// True when the file starts with "RIFX"; the file is rewound.
-bool startsscrambled(FILE* file) {
+// True when the file starts with "RIFX".
+bool startsscrambled(int fd) {
   char head[4] = {};
-  bool yes = fread(head, 1, 4, file) == 4 && memcmp(head, SCRAMBLE_MAGIC, 4) == 0;
-  rewind(file);
-  return yes;
-}
-
-bool atend(FILE* file) {
-  int c = getc(file);
-  if (c == EOF) return true;
-  ungetc(c, file);
-  return false;
+  return pread(fd, head, 4, 0) == 4 && memcmp(head, SCRAMBLE_MAGIC, 4) == 0;
 }
 
 }  // namespace
@@ -102,22 +97,31 @@ FILESOURCE::~FILESOURCE() { closeall(); }
 
 void FILESOURCE::closeall() {
   for (; innermost >= 0; --innermost) {
-    if (files[innermost]) fclose(files[innermost]);
-    files[innermost] = nullptr;
+    OPENFILE& f = files[innermost];
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+    f.pos = f.len = 0;
   }
+}
+
+void FILESOURCE::push(int lvl, int fd, const char* name) {
+  OPENFILE& f = files[lvl];
+  f.fd = fd;
+  f.pos = f.len = 0;
+  if (!f.block) f.block.reset(new char[SOURCE_BLOCKSIZE]);  // not cleared: read() fills it
+  innermost = lvl;
+  filenames[lvl] = name;
+  linecount[lvl] = 0;
+  scrambled[lvl] = startsscrambled(fd);
+  started[lvl] = 0;
+  generator[lvl] = 0;
 }
 
 bool FILESOURCE::open(const char* path) {
   closeall();
-  FILE* file = openbinary(path);
-  if (!file) return false;
-  innermost = 0;
-  files[0] = file;
-  filenames[0] = path;
-  linecount[0] = 0;
-  scrambled[0] = startsscrambled(file);
-  started[0] = 0;
-  generator[0] = 0;
+  int fd = openfile(path);
+  if (fd < 0) return false;
+  push(0, fd, path);
   return true;
 }
 
@@ -129,46 +133,84 @@ bool FILESOURCE::isscrambled(int lvl) {
   return lvl >= 0 && lvl < SOURCE_LEVELS && scrambled[lvl] != 0;
 }
 
-bool FILESOURCE::readline(char* buf, int size) {
-  if (pending) return TEXTSOURCE::readline(buf, size);
-  if (size > 0) buf[0] = 0;
-  while (innermost >= 0 && atend(files[innermost])) {
-    fclose(files[innermost]);
-    files[innermost] = nullptr;
-    --innermost;
-  }
-  if (innermost < 0) return false;
-  FILE* file = files[innermost];
-  // The line counts before it is read, so an unreadable line is reported at its own number.
-  ++linecount[innermost];
-  if (!scrambled[innermost]) {
-    if (!::readline(buf, file, static_cast<size_t>(size))) throwcomperr(COMPERR_LINETOOLONG);
-    return true;
-  }
+bool FILESOURCE::refill(OPENFILE& f) {
+  f.pos = f.len = 0;
+  ssize_t n;
+  do {
+    n = ::read(f.fd, f.block.get(), SOURCE_BLOCKSIZE);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  f.len = static_cast<int>(n);
+  return true;
+}
 
-  if (!started[innermost]) {
+bool FILESOURCE::atend(OPENFILE& f) { return f.pos == f.len && !refill(f); }
+
+bool FILESOURCE::readplain(OPENFILE& f, char* buf, int size) {
+  size_t keep = size > 0 ? static_cast<size_t>(size) - 1 : 0, n = 0;
+  bool dropped = false;
+  for (;;) {
+    if (f.pos == f.len && !refill(f)) break;
+    const char* start = f.block.get() + f.pos;
+    size_t avail = static_cast<size_t>(f.len - f.pos);
+    const auto* feed = static_cast<const char*>(memchr(start, '\n', avail));
+    size_t run = feed ? static_cast<size_t>(feed - start) : avail;
+    size_t take = run < keep - n ? run : keep - n;
+    memcpy(buf + n, start, take);
+    n += take;
+    if (take < run) dropped = true;
+    f.pos += static_cast<int>(run);
+    if (feed) {
+      ++f.pos;
+      break;
+    }
+  }
+  if (size > 0) buf[n] = 0;
+  return !dropped;
+}
+
+bool FILESOURCE::readscrambled(int lvl, char* buf, int size) {
+  OPENFILE& f = files[lvl];
+  if (!started[lvl]) {
     unsigned char seedbytes[4];
-    if (fseek(file, SCRAMBLE_SEEDOFFSET, SEEK_SET) != 0 || fread(seedbytes, 1, 4, file) != 4)
-      throwcomperr(COMPERR_BINARYDATA);
+    if (pread(f.fd, seedbytes, 4, SCRAMBLE_SEEDOFFSET) != 4) throwcomperr(COMPERR_BINARYDATA);
     uint32_t seed = seedbytes[0] | seedbytes[1] << 8 | seedbytes[2] << 16 |
                     static_cast<uint32_t>(seedbytes[3]) << 24;
     long pad = drawpadding(seed);
-    if (fseek(file, SCRAMBLE_HEADERSIZE + pad, SEEK_SET) != 0) throwcomperr(COMPERR_BINARYDATA);
-    started[innermost] = 1;
+    if (lseek(f.fd, SCRAMBLE_HEADERSIZE + pad, SEEK_SET) < 0) throwcomperr(COMPERR_BINARYDATA);
+    f.pos = f.len = 0;
+    started[lvl] = 1;
   } else {
-    generatorstate = generator[innermost];
+    generatorstate = generator[lvl];
   }
   int n = 0;
-  for (int b; (b = getc(file)) != EOF;) {
+  for (;;) {
+    if (f.pos == f.len && !refill(f)) break;
     uint32_t v = nextrandom();
-    auto c = static_cast<unsigned char>(b ^ (v >> 24));
+    auto c = static_cast<unsigned char>(static_cast<unsigned char>(f.block[f.pos++]) ^ (v >> 24));
     generatorstate += c;
     if (c == SCRAMBLE_LINESEP) break;
     if (c < 32 || c > 127 || n >= size - 1) throwcomperr(COMPERR_BINARYDATA);
     buf[n++] = static_cast<char>(c);
   }
   buf[n] = 0;
-  generator[innermost] = generatorstate;
+  generator[lvl] = generatorstate;
+  return true;
+}
+
+bool FILESOURCE::readline(char* buf, int size) {
+  if (pending) return TEXTSOURCE::readline(buf, size);
+  if (size > 0) buf[0] = 0;
+  while (innermost >= 0 && atend(files[innermost])) {
+    ::close(files[innermost].fd);
+    files[innermost].fd = -1;
+    --innermost;
+  }
+  if (innermost < 0) return false;
+  // The line counts before it is read, so an unreadable line is reported at its own number.
+  ++linecount[innermost];
+  if (scrambled[innermost]) return readscrambled(innermost, buf, size);
+  if (!readplain(files[innermost], buf, size)) throwcomperr(COMPERR_LINETOOLONG);
   return true;
 }
 
@@ -191,14 +233,8 @@ bool FILESOURCE::include(const char* name) {
   }
   safeappend(path, name, sizeof path);
 
-  FILE* file = openbinary(path);
-  if (!file) return false;
-  ++innermost;
-  files[innermost] = file;
-  filenames[innermost] = path;
-  linecount[innermost] = 0;
-  scrambled[innermost] = startsscrambled(file);
-  started[innermost] = 0;
-  generator[innermost] = 0;
+  int fd = openfile(path);
+  if (fd < 0) return false;
+  push(innermost + 1, fd, path);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "foundation/astring.h"
@@ -44,7 +45,8 @@ class FILESOURCE : public TEXTSOURCE {
   // Closes every file still open.
   ~FILESOURCE() override;
 
-  // Opens the top-level file (binary) as level 0; false when it cannot be opened.
+  // Opens the top-level file as level 0; false when it cannot be opened (or is no regular
+  // file).
   bool open(const char* path);
   // Closes every open file (the stack is emptied).
   void closeall();
@@ -60,11 +62,33 @@ class FILESOURCE : public TEXTSOURCE {
   bool isscrambled(int level) override;
 
   int linecount[SOURCE_LEVELS] = {};
-  FILE* files[SOURCE_LEVELS] = {};
   uint8_t scrambled[SOURCE_LEVELS] = {};
   uint8_t started[SOURCE_LEVELS] = {};
   uint32_t generator[SOURCE_LEVELS] = {};
+
+ private:
+  // An open file of the stack, read a block at a time (a read error counts as its end).
+  struct OPENFILE {
+    int fd = -1;
+    std::unique_ptr<char[]> block;  // SOURCE_BLOCKSIZE bytes, kept for the level's next file
+    int pos = 0;                    // next unread byte of the block
+    int len = 0;                    // bytes in the block
+  };
+  // Makes f the file of level lvl and opens the level (innermost = lvl).
+  void push(int lvl, int fd, const char* name);
+  // Reads the next block; false at the end of the file.
+  static bool refill(OPENFILE& f);
+  static bool atend(OPENFILE& f);
+  // A plain line into buf (its line feed dropped); false when characters beyond size-1 were
+  // dropped.
+  static bool readplain(OPENFILE& f, char* buf, int size);
+  // A scrambled line into buf. Throws PROTOCOMPERR 31.
+  bool readscrambled(int lvl, char* buf, int size);
+
+  OPENFILE files[SOURCE_LEVELS];
 };
+
+constexpr int SOURCE_BLOCKSIZE = 65536;  // bytes a file is read by
 
 // The descrambler draws on the program's one pseudo-random generator (randomstate and
 // nextrandom of foundation/sysutil.h: state = addend - state * multiplier); the simulated

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "config/compilepool.h"
 #include "config/comperr.h"
 #include "config/compstate.h"
 #include "config/expr.h"
@@ -233,11 +234,16 @@ struct DEPTHGUARD {
   DEPTHGUARD& operator=(const DEPTHGUARD&) = delete;
 };
 
-char* copytext(const char* text) {
-  size_t n = strlen(text);
-  char* copy = new char[n + 1];
-  memcpy(copy, text, n + 1);
-  return copy;
+// A text attribute read from the description, kept in the compile pool.
+char* copytext(const char* text) { return compilepooltext(text, strlen(text)); }
+
+// Text attributes come from the reader (the compile pool) or from other code (new[]).
+void freetext(char* text) {
+  if (text == nullptr) return;
+  if (compilepoolowns(text))
+    compilepoolforgettext(text);
+  else
+    delete[] text;
 }
 
 bool issinglechar(const char* token) { return token[0] != 0 && token[1] == 0; }
@@ -271,15 +277,23 @@ ATTRKIND attrkind(int slot) {
   return slot >= 0 && slot < ATTR_COUNTOF ? attrinfo[slot].kind : ATTRKIND_TEXT;
 }
 
+namespace {
+// The first letters compared before the whole word (the table's words start with a letter).
+bool samefirstletter(const char* a, const char* b) { return (*a | 0x20) == (*b | 0x20); }
+}  // namespace
+
 int findtagkind(const char* keyword) {
   for (int kind = 0; kind < TAG_COUNT; kind++)
-    if (strcasecmp(keyword, taginfo[kind].keyword) == 0) return kind;
+    if (samefirstletter(keyword, taginfo[kind].keyword) &&
+        strcasecmp(keyword, taginfo[kind].keyword) == 0)
+      return kind;
   return -1;
 }
 
 int findattr(const char* name) {
   for (int slot = 0; slot < ATTR_COUNTOF; slot++)
-    if (strcasecmp(name, attrinfo[slot].name) == 0) return slot;
+    if (samefirstletter(name, attrinfo[slot].name) && strcasecmp(name, attrinfo[slot].name) == 0)
+      return slot;
   return -1;
 }
 
@@ -294,14 +308,50 @@ uint32_t attrrequired(int kind, int slot) { return requiredtable[kind][slot]; }
 
 TREEITEM::TREEITEM(int kind) : kind(kind) {}
 
+void* TREEITEM::operator new(std::size_t n) { return compilepoolallocate(n); }
+void TREEITEM::operator delete(void* p, std::size_t n) noexcept { compilepoolrelease(p, n); }
+
+const ATTRIBUTE ATTRIBUTES::NONE = {};
+
+ATTRIBUTES::~ATTRIBUTES() {
+  while (CHUNK* c = more) {
+    more = c->next;
+    compilepoolrelease(c, sizeof(CHUNK));
+  }
+}
+
+ATTRIBUTE& ATTRIBUTES::add(int slot) {
+  ATTRIBUTE* value;
+  if (count < LOCAL) {
+    ids[count] = static_cast<uint8_t>(slot);
+    value = &local[count];
+  } else {
+    CHUNK** link = &more;
+    while (*link != nullptr && (*link)->count == CHUNKSLOTS) link = &(*link)->next;
+    if (*link == nullptr) {
+      auto* c = static_cast<CHUNK*>(compilepoolallocate(sizeof(CHUNK)));
+      c->next = nullptr;
+      c->count = 0;
+      *link = c;
+    }
+    CHUNK* c = *link;
+    c->ids[c->count] = static_cast<uint8_t>(slot);
+    value = &c->values[c->count++];
+  }
+  *value = ATTRIBUTE{};
+  ++count;
+  given |= 1u << slot;
+  return *value;
+}
+
 TREEITEM::~TREEITEM() {
-  for (int slot = 0; slot < ATTR_COUNTOF; slot++) {
+  attributes.foreach([](int slot, const ATTRIBUTE& value) {
     switch (attrinfo[slot].kind) {
-      case ATTRKIND_TEXT: delete[] attributes[slot].text; break;
-      case ATTRKIND_EXPRESSION: delete attributes[slot].expr; break;
+      case ATTRKIND_TEXT: freetext(value.text); break;
+      case ATTRKIND_EXPRESSION: delete value.expr; break;
       default: break;
     }
-  }
+  });
   if (acronyms != nullptr && deleteacronymtrie != nullptr) deleteacronymtrie(acronyms);
   TREEITEM* child = firstchild;
   while (child != nullptr) {
@@ -350,7 +400,7 @@ char TREEITEM::parseattributes(uint32_t ctx) {
   char token[1024];
   char value[1024];
   // A name read before the list counts as given.
-  uint32_t given = attributes[ATTR_NAME].text != nullptr ? 1u << ATTR_NAME : 0;
+  uint32_t given = name() != nullptr ? 1u << ATTR_NAME : 0;
   char end = 0;
   for (;;) {
     if (!compilercursor.nexttoken(token, sizeof token)) throwcomperr(COMPERR_SYNTAX);
@@ -447,8 +497,8 @@ void TREEITEM::reopen(TREEITEM* newitem, bool body, TEXTSOURCE& source, uint32_t
   }
   TREEITEM* found = findnamedchild(scope, item->name());
   if (found == nullptr) throwcomperr(COMPERR_UNDEFINED);
-  if (item->attributes[ATTR_ID].text != nullptr) {
-    delete[] found->attributes[ATTR_ID].text;
+  if (item->text(ATTR_ID) != nullptr) {
+    freetext(found->attributes[ATTR_ID].text);
     found->attributes[ATTR_ID].text = item->attributes[ATTR_ID].text;
     item->attributes[ATTR_ID].text = nullptr;
   }

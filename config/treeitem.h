@@ -4,6 +4,7 @@
 // Reading happens on the compiler thread; after the compile the tree is only read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class COMPILERSTATE;
@@ -35,11 +36,72 @@ enum ATTRSLOT : int {
 enum ATTRKIND : int { ATTRKIND_TEXT = 0, ATTRKIND_INTEGER, ATTRKIND_EXPRESSION, ATTRKIND_HEX };
 
 // One attribute slot: an owned text, an integer or an owned compiled expression, by the
-// attribute's kind; all zero when not given.
+// attribute's kind; all zero when not given. Texts the reader copies live in the compile
+// pool; a text set by other code is allocated with new[]; the item frees either kind.
 union ATTRIBUTE {
   char* text;
   int32_t integer;
   EXPRNODE* expr;
+};
+
+// The attribute slots of an item, kept sparse (an item gives a few of the 32): slot for
+// slot as an array of ATTRIBUTE. Reading a slot of a const item that was not given yields
+// zero; indexing a non-const item gives the slot for writing and adds it (zero) when it was
+// not there. An added slot never moves: a reference to it stays valid as long as the item.
+// The values are the item's to free; the slots themselves are freed here. Compiler thread
+// while the tree is built; any thread may read a const item afterwards.
+class ATTRIBUTES {
+ public:
+  ATTRIBUTES() = default;
+  ~ATTRIBUTES();
+  ATTRIBUTES(const ATTRIBUTES&) = delete;
+  ATTRIBUTES& operator=(const ATTRIBUTES&) = delete;
+
+  const ATTRIBUTE& operator[](int slot) const {
+    if ((given & (1u << slot)) == 0) return NONE;
+    return *find(slot);
+  }
+  ATTRIBUTE& operator[](int slot) {
+    if ((given & (1u << slot)) == 0) return add(slot);
+    return *const_cast<ATTRIBUTE*>(find(slot));
+  }
+  // True when the slot was added.
+  bool has(int slot) const { return (given & (1u << slot)) != 0; }
+  // Calls f(slot, value) for every added slot, in the order they were added.
+  template <class F>
+  void foreach(F f) const {
+    for (int i = 0; i < count && i < LOCAL; ++i) f(ids[i], local[i]);
+    for (const CHUNK* c = more; c != nullptr; c = c->next)
+      for (int i = 0; i < c->count; ++i) f(c->ids[i], c->values[i]);
+  }
+
+ private:
+  static constexpr int LOCAL = 4;  // slots held in the item itself
+  static constexpr int CHUNKSLOTS = 6;
+  // Further slots, in blocks of the compile pool.
+  struct CHUNK {
+    CHUNK* next;
+    uint8_t ids[CHUNKSLOTS];
+    uint8_t count;
+    ATTRIBUTE values[CHUNKSLOTS];
+  };
+  static const ATTRIBUTE NONE;
+
+  const ATTRIBUTE* find(int slot) const {
+    for (int i = 0; i < LOCAL; ++i)
+      if (i < count && ids[i] == slot) return &local[i];
+    for (const CHUNK* c = more; c != nullptr; c = c->next)
+      for (int i = 0; i < c->count; ++i)
+        if (c->ids[i] == slot) return &c->values[i];
+    return &NONE;
+  }
+  ATTRIBUTE& add(int slot);
+
+  uint32_t given = 0;  // bit 1 << slot for every added slot
+  uint8_t count = 0;   // slots added
+  uint8_t ids[LOCAL] = {};
+  ATTRIBUTE local[LOCAL] = {};
+  CHUNK* more = nullptr;  // owned; newest last
 };
 
 class TREEITEM {
@@ -50,6 +112,9 @@ class TREEITEM {
   virtual ~TREEITEM();
   TREEITEM(const TREEITEM&) = delete;
   TREEITEM& operator=(const TREEITEM&) = delete;
+  // Items live in the compile pool (config/compilepool.h).
+  static void* operator new(std::size_t n);
+  static void operator delete(void* p, std::size_t n) noexcept;
 
   // Called after the header was read and the item appended, before its body is read.
   virtual void open(uint32_t ctx);
@@ -87,7 +152,7 @@ class TREEITEM {
   TREEITEM* firstchild = nullptr;
   TREEITEM* lastchild = nullptr;
   COMPILERSTATE* context = nullptr;
-  ATTRIBUTE attributes[ATTR_COUNTOF] = {};
+  ATTRIBUTES attributes;
   AOBJECT* runtimeobject = nullptr;
   ACRONYMTRIE* acronyms = nullptr;  // owned; deleted through a hook the core installs
   int pathtype = 0;

@@ -122,14 +122,16 @@ TEST_F(Expr, NumbersHexRealAndNoBareExponent) {
   EXPECT_EQ(error("0xZ"), COMPERR_SYNTAX);
 }
 
-TEST_F(Expr, BuiltInFunctionsFloorAndCeilAreMathematical) {
+// FLOOR steps down from every negative value and CEIL up from every value >= 0, whole or not.
+TEST_F(Expr, BuiltInFunctions) {
   const VALUECASE cases[] = {
-      {"FLOOR(2.7)", 2},  {"FLOOR(-2.7)", -3}, {"FLOOR(-2)", -2}, {"FLOOR(2)", 2},
-      {"FLOOR(0)", 0},    {"CEIL(2.2)", 3},    {"CEIL(2)", 2},    {"CEIL(-2.7)", -2},
-      {"CEIL(-2)", -2},   {"CEIL(0)", 0},      {"SQRT(-1)", 0},   {"SQRT(0)", 0},
-      {"SQRT(16)", 4},    {"LN(0)", 0},        {"LN(-1)", 0},     {"LN(1)", 0},
-      {"EXP(0)", 1},      {"SIN(0)", 0},       {"COS(0)", 1},     {"floor(2.5)", 2},
-      {"Ceil(1<2)", 1},   {"FLOOR(1+2*3)", 7}, {"CEIL(FLOOR(2.5)+0.5)", 3},
+      {"FLOOR(-2.7)", -3}, {"FLOOR(-2)", -3},  {"FLOOR(-0.5)", -1}, {"FLOOR(0)", 0},
+      {"FLOOR(2)", 2},     {"FLOOR(2.2)", 2},  {"FLOOR(2.7)", 2},   {"CEIL(-2.7)", -2},
+      {"CEIL(-2)", -2},    {"CEIL(-0.5)", 0},  {"CEIL(0)", 1},      {"CEIL(2)", 3},
+      {"CEIL(2.2)", 3},    {"CEIL(1.0e10)", 2147483648.0},          {"SQRT(-1)", 0},
+      {"SQRT(0)", 0},      {"SQRT(16)", 4},    {"LN(0)", 0},        {"LN(-1)", 0},
+      {"LN(1)", 0},        {"EXP(0)", 1},      {"SIN(0)", 0},       {"COS(0)", 1},
+      {"floor(2.5)", 2},   {"Ceil(1<2)", 2},   {"FLOOR(1+2*3)", 7}, {"CEIL(FLOOR(2.5)+0.5)", 3},
   };
   for (const VALUECASE& c : cases) EXPECT_DOUBLE_EQ(eval(c.text), c.value) << c.text;
   EXPECT_NEAR(eval("LN(EXP(2))"), 2, 1e-12);

@@ -230,6 +230,48 @@ TEST_F(SOURCETEST, ScrambledAndPlainFilesMix) {
   EXPECT_EQ(lines, expected);
 }
 
+// Files are read a block at a time: lines that straddle a block's end, a long line that
+// spans several blocks, a line feed as a block's last byte and an include opened in the
+// middle of a block all read as they stand, plain and scrambled.
+TEST_F(SOURCETEST, FilesLargerThanOneReadBlock) {
+  std::string text;
+  std::vector<std::string> written;
+  bool feedlast = false;  // a line feed was written as a block's last byte
+  for (int i = 0; text.size() < 3 * SOURCE_BLOCKSIZE; ++i) {
+    std::string line = "line " + std::to_string(i) + std::string(static_cast<size_t>(i * 7 % 97), '.');
+    if (i == 500) line = "#include inc.xmc";
+    if (i == 900) line = std::string(SOURCE_LINESIZE - 1, 'w');
+    size_t rest = SOURCE_BLOCKSIZE - text.size() % SOURCE_BLOCKSIZE;
+    if (i > 1000 && !feedlast && rest <= 200) {
+      line.assign(rest - 1, '-');
+      feedlast = true;
+    }
+    text += line + "\n";
+    written.push_back(line);
+  }
+  ASSERT_TRUE(feedlast);
+  text += "no line feed";
+  written.push_back("no line feed");
+  write("inc.xmc", "included\n");
+  state.configfolder = (temp + "/").c_str();
+  for (bool scramble : {false, true}) {
+    SCOPED_TRACE(scramble ? "scrambled" : "plain");
+    if (scramble)
+      writescrambled("top.xmc", text, 42);
+    else
+      write("top.xmc", text);
+    std::vector<LINE> expected;
+    int number = 0;
+    for (const std::string& line : written) {
+      expected.push_back({0, ++number, line});
+      if (line == "#include inc.xmc") expected.push_back({1, 1, "included"});
+    }
+    FILESOURCE source;
+    ASSERT_TRUE(source.open((temp + "/top.xmc").c_str()));
+    EXPECT_EQ(readall(source), expected);
+  }
+}
+
 TEST_F(SOURCETEST, ScrambledTopLevelFile) {
   writescrambled("top.xmc", "HIERARCHY h {\n}\n", 0xFFFFFFFFu);
   FILESOURCE source;

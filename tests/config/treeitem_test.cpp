@@ -282,3 +282,39 @@ TEST(TreeItem, AddChildKeepsReadingOrder) {
 }
 
 }  // namespace
+
+// Attribute slots are kept sparse: an item reads zero for a slot never given, a slot is
+// added by writing it, and a slot once added stays where it is while further ones are added
+// (a reference taken early still reaches it); deleting the item frees every text and tree.
+TEST(TreeItemAttributes, SlotsStayInPlaceAsMoreAreAdded) {
+  auto item = std::unique_ptr<TREEITEM>(createtreeitem(TAG_OBJECT));
+  const TREEITEM& reader = *item;
+  EXPECT_EQ(reader.text(ATTR_NAME), nullptr);
+  EXPECT_EQ(reader.integer(ATTR_COUNT), 0);
+  EXPECT_EQ(reader.expression(ATTR_VALUE), nullptr);
+  EXPECT_FALSE(reader.attributes.has(ATTR_NAME));
+
+  std::vector<ATTRIBUTE*> early;
+  for (int slot = ATTR_COUNTOF - 1; slot >= 0; slot -= 3) early.push_back(&item->attributes[slot]);
+  int n = 0;
+  for (int slot = ATTR_COUNTOF - 1; slot >= 0; slot -= 3, n++) {
+    switch (attrkind(slot)) {
+      case ATTRKIND_TEXT: early[n]->text = strcpy(new char[8], "text"); break;
+      case ATTRKIND_EXPRESSION: early[n]->expr = new EXPRNODE(EXPRNODE::INTEGER); break;
+      default: early[n]->integer = slot + 100; break;
+    }
+  }
+  for (int slot = 0; slot < ATTR_COUNTOF; slot++) item->attributes[slot];  // every slot now
+  n = 0;
+  for (int slot = ATTR_COUNTOF - 1; slot >= 0; slot -= 3, n++) {
+    SCOPED_TRACE(attrname(slot));
+    EXPECT_EQ(&item->attributes[slot], early[n]);
+    EXPECT_TRUE(reader.attributes.has(slot));
+    switch (attrkind(slot)) {
+      case ATTRKIND_TEXT: EXPECT_STREQ(reader.text(slot), "text"); break;
+      case ATTRKIND_EXPRESSION: EXPECT_NE(reader.expression(slot), nullptr); break;
+      default: EXPECT_EQ(reader.integer(slot), slot + 100); break;
+    }
+  }
+  EXPECT_EQ(reader.name(), nullptr);  // added later by indexing, still zero
+}
