@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/objtype.h"
@@ -26,7 +27,8 @@ int pathtype(const char* path) {
   return findtypepath(path);
 }
 
-// The types the ERGO lines name, looked up once per call.
+// The types the ERGO lines name. The dictionary is constant, so they are looked up once per
+// process (ergotypes), not once per line.
 struct ERGOTYPES {
   int workchan = pathtype("WORK/CHAN");
   int workseltype = pathtype("WORK/CHAN/SELTYPE");
@@ -43,6 +45,10 @@ struct ERGOTYPES {
   int dynslot[3] = {pathtype("MIX/CHAN/DYNSLOT"), pathtype("AUX/CHAN/DYNSLOT"),
                     pathtype("MASTER/CHAN/DYNSLOT")};
 };
+const ERGOTYPES& ergotypes() {
+  static const ERGOTYPES types;
+  return types;
+}
 constexpr const char* SLOTLETTERS = "MAT";  // SM, SA and ST lines
 
 AOBJECT* objectat(VORTHANE& core, int type, int index) {
@@ -186,21 +192,29 @@ bool printrecord(WRITESINK& sink, char letter, int n, const ERGORECORD& r) {
 }  // namespace
 
 bool VORTHANE::writeergo(WRITESINK& sink) {
-  // The records are copied under the console lock, so the lines show one consistent state
-  // and nothing is printed while the lock is held.
-  std::vector<ERGORECORD> records(ERGORECORD_COUNT);
+  // The records in use are copied under the console lock, so the lines show one consistent
+  // state and nothing is printed while the lock is held; a record not in use prints its
+  // number alone.
+  std::vector<std::pair<int, ERGORECORD>> inuse;
   {
     SCOPEDLOCK lock(consolelock);
-    memcpy(records.data(), consolestate.chanrecs, sizeof consolestate.chanrecs);
+    size_t count = 0;
+    for (const ERGORECORD& r : consolestate.chanrecs) count += r.used ? 1 : 0;
+    inuse.reserve(count);
+    for (int n = 0; n < ERGORECORD_COUNT; n++) {
+      if (consolestate.chanrecs[n].used) inuse.emplace_back(n, consolestate.chanrecs[n]);
+    }
   }
-  for (int n = 0; n < ERGORECORD_STRIPS; n++) {
-    if (!printrecord(sink, 'A', n, records[n])) return false;
-  }
-  for (int n = 0; n < MEMORYRECORDS; n++) {
-    if (!printrecord(sink, 'B', n, records[ERGORECORD_STRIPS + n])) return false;
+  static constexpr ERGORECORD unused{};
+  size_t next = 0;
+  for (int n = 0; n < ERGORECORD_COUNT; n++) {
+    const bool used = next < inuse.size() && inuse[next].first == n;
+    const ERGORECORD& r = used ? inuse[next++].second : unused;
+    const bool memory = n >= ERGORECORD_STRIPS;
+    if (!printrecord(sink, memory ? 'B' : 'A', memory ? n - ERGORECORD_STRIPS : n, r)) return false;
   }
 
-  const ERGOTYPES t;
+  const ERGOTYPES& t = ergotypes();
   // A line whose list is empty still ends, so the next line stays a line of its own.
   if (!sink.print("W ")) return false;
   const int strips = t.workchan < 0 ? 0 : countobjects(t.workchan);
@@ -251,7 +265,7 @@ void VORTHANE::parseergo(const char* line) {
   if (line == nullptr) return;
   const char* blank = strchr(line, ' ');
   const char* payload = blank != nullptr ? blank + 1 : line + strlen(line);
-  const ERGOTYPES t;
+  const ERGOTYPES& t = ergotypes();
 
   switch (line[0]) {
     case 'A':
