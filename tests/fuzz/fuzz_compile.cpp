@@ -1,8 +1,9 @@
 // Fuzz target of the description-file compiler: the input is compiled as a description text
 // from memory (preprocessor, tag reader, expressions) on a core built once per process, then
-// started (value tables, hierarchy check); afterwards the core and the console state go back
-// to how init left them. Compile errors are expected results; anything else (crash, hang,
-// leak) is a finding. The text has no include files to reach: an include is a compile error.
+// started (value tables, hierarchy check); afterwards the core goes back to how init left it
+// and the rest of the global state to how a new process has it. Compile errors are expected
+// results; anything else (crash, hang, leak) is a finding. The text has no include files to
+// reach: an include is a compile error.
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,6 +18,8 @@ namespace {
 
 VORTHANE* builtcore = nullptr;
 
+void quiet(const char*) {}
+
 // At exit: the core's threads end before the process's records go.
 void releasecore() {
   builtcore->stopthreads();
@@ -26,7 +29,7 @@ void releasecore() {
 
 VORTHANE& core() {
   static VORTHANE* c = [] {
-    plat::setdebugsink([](const char*) {});
+    plat::setdebugsink(quiet);
     setenv("KVX_NET_BINDADDR", "127.0.0.1", 0);
     installobjectlayer();
     builtcore = new VORTHANE;
@@ -49,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.start();
   } catch (PROTOCOMPERR) {
   }
-  resetcore(c);
-  resetconsolestate();
+  resetglobalstate(&c);
+  plat::setdebugsink(quiet);
   return 0;
 }

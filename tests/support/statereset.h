@@ -1,7 +1,9 @@
 // Test support: the process's global state put back as a new process has it, so that tests
 // and fuzz inputs sharing one process do not see each other's changes. Plain functions
-// without GoogleTest, for the fuzz targets too. Call them while no other thread uses the
-// object tree or the console state (the core's own threads only wait for their stop).
+// without GoogleTest, for the fuzz targets too (tests/support/freshstate.h is the fixture).
+// Call them while no other thread uses the object tree or the console state (the core's own
+// threads only wait for their stop). The object-layer record the test program installed
+// stays.
 #pragma once
 
 #include <cstring>
@@ -11,10 +13,22 @@
 
 #include "config/treeitem.h"
 #include "config/valuetable.h"
-#include "core/vorthane.h"
 #include "core/aobject.h"
+#include "core/subobject.h"
+#include "core/vorthane.h"
+#include "foundation/records.h"
+#include "foundation/shellhooks.h"
+#include "foundation/trace.h"
 #include "objects/consolestate.h"
+#include "objects/encoder.h"
 #include "objects/meterlists.h"
+#include "objects/mirror.h"
+#include "objects/select.h"
+#include "objects/statetext.h"
+#include "objects/timed.h"
+#include "objects/workassign.h"
+#include "platform/debugout.h"
+#include "platform/msgbox.h"
 
 // Empties every output and scene queue and both rings of the core; the queued elements' links
 // are left as they are (resetcore deletes them with the tree, OBJECTSNAPSHOT puts them back).
@@ -90,6 +104,32 @@ inline void resetconsolestate() {
   std::destroy_at(&consolestate);
   std::memset(static_cast<void*>(&consolestate), 0, sizeof consolestate);
   std::construct_at(&consolestate);
+}
+
+// Every global state a test or fuzz input can change, as a new process has it: thecore is
+// `keep` (resetcore puts a kept core back as its init left it; null: no core), the console
+// state with its lists (meters, timed changes, groups, keys) is new, the hooks and clocks of
+// the object layer, the shell, the debugger output, the message box and the trace are the
+// defaults, and the configuration records and trace mask are at their start values.
+inline void resetglobalstate(VORTHANE* keep = nullptr) {
+  if (keep != nullptr) resetcore(*keep);
+  thecore = keep;
+  resetconsolestate();
+  mirrorhooks = MIRRORHOOKS{};
+  selecthooks = SELECTHOOKS{};
+  workassignhooks = WORKASSIGNHOOKS{};
+  setshellhooks(nullptr);
+  plat::setdebugsink(nullptr);
+  plat::setmessageboxhook(nullptr);
+  settouchclock(nullptr);
+  settimedclock(nullptr);
+  setstatetextclock(nullptr);
+  setparmrowquery(nullptr);
+  setstampclock(nullptr);
+  workingconfig = CONFIGVALUES{};
+  editedconfig = CONFIGVALUES{};
+  consoleoptions = CONSOLEOPTIONS{};
+  tracemask = 0;
 }
 
 // The state every object of a built tree keeps in its base fields (value, flag, touch,
