@@ -91,6 +91,33 @@ int TEXTSOURCE::level() { return 0; }
 
 bool TEXTSOURCE::isscrambled(int) { return false; }
 
+// ---- MEMSOURCE ----
+
+MEMSOURCE::MEMSOURCE(const char* t, size_t n, const char* name) : text(t), length(n) {
+  filenames[0] = name;
+}
+
+bool MEMSOURCE::moreinput() { return pending || position < length; }
+
+bool MEMSOURCE::readline(char* buf, int size) {
+  if (pending) return TEXTSOURCE::readline(buf, size);
+  if (size > 0) buf[0] = 0;
+  if (position >= length) return false;
+  const char* start = text + position;
+  const void* end = memchr(start, '\n', length - position);
+  size_t n = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - start)
+                            : length - position;
+  position += n + (end != nullptr ? 1 : 0);
+  ++linecount;
+  size_t keep = size > 0 ? static_cast<size_t>(size) - 1 : 0;
+  if (n > keep) throwcomperr(COMPERR_LINETOOLONG);
+  if (size > 0) {
+    memcpy(buf, start, n);
+    buf[n] = 0;
+  }
+  return true;
+}
+
 // ---- FILESOURCE ----
 
 FILESOURCE::~FILESOURCE() { closeall(); }

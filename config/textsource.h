@@ -90,6 +90,27 @@ class FILESOURCE : public TEXTSOURCE {
 
 constexpr int SOURCE_BLOCKSIZE = 65536;  // bytes a file is read by
 
+// A plain description text held in memory (not owned: the caller keeps it for the source's
+// life), read as FILESOURCE reads a plain file: a line ends at '\n' (a last line without
+// one counts), bytes are taken as they stand, and a line longer than 4095 characters throws
+// PROTOCOMPERR 2. It has no include files: include gives false. Lets a caller compile a
+// text without writing a file.
+class MEMSOURCE : public TEXTSOURCE {
+ public:
+  // name is the text's name in error reports (filenames[0]).
+  MEMSOURCE(const char* text, size_t length, const char* name = "");
+
+  bool readline(char* buf, int size) override;
+  bool moreinput() override;
+
+  int linecount = 0;  // lines read so far
+
+ private:
+  const char* text;
+  size_t length;
+  size_t position = 0;
+};
+
 // The descrambler draws on the program's one pseudo-random generator (randomstate and
 // nextrandom of foundation/sysutil.h: state = addend - state * multiplier); the simulated
 // panel firmware programming draws random fractions from the same state. Compiler thread

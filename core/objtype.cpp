@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,32 @@ constexpr uint32_t inherited[3][2] = {
     {OBJFLAG_ENGINEWRITE, OBJFLAG_NOENGINEWRITE},
 };
 constexpr uint32_t blockers = OBJFLAG_NOACRONYM | OBJFLAG_NOENGINE | OBJFLAG_NOENGINEWRITE;
+
+// Each type's first child and next sibling in index order (-1: none), so that a keyword is
+// looked up among one parent's children, not over the whole dictionary.
+struct CHILDINDEX {
+  int16_t firstchild[OBJTYPE_COUNT];
+  int16_t nextsibling[OBJTYPE_COUNT];
+};
+
+constexpr CHILDINDEX buildchildindex() {
+  CHILDINDEX index{};
+  int16_t lastchild[OBJTYPE_COUNT] = {};
+  for (int t = 0; t < OBJTYPE_COUNT; ++t) {
+    index.firstchild[t] = index.nextsibling[t] = lastchild[t] = -1;
+  }
+  for (int t = 1; t < OBJTYPE_COUNT; ++t) {
+    const int parent = rawtable[t].parent;
+    if (lastchild[parent] < 0) {
+      index.firstchild[parent] = static_cast<int16_t>(t);
+    } else {
+      index.nextsibling[lastchild[parent]] = static_cast<int16_t>(t);
+    }
+    lastchild[parent] = static_cast<int16_t>(t);
+  }
+  return index;
+}
+constexpr CHILDINDEX childindex = buildchildindex();
 
 // The derived dictionary, built once by the first caller of table().
 const std::array<OBJTYPE, OBJTYPE_COUNT>& table() {
@@ -61,9 +88,9 @@ void initobjtypes() { (void)table(); }
 std::span<const OBJTYPE> rawobjtypes() { return rawtable; }
 
 int findobjtype(int parent, const char* keyword) {
-  if (keyword == nullptr) return -1;
-  for (int t = 1; t < OBJTYPE_COUNT; ++t) {
-    if (rawtable[t].parent == parent && std::strcmp(rawtable[t].keyword, keyword) == 0) return t;
+  if (keyword == nullptr || parent < 0 || parent >= OBJTYPE_COUNT) return -1;
+  for (int t = childindex.firstchild[parent]; t >= 0; t = childindex.nextsibling[t]) {
+    if (std::strcmp(rawtable[t].keyword, keyword) == 0) return t;
   }
   return -1;
 }

@@ -39,6 +39,14 @@ class CARRAY {
     size = newsize;
   }
 
+  // Makes the storage hold at least n elements (as a growth to n would) without changing
+  // the size: nothing is constructed. growby >= 0 also sets the grow-by step.
+  void reserve(int n, int growby = -1) {
+    KVX_CHECK(n >= 0, SOURCEFILE);
+    if (growby >= 0) step = growby;
+    if (n > maxsize) grow(n);
+  }
+
   // Destroys every element and frees the storage.
   void removeall() {
     std::destroy(data, data + size);

@@ -118,7 +118,7 @@ uLong srcread(voidpf, voidpf stream, void* buf, uLong size) {
       s->pos += n;
       continue;
     }
-    if (!s->window) s->window = std::make_unique<uint8_t[]>(READWINDOW);
+    if (!s->window) s->window = std::make_unique_for_overwrite<uint8_t[]>(READWINDOW);
     ssize_t n = pread(s->fd, s->window.get(), READWINDOW, static_cast<off_t>(s->start + s->pos));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

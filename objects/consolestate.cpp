@@ -33,8 +33,7 @@ int32_t membervalue(AOBJECT* strip, const char* keyword, int32_t missing) {
 
 CONSOLESTATE::CONSOLESTATE() {
   // The scene index keeps storage for 1000 entries and grows by 1000.
-  sceneindex.setsize(1000, 1000);
-  sceneindex.setsize(0);
+  sceneindex.reserve(1000, 1000);
   for (int i = 0; i < TIMEDLIST_SIZE; i++) {
     timedlist.nodes[i].next = i + 1 < TIMEDLIST_SIZE ? &timedlist.nodes[i + 1] : nullptr;
   }

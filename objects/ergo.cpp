@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/objtype.h"
@@ -178,18 +179,26 @@ bool printrecord(WRITESINK& sink, char letter, int n, const ERGORECORD& r) {
 }  // namespace
 
 bool VORTHANE::writeergo(WRITESINK& sink) {
-  // The records are copied under the console lock, so the lines show one consistent state
-  // and nothing is printed while the lock is held.
-  std::vector<ERGORECORD> records(ERGORECORD_COUNT);
+  // The records in use are copied under the console lock, so the lines show one consistent
+  // state and nothing is printed while the lock is held; a record not in use prints its
+  // number alone.
+  std::vector<std::pair<int, ERGORECORD>> inuse;
   {
     SCOPEDLOCK lock(consolelock);
-    memcpy(records.data(), consolestate.chanrecs, sizeof consolestate.chanrecs);
+    size_t count = 0;
+    for (const ERGORECORD& r : consolestate.chanrecs) count += r.used ? 1 : 0;
+    inuse.reserve(count);
+    for (int n = 0; n < ERGORECORD_COUNT; n++) {
+      if (consolestate.chanrecs[n].used) inuse.emplace_back(n, consolestate.chanrecs[n]);
+    }
   }
-  for (int n = 0; n < ERGORECORD_STRIPS; n++) {
-    if (!printrecord(sink, 'A', n, records[n])) return false;
-  }
-  for (int n = 0; n < MEMORYRECORDS; n++) {
-    if (!printrecord(sink, 'B', n, records[ERGORECORD_STRIPS + n])) return false;
+  static constexpr ERGORECORD unused{};
+  size_t next = 0;
+  for (int n = 0; n < ERGORECORD_COUNT; n++) {
+    const bool used = next < inuse.size() && inuse[next].first == n;
+    const ERGORECORD& r = used ? inuse[next++].second : unused;
+    const bool memory = n >= ERGORECORD_STRIPS;
+    if (!printrecord(sink, memory ? 'B' : 'A', memory ? n - ERGORECORD_STRIPS : n, r)) return false;
   }
 
   constexpr ERGOTYPES t{};

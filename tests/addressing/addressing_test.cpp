@@ -13,6 +13,7 @@
 #include "foundation/records.h"
 #include "objects/scenes.h"
 #include "platform/debugout.h"
+#include "tests/support/freshstate.h"
 #include "testtree.h"
 
 namespace {
@@ -33,10 +34,12 @@ int count(const std::string& text, const std::string& what) {
 // root: WORK (1) / CHAN x2 / ON, XPAN (P), XPANH (HP)
 //       MIX (1) / CHAN x4 (channels) / ON, MEMSTATE (M), METER (m), LABEL (L),
 //                                      EQBAND x3, SCENE / RECALL x4 (type mask 2)
-class ADDRESSING : public ::testing::Test {
+class ADDRESSING : public FRESHSTATE {
  protected:
   void SetUp() override {
-    oldsink = plat::setdebugsink(capture);
+    FRESHSTATE::SetUp();
+    thecore = &tree.core;
+    plat::setdebugsink(capture);
     traced.clear();
     consoleoptions.uncheckedengine = 0;
     AOBJECT* root = tree.core.rootobject;
@@ -57,11 +60,6 @@ class ADDRESSING : public ::testing::Test {
     tree.add(scene, "MIX/CHAN/SCENE/RECALL", 4)->typemask = 2;
     tree.finish();
   }
-  void TearDown() override {
-    plat::setdebugsink(oldsink);
-    consoleoptions.uncheckedengine = 0;
-  }
-
   RECORDOBJ* at(const char* path) {
     RECORDOBJ* o = tree.at(path);
     EXPECT_NE(o, nullptr) << path;
@@ -74,7 +72,6 @@ class ADDRESSING : public ::testing::Test {
   }
 
   TESTTREE tree;
-  plat::DEBUGSINK oldsink = nullptr;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "core/aobject.h"
+#include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
 
 namespace {
@@ -35,10 +36,10 @@ constexpr const char* DESCRIPTION =
     " }\n"
     "}\n";
 
-class COMPILED : public ::testing::Test {
+class COMPILED : public FRESHSTATE {
  protected:
   void SetUp() override {
-    previous = thecore;
+    FRESHSTATE::SetUp();
     thecore = &core;
     core.init();
     LINESOURCE source(DESCRIPTION);
@@ -46,10 +47,8 @@ class COMPILED : public ::testing::Test {
     ASSERT_NO_THROW(core.start());
     ASSERT_EQ(core.hierarchyready, 1);
   }
-  void TearDown() override { thecore = previous; }
 
   VORTHANE core;
-  VORTHANE* previous = nullptr;
 };
 
 }  // namespace

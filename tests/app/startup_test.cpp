@@ -22,6 +22,7 @@
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "core/aobject.h"
+#include "tests/support/freshstate.h"
 
 namespace fs = std::filesystem;
 
@@ -148,16 +149,15 @@ TEST(StartupTest, DescriptionFolderOutsideTheDeveloperTree) {
 
 // ---- Predefined configuration symbols ----
 
-class DefineTest : public ::testing::Test {
+class DefineTest : public FRESHSTATE {
  protected:
   void SetUp() override {
-    saved = workingconfig;
+    FRESHSTATE::SetUp();
+    thecore = facade.core();
     facade.core()->mediasense = false;
     installroles(*facade.core());
     facade.core()->init();
   }
-  void TearDown() override { workingconfig = saved; }
-  CONFIGVALUES saved;
   KVXCONNECT facade;
 };
 

@@ -21,6 +21,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "core/aobject.h"
+#include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
 
 namespace {
@@ -64,15 +65,15 @@ constexpr const char* HIERARCHY =
     " }\n"
     "}\n";
 
-class BindTest : public ::testing::Test {
+class BindTest : public FRESHSTATE {
  protected:
   void SetUp() override {
-    previous = thecore;
+    FRESHSTATE::SetUp();
     renew();
   }
   void TearDown() override {
-    thecore = previous;
     owned.reset();
+    FRESHSTATE::TearDown();
   }
   // A fresh core in use, for one more case of a table.
   void renew() {
@@ -118,7 +119,6 @@ class BindTest : public ::testing::Test {
 
   std::unique_ptr<VORTHANE> owned;
   VORTHANE* core = nullptr;  // the core in use (owned)
-  VORTHANE* previous = nullptr;
 };
 
 std::string hardware(const std::string& items) {

@@ -16,6 +16,7 @@
 #include "core/vorthane.h"
 #include "core/aobject.h"
 #include "platform/debugout.h"
+#include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
 
 namespace {
@@ -63,18 +64,14 @@ std::string strip(const std::string& level, const std::string& on = "") {
          "}\n";
 }
 
-class BindView : public ::testing::Test {
+class BindView : public FRESHSTATE {
  protected:
   void SetUp() override {
-    previous = thecore;
+    FRESHSTATE::SetUp();
     thecore = &core;
     core.init();
     traced.clear();
-    oldsink = plat::setdebugsink(capture);
-  }
-  void TearDown() override {
-    plat::setdebugsink(oldsink);
-    thecore = previous;
+    plat::setdebugsink(capture);
   }
 
   // Compiles and starts the text; the error code or OK.
@@ -121,8 +118,6 @@ class BindView : public ::testing::Test {
   }
 
   VORTHANE core;
-  VORTHANE* previous = nullptr;
-  plat::DEBUGSINK oldsink = nullptr;
 };
 
 // ---- Widgets, rectangles and attributes ----

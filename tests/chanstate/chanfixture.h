@@ -17,6 +17,7 @@
 #include "core/aobject.h"
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
 
 // The members every specific channel must have (with the optional MEMSTATE).
@@ -28,20 +29,17 @@ inline std::string requiredmembers(const std::string& indent) {
   return text;
 }
 
-class CHANTREE : public ::testing::Test {
+class CHANTREE : public FRESHSTATE {
  protected:
   void SetUp() override {
+    FRESHSTATE::SetUp();
     thecore = &core;
     core.init();
     {
       std::lock_guard<std::mutex> hold(capturelock);
       captured.clear();
     }
-    oldsink = plat::setdebugsink(capture);
-  }
-  void TearDown() override {
-    plat::setdebugsink(oldsink);
-    thecore = nullptr;
+    plat::setdebugsink(capture);
   }
 
   // Compiles and starts the description, then resolves the whole tree; reports of the
@@ -83,5 +81,4 @@ class CHANTREE : public ::testing::Test {
   }
   static inline std::mutex capturelock;
   static inline std::vector<std::string> captured;
-  plat::DEBUGSINK oldsink = nullptr;
 };

@@ -110,31 +110,14 @@ class LOOKUPTEST : public CHANTREE {
  protected:
   void SetUp() override {
     CHANTREE::SetUp();
-    saved.selchan = consolestate.selchan;
-    saved.lookchan = consolestate.lookchan;
-    saved.banks = consolestate.banks;
-    saved.latched = consolestate.latched;
     ASSERT_TRUE(build(lookuptree()));
     for (int i = 0; i < 8; i++) showonstrip(i, CHANTYPE_NONE, -1);
-  }
-  void TearDown() override {
-    consolestate.selchan = saved.selchan;
-    consolestate.lookchan = saved.lookchan;
-    consolestate.banks = saved.banks;
-    consolestate.latched = saved.latched;
-    CHANTREE::TearDown();
   }
   // Work strip i shows (type, number): SELTYPE and SELNO (number + 1) as the strip keeps them.
   void showonstrip(int i, int type, int number) {
     object("WORK/CHAN/SELTYPE", i)->storevalue(type);
     object("WORK/CHAN/SELNO", i)->storevalue(number + 1);
   }
-
-  struct {
-    CHANREF selchan, lookchan;
-    BANKSTATE banks;
-    AOBJECT* latched;
-  } saved{};
 };
 
 TEST_F(LOOKUPTEST, ChannelTurnsTypeAndNumberIntoTheSpecificChannel) {

@@ -14,6 +14,7 @@
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "objects/lamps.h"
+#include "tests/support/freshstate.h"
 
 namespace {
 
@@ -33,14 +34,13 @@ class PROBE : public T {
 };
 using LOG = std::vector<std::string>;
 
-class MeterDecay : public ::testing::Test {
+class MeterDecay : public FRESHSTATE {
  protected:
   void SetUp() override {
-    saved = consoleoptions;
+    FRESHSTATE::SetUp();
     consoleoptions.peak1hold = 0;
     consoleoptions.peak2hold = 20;
   }
-  void TearDown() override { consoleoptions = saved; }
 
   // A table of count entries, all of the same step.
   static VALUETABLE* steps(int count, double step) {
@@ -59,8 +59,6 @@ class MeterDecay : public ::testing::Test {
     m.peak2time = 1000;
     m.peak1time = 1000;
   }
-
-  CONSOLEOPTIONS saved;
 };
 
 TEST_F(MeterDecay, LevelMeterFallsByItsTableOnce120msHavePassed) {

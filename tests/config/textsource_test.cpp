@@ -193,6 +193,67 @@ TEST_F(SOURCETEST, LongPlainLineIsErrorTwoAtItsOwnLine) {
   EXPECT_EQ(source.linecount[0], 3);
 }
 
+// A text in memory reads as the same bytes in a plain file do: the same lines, the same line
+// count, error 2 at the same line.
+TEST_F(SOURCETEST, MemoryTextReadsAsTheSameFile) {
+  const std::string texts[] = {
+      "",
+      "one",
+      "one\n",
+      "one\r\ntwo\n\n",
+      std::string("nul\0inside\nnext", 15),
+      "\n\n\n",
+      std::string(4095, 'x') + "\nlast",
+      "short\n" + std::string(4096, 'y') + "\nz\n",
+  };
+  int n = 0;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(n);
+    std::string name = "t" + std::to_string(n++) + ".xmc";
+    write(name, text);
+    FILESOURCE file;
+    ASSERT_TRUE(file.open((temp + "/" + name).c_str()));
+    MEMSOURCE memory(text.data(), text.size(), "memory");
+    EXPECT_STREQ(memory.filenames[0], "memory");
+    char a[SOURCE_LINESIZE], b[SOURCE_LINESIZE];
+    for (;;) {
+      int fileerror = -1, memoryerror = -1;
+      bool fromfile = false, frommemory = false;
+      bool filemore = file.moreinput(), memorymore = memory.moreinput();
+      try {
+        fromfile = filemore && file.readline(a, sizeof a);
+      } catch (PROTOCOMPERR code) {
+        fileerror = code;
+      }
+      try {
+        frommemory = memorymore && memory.readline(b, sizeof b);
+      } catch (PROTOCOMPERR code) {
+        memoryerror = code;
+      }
+      ASSERT_EQ(frommemory, fromfile);
+      ASSERT_EQ(memoryerror, fileerror);
+      EXPECT_EQ(memory.linecount, file.linecount[0]);
+      if (fileerror >= 0) break;
+      if (!fromfile) {
+        EXPECT_FALSE(memory.moreinput());
+        break;
+      }
+      EXPECT_STREQ(b, a);
+    }
+    EXPECT_FALSE(memory.include("t0.xmc"));
+  }
+  // The pending line comes first, once.
+  MEMSOURCE memory("text", 4);
+  memory.pending = true;
+  strcpy(memory.pendingline, "pending");
+  char buf[16];
+  ASSERT_TRUE(memory.readline(buf, sizeof buf));
+  EXPECT_STREQ(buf, "pending");
+  ASSERT_TRUE(memory.readline(buf, sizeof buf));
+  EXPECT_STREQ(buf, "text");
+  EXPECT_FALSE(memory.moreinput());
+}
+
 TEST_F(SOURCETEST, ScrambledAndPlainFilesMix) {
   // Plain top includes a scrambled file, which includes a plain and a scrambled file in the
   // middle of its text: each scrambled file goes on with its own generator state.

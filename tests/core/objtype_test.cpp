@@ -321,6 +321,20 @@ TEST(Objtype, FindIsExactAndPerParent) {
   EXPECT_EQ(findobjtype(633, "CHAN"), 634);
   EXPECT_EQ(findobjtype(0, ""), -1);
   EXPECT_EQ(findobjtype(0, nullptr), -1);
+  EXPECT_EQ(findobjtype(-1, "MIX"), -1);
+  EXPECT_EQ(findobjtype(OBJTYPE_COUNT, "MIX"), -1);
+  // Every row is found under its parent as the first row in index order with its keyword.
+  for (int t = 1; t < OBJTYPE_COUNT; ++t) {
+    const OBJTYPE& row = objtype(t);
+    int first = t;
+    for (int u = 1; u < t; ++u) {
+      if (objtype(u).parent == row.parent && strcmp(objtype(u).keyword, row.keyword) == 0) {
+        first = u;
+        break;
+      }
+    }
+    EXPECT_EQ(findobjtype(row.parent, row.keyword), first) << t;
+  }
   EXPECT_EQ(objtypedepth(1), 0);
   EXPECT_EQ(objtypedepth(546), 3);
 }

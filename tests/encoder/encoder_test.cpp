@@ -21,6 +21,7 @@
 #include "objects/consolestate.h"
 #include "objects/encoder.h"
 #include "platform/debugout.h"
+#include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
 
 namespace {
@@ -102,28 +103,14 @@ void capture(const char* text) {
   traced.emplace_back(text);
 }
 
-// The console-state fields the encoder reads and writes, restored after each test.
-struct SAVEDSTATE {
-  CHANREF selchan;
-  int32_t activeparm, activeindex, activesub, eqbandsel, auxsel, dynsel, insparmsel, insertsel;
-  int32_t parmoffset, page, fmode, configpage1, scenecount, scenecursor, scenelevel;
-  uint8_t activerelease, keypadmode, destkey[4];
-  uint8_t zembo;
-};
-
-class ENCODER : public ::testing::Test {
+class ENCODER : public FRESHSTATE {
  protected:
   void SetUp() override {
-    oldsink = plat::setdebugsink(capture);
+    FRESHSTATE::SetUp();
+    plat::setdebugsink(capture);
     thecore = &core;
     core.init();
     CONSOLESTATE& c = consolestate;
-    saved = {c.selchan,     c.activeparm, c.activeindex, c.activesub,   c.eqbandsel,
-             c.auxsel,      c.dynsel,     c.insparmsel,  c.insertsel,   c.parmoffset,
-             c.page,        c.fmode,      c.configpage[1], c.scenecount, c.scenecursor,
-             c.scenelevel,  c.activerelease, c.keypadmode, {},          workingconfig.zembo};
-    std::copy(std::begin(c.scenedestkey), std::end(c.scenedestkey), saved.destkey);
-    oldquery = setparmrowquery(nullptr);
     LINESOURCE source(console());
     try {
       core.parse(source);
@@ -146,32 +133,6 @@ class ENCODER : public ::testing::Test {
     object("WORK/CHAN/SELTYPE", 1)->storevalue(CHANTYPE_NONE);
     std::lock_guard<std::mutex> hold(tracelock);
     traced.clear();
-  }
-  void TearDown() override {
-    CONSOLESTATE& c = consolestate;
-    c.selchan = saved.selchan;
-    c.activeparm = saved.activeparm;
-    c.activeindex = saved.activeindex;
-    c.activesub = saved.activesub;
-    c.eqbandsel = saved.eqbandsel;
-    c.auxsel = saved.auxsel;
-    c.dynsel = saved.dynsel;
-    c.insparmsel = saved.insparmsel;
-    c.insertsel = saved.insertsel;
-    c.parmoffset = saved.parmoffset;
-    c.page = saved.page;
-    c.fmode = saved.fmode;
-    c.configpage[1] = saved.configpage1;
-    c.scenecount = saved.scenecount;
-    c.scenecursor = saved.scenecursor;
-    c.scenelevel = saved.scenelevel;
-    c.activerelease = saved.activerelease;
-    c.keypadmode = saved.keypadmode;
-    std::copy(std::begin(saved.destkey), std::end(saved.destkey), c.scenedestkey);
-    workingconfig.zembo = saved.zembo;
-    setparmrowquery(oldquery);
-    plat::setdebugsink(oldsink);
-    thecore = nullptr;
   }
 
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
@@ -213,10 +174,6 @@ class ENCODER : public ::testing::Test {
   VORTHANE core;
   CONSOLESTATE& state = consolestate;
 
- private:
-  SAVEDSTATE saved{};
-  PARMROWQUERY oldquery = nullptr;
-  plat::DEBUGSINK oldsink = nullptr;
 };
 
 TEST_F(ENCODER, LabelsNameTheParameter) {

@@ -1,7 +1,6 @@
 // A started console with work strips, channels of four kinds with EQ and dynamics slots,
-// post-panel strips and the ERGO and memory keys' LEDs, the console state's ERGO, memory
-// and strip fields set back before each test, and a debug window that keeps the lines of
-// one category.
+// post-panel strips and the ERGO and memory keys' LEDs, on a fresh global state (a new
+// console state for each test), and a debug window that keeps the lines of one category.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +18,7 @@
 #include "objects/workassign.h"
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
 
 // `strips` work strips, 8 ordinary channels, 2 mix buses, 2 aux sends (both with EQ and two
@@ -50,45 +50,13 @@ inline std::string ergoconsole(int strips, int posts) {
          "}\n";
 }
 
-class ERGOCONSOLE : public ::testing::Test {
+class ERGOCONSOLE : public FRESHSTATE {
  protected:
   void SetUp() override {
+    FRESHSTATE::SetUp();
     thecore = &core;
     core.init();
-    oldsink = plat::setdebugsink([](const char*) {});
-    CONSOLESTATE& cs = consolestate;
-    std::memset(cs.chanrecs, 0, sizeof cs.chanrecs);
-    std::memset(cs.undoring, 0, sizeof cs.undoring);
-    cs.undohead = 0;
-    cs.undotail = 0;
-    cs.undoend = 1;
-    cs.postwindow = -1;
-    cs.loadingimages = 0;
-    cs.injectchan = nullptr;
-    cs.injectcopy = nullptr;
-    cs.windoworigin[0] = cs.windoworigin[1] = 0;
-    cs.windowwidth[0] = cs.windowwidth[1] = 0;
-    cs.banks = {{0, 3}, {0, 0}, {0, 0}};
-    cs.membit = -1;
-    cs.fmode = 0;
-    cs.capturing = 0;
-    cs.captureflag = 0;
-    cs.capturekey = 0;
-    cs.lookchan = {-1, 0};
-    cs.selchan = {-1, 0};
-    cs.latchtarget = nullptr;
-    for (int s = 0; s < 2; s++) {
-      for (int m = 0; m < 4; m++) {
-        cs.memflags[s][m] = 0;
-        cs.memaux[s][m] = 0;
-        cs.modememories[s][m].removeall();
-      }
-    }
-    for (int i = 0; i < 3; i++) {
-      cs.learnflags[i] = 0;
-      cs.learnmaps[i].removeall();
-    }
-    workassignhooks = WORKASSIGNHOOKS{};
+    plat::setdebugsink([](const char*) {});
     debuglines.clear();
     debugcategory = 0;
     hooks.readdebugwindow = [](DEBUGVIEW* out) {
@@ -98,15 +66,7 @@ class ERGOCONSOLE : public ::testing::Test {
       return true;
     };
     hooks.debugaddline = [](int, const char* text) { debuglines.emplace_back(text); };
-    oldhooks = setshellhooks(&hooks);
-  }
-  void TearDown() override {
-    setshellhooks(oldhooks);
-    workassignhooks = WORKASSIGNHOOKS{};
-    consolestate.injectchan = nullptr;
-    consolestate.injectcopy = nullptr;
-    plat::setdebugsink(oldsink);
-    thecore = nullptr;
+    setshellhooks(&hooks);
   }
 
   // Compiles, starts and resolves the console; false (with a failure) on a compile error.
@@ -142,6 +102,4 @@ class ERGOCONSOLE : public ::testing::Test {
 
  private:
   SHELLHOOKS hooks;
-  const SHELLHOOKS* oldhooks = nullptr;
-  plat::DEBUGSINK oldsink = nullptr;
 };

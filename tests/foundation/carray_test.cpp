@@ -46,6 +46,25 @@ TEST(Carray, ShrinkingKeepsStorageAndRemoveallFreesIt) {
   EXPECT_EQ(index.getdata(), nullptr);
 }
 
+// Reserving gives the same storage as growing and shrinking again, and constructs nothing.
+TEST(Carray, ReserveMakesStorageWithoutElements) {
+  static int built = 0;
+  struct COUNTED {
+    COUNTED() { ++built; }
+  };
+  CARRAY<COUNTED> index;
+  index.reserve(1000, 1000);
+  EXPECT_EQ(built, 0);
+  EXPECT_EQ(index.getsize(), 0);
+  EXPECT_EQ(index.getallocsize(), 1000);
+  index.reserve(10);
+  EXPECT_EQ(index.getallocsize(), 1000);
+  index.setsize(1000);
+  EXPECT_EQ(index.getallocsize(), 1000);
+  index.setsize(1001);
+  EXPECT_EQ(index.getallocsize(), 2000);
+}
+
 TEST(Carray, SettingBeyondTheEndGrowsToIndexPlusOne) {
   CARRAY<int> a;
   a.setatgrow(4, 7);

@@ -1,62 +1,58 @@
-// Fuzz target of the description-file compiler: the input is written as a description file
-// and compiled through a fresh core (preprocessor, tag reader, expressions), then started
-// (value tables, hierarchy check). Compile errors are expected results; anything else
-// (crash, hang, leak) is a finding.
-#include <unistd.h>
-
+// Fuzz target of the description-file compiler: the input is compiled as a description text
+// from memory (preprocessor, tag reader, expressions) on a core built once per process, then
+// started (value tables, hierarchy check); afterwards the core goes back to how init left it
+// and the rest of the global state to how a new process has it. Compile errors are expected
+// results; anything else (crash, hang, leak) is a finding. The text has no include files to
+// reach: an include is a compile error.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "config/comperr.h"
+#include "config/textsource.h"
 #include "core/vorthane.h"
-#include "platform/debugout.h"
 #include "objects/objectlayer.h"
+#include "platform/debugout.h"
+#include "tests/support/statereset.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+VORTHANE* builtcore = nullptr;
 
-void nosink(const char*) {}
+void quiet(const char*) {}
 
-struct SCRATCH {
-  fs::path root;
-  SCRATCH() {
-    const char* t = getenv("TMPDIR");
-    std::string templ = std::string(t && *t ? t : "/tmp") + "/kvxfuzzcompileXXXXXX";
-    if (!mkdtemp(templ.data())) abort();
-    root = templ;
-  }
-  ~SCRATCH() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
+// At exit: the core's threads end before the process's records go.
+void releasecore() {
+  builtcore->stopthreads();
+  delete builtcore;
+  builtcore = nullptr;
+}
+
+VORTHANE& core() {
+  static VORTHANE* c = [] {
+    plat::setdebugsink(quiet);
+    setenv("KVX_NET_BINDADDR", "127.0.0.1", 0);
+    installobjectlayer();
+    builtcore = new VORTHANE;
+    thecore = builtcore;
+    builtcore->mediasense = false;
+    builtcore->init();
+    std::atexit(releasecore);
+    return builtcore;
+  }();
+  return *c;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static SCRATCH scratch;
-  plat::setdebugsink(nosink);
-  fs::path file = scratch.root / "main.xmc";
-  FILE* out = fopen(file.c_str(), "wb");
-  if (out == nullptr) abort();
-  if (size > 0 && fwrite(data, 1, size, out) != size) abort();
-  fclose(out);
-
-  installobjectlayer();
-  VORTHANE core;
-  thecore = &core;
-  core.init();
-  std::string folder = scratch.root.string() + "/";
-  core.configfolder = folder.c_str();
+  VORTHANE& c = core();
+  MEMSOURCE source(reinterpret_cast<const char*>(data), size, "main.xmc");
   try {
-    core.compilefile("main.xmc");
-    core.start();
+    c.parse(source);
+    c.start();
   } catch (PROTOCOMPERR) {
   }
-  thecore = nullptr;
+  resetglobalstate(&c);
+  plat::setdebugsink(quiet);
   return 0;
 }

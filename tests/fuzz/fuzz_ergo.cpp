@@ -1,7 +1,8 @@
-// Fuzz target of the ERGO line reader. The input is taken as ERGO lines and read into a small
-// started console (once line by line, once as a file); whatever it set must then survive a
-// round trip: the lines written from that state, read into a cleared console and written
-// again, give the same text.
+// Fuzz target of the ERGO line reader. The input is taken as an ERGO file and read (from
+// memory) into a small started console; whatever it set must then survive a round trip: the
+// lines written from that state, read line by line into a cleared console and written again,
+// give the same text. The console is built once per process and cleared before and after
+// every input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,19 +10,14 @@
 #include <string>
 
 #include "config/comperr.h"
-#include "core/objtype.h"
-#include "objects/statetext.h"
+#include "config/textsource.h"
 #include "core/vorthane.h"
-#include "core/aobject.h"
-#include "objects/consolestate.h"
-#include "platform/debugout.h"
-#include "tests/support/linesource.h"
 #include "objects/objectlayer.h"
+#include "objects/statetext.h"
+#include "platform/debugout.h"
+#include "tests/support/statereset.h"
 
 namespace {
-
-constexpr int STRIPS = 6;
-constexpr int POSTS = 4;
 
 const char* const DESCRIPTION =
     "HIERARCHY {\n"
@@ -46,59 +42,70 @@ void require(bool ok, const char* what) {
   }
 }
 
+VORTHANE* builtcore = nullptr;
+OBJECTSNAPSHOT* snapshot = nullptr;
+
+// At exit: the core's threads end before the process's records go.
+void releasecore() {
+  builtcore->stopthreads();
+  delete snapshot;
+  snapshot = nullptr;
+  delete builtcore;
+  builtcore = nullptr;
+}
+
+// The console back to nothing stored: every object as the build left it (no strip shows a
+// channel, post-panel and slots at 0), empty queues, the console state (records, undo ring)
+// as a new process has it.
+void clear(VORTHANE& core) {
+  snapshot->restore(core);
+  resetconsolestate();
+}
+
+// The console, built once per process (the core's threads started once).
 VORTHANE& console() {
-  static VORTHANE* core = [] {
+  static VORTHANE* c = [] {
     plat::setdebugsink([](const char*) {});
+    setenv("KVX_NET_BINDADDR", "127.0.0.1", 0);
     installobjectlayer();
-    auto* c = new VORTHANE;
-    thecore = c;
-    c->init();
-    LINESOURCE source(DESCRIPTION);
+    builtcore = new VORTHANE;
+    thecore = builtcore;
+    builtcore->mediasense = false;
+    builtcore->init();
+    MEMSOURCE source(DESCRIPTION, strlen(DESCRIPTION));
     try {
-      c->parse(source);
-      c->start();
+      builtcore->parse(source);
+      builtcore->start();
     } catch (PROTOCOMPERR) {
       require(false, "the console does not compile");
     }
-    c->rootobject->resolve();
-    return c;
+    builtcore->rootobject->resolve();
+    snapshot = new OBJECTSNAPSHOT(builtcore->rootobject);
+    clear(*builtcore);
+    std::atexit(releasecore);
+    return builtcore;
   }();
-  return *core;
-}
-
-void setall(VORTHANE& core, const char* path, int count, int32_t v, int i2 = 0) {
-  const int type = findtypepath(path);
-  for (int i = 0; i < count; i++) {
-    if (AOBJECT* o = core.getobject(type, i, i2)) o->storevalue(v);
-  }
-}
-
-// The console back to nothing stored: no records, empty strips, post-panel and slots at 0.
-void clear(VORTHANE& core) {
-  memset(consolestate.chanrecs, 0, sizeof consolestate.chanrecs);
-  consolestate.undohead = consolestate.undotail = 0;
-  consolestate.undoend = 1;
-  for (int s = 0; s < STRIPS; s++) consolestate.assignstrip(8, 0, s, 1, 1, 1);
-  setall(core, "POSTPANEL/GROUP0/SELTYPE", POSTS, 0);
-  setall(core, "POSTPANEL/GROUP0/SELNO", POSTS, 0);
-  setall(core, "MIX/CHAN/EQSLOT", 4, 0);
-  setall(core, "MIX/CHAN/DYNSLOT", 4, 0, 0);
-  setall(core, "MIX/CHAN/DYNSLOT", 4, 0, 1);
-  setall(core, "AUX/CHAN/EQSLOT", 2, 0);
+  return *c;
 }
 
 void parselines(VORTHANE& core, const std::string& text) {
+  static std::string line;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    core.parseergo(text.substr(start, end - start).c_str());
+    line.assign(text, start, end - start);
+    core.parseergo(line.c_str());
     start = end + 1;
   }
 }
 
-std::string written(VORTHANE& core) {
-  WRITESINK_STRING sink;
+// The lines written from the console's state, into one of two texts kept from input to input
+// (so that their storage is reused).
+const std::string& written(VORTHANE& core, int which) {
+  static WRITESINK_STRING sinks[2];
+  WRITESINK_STRING& sink = sinks[which];
+  sink.text.clear();
   require(core.writeergo(sink), "writing into a text failed");
   return sink.text;
 }
@@ -107,18 +114,16 @@ std::string written(VORTHANE& core) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VORTHANE& core = console();
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  clear(core);
-  parselines(core, input);
-  if (size > 0) {
-    FILE* file = fmemopen(const_cast<char*>(input.data()), size, "r");
-    require(file != nullptr, "fmemopen");
-    core.readergofile(file);
-    fclose(file);
-  }
-  const std::string first = written(core);
+  static char nothing[1];
+  FILE* file = fmemopen(size > 0 ? const_cast<uint8_t*>(data) : reinterpret_cast<uint8_t*>(nothing),
+                        size, "r");
+  require(file != nullptr, "fmemopen");
+  core.readergofile(file);
+  fclose(file);
+  const std::string& first = written(core, 0);
   clear(core);
   parselines(core, first);
-  require(written(core) == first, "written lines do not read back to the same state");
+  require(written(core, 1) == first, "written lines do not read back to the same state");
+  clear(core);
   return 0;
 }

@@ -1,19 +1,19 @@
 // Fuzz target of the state-file readers. The input is taken as a settings or cue file, a
-// mode-memory file, a time-code file and a group file, in turn, on one small console
-// built once: no reader may crash, read or write out of bounds, or hang, whatever the lines
-// hold (long lines, bad paths, huge indices and values, stray sections).
+// mode-memory file, a time-code file and a group file, in turn (read from memory), on one
+// small console built once per process and put back as it was after every input: no reader
+// may crash, read or write out of bounds, or hang, whatever the lines hold (long lines, bad
+// paths, huge indices and values, stray sections).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "config/comperr.h"
-#include "config/textscanner.h"
 #include "config/textsource.h"
 #include "core/vorthane.h"
-#include "core/aobject.h"
-#include "objects/consolestate.h"
 #include "objects/objectlayer.h"
+#include "platform/debugout.h"
+#include "tests/support/statereset.h"
 
 namespace {
 
@@ -59,79 +59,83 @@ constexpr const char* DESCRIPTION[] = {
     "}",
 };
 
-class DESCRIPTIONSOURCE : public TEXTSOURCE {
- public:
-  bool readline(char* buf, int size) override {
-    if (next >= std::size(DESCRIPTION)) return false;
-    safecopy(buf, DESCRIPTION[next++], static_cast<size_t>(size));
-    return true;
-  }
-  bool moreinput() override { return next < std::size(DESCRIPTION); }
-
- private:
-  size_t next = 0;
-};
-
-VORTHANE* builtconsole = nullptr;
-
-// At exit: the core's threads end before the process's records go.
-void releaseconsole() {
-  builtconsole->stopthreads();
-  delete builtconsole;
-  builtconsole = nullptr;
-  thecore = nullptr;
+// The description as one text, for a memory line source.
+const std::string& descriptiontext() {
+  static const std::string text = [] {
+    std::string t;
+    for (const char* line : DESCRIPTION) (t += line) += '\n';
+    return t;
+  }();
+  return text;
 }
 
-VORTHANE* console() {
-  static VORTHANE* core = [] {
+VORTHANE* builtcore = nullptr;
+OBJECTSNAPSHOT* snapshot = nullptr;
+
+// At exit: the core's threads end before the process's records go.
+void releasecore() {
+  builtcore->stopthreads();
+  delete snapshot;
+  snapshot = nullptr;
+  delete builtcore;
+  builtcore = nullptr;
+}
+
+// Puts back what an input may have changed: the objects' values and the rest of their base
+// state (from the snapshot taken after the build), the core's queues, the console state.
+void reset(VORTHANE& c) {
+  snapshot->restore(c);
+  resetconsolestate();
+}
+
+// The console, built once per process (the core's threads started once).
+VORTHANE& console() {
+  static VORTHANE* c = [] {
+    plat::setdebugsink([](const char*) {});
+    setenv("KVX_NET_BINDADDR", "127.0.0.1", 0);
     installobjectlayer();
-    auto* c = new VORTHANE;
-    thecore = c;
-    c->mediasense = false;
-    c->init();
-    DESCRIPTIONSOURCE source;
+    builtcore = new VORTHANE;
+    thecore = builtcore;
+    builtcore->mediasense = false;
+    builtcore->init();
+    const std::string& text = descriptiontext();
+    MEMSOURCE source(text.data(), text.size());
     try {
-      c->parse(source);
-      c->start();
+      builtcore->parse(source);
+      builtcore->start();
     } catch (PROTOCOMPERR) {
       abort();
     }
-    builtconsole = c;
-    std::atexit(releaseconsole);
-    return c;
+    snapshot = new OBJECTSNAPSHOT(builtcore->rootobject);
+    reset(*builtcore);
+    std::atexit(releasecore);
+    return builtcore;
   }();
-  return core;
+  return *c;
 }
 
+// The input as a file read from memory.
 FILE* asfile(const uint8_t* data, size_t size) {
-  FILE* f = tmpfile();
+  static char nothing[1];
+  void* bytes = size > 0 ? const_cast<uint8_t*>(data) : static_cast<void*>(nothing);
+  FILE* f = fmemopen(bytes, size, "r");
   if (f == nullptr) abort();
-  if (size > 0 && fwrite(data, 1, size, f) != size) abort();
-  rewind(f);
   return f;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  VORTHANE* core = console();
+  VORTHANE& c = console();
   FILE* f = asfile(data, size);
-  core->readsettings(f);
+  c.readsettings(f);
   rewind(f);
-  core->readmemories(f);
+  c.readmemories(f);
   rewind(f);
-  core->readtimecodes(f);
+  c.readtimecodes(f);
   rewind(f);
-  core->readbase(f);
+  c.readbase(f);
   fclose(f);
-  // The scene threads of this console do nothing: empty their queues for the next input.
-  while (core->queues.scenequeue.pop() != nullptr) {}
-  while (core->queues.fadequeue.pop() != nullptr) {}
-  {
-    SCOPEDLOCK lock(consolestate.memlock);
-    for (auto& set : consolestate.modememories) {
-      for (auto& memory : set) memory.removeall();
-    }
-  }
+  reset(c);
   return 0;
 }

@@ -1,6 +1,6 @@
 // A small console with 64 channels (fader with a gain table, EQ on and two EQ bands),
 // two recorder sections with group indicators and the group keys, compiled into a started
-// tree; the console state's group fields start empty and are restored after each test.
+// tree, on a fresh global state (the console state's group fields empty) for each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "objects/consolestate.h"
 #include "objects/groups.h"
 #include "platform/debugout.h"
+#include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
 
 // Channels of the mix section.
@@ -42,56 +43,13 @@ inline std::string grouptree() {
          "MAPPINGS {\n TABLE GAIN ( count=4 ) {\n  DATA -100,-20,-5,10\n }\n}\n";
 }
 
-// The console state's group fields, saved and restored around a test.
-struct GROUPSTATE {
-  int32_t cur, mode, add, used;
-  uint8_t touched;
-  uint8_t bytes[GROUP_COUNT];
-  int32_t flags[GROUP_COUNT];
-  AOBJECT* heads[GROUP_COUNT];
-  int32_t stems[6];
-  BANKSTATE banks;
-
-  void save(const CONSOLESTATE& cs) {
-    cur = cs.groupcur;
-    mode = cs.groupmode;
-    add = cs.groupadd;
-    used = cs.groupused;
-    touched = cs.grouptouched;
-    std::copy_n(cs.groupbytes, GROUP_COUNT, bytes);
-    std::copy_n(cs.groupflags, GROUP_COUNT, flags);
-    std::copy_n(cs.groupheads, GROUP_COUNT, heads);
-    std::copy_n(cs.stemgroup, 6, stems);
-    banks = cs.banks;
-  }
-  void restore(CONSOLESTATE& cs) const {
-    cs.groupcur = cur;
-    cs.groupmode = mode;
-    cs.groupadd = add;
-    cs.groupused = used;
-    cs.grouptouched = touched;
-    std::copy_n(bytes, GROUP_COUNT, cs.groupbytes);
-    std::copy_n(flags, GROUP_COUNT, cs.groupflags);
-    std::copy_n(heads, GROUP_COUNT, cs.groupheads);
-    std::copy_n(stems, 6, cs.stemgroup);
-    cs.banks = banks;
-  }
-};
-
-class GROUPTREE : public ::testing::Test {
+class GROUPTREE : public FRESHSTATE {
  protected:
   void SetUp() override {
-    saved.save(consolestate);
+    FRESHSTATE::SetUp();
     thecore = &core;
     core.init();
-    oldsink = plat::setdebugsink([](const char*) {});
-    consolestate.groupcur = -1;
-    consolestate.groupmode = GROUPMODE_START;
-    consolestate.groupadd = GROUPADD_SELECT;
-    consolestate.groupused = 0;
-    std::fill_n(consolestate.groupflags, GROUP_COUNT, 0);
-    std::fill_n(consolestate.groupheads, GROUP_COUNT, nullptr);
-    std::fill_n(consolestate.stemgroup, 6, -1);
+    plat::setdebugsink([](const char*) {});
     // Recorder section 0 shows channels 0..3, section 1 mix buses.
     consolestate.banks = {{CHANTYPE_CHANNEL, CHANTYPE_MIXBUS}, {0, 0}, {0, 0}};
     LINESOURCE source(grouptree());
@@ -103,12 +61,6 @@ class GROUPTREE : public ::testing::Test {
     }
     ASSERT_NE(core.rootobject, nullptr);
     core.rootobject->resolve();
-  }
-  void TearDown() override {
-    // No group may point into the tree that goes with the core.
-    saved.restore(consolestate);
-    plat::setdebugsink(oldsink);
-    thecore = nullptr;
   }
 
   // The object of a slash path with one index per numbered level; fails when absent.
@@ -141,8 +93,4 @@ class GROUPTREE : public ::testing::Test {
   }
 
   VORTHANE core;
-
- private:
-  GROUPSTATE saved{};
-  plat::DEBUGSINK oldsink = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "core/aobject.h"
 #include "objects/buttonqueue.h"
 #include "objects/consolestate.h"
+#include "tests/support/freshstate.h"
 
 namespace {
 
@@ -39,18 +40,13 @@ class RECORDKEY : public AOBJECT {
   }
 };
 
-class BUTTONQUEUE : public ::testing::Test {
+class BUTTONQUEUE : public FRESHSTATE {
  protected:
   void SetUp() override {
-    consolestate.queuehead = nullptr;
+    FRESHSTATE::SetUp();
     consolestate.queueenabled = 1;
     RECORDKEY::lock = nullptr;
     RECORDKEY::log.clear();
-  }
-  void TearDown() override {
-    drainbuttonqueue(consolestate);
-    consolestate.queueenabled = 0;
-    RECORDKEY::lock = nullptr;
   }
   RECORDKEY keys[3];
 };

@@ -1,7 +1,6 @@
 // A started console with recorder strips, work strips, channels and the lower monitor
-// panel, keypad, time-code, locate and post-panel key objects the lamp refresh reaches; the
-// console-state fields the lamp tests change are set back to their start values around
-// each test.
+// panel, keypad, time-code, locate and post-panel key objects the lamp refresh reaches, on a
+// fresh global state (every console-state field at its start value) for each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "core/aobject.h"
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
+#include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
 
 // One recorder section of 4 strips, 2 work strips, 6 ordinary channels, the lamps and keys.
@@ -77,50 +77,13 @@ inline std::string ledconsole() {
          "}\n";
 }
 
-// Puts every console-state field the lamp tests touch back to its start value.
-inline void resetledstate() {
-  CONSOLESTATE& s = consolestate;
-  s.selchan = {-1, 0};
-  s.lookchan = {-1, 0};
-  s.lookmode = 0;
-  s.phasemode = 0;
-  s.automodesel = 6;
-  s.latched = s.postkey = s.latchkey = s.latchtarget = s.enginepostkey = nullptr;
-  std::memset(s.chromestate, 0, sizeof s.chromestate);
-  s.banks = {{0, 3}, {0, 0}, {0, 0}};
-  s.page = 0;
-  s.fmode = 0;
-  s.stemset = -1;
-  for (int32_t& g : s.stemgroup) g = -1;
-  std::memset(s.chanrecs, 0, sizeof s.chanrecs);
-  s.groupcur = -1;
-  s.groupmode = 13;
-  s.groupadd = 0;
-  std::memset(s.postmode, 0, sizeof s.postmode);
-  s.postbutton = nullptr;
-  s.post8offset = 0;
-  s.tcstate[0] = s.tcstate[1] = 0;
-  s.storerecall = 0;
-  s.locatesel = -1;
-  s.tcshown = 0;
-  for (int32_t& t : s.tcmemories) t = -1;
-  for (int32_t& t : s.locatememories) t = -1;
-  s.scenemode = 0;
-  s.membit = -1;
-  std::memset(s.memflags, 0, sizeof s.memflags);
-  s.autotouch = 0;
-  s.orvmode = 1;
-  workingconfig.zembo = 0;
-  workingconfig.startpage = 0;
-}
-
-class LEDCONSOLE : public ::testing::Test {
+class LEDCONSOLE : public FRESHSTATE {
  protected:
   void SetUp() override {
+    FRESHSTATE::SetUp();
     thecore = &core;
     core.init();
-    oldsink = plat::setdebugsink([](const char*) {});
-    resetledstate();
+    plat::setdebugsink([](const char*) {});
     LINESOURCE source(ledconsole());
     try {
       core.parse(source);
@@ -130,11 +93,6 @@ class LEDCONSOLE : public ::testing::Test {
     }
     ASSERT_NE(core.rootobject, nullptr);
     core.rootobject->resolve();
-  }
-  void TearDown() override {
-    resetledstate();
-    plat::setdebugsink(oldsink);
-    thecore = nullptr;
   }
 
   // The object of a slash path with one index per numbered level; fails when absent.
@@ -160,7 +118,4 @@ class LEDCONSOLE : public ::testing::Test {
   }
 
   VORTHANE core;
-
- private:
-  plat::DEBUGSINK oldsink = nullptr;
 };

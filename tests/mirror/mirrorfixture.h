@@ -1,5 +1,5 @@
 // A core with a small console description compiled into a started, resolved object tree,
-// and the console-state fields the mirror tests change, restored after each test.
+// on a fresh global state for each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,27 +17,17 @@
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
 
-class MIRRORTREE : public ::testing::Test {
+class MIRRORTREE : public FRESHSTATE {
  protected:
   void SetUp() override {
+    FRESHSTATE::SetUp();
     thecore = &core;
     core.init();
     // The resolve reports of the small descriptions are not what these tests look at.
-    oldsink = plat::setdebugsink([](const char*) {});
-    savedsel = consolestate.selchan;
-    savedbanks = consolestate.banks;
-    savedfield = consolestate.fieldsel;
-    for (int g = 0; g < 200; g++) savedheads[g] = consolestate.groupheads[g];
-  }
-  void TearDown() override {
-    consolestate.selchan = savedsel;
-    consolestate.banks = savedbanks;
-    consolestate.fieldsel = savedfield;
-    for (int g = 0; g < 200; g++) consolestate.groupheads[g] = savedheads[g];
-    plat::setdebugsink(oldsink);
-    thecore = nullptr;
+    plat::setdebugsink([](const char*) {});
   }
 
   // Compiles and starts the description, then resolves the whole tree.
@@ -53,11 +43,4 @@ class MIRRORTREE : public ::testing::Test {
   }
 
   VORTHANE core;
-
- private:
-  plat::DEBUGSINK oldsink = nullptr;
-  CHANREF savedsel{};
-  BANKSTATE savedbanks{};
-  int32_t savedfield = 0;
-  AOBJECT* savedheads[200] = {};
 };

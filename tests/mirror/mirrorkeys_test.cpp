@@ -52,7 +52,6 @@ class MIRRORKEYS : public MIRRORTREE {
  protected:
   void SetUp() override {
     MIRRORTREE::SetUp();
-    savedkind = workingconfig.enginekind;
     workingconfig.enginekind = 0;
     ASSERT_TRUE(build(keytree()));
     consolestate.banks = {{CHANTYPE_CHANNEL, CHANTYPE_MIXBUS}, {0, 0}, {0, 0}};
@@ -62,19 +61,12 @@ class MIRRORKEYS : public MIRRORTREE {
     show(0, 1);
     show(1, 2);
   }
-  void TearDown() override {
-    workingconfig.enginekind = savedkind;
-    MIRRORTREE::TearDown();
-  }
   void show(int strip, int number) {
     object("WORK/CHAN/SELTYPE", strip)->storevalue(CHANTYPE_CHANNEL);
     object("WORK/CHAN/SELNO", strip)->storevalue(number + 1);
     object("MIX/CHAN/SEL", number)->storevalue(1);
   }
   AOBJECT_CHAN* mix(int n) { return dynamic_cast<AOBJECT_CHAN*>(object("MIX/CHAN", n)); }
-
- private:
-  int savedkind = 0;
 };
 
 TEST_F(MIRRORKEYS, ChannelMembersReachTheStripsAndSelectUnderTheirNames) {

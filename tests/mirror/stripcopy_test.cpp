@@ -54,18 +54,12 @@ class STRIPCOPY : public MIRRORTREE {
  protected:
   void SetUp() override {
     MIRRORTREE::SetUp();
-    savedpost = workingconfig.postpanel;
-    savedkind = workingconfig.enginekind;
     workingconfig.postpanel = 0;
     workingconfig.enginekind = 0;
     ASSERT_TRUE(build(copytree()));
-    mirrorhooks = MIRRORHOOKS{};
   }
   void TearDown() override {
-    mirrorhooks = MIRRORHOOKS{};
     core.engine = nullptr;
-    workingconfig.postpanel = savedpost;
-    workingconfig.enginekind = savedkind;
     MIRRORTREE::TearDown();
   }
   // Work strip i shows (type, number) and the channel's SEL is lit.
@@ -80,10 +74,6 @@ class STRIPCOPY : public MIRRORTREE {
     AOBJECT* o = object(path, i1, i2);
     return o != nullptr ? std::string(static_cast<const char*>(o->gettext())) : "<none>";
   }
-
- private:
-  uint8_t savedpost = 0;
-  int savedkind = 0;
 };
 
 TEST_F(STRIPCOPY, TextObjectStoresItsTextAndTellsOnlyAChange) {

@@ -6,6 +6,7 @@
 
 #include "core/aobject.h"
 #include "platform/debugout.h"
+#include "tests/support/freshstate.h"
 
 TEST(ChangeNames, ChangeSources) {
   const char* expected[] = {"INTERN", "CONFIG", "UI",      "COPY",    "GROUP",   "TIMED",
@@ -39,13 +40,12 @@ namespace {
 std::string captured;
 void capture(const char* text) { captured += text; }
 
-struct ChangeOrigin : ::testing::Test {
+struct ChangeOrigin : FRESHSTATE {
   void SetUp() override {
+    FRESHSTATE::SetUp();
     captured.clear();
-    previous = plat::setdebugsink(capture);
+    plat::setdebugsink(capture);
   }
-  void TearDown() override { plat::setdebugsink(previous); }
-  plat::DEBUGSINK previous = nullptr;
   AOBJECT channel, strip, other;
 };
 

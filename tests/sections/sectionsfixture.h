@@ -1,6 +1,5 @@
 // A core with a small console compiled into a started, resolved object tree for the section
-// utilities, and the console-state and option fields they read or write, restored after
-// each test.
+// utilities, on a fresh global state (console state, options) for each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
 
 // Eight ordinary channels with six fields each (five stems and six speakers per field) and
@@ -59,16 +59,14 @@ inline std::string sectionstree() {
          "}\n";
 }
 
-class SECTIONS : public ::testing::Test {
+class SECTIONS : public FRESHSTATE {
  protected:
   void SetUp() override {
+    FRESHSTATE::SetUp();
     thecore = &core;
     core.init();
     // The resolve reports and the stem log lines are not what these tests look at.
-    oldsink = plat::setdebugsink([](const char*) {});
-    savedconfig = workingconfig;
-    savedoptions = consoleoptions;
-    savestate();
+    plat::setdebugsink([](const char*) {});
     ASSERT_TRUE(build(sectionstree()));
     CONSOLESTATE& s = consolestate;
     s.selchan = {-1, 0};
@@ -82,13 +80,6 @@ class SECTIONS : public ::testing::Test {
     s.lastvolume = 0;
     s.refindex = -1;
     s.soloflag = 0;
-  }
-  void TearDown() override {
-    restorestate();
-    workingconfig = savedconfig;
-    consoleoptions = savedoptions;
-    plat::setdebugsink(oldsink);
-    thecore = nullptr;
   }
 
   bool build(const std::string& text) { return buildconsole(core, text); }
@@ -114,58 +105,4 @@ class SECTIONS : public ::testing::Test {
   }
 
   VORTHANE core;
-
- private:
-  void savestate() {
-    const CONSOLESTATE& s = consolestate;
-    saved.selchan = s.selchan;
-    saved.banks = s.banks;
-    for (int k = 0; k < 6; k++) {
-      saved.stemfield[k] = s.stemfield[k];
-      saved.stemelem[k] = s.stemelem[k];
-      saved.stemtype[k] = s.stemtype[k];
-      saved.stemalloc[k] = s.stemalloc[k];
-      saved.routecount[k] = s.routecount[k];
-    }
-    saved.stemsel = s.stemsel;
-    saved.metermode = s.metermode;
-    saved.metersub = s.metersub;
-    saved.fieldmask = s.fieldmask;
-    saved.membit = s.membit;
-    saved.lastvolume = s.lastvolume;
-    saved.refindex = s.refindex;
-    saved.soloflag = s.soloflag;
-  }
-  void restorestate() {
-    CONSOLESTATE& s = consolestate;
-    s.selchan = saved.selchan;
-    s.banks = saved.banks;
-    for (int k = 0; k < 6; k++) {
-      s.stemfield[k] = saved.stemfield[k];
-      s.stemelem[k] = saved.stemelem[k];
-      s.stemtype[k] = saved.stemtype[k];
-      s.stemalloc[k] = saved.stemalloc[k];
-      s.routecount[k] = saved.routecount[k];
-    }
-    s.stemsel = saved.stemsel;
-    s.metermode = saved.metermode;
-    s.metersub = saved.metersub;
-    s.fieldmask = saved.fieldmask;
-    s.membit = saved.membit;
-    s.lastvolume = saved.lastvolume;
-    s.refindex = saved.refindex;
-    s.soloflag = saved.soloflag;
-  }
-
-  struct SAVED {
-    CHANREF selchan{};
-    BANKSTATE banks{};
-    int32_t stemfield[6]{}, stemelem[6]{}, stemtype[6]{}, routecount[6]{};
-    uint8_t stemalloc[6]{};
-    int32_t stemsel = 0, metermode = 0, metersub = -1, fieldmask = 0, membit = -1;
-    int32_t lastvolume = 0, refindex = 0, soloflag = 0;
-  } saved;
-  CONFIGVALUES savedconfig;
-  CONSOLEOPTIONS savedoptions;
-  plat::DEBUGSINK oldsink = nullptr;
 };

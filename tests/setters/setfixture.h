@@ -16,6 +16,7 @@
 #include "foundation/sysutil.h"
 #include "core/aobject.h"
 #include "objects/transport.h"
+#include "tests/support/freshstate.h"
 
 namespace setters {
 
@@ -84,9 +85,10 @@ inline void givewidget(SUBOBJECT* b) {
 }
 
 // A core installed as thecore for the life of a test.
-class SETTERS : public ::testing::Test {
+class SETTERS : public FRESHSTATE {
  protected:
   void SetUp() override {
+    FRESHSTATE::SetUp();
     initobjtypes();
     core = std::make_unique<VORTHANE>();
     thecore = core.get();
@@ -94,8 +96,8 @@ class SETTERS : public ::testing::Test {
   void TearDown() override {
     drainall();
     objects.clear();
-    thecore = nullptr;
     core.reset();
+    FRESHSTATE::TearDown();
   }
 
   // A console object of the type with range 0 (no clamp), owned by the fixture.

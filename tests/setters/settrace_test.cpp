@@ -39,19 +39,12 @@ class TRACES : public SETTERS {
     SETTERS::SetUp();
     hooks.readdebugwindow = shown30;
     hooks.debugaddline = addline;
-    beforehooks = setshellhooks(&hooks);
-    beforesink = plat::setdebugsink(sink);
+    setshellhooks(&hooks);
+    plat::setdebugsink(sink);
     debuglines.clear();
     traced.clear();
   }
-  void TearDown() override {
-    plat::setdebugsink(beforesink);
-    setshellhooks(beforehooks);
-    SETTERS::TearDown();
-  }
   SHELLHOOKS hooks;
-  const SHELLHOOKS* beforehooks = nullptr;
-  plat::DEBUGSINK beforesink = nullptr;
 };
 
 TEST_F(TRACES, SetsFromGroupRemoteAndGraphicConsoleAndOfTracedTypesAreShown) {

@@ -79,14 +79,9 @@ class TOUCH : public SETTERS {
  protected:
   void SetUp() override {
     SETTERS::SetUp();
-    before = settouchclock(testclock);
+    settouchclock(testclock);
     nowms = 1000;
   }
-  void TearDown() override {
-    settouchclock(before);
-    SETTERS::TearDown();
-  }
-  TOUCHCLOCK before = nullptr;
 };
 
 TEST_F(TOUCH, ReleaseWithinAHundredMillisecondsIsIgnored) {

@@ -36,17 +36,6 @@ class STEPBANK : public STRIPTREE {
  protected:
   void SetUp() override {
     STRIPTREE::SetUp();
-    std::copy(std::begin(consolestate.layeroffsets), std::end(consolestate.layeroffsets),
-              std::begin(savedoffsets));
-    savedbankstep = consolestate.bankstep;
-    savedpoststep = consolestate.poststep;
-    savedbanks = consolestate.banks;
-    savedsel = consolestate.selchan;
-    consolestate.selchan = {-1, 0};
-    for (int w = 0; w < 2; w++) {
-      savedorigin[w] = consolestate.windoworigin[w];
-      savedwidth[w] = consolestate.windowwidth[w];
-    }
     ASSERT_TRUE(build(banktree()));
     for (int c = 0; c < 48; c++) {
       object("MIX/CHAN/CURRENT", c)->changetext(("Ch " + std::to_string(c + 1)).c_str(), SRC_UI);
@@ -59,20 +48,6 @@ class STEPBANK : public STRIPTREE {
     window(1, 32, 16);
     workassignhooks = WORKASSIGNHOOKS{};
     workassignhooks.addblink = [](AOBJECT*, int, int, double) {};
-  }
-  void TearDown() override {
-    workassignhooks = WORKASSIGNHOOKS{};
-    std::copy(std::begin(savedoffsets), std::end(savedoffsets),
-              std::begin(consolestate.layeroffsets));
-    consolestate.bankstep = savedbankstep;
-    consolestate.poststep = savedpoststep;
-    consolestate.banks = savedbanks;
-    consolestate.selchan = savedsel;
-    for (int w = 0; w < 2; w++) {
-      consolestate.windoworigin[w] = savedorigin[w];
-      consolestate.windowwidth[w] = savedwidth[w];
-    }
-    STRIPTREE::TearDown();
   }
   void window(int w, int origin, int width) {
     consolestate.windoworigin[w] = origin;
@@ -88,15 +63,6 @@ class STEPBANK : public STRIPTREE {
   void expectrun(int from, int to, int first) {
     for (int s = from; s < to; s++) EXPECT_EQ(shown(s), first + s - from) << "strip " << s;
   }
-
- private:
-  int savedoffsets[8] = {};
-  int savedbankstep = 8;
-  int savedpoststep = -1;
-  BANKSTATE savedbanks{};
-  CHANREF savedsel{};
-  int savedorigin[2] = {};
-  int savedwidth[2] = {};
 };
 
 TEST_F(STEPBANK, StepsByEightWithinTheSectionAndStopsAtItsEnd) {

@@ -45,21 +45,12 @@ class STRIPTEXT : public STRIPTREE {
  protected:
   void SetUp() override {
     STRIPTREE::SetUp();
-    savedoptions = consoleoptions;
-    savedpost = workingconfig.postpanel;
-    savedkind = workingconfig.enginekind;
     consolestate.banks = {{0, 3}, {0, 0}, {0, 0}};
     consolestate.scanmode = 0;
     consolestate.loadingimages = 0;
     consolestate.fieldsel = 0;
     ASSERT_TRUE(build(striptree()));
     for (int i = 0; i < 8; i++) setpandisplay(object("WORK/CHAN", i), 0);
-  }
-  void TearDown() override {
-    consoleoptions = savedoptions;
-    workingconfig.postpanel = savedpost;
-    workingconfig.enginekind = savedkind;
-    STRIPTREE::TearDown();
   }
   static void options(int name, int fader, int eq) {
     consoleoptions.vfdname = static_cast<uint8_t>(name);
@@ -83,10 +74,6 @@ class STRIPTEXT : public STRIPTREE {
     EXPECT_TRUE(composestriptext(chan, strip, post, lines));
     return lines;
   }
-
-  CONSOLEOPTIONS savedoptions;
-  uint8_t savedpost = 1;
-  int savedkind = 0;
 };
 
 TEST_F(STRIPTEXT, NameAndSecondLineByTypeNumberAndOptions) {
@@ -282,7 +269,10 @@ TEST_F(STRIPTEXT, EqTypeOutsideTheTableShowsABlankBand) {
   EXPECT_EQ(lines.line[3][0], ' ');
 }
 
-TEST(PAGEPREDICATES, PageTestAndPageKeyTest) {
+// The console state's page is changed by the test and goes back with the fresh state.
+class PAGEPREDICATES : public FRESHSTATE {};
+
+TEST_F(PAGEPREDICATES, PageTestAndPageKeyTest) {
   struct CASE {
     int page, arg;
     bool pagetest, keytest;
@@ -294,13 +284,11 @@ TEST(PAGEPREDICATES, PageTestAndPageKeyTest) {
       {75, 15, false, false}, {79, 15, false, true}, {6, 2, false, true},
       {17, 2, false, false}, {0, 16, false, true},
   };
-  const int saved = consolestate.page;
   for (const CASE& c : cases) {
     consolestate.page = c.page;
     EXPECT_EQ(consolestate.pagetest(c.arg), c.pagetest) << c.page << " " << c.arg;
     EXPECT_EQ(consolestate.pagekeytest(c.arg), c.keytest) << c.page << " " << c.arg;
   }
-  consolestate.page = saved;
 }
 
 TEST_F(STRIPTEXT, EngineAutoModeByEngineKind) {

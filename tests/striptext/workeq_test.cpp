@@ -33,16 +33,9 @@ class WORKEQ : public STRIPTREE {
  protected:
   void SetUp() override {
     STRIPTREE::SetUp();
-    savedkind = workingconfig.enginekind;
-    savedshelf = consoleoptions.shelfband;
     ASSERT_TRUE(build(eqtree()));
     chan = dynamic_cast<AOBJECT_CHAN*>(object("MIX/CHAN", 1));
     ASSERT_NE(chan, nullptr);
-  }
-  void TearDown() override {
-    workingconfig.enginekind = savedkind;
-    consoleoptions.shelfband = savedshelf;
-    STRIPTREE::TearDown();
   }
   void band(int j, int on, int type, int gain) {
     channested(chan, ROLE_EQBAND_ON, j)->storevalue(on);
@@ -51,8 +44,6 @@ class WORKEQ : public STRIPTREE {
   }
 
   AOBJECT_CHAN* chan = nullptr;
-  int savedkind = 0;
-  uint8_t savedshelf = 0;
 };
 
 TEST_F(WORKEQ, BandPositionsByEngineKindAndShelfLamps) {

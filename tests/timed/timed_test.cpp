@@ -13,33 +13,29 @@
 #include "core/change.h"
 #include "objects/consolestate.h"
 #include "objects/timed.h"
+#include "tests/support/freshstate.h"
 
 namespace {
 
 std::atomic<int64_t> fakenow{1'000'000};
 int64_t fakeclock() { return fakenow.load(); }
 
-// A core (for its console lock), a clock the test moves, and plain objects whose changes
-// are all dropped from the list afterwards.
-class TIMED : public ::testing::Test {
+// A core (for its console lock), a clock the test moves, and plain objects; the timed
+// changes go with the fresh console state after each test.
+class TIMED : public FRESHSTATE {
  protected:
   void SetUp() override {
+    FRESHSTATE::SetUp();
     thecore = &core;
     fakenow = 1'000'000;
-    oldclock = settimedclock(fakeclock);
+    settimedclock(fakeclock);
     objects.resize(TIMEDLIST_SIZE + 1);
-  }
-  void TearDown() override {
-    for (AOBJECT& o : objects) consolestate.removetimedchange(&o);
-    settimedclock(oldclock);
-    thecore = nullptr;
   }
   static void advance(double seconds) { fakenow += int64_t(double(perffrequency) * seconds); }
   static void run() { consolestate.runtimedchanges(); }
 
   VORTHANE core;
   std::vector<AOBJECT> objects;
-  TIMEDCLOCK oldclock = nullptr;
 };
 
 TEST_F(TIMED, OneShotShowsItsValueUntilDueThenTheHeldOne) {

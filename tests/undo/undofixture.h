@@ -1,6 +1,7 @@
 // A started console with work strips, channels, channel windows and the undo LEDs, compiled
-// from a description generated for the number of strips and channels a test needs, and
-// the console state's strip and undo fields set back before each test.
+// from a description generated for the number of strips and channels a test needs, on a
+// fresh global state (the console state's strip and undo fields at their start values) for
+// each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "objects/workassign.h"
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/freshstate.h"
 
 // A console of `strips` work strips, `channels` ordinary channels (MIX/CHAN), 4 masters,
 // two channel windows, 8 post-panel strips, two recorder sections of 4 strips, the UNDO
@@ -45,34 +47,13 @@ inline std::string stripconsole(int strips, int channels) {
          "}\n";
 }
 
-class STRIPCONSOLE : public ::testing::Test {
+class STRIPCONSOLE : public FRESHSTATE {
  protected:
   void SetUp() override {
+    FRESHSTATE::SetUp();
     thecore = &core;
     core.init();
-    oldsink = plat::setdebugsink([](const char*) {});
-    std::memset(consolestate.undoring, 0, sizeof consolestate.undoring);
-    consolestate.undohead = 0;
-    consolestate.undotail = 0;
-    consolestate.undoend = 1;
-    consolestate.postwindow = -1;
-    consolestate.loadingimages = 0;
-    consolestate.injectchan = nullptr;
-    consolestate.injectcopy = nullptr;
-    consolestate.windoworigin[0] = consolestate.windoworigin[1] = 0;
-    consolestate.windowwidth[0] = consolestate.windowwidth[1] = 0;
-    consolestate.banks = {{0, 3}, {0, 0}, {0, 0}};
-    consolestate.stripsdirty = 1;
-    workassignhooks = WORKASSIGNHOOKS{};
-    consoleoptions.strippics = 0;
-  }
-  void TearDown() override {
-    workassignhooks = WORKASSIGNHOOKS{};
-    consoleoptions.strippics = 0;
-    consolestate.injectchan = nullptr;
-    consolestate.injectcopy = nullptr;
-    plat::setdebugsink(oldsink);
-    thecore = nullptr;
+    plat::setdebugsink([](const char*) {});
   }
 
   // Compiles, starts and resolves the console; false (with a failure) on a compile error.
@@ -99,7 +80,4 @@ class STRIPCONSOLE : public ::testing::Test {
   int sel(int channel) { return value("MIX/CHAN/SEL", channel); }
 
   VORTHANE core;
-
- private:
-  plat::DEBUGSINK oldsink = nullptr;
 };

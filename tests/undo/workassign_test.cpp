@@ -405,7 +405,7 @@ int64_t timedclock() { return timednow.load(); }
 // timed changes: 129 now, 1 again five seconds later.
 TEST_F(STRIPCONSOLE, FlashedHoldReturnsThroughTheTimedChanges) {
   ASSERT_TRUE(build(4, 48));
-  const TIMEDCLOCK oldclock = settimedclock(timedclock);
+  settimedclock(timedclock);
   timednow = 1000 * perffrequency;
   consolestate.assignstrip(0, 40, 1, 1, 0, 0);
   set("WORK/CHAN/HOLD", 1, 1);
@@ -419,9 +419,6 @@ TEST_F(STRIPCONSOLE, FlashedHoldReturnsThroughTheTimedChanges) {
   timednow += 2 * perffrequency;
   consolestate.runtimedchanges();
   EXPECT_EQ(hold->getvalue(), 1);
-
-  consolestate.removetimedchange(hold);
-  settimedclock(oldclock);
 }
 
 // The timometer's restart closes the step and starts the strips in turn from the first

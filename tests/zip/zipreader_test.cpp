@@ -386,6 +386,50 @@ TEST_F(ZipReader, FailedExtractionLeavesNoPartialFile) {
   }
 }
 
+// Extraction goes through temporary files named ".zippart.<process>.<n>". An entry named
+// like one is an ordinary file of the archive: it is written under its own name, and nothing
+// else stays behind. A name that comes to nothing (or to a folder) is refused before any
+// temporary file is made.
+TEST_F(ZipReader, EntriesNamedLikeTemporaryPiecesAndEmptyNames) {
+  fs::path src = tmp / "src", base = tmp / "base";
+  writefile(src / ".zippart.", "looks like a piece");
+  writefile(src / "short.", "short");
+  // zip writes both with the extended timestamp ("UT") in their extra fields.
+  ASSERT_EQ(run("cd " + quote(src) + " && zip -q " + quote(tmp / "parts.zip") + " .zippart. short."), 0);
+  ZIPHANDLE* z = openzipfile((tmp / "parts.zip").c_str(), nullptr);
+  ASSERT_NE(z, nullptr);
+  ASSERT_EQ(setunzipbasefolder(z, base.c_str()), ZIPRES_OK);
+  ASSERT_EQ(count(z), 2);
+  for (int i = 0; i < 2; ++i) {
+    ZIPENTRY e;
+    ASSERT_EQ(getzipentry(z, i, &e), ZIPRES_OK);
+    EXPECT_EQ(unzipentrytofile(z, i, e.name), ZIPRES_OK) << e.name;
+  }
+  closezip(z);
+  EXPECT_EQ(listtree(base), (std::vector<std::string>{".zippart.", "short."}));
+  EXPECT_EQ(readfile(base / ".zippart."), "looks like a piece");
+  EXPECT_EQ(readfile(base / "short."), "short");
+
+  fs::path empty = tmp / "empty";
+  const char* names[] = {"..", "a/..", ".", "./", "a/b/../..", "x/", "\\"};
+  std::vector<RAWENTRY> entries;
+  for (const char* n : names) entries.push_back({n, "payload"});
+  entries.push_back({"short.", "short"});
+  z = openraw(entries, empty);
+  ASSERT_NE(z, nullptr);
+  for (size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(names[i]);
+    ZIPENTRY e;
+    ASSERT_EQ(getzipentry(z, static_cast<int>(i), &e), ZIPRES_OK);
+    EXPECT_NE(unzipentrytofile(z, static_cast<int>(i), e.name), ZIPRES_OK);
+    EXPECT_NE(unzipentrytofile(z, static_cast<int>(i), names[i]), ZIPRES_OK);
+    EXPECT_EQ(listtree(empty), std::vector<std::string>{});
+  }
+  EXPECT_EQ(unzipentrytofile(z, static_cast<int>(std::size(names)), "short."), ZIPRES_OK);
+  closezip(z);
+  EXPECT_EQ(listtree(empty), std::vector<std::string>{"short."});
+}
+
 TEST_F(ZipReader, TruncatedArchivesFailSafely) {
   std::map<std::string, std::string> contents = {{"dir/one.bin", pseudorandom(40000, 1)},
                                                  {"two.txt", std::string(30000, 't')}};
