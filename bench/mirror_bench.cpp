@@ -94,7 +94,6 @@ struct WORLD {
     return true;
   }
 
-  installobjectlayer();
   VORTHANE core;
   AOBJECT* fader = nullptr;
   AOBJECT* copies[3] = {};
@@ -153,6 +152,7 @@ void printspread() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  installobjectlayer();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

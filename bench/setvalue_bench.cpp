@@ -114,7 +114,6 @@ struct PATHWORLD {
     parent->item->addchild(item);
     return e;
   }
-  installobjectlayer();
   VORTHANE core;
   AOBJECT* target = nullptr;
   char path[64] = {};
@@ -144,6 +143,7 @@ BENCHMARK(BM_SetByPath);
 }  // namespace
 
 int main(int argc, char** argv) {
+  installobjectlayer();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   world();
