@@ -21,6 +21,7 @@
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
 #include "platform/registry.h"
+#include "tests/support/freshstate.h"
 
 namespace fs = std::filesystem;
 
@@ -36,16 +37,16 @@ void capture(const char* text) {
   traced += text;
 }
 
-class DEMOSTART : public ::testing::Test {
+class DEMOSTART : public FRESHSTATE {
  protected:
   void SetUp() override {
-    saved = workingconfig;
+    FRESHSTATE::SetUp();
     folder = fs::temp_directory_path() / ("kvx_start_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     ::setenv("KVX_REGISTRY_ROOT", (folder / "registry").c_str(), 1);
     traced.clear();
-    oldsink = plat::setdebugsink(capture);
+    plat::setdebugsink(capture);
     core = std::make_unique<VORTHANE>();
     thecore = core.get();
     core->mediasense = false;
@@ -54,11 +55,7 @@ class DEMOSTART : public ::testing::Test {
   void TearDown() override {
     core->stopthreads();
     core.reset();
-    thecore = nullptr;
-    plat::setdebugsink(oldsink);
-    workingconfig = saved;
-    consolestate.page = consolestate.fmode = 0;
-    consolestate.orvmodify = nullptr;
+    FRESHSTATE::TearDown();
     ::unsetenv("KVX_REGISTRY_ROOT");
     fs::remove_all(folder);
   }
@@ -99,11 +96,9 @@ class DEMOSTART : public ::testing::Test {
     return false;
   }
 
-  CONFIGVALUES saved;
   fs::path folder;
   std::string configfolder;
   std::unique_ptr<VORTHANE> core;
-  plat::DEBUGSINK oldsink = nullptr;
 };
 
 TEST_F(DEMOSTART, TheConsoleStateStepResetsThePageAndMarksTheChannelsInUse) {

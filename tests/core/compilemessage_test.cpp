@@ -20,6 +20,7 @@
 #include "core/vorthane.h"
 #include "platform/debugout.h"
 #include "platform/msgbox.h"
+#include "tests/support/freshstate.h"
 
 namespace {
 
@@ -132,24 +133,22 @@ const TABLECASE tablecases[] = {
      "Compile error -- table T\nToo many of this item"},
 };
 
-class COMPILEMESSAGE : public ::testing::Test {
+class COMPILEMESSAGE : public FRESHSTATE {
  protected:
   void SetUp() override {
+    FRESHSTATE::SetUp();
     folder = fs::temp_directory_path() /
              ("kvx_compilemessage_" + std::to_string(::getpid()) + "_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
-    previous = thecore;
-    oldhook = plat::setmessageboxhook(keepbox);
-    oldsink = plat::setdebugsink(quiet);
+    plat::setmessageboxhook(keepbox);
+    plat::setdebugsink(quiet);
     boxes.clear();
   }
   void TearDown() override {
     drop();
-    thecore = previous;
-    plat::setmessageboxhook(oldhook);
-    plat::setdebugsink(oldsink);
+    FRESHSTATE::TearDown();
     fs::remove_all(folder);
   }
   void drop() {
@@ -186,9 +185,6 @@ class COMPILEMESSAGE : public ::testing::Test {
 
   fs::path folder;
   std::unique_ptr<VORTHANE> core;
-  VORTHANE* previous = nullptr;
-  plat::MESSAGEBOXHOOK oldhook = nullptr;
-  plat::DEBUGSINK oldsink = nullptr;
 };
 
 TEST_F(COMPILEMESSAGE, EachProvokedErrorNamesItsMessageLineAndFile) {
