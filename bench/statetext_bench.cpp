@@ -54,7 +54,6 @@ std::string cue(VORTHANE& core) {
 
 // The large console with its channels' state enabled for recall, built once.
 struct LARGE {
-  installobjectlayer();
   VORTHANE core;
   std::string folder;
   std::string cues[2];
@@ -139,4 +138,11 @@ BENCHMARK(BM_ReadLargeConsole)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  installobjectlayer();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -32,6 +32,7 @@ class NAMETABLE {
   // True and the value copied out when the name is present. The name as text (length bytes,
   // or up to its terminator) needs no string built.
   bool lookup(const char* text, size_t length, VALUE& value) const {
+    if (!mayhold(text, length)) return false;
     const typename TABLE::ASSOC* node = find(text, length, hashtext(text, length));
     if (!node) return false;
     value = node->value;
@@ -54,6 +55,7 @@ class NAMETABLE {
     uint32_t bucket;
     typename TABLE::ASSOC* node = table.getassocat(key, bucket);
     insert(hash, node);
+    note(text, length);
     return node->value;
   }
   VALUE& operator[](const char* text) { return (*this)[ASTRING(text)]; }
@@ -73,6 +75,8 @@ class NAMETABLE {
     table.removeall();
     slots.reset();
     capacity = used = 0;
+    for (uint64_t& bits : firsts) bits = 0;
+    lengths = 0;
   }
 
   // A walk in the owning table's order (HASHTAB::getnextassoc); no change during the walk.
@@ -88,6 +92,19 @@ class NAMETABLE {
     uint32_t hash;
     NODE* node;
   };
+
+  // A quick test before the hash: most words of a description start with a character, or
+  // have a length, that no name in the table has. Names removed leave their marks.
+  bool mayhold(const char* text, size_t length) const noexcept {
+    auto first = static_cast<unsigned char>(length ? text[0] : 0);
+    return (firsts[first >> 6] >> (first & 63) & 1) != 0 &&
+           (lengths >> (length < 63 ? length : 63) & 1) != 0;
+  }
+  void note(const char* text, size_t length) noexcept {
+    auto first = static_cast<unsigned char>(length ? text[0] : 0);
+    firsts[first >> 6] |= uint64_t{1} << (first & 63);
+    lengths |= uint64_t{1} << (length < 63 ? length : 63);
+  }
 
   // FNV-1a over the whole name.
   static uint32_t hashtext(const char* text, size_t length) noexcept {
@@ -155,4 +172,6 @@ class NAMETABLE {
   std::unique_ptr<SLOT[]> slots;
   size_t capacity = 0;
   size_t used = 0;
+  uint64_t firsts[4] = {};  // a bit per first byte of the names added
+  uint64_t lengths = 0;     // a bit per length of the names added (63: 63 and longer)
 };

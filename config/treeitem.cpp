@@ -537,7 +537,7 @@ void TREEITEM::parsebody(TEXTSOURCE& source, uint32_t ctx) {
     }
 
     if (!compilercursor.nextword(keyword, sizeof keyword)) throwcomperr(COMPERR_SYNTAX);
-    if (strcasecmp(keyword, "enum") == 0) {
+    if (samefirstletter(keyword, "enum") && strcasecmp(keyword, "enum") == 0) {
       openenumblock(*context, enumblock);
       continue;
     }
