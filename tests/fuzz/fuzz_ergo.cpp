@@ -9,13 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "config/comperr.h"
-#include "config/textsource.h"
 #include "core/vorthane.h"
-#include "objects/objectlayer.h"
+#include "tests/fuzz/fuzzconsole.h"
 #include "objects/statetext.h"
-#include "platform/debugout.h"
-#include "tests/support/statereset.h"
 
 namespace {
 
@@ -42,50 +38,14 @@ void require(bool ok, const char* what) {
   }
 }
 
-VORTHANE* builtcore = nullptr;
-OBJECTSNAPSHOT* snapshot = nullptr;
-
-// At exit: the core's threads end before the process's records go.
-void releasecore() {
-  builtcore->stopthreads();
-  delete snapshot;
-  snapshot = nullptr;
-  delete builtcore;
-  builtcore = nullptr;
-}
-
 // The console back to nothing stored: every object as the build left it (no strip shows a
 // channel, post-panel and slots at 0), empty queues, the console state (records, undo ring)
 // as a new process has it.
-void clear(VORTHANE& core) {
-  snapshot->restore(core);
-  resetconsolestate();
-}
+void clear(VORTHANE& core) { fuzzconsole::reset(core); }
 
-// The console, built once per process (the core's threads started once).
 VORTHANE& console() {
-  static VORTHANE* c = [] {
-    plat::setdebugsink([](const char*) {});
-    setenv("KVX_NET_BINDADDR", "127.0.0.1", 0);
-    installobjectlayer();
-    builtcore = new VORTHANE;
-    thecore = builtcore;
-    builtcore->mediasense = false;
-    builtcore->init();
-    MEMSOURCE source(DESCRIPTION, strlen(DESCRIPTION));
-    try {
-      builtcore->parse(source);
-      builtcore->start();
-    } catch (PROTOCOMPERR) {
-      require(false, "the console does not compile");
-    }
-    builtcore->rootobject->resolve();
-    snapshot = new OBJECTSNAPSHOT(builtcore->rootobject);
-    clear(*builtcore);
-    std::atexit(releasecore);
-    return builtcore;
-  }();
-  return *c;
+  return fuzzconsole::console(DESCRIPTION, strlen(DESCRIPTION),
+                              [](VORTHANE& core) { core.rootobject->resolve(); });
 }
 
 void parselines(VORTHANE& core, const std::string& text) {

@@ -8,12 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/comperr.h"
-#include "config/textsource.h"
 #include "core/vorthane.h"
-#include "objects/objectlayer.h"
-#include "platform/debugout.h"
-#include "tests/support/statereset.h"
+#include "tests/fuzz/fuzzconsole.h"
 
 namespace {
 
@@ -69,49 +65,9 @@ const std::string& descriptiontext() {
   return text;
 }
 
-VORTHANE* builtcore = nullptr;
-OBJECTSNAPSHOT* snapshot = nullptr;
-
-// At exit: the core's threads end before the process's records go.
-void releasecore() {
-  builtcore->stopthreads();
-  delete snapshot;
-  snapshot = nullptr;
-  delete builtcore;
-  builtcore = nullptr;
-}
-
-// Puts back what an input may have changed: the objects' values and the rest of their base
-// state (from the snapshot taken after the build), the core's queues, the console state.
-void reset(VORTHANE& c) {
-  snapshot->restore(c);
-  resetconsolestate();
-}
-
-// The console, built once per process (the core's threads started once).
 VORTHANE& console() {
-  static VORTHANE* c = [] {
-    plat::setdebugsink([](const char*) {});
-    setenv("KVX_NET_BINDADDR", "127.0.0.1", 0);
-    installobjectlayer();
-    builtcore = new VORTHANE;
-    thecore = builtcore;
-    builtcore->mediasense = false;
-    builtcore->init();
-    const std::string& text = descriptiontext();
-    MEMSOURCE source(text.data(), text.size());
-    try {
-      builtcore->parse(source);
-      builtcore->start();
-    } catch (PROTOCOMPERR) {
-      abort();
-    }
-    snapshot = new OBJECTSNAPSHOT(builtcore->rootobject);
-    reset(*builtcore);
-    std::atexit(releasecore);
-    return builtcore;
-  }();
-  return *c;
+  const std::string& text = descriptiontext();
+  return fuzzconsole::console(text.data(), text.size());
 }
 
 // The input as a file read from memory.
@@ -136,6 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rewind(f);
   c.readbase(f);
   fclose(f);
-  reset(c);
+  fuzzconsole::reset(c);
   return 0;
 }
