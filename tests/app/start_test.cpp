@@ -21,6 +21,7 @@
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
 #include "platform/registry.h"
+#include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
 
 namespace fs = std::filesystem;
@@ -63,18 +64,7 @@ class DEMOSTART : public FRESHSTATE {
   // Compiles the demo console's files in the program's order and starts it.
   bool start() {
     configfolder = DEMO.string() + "/";
-    core->configfolder = configfolder.c_str();
-    try {
-      for (const char* f : {"korvoc01.xmc", "hardware.xmc", "THUengine.xmc", "monitor.xmc",
-                            "video.xmc", "views.xmc", "micpre.xmc"}) {
-        core->compilefile(f);
-      }
-      core->start();
-    } catch (PROTOCOMPERR code) {
-      ADD_FAILURE() << "compile error " << code;
-      return false;
-    }
-    return core->rootobject != nullptr;
+    return buildconsolefolder(*core, configfolder);
   }
 
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {

@@ -20,6 +20,7 @@
 #include "objects/statetext.h"
 #include "core/vorthane.h"
 #include "core/aobject.h"
+#include "tests/support/consoletree.h"
 #include "tests/support/linesource.h"
 
 namespace fs = std::filesystem;
@@ -116,18 +117,7 @@ class CONSOLE {
   // Compiles the description files of the folder in the console program's order.
   bool buildfolder(const fs::path& folder) {
     folderpath = folder.string() + "/";
-    core->configfolder = folderpath.c_str();
-    try {
-      for (const char* f : {"korvoc01.xmc", "hardware.xmc", "THUengine.xmc", "monitor.xmc",
-                            "video.xmc", "views.xmc", "micpre.xmc"}) {
-        core->compilefile(f);
-      }
-      core->start();
-    } catch (PROTOCOMPERR code) {
-      ADD_FAILURE() << "compile error " << code;
-      return false;
-    }
-    return core->rootobject != nullptr;
+    return buildconsolefolder(*core, folderpath);
   }
 
   AOBJECT* at(const char* path) {

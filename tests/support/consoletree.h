@@ -33,6 +33,24 @@ inline bool buildconsole(VORTHANE& core, const std::string& text) {
   return buildconsole(core, source);
 }
 
+// Compiles the description files of a folder in the console program's order and starts the
+// core; folder ends with '/' and outlives the core's use of it (configfolder points into
+// it). False, with a test failure, on a compile error or without a tree.
+inline bool buildconsolefolder(VORTHANE& core, const std::string& folder) {
+  core.configfolder = folder.c_str();
+  try {
+    for (const char* f : {"korvoc01.xmc", "hardware.xmc", "THUengine.xmc", "monitor.xmc",
+                          "video.xmc", "views.xmc", "micpre.xmc"}) {
+      core.compilefile(f);
+    }
+    core.start();
+  } catch (PROTOCOMPERR code) {
+    ADD_FAILURE() << "compile error " << code;
+    return false;
+  }
+  return core.rootobject != nullptr;
+}
+
 // The object of a slash path with one index per numbered level; fails the test when absent.
 inline AOBJECT* fixtureobject(VORTHANE& core, const char* path, int i1, int i2, int i3) {
   const int type = findtypepath(path);
