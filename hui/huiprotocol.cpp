@@ -231,6 +231,7 @@ int HUIProtocol::IsOnline() {
 }
 
 void HUIProtocol::ReceiveMidi(const uint8_t* bytes, int length) {
+  if (!bytes) length = 0;
   lastreceive.store(HuiNow(), std::memory_order_release);
   received.store(1, std::memory_order_release);
   int i = 0;
