@@ -64,7 +64,7 @@ constexpr SPREADROW spreadrows[] = {
      typeofpath("WORK/CHAN/ROUTE"), OWN, SPREADGROUP_NONE, -1, 0},
     {CLASS_CHNSELBTN, {STEP_ORV}, typeofpath("ORV/CHAN/SEL"), 0, 0, 0, 0, 0, SPREADGROUP_NONE,
      -1, 0},
-    {CLASS_CHNEQBTN, {STEP_WORK, STEP_SELECT, STEP_ORV}, typeofpath("ORV/CHAN/EQON"), REQ,
+    {CLASS_CHNEQBTN, {STEP_WORK, STEP_SELECT, STEP_ORV, STEP_GROUP}, typeofpath("ORV/CHAN/EQON"), REQ,
      typeofpath("SELECT/EQON"), 0, typeofpath("WORK/CHAN/EQON"), 0, SPREADGROUP_FLAG, -1,
      SPREADROW_FLAGS},
     {CLASS_CHANEQGAIN, {STEP_SELECT, STEP_GROUP}, 0, 0, typeofpath("SELECT/EQGAIN"), 0, 0, 0,
