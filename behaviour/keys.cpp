@@ -388,9 +388,10 @@ constexpr PRESSKEY presskeys[] = {
 // Solo clear with a mode memory current: the memory is emptied in both sets.
 void clearmemory(int m) {
   CONSOLESTATE& cs = consolestate;
+  // The console lock first, then the memory lock, as every mode-memory operation; the
+  // capture writes the stored flags under both, the LED refresh reads them under the first.
+  COREHOLD console;
   {
-    // The console lock first, then the memory lock, as every mode-memory operation.
-    COREHOLD console;
     SCOPEDLOCK memory(cs.memlock);
     for (int set = 0; set < 2; set++) {
       cs.modememories[set][m].removeall();

@@ -71,7 +71,7 @@ inline std::string spreadtree() {
          "   OBJECT ARM" + v16 + "\n   OBJECT EQON" + v16 + "\n   OBJECT LEVEL ( range=1024 )\n"
          "   OBJECT FADEUP\n   OBJECT FADEDN\n   OBJECT GROUP\n   OBJECT UPO\n"
          "   OBJECT METERX ( range=16 )\n   OBJECT PEAKX\n   OBJECT OVERLOAD ( range=16 )\n"
-         "  }\n  OBJECT CHROME\n  OBJECT MODIFY ( count=3 )\n }\n"
+         "  }\n  OBJECT CHROME\n  OBJECT SCROLL\n  OBJECT MODIFY ( count=3 )\n }\n"
          " SECTION SELECT {\n" + select + " }\n"
          " SECTION ANCIL {\n  SECTION LOWER {\n   OBJECT AB" + v16 + "\n   OBJECT SOLOLED\n"
          "   OBJECT SOLOCLR\n   OBJECT LOOK\n  }\n }\n"
