@@ -371,6 +371,20 @@ TEST_F(KEYS, WorkStripSelectKeySelectsUnlessLockedOrAnotherFaderIsHeld) {
   EXPECT_FALSE(core.otherfadertouched(object("WORK/CHAN/LEVEL", 0)));
 }
 
+TEST_F(KEYS, InPlaceSoloKeySetsTheSoloModesAndAGraphicConsoleOneIsAPress) {
+  object("XPORT/INPLACE")->change(1, SRC_GRC);
+  EXPECT_EQ(value("XPORT/INPLACE"), 1);
+  EXPECT_EQ(value("MONLOWER/SOLOMODE", 1), 1);
+  EXPECT_EQ(value("MONLOWER/SOLOMODE", 2), 0);
+  tap("XPORT/INPLACE");
+  EXPECT_EQ(value("XPORT/INPLACE"), 0);
+  EXPECT_EQ(value("MONLOWER/SOLOMODE", 1), 0);
+  EXPECT_EQ(value("MONLOWER/SOLOMODE", 2), 1);
+  // The mono key flips on a press from the graphic console once, not twice.
+  object("XPORT/MONO")->change(1, SRC_GRC);
+  EXPECT_EQ(value("XPORT/MONO"), 1);
+}
+
 TEST_F(KEYS, LockLampReachesTheStripsShowingTheChannel) {
   show(0, 2);
   show(1, 2);

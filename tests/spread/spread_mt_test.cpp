@@ -19,7 +19,8 @@ class SpreadMT : public SPREADTREE {
     consolestate.selchan = {0, CHANTYPE_CHANNEL};
     group(0, {fader(0), fader(1), fader(2)});
     group(1, {object("MIX/CHAN/ON", 0), object("MIX/CHAN/ON", 1), object("MIX/CHAN/ON", 2)});
-    for (int n = 0; n < 3; n++) fader(n)->storevalue(500);
+    // Set through the spread, so that every mirror starts equal to its channel.
+    for (int n = 0; n < 4; n++) fader(n)->setvalue(500, CHANGE_ORIGIN(2), SRC_RECALL);
   }
 
   // Every recorder strip and work strip shows its channel's ON, SOLO and LEVEL, SELECT
