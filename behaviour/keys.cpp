@@ -253,6 +253,8 @@ void atwrmodekey(AOBJECT_TOGGLE* key, CHANGE_SOURCE source) {
                    (valueof(object(t.atwrmode, 1)) != 0 ? 1 : 0);
   const int n = countof(t.atwrmodex);
   for (int i = 0; i < n; i++) setkey(object(t.atwrmodex, i), i == mode ? 1 : 0, source);
+  // The touch fields are the setters': written under the console lock.
+  COREHOLD hold;
   const int strips = countof(t.workchan);
   for (int s = 0; s < strips; s++) {
     AOBJECT* strip = object(t.workchan, s);
