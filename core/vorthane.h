@@ -8,6 +8,7 @@
 // written by one thread and read by others without a lock (readers only test them).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -245,6 +246,18 @@ class VORTHANE : public COMPILERSTATE {
   void resetsyspage();
   // Switches the full-screen page to the page number. Main window or behaviour thread.
   void showpage(int page);
+  // ---- Key and page services of the behaviour (bodies with the behaviour) ----
+  // Set by the system-page option keys; the page code saves the parameters when the options
+  // page is left and clears it. Any thread.
+  std::atomic<uint8_t> optionschanged{0};
+  // True when the FADERTOUCH member of a work strip other than `object` (a work strip or
+  // one of its members; null for none) is on. Reads only; any thread.
+  bool otherfadertouched(AOBJECT* object);
+  // Draw the plug-in insert page, the recall-isolate page and the recall-enable and fade
+  // page again. Main window or behaviour thread.
+  void showinsertpage();
+  void showisolatepage();
+  void showenablepage();
   // The timometer starts a new countdown: when PANEL/TMTR stands at 0, tmtrflag and the
   // next-strip counter are cleared and the current undo step is closed; then PANEL/TMTR is
   // set to its range - 1 (source UI). Console-lock rules of the setter.

@@ -6,12 +6,14 @@
 // not given a start value below start at 0, false or the empty text.
 //
 // The records are written by the main window's thread only (start-up, parameter dialog,
-// system pages) and read by every thread without a lock.
+// system pages) and read by every thread without a lock; the options the system-page keys
+// write from the key threads are atomic.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/astring.h"
+#include "foundation/atomicfield.h"
 
 struct CONFIGVALUES {
   ASTRING comment;             // row "Comment"
@@ -40,10 +42,8 @@ struct CONFIGVALUES {
 
 struct CONSOLEOPTIONS {
   uint8_t hidecursor = 0;          // "Hide mouse cursor"
-  uint8_t shuttlewind = 1;         // "Rewind / Fast Forward \nusing Shuttle"
   uint8_t singleshotgroup = 1;     // "Single-shot group recall"
   uint8_t nocloseups = 1;          // "Showcode: disable close-up pages"
-  uint8_t dawfollows = 1;          // "DAW follows active channel"
   uint8_t ergospread = 1;          // "Recall MonORV view with \nergonomic spread"
   uint8_t lockworkhui = 0;         // "Lock work channels \nto first HUI device"
   uint8_t autopluginwindow = 1;    // "Auto-control plugin window\nvisibility"
@@ -60,22 +60,35 @@ struct CONSOLEOPTIONS {
   int meterred = 52;               // "LED meters red position"
   int meteryellow = 28;            // "LED meters yellow position"
   int huidelay = 100;              // "HUI delay factor~ \n(msec)"
-  uint8_t mixpix = 1;              // mix pictures, toggled by the system-page key MIXPIX
   uint8_t enginestate = 1;         // set from the state the engine reports
   uint32_t tmtrdecay = 4;          // timometer decay period of a Zembo console, seconds
 
   uint8_t uncheckedengine = 0;     // "Debug: unchecked engine access to console data"
   int peak1hold = 0;               // "Peak1 hold time \n(seconds) (0=forever)"
   uint8_t vfdeq = 0;               // "Display EQ/Dyn on VFD"
-  uint8_t vfdname = 0;             // "Display channel name on VFD"
-  int vfdfaderdb = 0;              // "Display fader dB on VFD": 0 off, 1 line 0, 2 line 1
   int peakheadroom = 0;            // peak warning headroom, dB
   uint8_t aux18 = 0;               // "18 aux sends \n(3 banks of 6)"
-  uint8_t shelfband = 0;           // "Shelf buttons changes \nselected EQ band"
   uint8_t strippics = 0;           // strip-picture option
-  uint8_t volumeguard = 0;         // volume-knob guard
   uint8_t panref = 0;              // pan pick-up option
-  uint8_t eqwindows = 0;           // EQ-window toggle (system-page key SYSPAGE/EQWINDOWS)
+
+  // ---- Options the system-page option keys (SYSPAGE/MIXLABELS to PLAYPLAYALT) write ----
+  // A key handler writes them on its thread while output and behaviour threads read them:
+  // each is atomic.
+  ATOMICFIELD<uint8_t> vfdname = 0;      // "Display channel name on VFD" (MIXLABELS)
+  ATOMICFIELD<int> vfdfaderdb = 0;       // "Display fader dB on VFD": 0 "Off", 1 "Replace
+                                         // Name", 2 "Under Name" (DBDISPLAY)
+  ATOMICFIELD<uint8_t> eqwindows = 0;    // EQ windows follow the selected channel (EQWINDOWS)
+  ATOMICFIELD<uint8_t> shelfband = 0;    // "Shelf buttons changes \nselected EQ band"
+                                         // (EQBANDCHG)
+  ATOMICFIELD<uint8_t> shuttlewind = 1;  // "Rewind / Fast Forward \nusing Shuttle"
+                                         // (SHUTTLEWIND)
+  ATOMICFIELD<uint8_t> injectatm = 0;    // "Inject sets channel \nautomation mode"
+                                         // (FADERATMXCL)
+  ATOMICFIELD<uint8_t> volumeguard = 0;  // the volume knob is disabled until it is moved well
+                                         // away from where it was left (VOLUMEKNOBDIS)
+  ATOMICFIELD<uint8_t> mixpix = 1;       // strip pictures on the work strips (MIXPIX)
+  ATOMICFIELD<uint8_t> dawfollows = 1;   // "DAW follows active channel" (HILITESTRIP)
+  ATOMICFIELD<uint32_t> playplayalt = 0; // the alternative play-play user (PLAYPLAYALT)
 };
 
 // The process-wide instances, built by static initialisation before the program's own code

@@ -3,6 +3,7 @@
 
 #include "objects/channels.h"
 #include "objects/faders.h"
+#include "objects/keys.h"
 #include "objects/lamps.h"
 #include "objects/pages.h"
 #include "objects/pots.h"
@@ -21,3 +22,4 @@ AOBJECT_CHNFADER* tochnfader(AOBJECT* object) { return dynamic_cast<AOBJECT_CHNF
 AOBJECT_FLDMETER* tofldmeter(AOBJECT* object) { return dynamic_cast<AOBJECT_FLDMETER*>(object); }
 AOBJECT_SELPAN* toselpan(AOBJECT* object) { return dynamic_cast<AOBJECT_SELPAN*>(object); }
 AOBJECT_WORKCHAN* toworkchan(AOBJECT* object) { return dynamic_cast<AOBJECT_WORKCHAN*>(object); }
+AOBJECT_SWITCH* toswitch(AOBJECT* object) { return dynamic_cast<AOBJECT_SWITCH*>(object); }

@@ -13,6 +13,7 @@ class AOBJECT_CHNFADER;
 class AOBJECT_FLDMETER;
 class AOBJECT_SELPAN;
 class AOBJECT_WORKCHAN;
+class AOBJECT_SWITCH;
 
 AOBJECT_ACTIVE* toactive(AOBJECT* object);
 AOBJECT_SELCURAUX* toselcuraux(AOBJECT* object);
@@ -23,3 +24,4 @@ AOBJECT_CHNFADER* tochnfader(AOBJECT* object);
 AOBJECT_FLDMETER* tofldmeter(AOBJECT* object);
 AOBJECT_SELPAN* toselpan(AOBJECT* object);
 AOBJECT_WORKCHAN* toworkchan(AOBJECT* object);
+AOBJECT_SWITCH* toswitch(AOBJECT* object);

@@ -9,15 +9,24 @@
 #include "objects/lamps.h"
 #include "objects/windows.h"
 
+// MONLOWER/ATWRMODEX element k: the engine reports the auto-write mode as the element of
+// key pair (k / 2, k mod 2) going to a value other than 0.
 class AOBJECT_ATWRMODEX : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ATWRMODEX)
+  // Under the console lock the base setter; an EXTERN value other than 0 sets the two
+  // MONLOWER/ATWRMODE keys to the pair, and when either changed the touched work-strip
+  // faders' channels send their touch again.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// A channel's lock lamp: the work strips showing the channel follow it.
 class AOBJECT_CHANLOCKED : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANLOCKED)
-  KVX_MIRRORED
+  // Under the console lock the base setter; while the channel's SEL is not 0, WORK/CHAN/
+  // LOCKED of every strip showing it (the origin's strip excepted) gets change(value, UI).
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_CHNAUX : public AOBJECT {
@@ -69,13 +78,17 @@ class AOBJECT_INMICPRE : public AOBJECT {
 class AOBJECT_CHNSELBTN : public AOBJECT_LED {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSELBTN)
-  KVX_MIRRORED
+  KVX_SPREAD
 };
 
+// An edit-track state the engine reports (PMXEDITTRACKS/..., element t: track t).
 class AOBJECT_PMXEDIT : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PMXEDIT)
   KVX_CHANGE_HOPS(2)
+  // Under the console lock the base setter; while the latched button's post key shows this
+  // object, the UPO lamp of recorder strip t of every section follows it.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 // A channel strip: recorder-bank strips; the base of work strips and specific channels.
@@ -175,7 +188,7 @@ class AOBJECT_CHANDYNON : public AOBJECT_TOGGLE {
 class AOBJECT_CHANEQGAIN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANEQGAIN)
-  KVX_MIRRORED
+  KVX_SPREAD
 };
 
 class AOBJECT_CHANEQON : public AOBJECT_TOGGLE {
@@ -194,19 +207,21 @@ class AOBJECT_CHANPIC : public AOBJECT_TOGGLE {
 class AOBJECT_CHNAB : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNAB)
-  KVX_MIRRORED
+  KVX_SPREAD
 };
 
 class AOBJECT_CHNARM : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNARM)
-  KVX_MIRRORED
+  KVX_SPREAD
 };
 
+// A track's automation state (automation-mode numbers).
 class AOBJECT_CHNATM : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNATM)
-  KVX_MIRRORED
+  KVX_SPREAD
+  KVX_SPREAD_FLAG
 };
 
 class AOBJECT_CHNAUXEXIST : public AOBJECT_TOGGLE {
@@ -219,20 +234,24 @@ class AOBJECT_CHNAUXEXIST : public AOBJECT_TOGGLE {
 class AOBJECT_CHNDYNEXIST : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNDYNEXIST)
-  KVX_MIRRORED
+  KVX_SPREAD
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNEQBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNEQBTN)
-  KVX_MIRRORED
+  KVX_SPREAD
+  KVX_SPREAD_FLAG
+  // The group lamps of the channel's recorder strips, SELECT/EQON takes the mode, the work
+  // strips' automation lamps.
+  bool setautomode(int32_t mode, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_CHNEQEXIST : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNEQEXIST)
-  KVX_MIRRORED
+  KVX_SPREAD
   KVX_CHANGE_HOPS(3)
 };
 
@@ -246,46 +265,55 @@ class AOBJECT_CHNEQSHADE : public AOBJECT_TOGGLE {
 class AOBJECT_CHNFLDEXIST : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNFLDEXIST)
-  KVX_MIRRORED
+  KVX_SPREAD
+  KVX_SPREAD_FLAG
   KVX_CHANGE_HOPS(3)
 };
 
 class AOBJECT_CHNFLDOK : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNFLDOK)
-  KVX_MIRRORED
+  KVX_SPREAD
   KVX_CHANGE_HOPS(3)
 };
 
+// The channel's on key: the model of the spread, with the look-channel lamp.
 class AOBJECT_CHNONBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNONBTN)
-  KVX_MIRRORED
+  KVX_SPREAD
+  // The group lamps of the channel's recorder strips; SELECT/LEVEL takes the mode (7 Mixed
+  // while the channel's LEVEL has another); the work strips' automation lamps.
+  bool setautomode(int32_t mode, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_CHNPHASE : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNPHASE)
-  KVX_MIRRORED
+  KVX_SPREAD
+  KVX_SPREAD_FLAG
 };
 
 class AOBJECT_CHNROUTEBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNROUTEBTN)
-  KVX_MIRRORED
+  KVX_SPREAD
+  // A memorised route state: change(value, UI).
+  void recall(AOBJECT* channel, int32_t value) override;
 };
 
+// The channel's solo key: the spread, then the solo count and the solo lamps.
 class AOBJECT_CHNSOLOBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSOLOBTN)
-  KVX_MIRRORED
-  int32_t solostate = -1;  // behaviour state
+  KVX_SPREAD
+  int32_t solostate = -1;  // the solo value an inject restores when it ends, -1 none
 };
 
 class AOBJECT_CHNSOLOSAFE : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSOLOSAFE)
-  KVX_MIRRORED
+  KVX_SPREAD
 };
 
 class AOBJECT_PANLINK : public AOBJECT_TOGGLE {

@@ -41,3 +41,11 @@ constexpr int SELCURAUX_SENDS = 18;
 #define KVX_MIRRORED                                                                    \
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;   \
   bool setflag(uint8_t flag, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+
+// Channel-member spread (objects/spread.h): setvalue stores the change and copies it to the
+// places and the group the class's spread row names, under the console lock.
+#define KVX_SPREAD \
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+// The same for the flag byte: the row's work strips and SELECT member take it.
+#define KVX_SPREAD_FLAG \
+  bool setflag(uint8_t flag, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;

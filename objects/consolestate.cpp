@@ -17,6 +17,8 @@ struct LOOKUPTYPES {
   int chan[4] = {typeofpath("MIX/CHAN"), typeofpath("BUS/CHAN"), typeofpath("AUX/CHAN"),
                  typeofpath("MASTER/CHAN")};
   int workchan = typeofpath("WORK/CHAN");
+  int seltype = typeofpath("WORK/CHAN/SELTYPE");
+  int selno = typeofpath("WORK/CHAN/SELNO");
   int orvchan = typeofpath("ORV/CHAN");
 };
 constexpr LOOKUPTYPES lookuptypes{};
@@ -89,15 +91,24 @@ AOBJECT_CHAN* CONSOLESTATE::channelstrip(AOBJECT* chan, int section) {
 }
 
 AOBJECT_WORKCHAN* CONSOLESTATE::findworkstrip(int type, int number, int* position) {
-  const int workchan = lookuptypes.workchan;
-  const int count = thecore != nullptr ? thecore->countobjects(workchan) : 0;
+  // The strips are read straight from their section's member array: every mirrored change
+  // walks them.
+  const LOOKUPTYPES& t = lookuptypes;
+  AOBJECT* first = thecore != nullptr ? thecore->getobject(t.workchan, 0) : nullptr;
+  const AOBJECT* section = first != nullptr ? first->parent : nullptr;
+  const int slot = objtype(t.workchan).slot;
+  const int count = section != nullptr && slot < section->nmembers ? section->membercount[slot] : 0;
+  const int typeslot = objtype(t.seltype).slot;
+  const int noslot = objtype(t.selno).slot;
   int p = position != nullptr ? *position : 0;
   if (p < 0) p = 0;
   for (; p < count; p++) {
-    AOBJECT* strip = thecore->getobject(workchan, p);
+    AOBJECT* strip = section->members[slot][p];
     if (strip == nullptr) continue;
-    if (membervalue(strip, "SELTYPE", CHANTYPE_NONE) == type &&
-        membervalue(strip, "SELNO", 0) == number + 1) {
+    AOBJECT* seltype = strip->member(typeslot, 0);
+    AOBJECT* selno = strip->member(noslot, 0);
+    if ((seltype != nullptr ? seltype->getvalue() : CHANTYPE_NONE) == type &&
+        (selno != nullptr ? selno->getvalue() : 0) == number + 1) {
       if (position != nullptr) *position = p + 1;
       return toworkchan(strip);
     }

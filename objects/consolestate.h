@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "foundation/astring.h"
+#include "foundation/atomicfield.h"
 #include "foundation/carray.h"
 #include "foundation/critsect.h"
 #include "foundation/hashtab.h"
@@ -326,7 +327,8 @@ class CONSOLESTATE {
   bool parsegroups(const char* text);
   // Whether a change of that source follows group g.
   bool groupapplies(int group, CHANGE_SOURCE source);
-  // True while MONLOWER/GROUP/SUB is off (or absent).
+  // True while MONLOWER/GROUP/SUB is not held (its pressed byte clear) or absent: nothing
+  // follows a group while the key is held down.
   bool groupsenabled();
   // Enlarges a malloc'ed text buffer by 1024 bytes (allocates it when capacity is 0).
   // False, buffer and capacity unchanged, when memory is exhausted.
@@ -428,8 +430,15 @@ class CONSOLESTATE {
   // The mic/pre code of a SELECT/MIC object; -1 for any other object and for PHASE.
   int micprecode(AOBJECT* object);
 
-  // Sets wakerequest; the main window timer reads and clears it.
+  // Sets wakerequest; the main window timer reads and clears it. Any thread.
   void requestwake() { wakerequest = 1; }
+
+  // ---- The selected-channel lock and the key state ----
+  // True while the lock word is not 0 or the function mode is 43 (the plug-in add list
+  // counts as a lock). Reads the two fields only; no lock, any thread.
+  bool ischanlocked() const { return chanlock.load() != 0 || fmode == 43; }
+  // Switches the time-code display into (1) or out of (0) number entry.
+  void setentrymode(int on);
 
   // ---- Fields, in record order ----
   UNDOREC undoring[UNDORING_SIZE];  // contents undefined until written
@@ -510,10 +519,14 @@ class CONSOLESTATE {
   CRITSECT setlock;
   int32_t groupcur = -1;
   int32_t groupmode = 13;
-  int32_t groupadd = 0;
+  // The group-edit state: 0 none, 1 adding, 2 removing, 3 adding and removing (the group
+  // key toggles), 4 group recall armed, 5 a group laid out on the work strips by a fader
+  // touch. Written by the key handlers without a lock.
+  ATOMICFIELD<int32_t> groupadd = 0;
   uint8_t grouptouched = 0;
   int32_t groupused = 0;
-  uint8_t groupbytes[200] = {};
+  // Per group: a channel fader of the group was touched while the groups were active.
+  ATOMICFIELD<uint8_t> groupbytes[200] = {};
   int32_t groupflags[200] = {};
   AOBJECT* groupheads[200] = {};
   char* grouptext = nullptr;  // malloc'ed, grown by its owner
@@ -577,7 +590,7 @@ class CONSOLESTATE {
   int32_t keystate = 0;
   uint8_t orvlink = 0;
   int32_t orvlinkaux[2] = {};
-  uint8_t wakerequest = 0;
+  ATOMICFIELD<uint8_t> wakerequest = 0;
   uint8_t wakebyte = 0;
   int32_t wakeaux[2] = {};
   int32_t keyslot = -1;
@@ -603,6 +616,29 @@ class CONSOLESTATE {
   // SELECT releases their touch and, while one is held, the new field's pan becomes the
   // held one. Null when none. Under the console lock.
   AOBJECT* fieldpans[2] = {};
+  // ---- Keys: the selected-channel lock, the group suspension and the key memories ----
+  // Written by the key handlers (panel input, screen and graphic-console threads) without
+  // the console lock and read by every thread: the shared words are atomic.
+  // The selected-channel lock word: bit value 1 the SELECT/CHNUM lock, bit value 2 the
+  // temporary lock of a turned function knob; chanlocktime is the counter time of that turn.
+  ATOMICFIELD<int32_t> chanlock = 0;
+  ATOMICFIELD<int64_t> chanlocktime = 0;
+  // Set while MONLOWER/GROUP/SUB is held with no button latched (a temporary suspension).
+  ATOMICFIELD<uint8_t> subheld = 0;
+  // The work-strip knob-touch key being held, null when none.
+  ATOMICFIELD<AOBJECT*> knobtouch = nullptr;
+  // The auto-write mode pair last decoded from MONLOWER/ATWRMODEX.
+  uint8_t atwrmodes[2] = {};
+  // MONLOWER/ATOUCH/KEY's last value (the key held for the capture modes).
+  ATOMICFIELD<int32_t> autotouchkey = 0;
+  // The MONLOWER/MODIF/KEY held, null when none.
+  ATOMICFIELD<AOBJECT*> modifierkey = nullptr;
+  // The recorder-strip key being dragged over the strips, -1 none.
+  int32_t orvdrag = -1;
+  // The recorder-strip key pressed last, and the channel soloed from the recorder-strip
+  // keys; null when none.
+  AOBJECT* orvlastkey = nullptr;
+  AOBJECT* orvsoloed = nullptr;
 };
 
 // The one console state of the process.

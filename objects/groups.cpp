@@ -13,6 +13,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "objects/channel.h"
+#include "objects/casts.h"
 #include "objects/channels.h"
 #include "objects/consolestate.h"
 #include "objects/faders.h"
@@ -170,8 +171,9 @@ int CONSOLESTATE::allocgroup() {
 }
 
 bool CONSOLESTATE::groupsenabled() {
-  AOBJECT* sub = keyobject(grouptypes.sub);
-  return sub == nullptr || sub->getvalue() == 0;
+  // Held, not on: the key's value flips with group editing, the suspension is the hold.
+  AOBJECT_SWITCH* sub = toswitch(keyobject(grouptypes.sub));
+  return sub == nullptr || sub->pressed.load() == 0;
 }
 
 bool CONSOLESTATE::groupapplies(int group, CHANGE_SOURCE source) {

@@ -22,7 +22,9 @@ class AOBJECT;
 constexpr int GROUP_COUNT = 200;
 
 // Bits of CONSOLESTATE::groupflags.
-constexpr int32_t GROUPFLAG_EXTERNAL = 0x1;  // defined from outside the group keys
+constexpr int32_t GROUPFLAG_EXTERNAL = 0x1;  // defined from outside the group keys; engine
+                                             // and recall changes follow the group
+constexpr int32_t GROUPFLAG_ABSOLUTE = 0x2;  // faders follow absolutely, not relatively
 constexpr int32_t GROUPFLAG_MONITOR = 0x4;   // a monitor-stem group ([MONITOR] section)
 
 // Flags of CONSOLESTATE::ungroup.

@@ -5,6 +5,7 @@
 // as in objects/classbase.h.
 #pragma once
 
+#include "foundation/atomicfield.h"
 #include "objects/classbase.h"
 #include "objects/lamps.h"
 #include "objects/texts.h"
@@ -50,14 +51,22 @@ class AOBJECT_SETBAME : public AOBJECT {
   KVX_AOBJECT_COPY(AOBJECT_SETBAME)
 };
 
+// A key. Its input turns a panel value into a press (any value but 0) or a release (0),
+// both with source INTERN, and then asks for a screen wake: any key activity wakes the
+// screens. The thread that reads the binding (panel input); no lock of its own.
 class AOBJECT_SWITCH : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SWITCH)
+  // press(INTERN) for a raw value other than 0 (negative ones too), else release(INTERN);
+  // then CONSOLESTATE::requestwake. Factor and offset are not used.
+  void input(int32_t raw, double factor, double offset) override;
   // operate(1, source) / operate(0, source).
   void press(CHANGE_SOURCE source) override { operate(1, source); }
   void release(CHANGE_SOURCE source) override { operate(0, source); }
 
-  uint8_t pressed = 0;    // the key is held
+  // 1 while the key is held (set by the toggle press, cleared by its release); read by
+  // other keys and by the group rules on any thread.
+  ATOMICFIELD<uint8_t> pressed = 0;
   int64_t presstime = 0;  // counter time of the last press
   uint8_t busy = 0;       // flag of the action keys
 };
@@ -107,11 +116,17 @@ class AOBJECT_LINKBTN : public AOBJECT_SWITCH {
   virtual void forwardpress(int down, CHANGE_SOURCE source);
 };
 
-// A momentary key.
+// A momentary key: 1 while held, 0 once let go. Its change is also the first step of the
+// push-button subclasses' own changes.
 class AOBJECT_PUSHBTN : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN)
   bool isswitch() override { return true; }
+  // Nothing for source EXTERN (the engine never reaches a push button); otherwise stores the
+  // value (setvalue with origin 1) and runs the console operation of the key's dictionary
+  // type: solo clear, look, undo, redo, auto touch, modifier, recorder chrome. Caller's
+  // thread; the setters take the console lock, the key state is written without it.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_PUSHBTN_ATM : public AOBJECT_PUSHBTN {
@@ -122,6 +137,10 @@ class AOBJECT_PUSHBTN_ATM : public AOBJECT_PUSHBTN {
 class AOBJECT_PUSHBTN_ERGO : public AOBJECT_PUSHBTN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN_ERGO)
+  // The ERGO keys read their panel value as a plain operate (no press or release).
+  void input(int32_t raw, double factor, double offset) override {
+    AOBJECT::input(raw, factor, offset);
+  }
 };
 
 class AOBJECT_PUSHBTN_FTOUCH : public AOBJECT_PUSHBTN {
@@ -181,11 +200,26 @@ class AOBJECT_EXTRADIO : public AOBJECT_RADIOB {
   bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
-// A latching key.
+// A latching key: each press flips its value. A handful of dictionary types carry console
+// logic on press (the selected-channel lock, group editing and suspension, the auto-write
+// mode, the system-page options, the transport monitor and scene keys); the table of them
+// lives with the bodies. press, release and change take no lock of their own: every value
+// they change goes through setters that take the console lock.
 class AOBJECT_TOGGLE : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_TOGGLE)
   bool isswitch() override { return true; }
+  // The base change (origin 1), then ANCIL/LOWER/AB passes the value to the selected
+  // channel's AB member and MONLOWER/GROUP/SUB lights SUBLED while on or held; from a
+  // graphic console MONLOWER/ATWRMODE takes 1 as a press (UI) and ignores anything else.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
+  // Sets pressed, then the press behaviour of the dictionary type (flip by default).
+  void press(CHANGE_SOURCE source) override;
+  // Clears pressed; MONLOWER/GROUP/SUB ends a suspension.
+  void release(CHANGE_SOURCE source) override;
+  // The base setter under the console lock; XPORT/DIMON recomputes the monitor volume.
+  // True whatever the base answered.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_ACTBUTN : public AOBJECT_TOGGLE {
@@ -225,3 +259,10 @@ class AOBJECT_MIXBUTN : public AOBJECT_TEXT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_MIXBUTN)
 };
+
+// The clock of the keys' time stamps (MONLOWER/ATOUCH/KEY), in performance-counter ticks
+// (perfcounter unless a test installed another; perffrequency ticks per second).
+// setkeyclock installs one (null: perfcounter) and returns the one installed before. Test
+// support; any thread.
+using KEYCLOCK = int64_t (*)();
+KEYCLOCK setkeyclock(KEYCLOCK clock);

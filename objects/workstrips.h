@@ -100,9 +100,14 @@ class AOBJECT_WAUXLEVG : public AOBJECT_TEXT {
   KVX_CHANGE_HOPS(3)
 };
 
+// A work strip's select key.
 class AOBJECT_WORKCURRENT : public AOBJECT_TEXT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKCURRENT)
+  // The base setter under the console lock; then, with the lock released, the strip's channel
+  // becomes the selected one unless the selected-channel lock is on or another work strip's
+  // fader is touched; from a graphic console the open plug-in insert page is drawn again.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_WORKPLUGID : public AOBJECT_TEXT {

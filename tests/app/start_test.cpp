@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,9 @@
 #include "foundation/records.h"
 #include "foundation/workthread.h"
 #include "core/aobject.h"
+#include "objects/channels.h"
 #include "objects/consolestate.h"
+#include "core/subobject.h"
 #include "platform/debugout.h"
 #include "platform/registry.h"
 #include "tests/support/consoletree.h"
@@ -154,6 +157,43 @@ TEST_F(DEMOSTART, WithoutCreatorsOnlyTheMonitorThreadStarts) {
                            "GPIO In", "GPIO Out"}) {
     EXPECT_FALSE(running(name)) << name;
   }
+}
+
+// A panel press of a grouped channel on key: the key and its partner change and each queues
+// its engine binding once; the strips, SELECT and the recorder strips showing the channels
+// have no engine binding and queue nothing for the engine.
+TEST_F(DEMOSTART, GroupedOnKeyQueuesOneEngineBindingPerChannel) {
+  ASSERT_TRUE(start());
+  consolestate.assignstrip(CHANTYPE_CHANNEL, 0, 0, 1, 1, 1);
+  consolestate.assignstrip(CHANTYPE_CHANNEL, 1, 1, 1, 1, 1);
+  dynamic_cast<AOBJECT_CHAN*>(object("MIX/CHAN", 0))->select(SRC_UI);
+  AOBJECT* on0 = object("MIX/CHAN/ON", 0);
+  AOBJECT* on1 = object("MIX/CHAN/ON", 1);
+  ASSERT_NE(on0, nullptr);
+  ASSERT_NE(on1, nullptr);
+  char p0[256];
+  char p1[256];
+  core->pathname(p0, sizeof p0, on0);
+  core->pathname(p1, sizeof p1, on1);
+  ASSERT_TRUE(consolestate.parsegroups((std::string("[BASE]\n") + p0 + ";" + p1 + ";").c_str()));
+  ASSERT_GE(on0->group, 0);
+  while (core->queues.enginequeue.pop() != nullptr) {
+  }
+
+  on0->input(1, 1.0, 0.0);
+  on0->input(0, 1.0, 0.0);
+
+  EXPECT_EQ(on0->getvalue(), 0);  // the demo's on keys start on
+  EXPECT_EQ(on1->getvalue(), 0);
+  EXPECT_EQ(value("WORK/CHAN/ON", 0), 0);
+  EXPECT_EQ(value("WORK/CHAN/ON", 1), 0);
+  EXPECT_EQ(value("SELECT/ON"), 0);
+  EXPECT_EQ(object("ORV/CHAN/ON", 0, 1)->getvalue(), 0);
+  std::vector<AOBJECT*> owners;
+  while (SUBOBJECT* binding = core->queues.enginequeue.pop()) owners.push_back(binding->owner);
+  ASSERT_EQ(owners.size(), 2u);
+  EXPECT_NE(std::find(owners.begin(), owners.end(), on0), owners.end());
+  EXPECT_NE(std::find(owners.begin(), owners.end(), on1), owners.end());
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "core/aobject.h"
+#include "objects/casts.h"
 #include "objects/faders.h"
+#include "objects/keys.h"
 #include "objects/consolestate.h"
 #include "objects/groups.h"
 #include "platform/debugout.h"
@@ -69,6 +71,10 @@ class GROUPTREE : public FRESHSTATE {
     AOBJECT* o = type >= 0 ? core.getobject(type, i1, i2) : nullptr;
     EXPECT_NE(o, nullptr) << path << " " << i1 << " " << i2;
     return o;
+  }
+  // Marks the key as held down (its pressed byte), as its press does.
+  void hold(const char* path) {
+    if (AOBJECT_SWITCH* key = toswitch(object(path))) key->pressed = 1;
   }
   AOBJECT* fader(int n) { return object("MIX/CHAN/LEVEL", n); }
   AOBJECT* onkey(int n) { return object("MIX/CHAN/ON", n); }

@@ -152,7 +152,7 @@ TEST_F(GroupsTest, GroupKeyModes) {
 
 TEST_F(GroupsTest, SuspendedGroupsTheKeyRemovesFromTheGroup) {
   addall({onkey(0), onkey(1), onkey(2)});
-  object("MONLOWER/GROUP/SUB")->storevalue(1);
+  hold("MONLOWER/GROUP/SUB");
   consolestate.groupadd = GROUPADD_SELECT;
   consolestate.groupobjects(onkey(1));
   EXPECT_EQ(onkey(1)->group, -1);
@@ -241,7 +241,10 @@ TEST_F(GroupsTest, GroupApplies) {
     EXPECT_EQ(consolestate.groupapplies(c.group, c.source), c.applies)
         << c.group << " " << c.source;
   }
+  // The key's value is not what suspends the groups: holding it down is.
   object("MONLOWER/GROUP/SUB")->storevalue(1);
+  EXPECT_TRUE(consolestate.groupsenabled());
+  hold("MONLOWER/GROUP/SUB");
   EXPECT_FALSE(consolestate.groupsenabled());
   EXPECT_FALSE(consolestate.groupapplies(0, SRC_UI));
   EXPECT_FALSE(consolestate.groupapplies(1, SRC_RECALL));

@@ -7,6 +7,7 @@
 #include "config/valuetable.h"
 #include "foundation/records.h"
 #include "objects/channels.h"
+#include "objects/keys.h"
 #include "objects/lamps.h"
 #include "objects/mirror.h"
 #include "objects/casts.h"
@@ -195,7 +196,7 @@ TEST_F(MIRRORTEST, GroupMembersFollowOnlyUserChangesWhileFollowingIsOn) {
                  CASE{SRC_COPY, 0, 0}, CASE{SRC_RECALL, 0, 0}, CASE{SRC_UI, 1, 0}}) {
     SCOPED_TRACE(c.source);
     for (AOBJECT* o : {on0, on1, on3}) o->storevalue(0);
-    object("MONLOWER/GROUP/SUB")->storevalue(c.sub);
+    toswitch(object("MONLOWER/GROUP/SUB"))->pressed = static_cast<uint8_t>(c.sub);
     on1->change(1, c.source);
     EXPECT_EQ(on1->getvalue(), 1);
     EXPECT_EQ(on0->getvalue(), c.followers);

@@ -156,19 +156,28 @@ TEST_F(MIRRORKEYS, SendsAuxChoiceEqAndFieldsReachWorkStripsThroughTheirCopyParts
 
 TEST_F(MIRRORKEYS, FaderAutomationModeLightsTheWorkStripLamps) {
   AOBJECT* fader = object("MIX/CHAN/LEVEL", 2);
+  object("MIX/CHAN/ON", 2)->automode = AUTOMODE_TOUCH;
   fader->setautomode(AUTOMODE_TOUCH, CHANGE_ORIGIN(3), SRC_UI);
   EXPECT_EQ(fader->automode, AUTOMODE_TOUCH);
-  EXPECT_EQ(object("ORV/CHAN/LEVEL", 0, 2)->automode, AUTOMODE_TOUCH);
+  EXPECT_EQ(object("SELECT/LEVEL")->automode, AUTOMODE_TOUCH);
+  // The recorder strips take no automation mode.
+  EXPECT_EQ(object("ORV/CHAN/LEVEL", 0, 2)->automode, AUTOMODE_OFF);
   EXPECT_EQ(value("WORK/CHAN/ATM", 1, 0), 1);
   EXPECT_EQ(value("WORK/CHAN/ATM", 1, 1), 1);
   EXPECT_EQ(value("WORK/CHAN/ATM", 0, 0), 0);
 }
 
-TEST_F(MIRRORKEYS, FlagsTravelLikeValues) {
+TEST_F(MIRRORKEYS, FlagsTravelOnlyWhereTheClassSpreadsThem) {
+  // The phase key's flag reaches the strips and SELECT under their MIC/PHASE.
+  object("MIX/CHAN/PHASE", 2)->setflag(0, CHANGE_ORIGIN(3), SRC_INTERN);
+  EXPECT_EQ(object("WORK/CHAN/MIC/PHASE", 1)->flag, 0);
+  EXPECT_EQ(object("SELECT/MIC/PHASE")->flag, 0);
+  EXPECT_EQ(object("WORK/CHAN/MIC/PHASE", 0)->flag, 1);
+  // The solo key keeps its flag to itself.
   object("MIX/CHAN/SOLO", 2)->setflag(0, CHANGE_ORIGIN(3), SRC_INTERN);
-  EXPECT_EQ(object("WORK/CHAN/SOLO", 1)->flag, 0);
-  EXPECT_EQ(object("ORV/CHAN/SOLO", 0, 2)->flag, 0);
-  EXPECT_EQ(object("WORK/CHAN/SOLO", 0)->flag, 1);
+  EXPECT_EQ(object("MIX/CHAN/SOLO", 2)->flag, 0);
+  EXPECT_EQ(object("WORK/CHAN/SOLO", 1)->flag, 1);
+  EXPECT_EQ(object("ORV/CHAN/SOLO", 0, 2)->flag, 1);
 }
 
 }  // namespace

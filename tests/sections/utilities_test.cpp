@@ -98,7 +98,9 @@ TEST_F(SECTIONS, VolumeKnobSetsTheMonitorLevelWithDimAndReference) {
 }
 
 TEST_F(SECTIONS, ArmedVolumeGuardIgnoresSmallKnobMoves) {
+  // The guard is the option of SYSPAGE/VOLUMEKNOBDIS, whose key is on while it is armed.
   consoleoptions.volumeguard = 1;
+  store("SYSPAGE/VOLUMEKNOBDIS", 1);
   consolestate.lastvolume = 500;
   store("XPORT/GRCVOL", 111);
   store("XPORT/VOLSUM", 111);

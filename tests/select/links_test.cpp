@@ -4,6 +4,8 @@
 
 #include "selectfixture.h"
 #include "objects/channel.h"
+#include "objects/casts.h"
+#include "objects/keys.h"
 #include "objects/links.h"
 
 namespace {
@@ -101,7 +103,8 @@ constexpr PARTNERROW partnerrows[] = {
     {"MONLOWER/REDOLED", 0, 0, "MONLOWER/REDO", 0, 0, 1, 0},
     {"MONLOWER/RECALL/LED", 0, 0, "MONLOWER/RECALL/TRANS", 0, 0, 1, 1},
     {"MONLOWER/ERGO/LED", 1, 0, "MONLOWER/ERGO/SEL", 1, 0, 1, 0},
-    {"MONLOWER/GROUP/SUBLED", 0, 0, "MONLOWER/GROUP/SUB", 0, 0, 1, 0},
+    // Held with no button latched, the group key suspends the groups and keeps its value.
+    {"MONLOWER/GROUP/SUBLED", 0, 0, "MONLOWER/GROUP/SUB", 0, 0, 0, 0},
     {"MONLOWER/ORV/LED", 2, 0, "MONLOWER/ORV/KEY", 2, 0, 1, 0},
     {"MONLOWER/MODIF/LED", 1, 0, "MONLOWER/MODIF/KEY", 1, 0, 1, 0},
     {"MONLOWER/MEMORY/LED", 2, 0, "MONLOWER/MEMORY/KEY", 2, 0, 1, 0},
@@ -116,6 +119,13 @@ TEST_F(LINKTEST, ButtonsReachTheirPartners) {
     release(row.button, row.b1, row.b2);
     EXPECT_EQ(value(row.partner, row.p1, row.p2), row.afterrelease);
   }
+  // The group key's partner is held between press and release.
+  press("MONLOWER/GROUP/SUBLED");
+  EXPECT_EQ(toswitch(object("MONLOWER/GROUP/SUB"))->pressed.load(), 1);
+  EXPECT_EQ(consolestate.subheld.load(), 1);
+  release("MONLOWER/GROUP/SUBLED");
+  EXPECT_EQ(toswitch(object("MONLOWER/GROUP/SUB"))->pressed.load(), 0);
+  EXPECT_EQ(consolestate.subheld.load(), 0);
   // Only the addressed partner moved.
   EXPECT_EQ(value("ORV/CHAN/SEL", 0, 2), 0);
   EXPECT_EQ(value("ORV/CHAN/SEL", 1, 1), 0);

@@ -21,6 +21,7 @@
 #include "foundation/trace.h"
 #include "objects/consolestate.h"
 #include "objects/encoder.h"
+#include "objects/keys.h"
 #include "objects/meterlists.h"
 #include "objects/mirror.h"
 #include "objects/select.h"
@@ -95,6 +96,7 @@ inline void resetcore(VORTHANE& core) {
   core.selectedeqband = -1;
   core.pluginposition = 0;
   core.plugincount = 0;
+  core.optionschanged = 0;
 }
 
 // The console state destroyed and built anew over zeroed storage, as a new process has it
@@ -123,6 +125,7 @@ inline void resetglobalstate(VORTHANE* keep = nullptr) {
   plat::setmessageboxhook(nullptr);
   settouchclock(nullptr);
   settimedclock(nullptr);
+  setkeyclock(nullptr);
   setstatetextclock(nullptr);
   setparmrowquery(nullptr);
   setstampclock(nullptr);
