@@ -25,14 +25,14 @@ constexpr unsigned BOXOK = 0;
 // "%.500s": the system's bound on a path or reason in a message.
 std::string cut500(const std::string& text) { return text.substr(0, 500); }
 
-bool namesfolder(const std::string& name) {
-  return name.find_first_of("\\/") != std::string::npos;
-}
+bool namesfolder(const std::string& name) { return name.find_first_of("\\/") != std::string::npos; }
 
 // The folder part of a mapped path ("." for none), to sync after a rename.
 void syncfolderof(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -56,7 +56,8 @@ void PARMDLGCORE::report(const std::string& text) const {
 
 bool PARMDLGCORE::load(const char* name, std::string* error) {
   file = name != nullptr ? name : "";
-  if (file.empty()) file = static_cast<const char*>(readprofilestring(PARMCONFIGSECTION, PARMCONFIGFNAME));
+  if (file.empty())
+    file = static_cast<const char*>(readprofilestring(PARMCONFIGSECTION, PARMCONFIGFNAME));
   if (file.empty()) file = DEFAULTPREFIX + code;
   std::string path = CFGFOLDER + file;
   if (path.find('.') == std::string::npos) path += ".cfg";
@@ -81,8 +82,10 @@ bool PARMDLGCORE::load(const char* name, std::string* error) {
   }
   if (reason.empty()) return true;
   const std::string text = cut500(path) + "\n" + cut500(reason);
-  if (error != nullptr) *error = text;
-  else report(text);
+  if (error != nullptr)
+    *error = text;
+  else
+    report(text);
   return false;
 }
 
@@ -104,7 +107,8 @@ bool PARMDLGCORE::save(bool customise) {
   const std::string cfg = plat::mappath(cfgname);
   const std::string cfb = plat::mappath(name + ".cfb");
 
-  const int fd = cfx.empty() ? -1 : ::open(cfx.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd =
+      cfx.empty() ? -1 : ::open(cfx.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
   if (f == nullptr) {
     if (fd >= 0) ::close(fd);
@@ -138,8 +142,7 @@ bool PARMDLGCORE::save(bool customise) {
   return true;
 }
 
-int PARMDLGCORE::parminfo(int row, const char** description, const char** typetext,
-                          char* value) {
+int PARMDLGCORE::parminfo(int row, const char** description, const char** typetext, char* value) {
   if (row >= 0 && row < parms.count()) {
     if (description != nullptr) *description = parms.row(row).description;
     if (typetext != nullptr) *typetext = parms.pagetypetext(row);

@@ -9,8 +9,10 @@ namespace {
 std::string listed(const char* description) {
   std::string text;
   for (const char* p = description; *p; ++p) {
-    if (*p == '\n') text += "\\n";
-    else text += *p;
+    if (*p == '\n')
+      text += "\\n";
+    else
+      text += *p;
   }
   return text;
 }

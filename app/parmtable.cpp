@@ -380,9 +380,8 @@ void PARMTABLE::sortchoices(int position) {
   const CONFIGPARM& r = rows[size_t(position)];
   const int n = choicecount(r);
   for (int k = 0; k < n; k++) order[k] = k;
-  std::sort(order, order + n, [&](int a, int b) {
-    return namebefore(choicename(r, a), a, choicename(r, b), b);
-  });
+  std::sort(order, order + n,
+            [&](int a, int b) { return namebefore(choicename(r, a), a, choicename(r, b), b); });
   for (int k = 0; k < n; k++) place[order[k]] = k;
   cacherow = position;
   cachecount = n;
@@ -399,8 +398,8 @@ double PARMTABLE::getdouble(int position) {
     case PTYPE_SELECT:
     case PTYPE_GUID: {
       if (cacherow != position) sortchoices(position);
-      int index = r.type == PTYPE_GUID ? guidindex(r, v.guid) : int(std::clamp<int64_t>(
-                                                                    v.number, 0, cachecount - 1));
+      int index = r.type == PTYPE_GUID ? guidindex(r, v.guid)
+                                       : int(std::clamp<int64_t>(v.number, 0, cachecount - 1));
       index = std::clamp(index, 0, cachecount - 1);
       return place[index];
     }
@@ -545,9 +544,8 @@ void PARMTABLE::readdata() {
       const int c = std::tolower(static_cast<unsigned char>(chunk[i]));
       number = (number << 4) | uint32_t(c <= '9' ? c - '0' : c - 'a' + 10);
     }
-    auto found = std::lower_bound(
-        index.begin(), index.end(), number,
-        [](const RIFFELT& e, uint32_t n) { return e.accession < n; });
+    auto found = std::lower_bound(index.begin(), index.end(), number,
+                                  [](const RIFFELT& e, uint32_t n) { return e.accession < n; });
     const CONFIGPARM* r = nullptr;
     if (found != index.end() && found->accession == number) r = &rows[found->position];
     if (r == nullptr || !validtype(r->type) || chunk[0] != PARMLETTERS[r->type]) {

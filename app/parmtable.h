@@ -24,17 +24,17 @@
 
 // Value types of the rows, numbered as parameter files and the settings pages know them.
 enum PARMTYPE : int32_t {
-  PTYPE_INT = 0,      // signed 32-bit
-  PTYPE_UINT = 1,     // unsigned 32-bit
-  PTYPE_SHORT = 2,    // signed 16-bit
-  PTYPE_BYTE = 3,     // unsigned 8-bit
-  PTYPE_BOOL = 4,     // 8-bit, 0 or 1
-  PTYPE_INT64 = 5,    // signed 64-bit
-  PTYPE_SELECT = 6,   // signed 32-bit choice index
-  PTYPE_GUID = 7,     // the 16-byte GUID of the chosen engine-name entry
-  PTYPE_IP = 8,       // IPv4 address, network byte order
-  PTYPE_STRING = 9,   // ASTRING
-  PTYPE_HEADING = 10, // no value
+  PTYPE_INT = 0,       // signed 32-bit
+  PTYPE_UINT = 1,      // unsigned 32-bit
+  PTYPE_SHORT = 2,     // signed 16-bit
+  PTYPE_BYTE = 3,      // unsigned 8-bit
+  PTYPE_BOOL = 4,      // 8-bit, 0 or 1
+  PTYPE_INT64 = 5,     // signed 64-bit
+  PTYPE_SELECT = 6,    // signed 32-bit choice index
+  PTYPE_GUID = 7,      // the 16-byte GUID of the chosen engine-name entry
+  PTYPE_IP = 8,        // IPv4 address, network byte order
+  PTYPE_STRING = 9,    // ASTRING
+  PTYPE_HEADING = 10,  // no value
 };
 constexpr int PARMTYPES = 11;
 // The file letter of each type: "iusbljEGACF".
@@ -126,15 +126,15 @@ constexpr PARMFIELD bindfield(F& field) {
 
 // One row of the table.
 struct CONFIGPARM {
-  uint32_t accession = 0;         // identity in files: 1..4094, unique; 0 on heading rows
-  PARMFIELD field;                // none on heading rows
-  const char* description = "";   // may hold line breaks; a trailing "~" needs a restart
+  uint32_t accession = 0;        // identity in files: 1..4094, unique; 0 on heading rows
+  PARMFIELD field;               // none on heading rows
+  const char* description = "";  // may hold line breaks; a trailing "~" needs a restart
   int32_t type = PTYPE_HEADING;
   uint32_t flags = 0;
   double minimum = 0;
-  double maximum = 0;             // highest choice (Selection, GUID), longest text (String)
-  const char* const* names = nullptr;      // Selection: one name per choice index
-  const ENGINEENTRY* entries = nullptr;    // GUID: the engine-name table
+  double maximum = 0;                    // highest choice (Selection, GUID), longest text (String)
+  const char* const* names = nullptr;    // Selection: one name per choice index
+  const ENGINEENTRY* entries = nullptr;  // GUID: the engine-name table
   int32_t page = 0;
 };
 
@@ -209,8 +209,8 @@ class PARMTABLE {
   char tag[5] = {};
   std::vector<CONFIGPARM> rows;
   RIFFSTREAM stream;
-  int cacherow = -1;   // the row the sorted-choice cache belongs to
-  int cachecount = 0;  // n
+  int cacherow = -1;           // the row the sorted-choice cache belongs to
+  int cachecount = 0;          // n
   int order[MAXCHOICES] = {};  // order[k]: the choice index at sorted position k
   int place[MAXCHOICES] = {};  // place[i]: the sorted position of choice index i
 };

@@ -99,9 +99,16 @@ void RIFFSTREAM::writeguid(const ENGINEGUID& v) {
 void RIFFSTREAM::readheader(char* tag, uint32_t& length, const char* tagerror,
                             const char* lengtherror) {
   uint8_t b[4];
-  if (fread(tag, 1, 4, file) != 4) throw RIFFERROR{tagerror};
+  // A file that ends early is malformed; a read that fails is the file system's error.
+  if (fread(tag, 1, 4, file) != 4) {
+    if (ferror(file)) throw RIFFIOERROR{};
+    throw RIFFERROR{tagerror};
+  }
   tag[4] = 0;
-  if (fread(b, 1, 4, file) != 4) throw RIFFERROR{lengtherror};
+  if (fread(b, 1, 4, file) != 4) {
+    if (ferror(file)) throw RIFFIOERROR{};
+    throw RIFFERROR{lengtherror};
+  }
   if (!printable(tag)) throw RIFFERROR{"Invalid tag"};
   length = uint32_t(getle(b, 4));
   position += 8;

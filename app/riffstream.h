@@ -13,7 +13,9 @@
 #include "foundation/astring.h"
 #include "foundation/records.h"
 
-// A malformed parameter file; text is one of the fixed texts below.
+// A malformed parameter file: "Header error", "Count error 1" (a chunk reaching past the
+// one around it), "Count error 2" / "Count error 3" (a header cut short), "Invalid tag",
+// "Too nested", "Bad data size", "Can't allocate string".
 struct RIFFERROR {
   const char* text;
 };

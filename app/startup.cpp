@@ -23,6 +23,7 @@
 #include "foundation/trace.h"
 #include "links/linkroles.h"
 #include "objects/encoder.h"
+#include "objects/optionshow.h"
 #include "platform/ticks.h"
 
 namespace fs = std::filesystem;
@@ -275,6 +276,7 @@ bool startconsole(KVXCONNECT& facade, const TESKSWITCHES& switches,
       facade.compilefile(file.c_str());
     facade.starthierarchy();
     facade.setready(true);
+    showconsoleoptions();
   } catch (PROTOCOMPERR code) {
     reportcompileerror(core, code, switches.showerrors);
     return false;

@@ -14,10 +14,10 @@
 #include "platform/registry.h"
 
 const char* const modelnames[MODELNAMES] = {
-    "Tolmar 08",      "Tolmar 16",      "Tolmar 24",      "Zembo 8",        "Zembo 16",
-    "Zembo 24",       "Zembo 32",       "Zembo 40",       "Zembo 48",       "Zembo 8 Plus",
-    "Zembo 16 Plus",  "Zembo 24 Plus",  "Zembo 32 Plus",  "Zembo 40 Plus",  "Zembo 48 Plus",
-    "Zembo Compact",  "Zembo Sidecar",  "Zembo Film 48",  "Zembo Film 64"};
+    "Tolmar 08",     "Tolmar 16",     "Tolmar 24",     "Zembo 8",       "Zembo 16",
+    "Zembo 24",      "Zembo 32",      "Zembo 40",      "Zembo 48",      "Zembo 8 Plus",
+    "Zembo 16 Plus", "Zembo 24 Plus", "Zembo 32 Plus", "Zembo 40 Plus", "Zembo 48 Plus",
+    "Zembo Compact", "Zembo Sidecar", "Zembo Film 48", "Zembo Film 64"};
 
 const char* const recordernames[RECORDERTYPES] = {"No orv", "48-channel orv", "72-channel orv"};
 
@@ -52,8 +52,8 @@ struct ENGINEROW {
   bool tolmar;
 };
 constexpr ENGINEROW ENGINEROWS[] = {
-    {0, 0, 7020, false},  {7, 3, 5070, false}, {11, 3, 5070, true},
-    {12, 3, 6000, true},  {14, 14, 0, true},   {15, 3, 6000, false},
+    {0, 0, 7020, false}, {7, 3, 5070, false}, {11, 3, 5070, true},
+    {12, 3, 6000, true}, {14, 14, 0, true},   {15, 3, 6000, false},
 };
 constexpr uint32_t LASTENGINETYPE = 19;
 

@@ -13,16 +13,16 @@
 namespace {
 
 constexpr ENGINEKINDNAMES KINDNAMES[ENGINEKINDS] = {
-    {"LGC", "LOGIC", "tesk_lgc"},      {"MYK", "MYKERINOS", "tesk_myk"},
-    {"RAP", "RAPID", "tesk_rap"},      {"PMX", "PYRAMIX", "tesk_pmx"},
-    {"YMH", "YAMAHA", "tesk_ymh"},     {"KLZ", "KLOTZ", "tesk_klz"},
-    {"PEA", "PEAVEY", "tesk_pea"},     {"PMX", "PYRAMIX5", "tesk_pmx"},
-    {"HUI", "HUI", "tesk_hui"},        {"NUE", "NUENDO", "tesk_nue"},
-    {"GNX", "GENEX", "tesk_gnx"},      {"TLM", "TOLMAR", "tesk_tlm"},
-    {"TLM", "TOLMAR6", "tesk_tlm"},    {"STP", "STPRO", "tesk_stp"},
-    {"THU", "DEDODEREV", "tesk_thu"},  {"PMX", "PYRAMIX6", "tesk_pmx"},
-    {"FCS", "FINALCUT", "tesk_fcs"},   {"VEG", "VEGAS", "tesk_veg"},
-    {"OSC", "OSC", "tesk_osc"},        {"COM", "COMENGINE", "tesk_com"},
+    {"LGC", "LOGIC", "tesk_lgc"},     {"MYK", "MYKERINOS", "tesk_myk"},
+    {"RAP", "RAPID", "tesk_rap"},     {"PMX", "PYRAMIX", "tesk_pmx"},
+    {"YMH", "YAMAHA", "tesk_ymh"},    {"KLZ", "KLOTZ", "tesk_klz"},
+    {"PEA", "PEAVEY", "tesk_pea"},    {"PMX", "PYRAMIX5", "tesk_pmx"},
+    {"HUI", "HUI", "tesk_hui"},       {"NUE", "NUENDO", "tesk_nue"},
+    {"GNX", "GENEX", "tesk_gnx"},     {"TLM", "TOLMAR", "tesk_tlm"},
+    {"TLM", "TOLMAR6", "tesk_tlm"},   {"STP", "STPRO", "tesk_stp"},
+    {"THU", "DEDODEREV", "tesk_thu"}, {"PMX", "PYRAMIX6", "tesk_pmx"},
+    {"FCS", "FINALCUT", "tesk_fcs"},  {"VEG", "VEGAS", "tesk_veg"},
+    {"OSC", "OSC", "tesk_osc"},       {"COM", "COMENGINE", "tesk_com"},
 };
 
 constexpr const char* ENGINEFILES[ENGINEKINDS] = {
@@ -31,14 +31,26 @@ constexpr const char* ENGINEFILES[ENGINEKINDS] = {
     "GNXengine.xmc", "TLMengine.xmc", "TLMengine.xmc", "STPengine.xmc", "THUengine.xmc",
     "PMXengine.xmc", "FCSengine.xmc", "VEGengine.xmc", "OSCengine.xmc", "COMengine.xmc"};
 
-constexpr const char* DISPLAYNAMES[ENGINEKINDS] = {
-    "Logic Pro",           "Mykerinos",           "Rapid",
-    "Pyramix Version 4",   "Yamaha",              "Klotz",
-    "Nion",                "Pyramix Version 5",   "Pro Tools (HUI)",
-    "Nuendo/Cubase",       "D-Mix",               "Tolmar + Pyramix V5",
-    "Tolmar + Pyramix V6", "Soundtrack Pro",      "Tolmar + Pro Tools (HUI)",
-    "Pyramix Version 6+",  "Final Cut Studio (MC)", "Sony Vegas (MC)",
-    "Open Sound Control",  "COM Engine Server"};
+constexpr const char* DISPLAYNAMES[ENGINEKINDS] = {"Logic Pro",
+                                                   "Mykerinos",
+                                                   "Rapid",
+                                                   "Pyramix Version 4",
+                                                   "Yamaha",
+                                                   "Klotz",
+                                                   "Nion",
+                                                   "Pyramix Version 5",
+                                                   "Pro Tools (HUI)",
+                                                   "Nuendo/Cubase",
+                                                   "D-Mix",
+                                                   "Tolmar + Pyramix V5",
+                                                   "Tolmar + Pyramix V6",
+                                                   "Soundtrack Pro",
+                                                   "Tolmar + Pro Tools (HUI)",
+                                                   "Pyramix Version 6+",
+                                                   "Final Cut Studio (MC)",
+                                                   "Sony Vegas (MC)",
+                                                   "Open Sound Control",
+                                                   "COM Engine Server"};
 
 constexpr const char* UNNAMEDSERVER = "Unnamed Engine Server";
 constexpr const char* SCENEFOLDER = "C:\\Korvo Scenes";
@@ -128,8 +140,7 @@ int loadengineservers() {
     if (entry < ENGINEENTRIES) {
       plat::REGKEY server;
       std::string name;
-      if (!server.open(std::string(ENGINESERVERSKEY) + "\\" + clsid) ||
-          !server.getstring("", name))
+      if (!server.open(std::string(ENGINESERVERSKEY) + "\\" + clsid) || !server.getstring("", name))
         name = UNNAMEDSERVER;
       if (name.size() > 1024) name.resize(1024);
       servernames[entry] = name;
