@@ -14,10 +14,16 @@
 #include <system_error>
 
 #include "app/kvxconnect.h"
+#include "app/parmdlg.h"
 #include "config/comperr.h"
 #include "core/compilemessage.h"
+#include "foundation/enginekinds.h"
+#include "foundation/shellhooks.h"
+#include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "links/linkroles.h"
+#include "objects/encoder.h"
+#include "objects/optionshow.h"
 #include "platform/ticks.h"
 
 namespace fs = std::filesystem;
@@ -29,26 +35,13 @@ constexpr const char* DEVELOPERTREE = "/kvxdev/";
 constexpr const char* LOGFILENAME = "logfile.log";
 constexpr uint32_t ENGINEWAIT_MS = 250;
 
-// Engine description files by engine file kind 0..19.
-constexpr const char* ENGINEFILES[] = {
-    "LGCengine.xmc", "MYKengine.xmc", "RAPengine.xmc", "PMXengine.xmc", "YMHengine.xmc",
-    "KLZengine.xmc", "PEAengine.xmc", "PMXengine.xmc", "HUIengine.xmc", "NUEengine.xmc",
-    "GNXengine.xmc", "TLMengine.xmc", "TLMengine.xmc", "STPengine.xmc", "THUengine.xmc",
-    "PMXengine.xmc", "FCSengine.xmc", "VEGengine.xmc", "OSCengine.xmc", "COMengine.xmc"};
-constexpr int ENGINEFILE_COM = 19;
 
 // Device names of the predefined symbols by device kind (0 none, 1 the supported device).
 constexpr const char* MONITORNAMES[] = {"NONE", "AUDIENT"};
 constexpr const char* VIDEONAMES[] = {"NONE", "PYXIS"};
 constexpr const char* MICPRENAMES[] = {"NONE", "DSTAGE"};
 
-// The model of this build until the configuration parameters are read: console size,
-// recorder channels, VFD offset, skin.
-constexpr const char* CONSOLESIZE = "24";
-constexpr int RECORDERCHANNELS = 48;
-constexpr int VFDOFFSET = 0;
-constexpr int SKINVERSION = 0;
-constexpr int ENGINEVERSION = 0;
+constexpr const char* ACCESSIONMESSAGE = "Configuration parameter accession index not unique !!";
 
 bool exists(const std::string& path) {
   std::error_code ec;
@@ -66,12 +59,43 @@ bool numberafter(const char* arg, const char* prefix, int& value) {
   return true;
 }
 
-// The configuration until the parameter file and its dialog are part of the program: the
-// start values with this build's engine file kind and the log file on.
-void loadconfiguration() {
-  workingconfig.enginefilekind = TESK_ENGINEFILEKIND;
-  workingconfig.makelogfile = 1;
+// The program's profile: the build name, whatever the program file is called.
+const char* profilename() { return TESK_BUILDNAME; }
+
+int hookparminfo(int row, const char** description, const char** typetext, char* value) {
+  return parmdialogptr != nullptr ? parmdialogptr->parminfo(row, description, typetext, value)
+                                  : 0;
 }
+
+double hookgetparm(int row, const void** value, int* type, double* minimum, double* maximum,
+                   uint32_t* flags, int* page) {
+  return parmdialogptr != nullptr
+             ? parmdialogptr->getparm(row, value, type, minimum, maximum, flags, page)
+             : 0.0;
+}
+
+void hooksetparm(int row, double value, int octet) {
+  if (parmdialogptr != nullptr) parmdialogptr->setparm(row, value, octet);
+}
+
+// The settings page's view of a row (encoder): value, bounds, type and bound variable.
+bool answerparmrow(int row, PARMROWINFO* info) {
+  if (parmdialogptr == nullptr || row < 0 || row >= parmdialogptr->table().count()) return false;
+  int type = 0;
+  info->value = parmdialogptr->getparm(row, &info->option, &type, &info->low, &info->high,
+                                       nullptr, nullptr);
+  info->kind = type;
+  return true;
+}
+
+constexpr SHELLHOOKS TESKHOOKS = [] {
+  SHELLHOOKS h;
+  h.profilename = profilename;
+  h.parminfo = hookparminfo;
+  h.getparm = hookgetparm;
+  h.setparm = hooksetparm;
+  return h;
+}();
 
 const char* devicename(const char* const* names, int kind) {
   return kind == 0 || kind == 1 ? names[kind] : nullptr;
@@ -149,16 +173,12 @@ TESKSWITCHES readswitches(int argc, const char* const* argv) {
   return s;
 }
 
-const char* enginefile(int enginefilekind) {
-  if (enginefilekind < 0 || enginefilekind >= int(sizeof ENGINEFILES / sizeof ENGINEFILES[0]))
-    return nullptr;
-  return ENGINEFILES[enginefilekind];
-}
+const char* enginefile(int enginefilekind) { return enginefileof(enginefilekind); }
 
 std::vector<std::string> descriptionfiles(const CONFIGVALUES& config,
                                           const std::string& workingfolder) {
   std::vector<std::string> files;
-  files.emplace_back(config.enginefilekind == ENGINEFILE_COM ? "korvocom.xmc" : "korvoc01.xmc");
+  files.emplace_back(config.enginefilekind == ENGINEKIND_COM ? "korvocom.xmc" : "korvoc01.xmc");
   files.emplace_back("hardware.xmc");
   if (const char* engine = enginefile(config.enginefilekind)) files.emplace_back(engine);
   files.emplace_back("monitor.xmc");
@@ -191,23 +211,56 @@ std::string descriptionfolder(const std::string& programpath, const char* engine
 
 void installroles(VORTHANE& core) { installlinks(core.corethreads.roles); }
 
+void defineconfiguration(KVXCONNECT& facade, const CONFIGVALUES& values) {
+  facade.defineversion(enginecode, values.engineversion);
+  const std::string size = std::to_string(values.consolesize);
+  facade.definemodel(size.c_str(), values.recorderchannels, values.recorderlayers,
+                     values.vfdoffset);
+  if (const char* name = devicename(MONITORNAMES, values.monitorkind)) facade.definemonitor(name);
+  if (const char* name = devicename(VIDEONAMES, values.videokind)) facade.definevideo(name);
+  if (const char* name = devicename(MICPRENAMES, values.micprekind)) facade.definemicpre(name);
+  if (values.keyset != 0) facade.definekeyset(values.keyset);
+  facade.defineskin(values.skin);
+}
+
+int prepareparameters(PARMTABLE& table) {
+  const int servers = loadengineservers();
+  if (!accessionunique(parmrows, PARMROWS)) return -1;
+  if (servers >= 0) table.setenginemaximum(servers);
+  return servers < 0 ? 0 : servers;
+}
+
+bool configure(PARMDLGCORE& dialog, std::string& message) {
+  message.clear();
+  if (!dialog.load("", &message)) return false;
+  editedconfig.loadcommon();
+  editedconfig.savecommon();
+  editedconfig.derive();
+  {
+    SCOPEDLOCK hold(parmlock);
+    workingconfig = editedconfig;
+  }
+  if (workingconfig.makelogfile) {
+    if (logfile != nullptr) std::fclose(logfile);
+    logfile = std::fopen(LOGFILENAME, "w");
+  }
+  setenginenames(workingconfig);
+  if (const char* reason = configurationcheck(workingconfig)) {
+    message = dialog.filename().substr(0, 256) + "\n" + std::string(reason).substr(0, 256);
+    return false;
+  }
+  return true;
+}
+
 bool startconsole(KVXCONNECT& facade, const TESKSWITCHES& switches,
                   const std::string& programpath) {
   VORTHANE& core = *facade.core();
   core.mediasense = !switches.nomediasense;
   installroles(core);
-  std::string folder = descriptionfolder(programpath, TESK_ENGINECODE);
+  std::string folder = descriptionfolder(programpath, enginecode);
   try {
     core.init();
-    facade.defineversion(TESK_ENGINECODE, ENGINEVERSION);
-    facade.definemodel(CONSOLESIZE, RECORDERCHANNELS, workingconfig.recorderlayers, VFDOFFSET);
-    if (const char* name = devicename(MONITORNAMES, workingconfig.monitorkind))
-      facade.definemonitor(name);
-    if (const char* name = devicename(VIDEONAMES, workingconfig.videokind))
-      facade.definevideo(name);
-    if (const char* name = devicename(MICPRENAMES, workingconfig.micprekind))
-      facade.definemicpre(name);
-    facade.defineskin(SKINVERSION);
+    defineconfiguration(facade, workingconfig);
   } catch (PROTOCOMPERR code) {
     reportcompileerror(core, code, switches.showerrors);
     return false;
@@ -223,6 +276,7 @@ bool startconsole(KVXCONNECT& facade, const TESKSWITCHES& switches,
       facade.compilefile(file.c_str());
     facade.starthierarchy();
     facade.setready(true);
+    showconsoleoptions();
   } catch (PROTOCOMPERR code) {
     reportcompileerror(core, code, switches.showerrors);
     return false;
@@ -247,8 +301,30 @@ int teskmain(int argc, char** argv) {
   makesubfolders(".");
 
   TESKSWITCHES switches = readswitches(argc, argv);
-  loadconfiguration();
-  if (workingconfig.makelogfile) logfile = std::fopen(LOGFILENAME, "a");
+  setshellhooks(&TESKHOOKS);
+
+  // The parameters: the registered engine servers, the table's check, then the configuration
+  // (its screen and the loop belong to the main window; here the first failure ends the
+  // start with its message).
+  PARMDLGCORE dialog(TESK_TITLE, TESK_ENGINECODE, PARMFORMTAG, parmrows, PARMROWS);
+  if (prepareparameters(dialog.table()) < 0) {
+    std::fprintf(stderr, "%s\n", ACCESSIONMESSAGE);
+    return 1;
+  }
+  parmdialogptr = &dialog;
+  setparmrowquery(answerparmrow);
+  std::string message;
+  if (!configure(dialog, message)) {
+    std::fprintf(stderr, "Configuration error starting %s\n%s\n", program.filename().c_str(),
+                 message.c_str());
+    setparmrowquery(nullptr);
+    parmdialogptr = nullptr;
+    if (logfile != nullptr) {
+      std::fclose(logfile);
+      logfile = nullptr;
+    }
+    return 1;
+  }
 
   int exitcode = 0;
   {
@@ -265,6 +341,8 @@ int teskmain(int argc, char** argv) {
       exitcode = 2;
     }
   }
+  setparmrowquery(nullptr);
+  parmdialogptr = nullptr;
   if (logfile != nullptr) {
     std::fclose(logfile);
     logfile = nullptr;

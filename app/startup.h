@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/teskbuild.h"
 #include "foundation/records.h"
 
 class KVXCONNECT;
+class PARMDLGCORE;
+class PARMTABLE;
 class VORTHANE;
 
 // The process-wide start-up state the switches set.
@@ -26,10 +29,6 @@ struct TESKSWITCHES {
   int kmcid = 0;            // -Kmcid=<n>, kept and not used
 };
 
-// The build this program drives: engine code, build name and engine file kind.
-constexpr const char* TESK_ENGINECODE = "THU";
-constexpr const char* TESK_BUILDNAME = "tesk_thu";
-constexpr int TESK_ENGINEFILEKIND = 14;
 
 // The working folder of a program file's folder: cut where "debug_" begins, else where
 // "release_" begins; unchanged when it holds neither.
@@ -57,6 +56,21 @@ std::string descriptionfolder(const std::string& programpath, const char* engine
 // fixtures that start the core call it the same way.
 void installroles(VORTHANE& core);
 
+// The predefined configuration symbols of the values (the working copy at start-up):
+// version of `enginecode`, model, devices, key set (when not 0) and skin. Throws
+// PROTOCOMPERR like the facade's define operations.
+void defineconfiguration(KVXCONNECT& facade, const CONFIGVALUES& values);
+// The start-up's parameter steps before the configuration: the registered engine servers
+// into the engine-name table, the accession-index check of the rows and the engine-type
+// maximum. The number of servers; -1 when the accession indexes are not unique.
+int prepareparameters(PARMTABLE& table);
+// One pass of the configuration loop without its screen: loads the current configuration
+// (empty name), then on the edited values loadcommon, savecommon and derive; the working
+// values become the edited ones; the log file is opened (emptied) when its flag is set; the
+// engine names and the scene root are settled; the configuration check runs. False with
+// the message ("<path>\n<reason>" of the load, or "<file name>\n<reason>" of the check).
+bool configure(PARMDLGCORE& dialog, std::string& message);
+
 // The whole window-free start on the facade's core: the layers' thread bodies, init, symbols, engine wait, compile
 // and start, ready. False after a compile error, whose text went to the error box (the
 // trace and the log file without one): "Console XMC file(s) corrupt" when the text is
@@ -64,7 +78,9 @@ void installroles(VORTHANE& core);
 bool startconsole(KVXCONNECT& facade, const TESKSWITCHES& switches,
                   const std::string& programpath);
 
-// The program: start-up in the program file's working folder, then runs until SIGINT or
+// The program: start-up in the program file's working folder, the configuration from
+// cfg\<name>.cfg (the profile's FNAME, else "Default THU"), then runs until SIGINT or
 // SIGTERM and shuts down (threads stopped, core deleted). Exit code 0 after a clean stop,
-// 1 when the start failed, 2 when threads would not stop.
+// 1 when the start failed (a configuration that does not load or that this build does not
+// support: the message goes to standard error), 2 when threads would not stop.
 int teskmain(int argc, char** argv);

@@ -223,6 +223,8 @@ class VORTHANE : public COMPILERSTATE {
   AOBJECT* rootobject = nullptr;  // root of the object tree; null until a HIERARCHY opened
 
   int running = 0;             // 1 once the start-up is complete (the facade's setready)
+  // The disk-space state the periodic call last reported; -1 (unknown) makes it report again.
+  int lowdisk = -1;
   uint8_t closing = 0;         // the main window is closing; threads end
   // The object tree is built, indexed and resolved; the start's thread alone sees it set
   // while it resolves (core/readyflag.h).

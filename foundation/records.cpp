@@ -4,3 +4,5 @@ CONFIGVALUES workingconfig;
 CONSOLEOPTIONS consoleoptions;
 CONFIGVALUES editedconfig;
 ASTRING viewsinifile;
+
+CRITSECT parmlock;

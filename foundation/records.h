@@ -14,6 +14,20 @@
 
 #include "foundation/astring.h"
 #include "foundation/atomicfield.h"
+#include "foundation/critsect.h"
+
+// ---- Configuration parameters: the engine GUID type and the parameter lock ----
+// A 16-byte GUID in its memory layout (the first three fields little-endian): a built-in
+// engine's GUID carries the engine type in data1 and zeros elsewhere; a registered engine
+// server's is its CLSID.
+struct ENGINEGUID {
+  uint32_t data1 = 0;
+  uint16_t data2 = 0;
+  uint16_t data3 = 0;
+  uint8_t data4[8] = {};
+  friend bool operator==(const ENGINEGUID&, const ENGINEGUID&) = default;
+};
+static_assert(sizeof(ENGINEGUID) == 16);
 
 struct CONFIGVALUES {
   ASTRING comment;             // row "Comment"
@@ -23,8 +37,9 @@ struct CONFIGVALUES {
   int recorderlayers = 3;      // recorder layers (1 or 3)
   uint8_t postpanel = 1;       // post-panel strip texts and the post panel's group keys
 
-  int enginefilekind = 0;      // selects the engine description file (0-19, 19 = COM)
-  int enginekind = 0;          // derived: 0 LGC, 3 PMX (7, 11, 12, 15 fold into it), 10 GNX, 13 STP, ...
+  int enginefilekind = 0;      // derived: the engine description file (0-19, 19 = COM); the
+                               // types 7, 11, 12 and 15 fold into 3 (PMX)
+  int enginekind = 0;          // derived: the engine type; engine code, name and build name
   int extbaylayout = 0;        // extension-bay layout 0-7
   uint32_t extbayaddr = 0;     // extension-bay IPv4 address
   int videoset = 0;            // "video_%d.xmc" when not 0
@@ -38,6 +53,33 @@ struct CONFIGVALUES {
   uint8_t zembo = 0;           // the console is a Zembo console
   int startpage = 0;           // 2: the page reset opens page 1/2
   uint8_t groupnotify = 0;     // group notification of the plug-in host bindings
+
+  // ---- Configuration parameters: the values of the parameter rows, what follows from
+  // them (derive) and the shared Common key (foundation/configvalues.cpp) ----
+  int consolesize = 0;         // derived: 8, 16 or 24 strips
+  int recorderchannels = 0;    // derived: channels of the recorder type (240, 48 or 72)
+  int vfdoffset = 0;           // derived: 8 for model 0, else 0
+  int screenrotation = 0;      // "Screen rotation multiple of 90deg.~": quarter turns 0..3
+  int engineversion = 0;       // derived: 7020, 5070, 6000 or 0
+  uint8_t tolmar = 0;          // derived: the engine type is one of the Tolmar engines
+  int keyset = 0;              // "Edit bay configuration \n(0=standard)~": predefined when not 0
+  int skin = 0;                // "Skin version~"
+  int recordertype = 0;        // "Orv type~": 0 no recorder, 1 48-channel, 2 72-channel
+  int faderstrips = 0;         // derived: strips of the fader panels (8, 16 or 24)
+  uint32_t screensaver = 0;    // "Screen saver delay ...~" and the desktop: minutes, 0 off
+  int model = 0;               // "Model Number~" and Common RawModel: 0..2
+  int enginetype = 0;          // derived: the engine GUID's first word limited to 0..19
+  ENGINEGUID engineguid;       // "Engine type~": GUID of the chosen engine-name entry
+
+  // Recomputes the derived fields from the parameter values. Caller's thread; the
+  // parameter lock is taken.
+  void derive();
+  // Reads the Common key (extension-bay layout, RawModel, ExtBayIP) and the desktop's
+  // screen-saver values into the record; a missing key leaves its fields.
+  void loadcommon();
+  // Writes the layout, model, address and mic/pre kind to the Common key (created when
+  // missing) and the screen-saver minutes to the desktop key when it exists.
+  void savecommon() const;
 };
 
 struct CONSOLEOPTIONS {
@@ -89,6 +131,29 @@ struct CONSOLEOPTIONS {
   ATOMICFIELD<uint8_t> mixpix = 1;       // strip pictures on the work strips (MIXPIX)
   ATOMICFIELD<uint8_t> dawfollows = 1;   // "DAW follows active channel" (HILITESTRIP)
   ATOMICFIELD<uint32_t> playplayalt = 0; // the alternative play-play user (PLAYPLAYALT)
+
+  // ---- Configuration parameters: options of the parameter rows not listed above ----
+  uint8_t touchupsidedown = 0;     // "Screen touch sensor upside down"
+  uint32_t autosave = 0;           // "Autosave time \n(minutes, if non-zero)"
+  uint32_t aliasip = 0;            // "Aliased return IP address \n(if not 0.0.0.0)"
+  int dawchoice = 0;               // "DAW choice (auto,manual,fixed)"
+  uint32_t dawip = 0;              // "Chosen DAW IP address" (network byte order)
+  int64_t dawmac = 0;              // "Chosen DAW physical address" (48 bits)
+  uint8_t injectrange = 0;         // "Inject range rather than \ninject swap"
+  uint8_t injectfader = 0;         // "Inject + Fader \ninjects channel"
+  uint8_t chairright = 0;          // "Chair to right of finger"
+  uint8_t autopaging = 0;          // "MonORV auto-paging"
+  uint8_t consolemissing = 0;      // "Debug: console missing"
+  uint8_t nometerdrop = 0;         // "Debug: no meter drop"
+  uint8_t showviews = 0;           // "Debug: show views initially"
+  uint8_t noactiveknob = 0;        // "Debug: disable active knob"
+  uint8_t notmtrknob = 0;          // "Debug: disable timometer decay knob"
+  uint8_t noparmrequests = 0;      // "Debug: suppress engine parameter requests"
+  uint8_t noconnectdialog = 0;     // "Debug: suppress engine connect dialog"
+  uint32_t groupdelay = 0;         // "Debug: delay for grouping engine controls (msec)"
+  uint8_t showdawips = 0;          // "Debug: show DAW IP addresses in chooser page"
+  uint8_t newgraph = 0;            // "Showcode: newgraph displays"
+  uint8_t logmessages = 0;         // "Showcode: log Windows message processing"
 };
 
 // The process-wide instances, built by static initialisation before the program's own code
@@ -96,6 +161,12 @@ struct CONSOLEOPTIONS {
 extern CONFIGVALUES workingconfig;
 extern CONSOLEOPTIONS consoleoptions;
 extern CONFIGVALUES editedconfig;
+// ---- Configuration parameters ----
+// The parameter lock: held while the parameter table reads or writes the values its rows
+// are bound to (the edited values and the options), while a parameter file is read or
+// written and while the edited values are derived or loaded from the Common key. A leaf
+// after the console lock: nothing that takes another lock runs under it.
+extern CRITSECT parmlock;
 // The views file ".\tesk_a_%.256s.ini" of the engine code, set by the debug window; the view
 // windows keep their positions there. Empty at start.
 extern ASTRING viewsinifile;

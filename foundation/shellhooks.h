@@ -40,6 +40,21 @@ struct SHELLHOOKS {
   // The profile name of the running build (its key below the programs' registry key).
   // Null: no profile, so writes to the own profile do nothing.
   const char* (*profilename)() = nullptr;
+
+  // ---- The parameter dialog's single-parameter operations, for the settings pages. Any
+  // thread; they take the parameter lock (a leaf after the console lock). ----
+  // The row count; for a row below it fills each given out-parameter: the description, the
+  // settings-page type text and the value text (256 bytes). Null: 0.
+  int (*parminfo)(int row, const char** description, const char** typetext,
+                  char* value) = nullptr;
+  // For a row below the row count fills each given out-parameter (the bound variable's
+  // address, the type, bounds, flags and page) and returns the value as a double; 0.0
+  // otherwise. Null: 0.0.
+  double (*getparm)(int row, const void** value, int* type, double* minimum, double* maximum,
+                    uint32_t* flags, int* page) = nullptr;
+  // Stores a double into a row below the row count (octet: the byte of an IP Address
+  // row). Null: nothing.
+  void (*setparm)(int row, double value, int octet) = nullptr;
 };
 
 // The installed record, or nullptr. Any thread.

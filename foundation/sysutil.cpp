@@ -172,12 +172,34 @@ void putregstring(const char* keypath, const char* entry, const char* text) {
   if (key.create(orempty(keypath))) key.setstring(orempty(entry), orempty(text));
 }
 
-void writeprofileint(const char* section, const char* entry, int value) {
+namespace {
+
+// The running build's profile name; null without one.
+const char* ownprofile() {
   const SHELLHOOKS* h = shellhooks();
   const char* profile = h && h->profilename ? h->profilename() : nullptr;
-  if (!profile || !*profile) return;
+  return profile != nullptr && *profile ? profile : nullptr;
+}
+
+}  // namespace
+
+void writeprofileint(const char* section, const char* entry, int value) {
+  const char* profile = ownprofile();
+  if (!profile) return;
   plat::REGKEY key;
   if (key.create(settingkey(profile, section))) key.setdword(orempty(entry), uint32_t(value));
+}
+
+ASTRING readprofilestring(const char* section, const char* entry) {
+  const char* profile = ownprofile();
+  return profile ? getsetting(profile, section, entry) : ASTRING();
+}
+
+bool writeprofilestring(const char* section, const char* entry, const char* text) {
+  const char* profile = ownprofile();
+  if (!profile) return false;
+  plat::REGKEY key;
+  return key.create(settingkey(profile, section)) && key.setstring(orempty(entry), orempty(text));
 }
 
 int64_t filewritetime(const char* path) {

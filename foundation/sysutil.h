@@ -60,6 +60,12 @@ void putregstring(const char* key, const char* entry, const char* text);
 // Writes an integer (DWORD) to the running build's own profile key, section created when
 // missing; nothing without a profile name from the program's hooks.
 void writeprofileint(const char* section, const char* entry, int value);
+// The string value of the running build's own profile (key below the programs' registry
+// key named by the program's hooks); empty without a profile name or value. Any thread.
+ASTRING readprofilestring(const char* section, const char* entry);
+// Writes a string value to the own profile, section created when missing; false without a
+// profile name or when the store cannot be written. Any thread.
+bool writeprofilestring(const char* section, const char* entry, const char* text);
 
 // The file's last-write time in 100-nanosecond ticks since 1 January 1601 (UTC); 0 when
 // the file cannot be opened for reading. Any thread.

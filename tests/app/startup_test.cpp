@@ -19,6 +19,7 @@
 #include "config/compstate.h"
 #include "core/compilemessage.h"
 #include "core/readyflag.h"
+#include "foundation/enginekinds.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "core/aobject.h"
@@ -226,6 +227,40 @@ TEST_F(DefineTest, DeviceKeySetSkinAndLongNames) {
   EXPECT_EQ(symbolvalue(core, "MICPREENG_NONE"), 0);
   EXPECT_EQ(symbolvalue(core, "POSTPANELKEYSET"), 2);
   EXPECT_EQ(symbolvalue(core, "SKINVERSION"), 5);
+}
+
+TEST_F(DefineTest, TheSymbolsOfTheConfigurationValues) {
+  CONFIGVALUES values;
+  values.model = 1;
+  values.recordertype = 2;
+  values.engineguid.data1 = 14;
+  values.keyset = 3;
+  values.skin = 1;
+  values.monitorkind = 1;
+  values.videokind = 2;  // no such device: nothing
+  values.derive();
+  setenginenames(values);
+  defineconfiguration(facade, values);
+  VORTHANE& core = *facade.core();
+  EXPECT_EQ(symbolvalue(core, "VERSION_THU"), 0);
+  EXPECT_EQ(symbolvalue(core, "ENGVERSION"), 0);
+  EXPECT_EQ(symbolvalue(core, "CONSOLEMODEL_16"), 0);
+  EXPECT_EQ(symbolvalue(core, "NORVCHANS"), 72);
+  EXPECT_EQ(symbolvalue(core, "NORVLAYERS"), 3);
+  EXPECT_EQ(symbolvalue(core, "VFDOFFSET"), 0);
+  EXPECT_EQ(symbolvalue(core, "MONENGINE_AUDIENT"), 0);
+  EXPECT_FALSE(defined(core, "VIDPLAY_NONE"));
+  EXPECT_EQ(symbolvalue(core, "MICPREENG_NONE"), 0);
+  EXPECT_EQ(symbolvalue(core, "POSTPANELKEYSET"), 3);
+  EXPECT_EQ(symbolvalue(core, "SKINVERSION"), 1);
+
+  // Key set 0 defines no key set symbol.
+  KVXCONNECT other;
+  other.core()->mediasense = false;
+  other.core()->init();
+  values.keyset = 0;
+  defineconfiguration(other, values);
+  EXPECT_FALSE(defined(*other.core(), "POSTPANELKEYSET"));
 }
 
 // ---- Compile error text ----

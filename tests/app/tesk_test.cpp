@@ -1,6 +1,8 @@
 // The console program on the demo console: it starts in the working folder above its build
-// folder, compiles and starts the console, and stops cleanly on SIGTERM; a compile error
-// stops the start with the compile message. The demo console builds through xmcc.
+// folder, reads its configuration from cfg, compiles and starts the console, and stops
+// cleanly on SIGTERM; a compile error stops the start with the compile message, a
+// configuration that does not load or that this build does not drive stops it with the
+// configuration's message. The demo console builds through xmcc.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,6 +29,7 @@ const fs::path DEMO =
     fs::path(KVX_TEST_DATA).parent_path().parent_path().parent_path() / "consoles" / "demo";
 const fs::path TESK = fs::path(KVX_BINARY_DIR) / "app" / "tesk";
 const fs::path XMCC = fs::path(KVX_BINARY_DIR) / "tests" / "tools" / "xmcc";
+const fs::path TESKCFG = fs::path(KVX_BINARY_DIR) / "app" / "teskcfg";
 constexpr const char* DEMOFILES[] = {"korvoc01.xmc", "hardware.xmc", "THUengine.xmc",
                                      "monitor.xmc",  "video.xmc",    "views.xmc",
                                      "micpre.xmc",   "gpio.xmc"};
@@ -121,6 +124,14 @@ class TeskTest : public ::testing::Test {
     fs::copy_file(TESK, root / "debug_thu" / "tesk");
     fs::create_directories(root / "x_THU");
     for (const char* f : DEMOFILES) fs::copy_file(DEMO / f, root / "x_THU" / f);
+    fs::create_directories(root / "cfg");
+    writeconfiguration(DEMO / "configuration.txt");
+  }
+  // Writes cfg/Default THU.cfg from a parameter list with the configuration tool.
+  void writeconfiguration(const fs::path& list) {
+    CHILD tool = spawn(TESKCFG, {list.string(), (root / "cfg" / "Default THU.cfg").string()},
+                       root, root);
+    ASSERT_EQ(tool.wait(30), 0) << tool.err;
   }
   void TearDown() override { fs::remove_all(root); }
   fs::path root;
@@ -156,6 +167,24 @@ TEST_F(TeskTest, ACompileErrorStopsTheStartWithItsMessage) {
   std::ifstream log(root / "logfile.log");
   std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("Compile error -- "), std::string::npos) << text;
+}
+
+TEST_F(TeskTest, WithoutAConfigurationFileTheStartEndsWithItsMessage) {
+  fs::remove(root / "cfg" / "Default THU.cfg");
+  CHILD child = spawn(root / "debug_thu" / "tesk", {"-pab"}, root, root);
+  EXPECT_EQ(child.wait(60), 1) << child.err;
+  EXPECT_NE(child.err.find("cfg\\Default THU.cfg\nCan't open"), std::string::npos) << child.err;
+  EXPECT_EQ(child.err.find("Started <"), std::string::npos) << child.err;
+}
+
+TEST_F(TeskTest, AnEngineThisBuildDoesNotDriveEndsTheStart) {
+  std::ofstream(root / "other.txt") << "Engine type~ = Pro Tools (HUI)\n";
+  writeconfiguration(root / "other.txt");
+  CHILD child = spawn(root / "debug_thu" / "tesk", {"-pab"}, root, root);
+  EXPECT_EQ(child.wait(60), 1) << child.err;
+  EXPECT_NE(child.err.find("Default THU\nSubsystem only supports Tolmar + HUI"),
+            std::string::npos)
+      << child.err;
 }
 
 TEST(DemoConsole, BuildsThroughXmcc) {

@@ -16,6 +16,7 @@
 #include "core/aobject.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
+#include "foundation/enginekinds.h"
 #include "foundation/records.h"
 #include "foundation/shellhooks.h"
 #include "foundation/trace.h"
@@ -112,7 +113,8 @@ inline void resetconsolestate() {
 // `keep` (resetcore puts a kept core back as its init left it; null: no core), the console
 // state with its lists (meters, timed changes, groups, keys) is new, the hooks and clocks of
 // the object layer, the shell, the debugger output, the message box and the trace are the
-// defaults, and the configuration records and trace mask are at their start values.
+// defaults, and the configuration records, the engine-name table and names and the trace
+// mask are at their start values.
 inline void resetglobalstate(VORTHANE* keep = nullptr) {
   if (keep != nullptr) resetcore(*keep);
   thecore = keep;
@@ -132,6 +134,9 @@ inline void resetglobalstate(VORTHANE* keep = nullptr) {
   workingconfig = CONFIGVALUES{};
   editedconfig = CONFIGVALUES{};
   consoleoptions = CONSOLEOPTIONS{};
+  resetenginetable();
+  enginecode = enginename = buildname = enginedisplayname = "";
+  sceneroot[0] = 0;
   tracemask = 0;
 }
 

@@ -1,0 +1,72 @@
+// The parameter dialog's work without its window: the configuration-parameter table it
+// owns, the name of the current configuration file, loading and saving that file in the
+// folder "cfg" of the working folder, and the single-parameter operations of the on-screen
+// settings pages (parminfo, getparm, setparm). The dialog wraps one PARMDLGCORE; the
+// program keeps it for the whole run (`parmdialogptr`).
+//
+// Files are named as the system names them ("cfg\<name>.cfg") and found through the path
+// mapper. Threads: load and save run on the main window's thread; parminfo, getparm and
+// setparm also on the threads that handle the settings pages. Every value access holds the
+// parameter lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/parmtable.h"
+
+// The name of the current configuration file in the program's profile.
+constexpr const char* PARMCONFIGSECTION = "PARMCONFIG";
+constexpr const char* PARMCONFIGFNAME = "FNAME";
+
+class PARMDLGCORE {
+ public:
+  // title: caption of the boxes that report load and save errors; engine code: the build's
+  // ("THU"), which names the factory configuration "Default THU".
+  PARMDLGCORE(const char* title, const char* enginecode, const char* formtag,
+              const CONFIGPARM* rows, int count);
+
+  // Loads a configuration: the file name becomes name, else the profile's FNAME, else
+  // "Default <engine code>"; the path is "cfg\" and the file name, with ".cfg" appended
+  // when it holds no '.'. False when the file cannot be opened ("Can't open") or is
+  // malformed or unreadable; the text, "<path>\n<reason>", goes to error when given, else
+  // to a message box captioned with the title. The values read before an error stay. A
+  // file name naming a folder ('\' or '/') is not opened.
+  bool load(const char* name, std::string* error);
+  // Saves the configuration under the file name cut at its last '.'; with customise a name
+  // beginning "Default " (any case) is saved as "Custom " and the rest. Nothing is saved
+  // for an empty name (true). The file name and the profile's FNAME become the name with
+  // ".cfg". The table is written to cfg\<name>.cfx and synced; the previous .cfg is kept as
+  // the backup .cfb; the .cfx is then renamed over the .cfg, so a .cfg exists at every
+  // moment. False after any failure, reported in a message box; the .cfg is then as it was.
+  bool save(bool customise);
+  // The current file name (with extension).
+  std::string filename() const;
+
+  // For a row below the row count: the description, the settings-page type text and the
+  // value text (into value, PARMTEXTSIZE bytes) for each out-parameter given. The row
+  // count in every case.
+  int parminfo(int row, const char** description, const char** typetext, char* value);
+  // For a row below the row count: fills each given out-parameter from the row (the bound
+  // variable's address as value) and returns the row's value as a double; 0.0 and nothing
+  // filled otherwise.
+  double getparm(int row, const void** value, int* type, double* minimum, double* maximum,
+                 uint32_t* flags, int* page);
+  // For a row below the row count: stores value (octet: the byte of an IP Address row).
+  void setparm(int row, double value, int octet);
+
+  PARMTABLE& table() { return parms; }
+  const std::string& title() const { return caption; }
+
+ private:
+  // Shows a load or save error in a message box (the trace and the log without one).
+  void report(const std::string& text) const;
+
+  std::string caption;
+  std::string code;
+  std::string file;  // the current file name, with extension
+  PARMTABLE parms;
+};
+
+// The program's parameter dialog, set at start-up; null until then. Main window's thread.
+extern PARMDLGCORE* parmdialogptr;
