@@ -110,7 +110,6 @@ struct CONSOLEOPTIONS {
   uint8_t vfdeq = 0;               // "Display EQ/Dyn on VFD"
   int peakheadroom = 0;            // peak warning headroom, dB
   uint8_t aux18 = 0;               // "18 aux sends \n(3 banks of 6)"
-  uint8_t strippics = 0;           // strip-picture option
   uint8_t panref = 0;              // pan pick-up option
 
   // ---- Options the system-page option keys (SYSPAGE/MIXLABELS to PLAYPLAYALT) write ----

@@ -445,7 +445,7 @@ void CONSOLESTATE::setactivevalue(CHANGE_SOURCE source, int code, int index, int
           row.option == &consoleoptions.vfdeq) {
         const int strips = countof(t.workchan);
         for (int s = 0; s < strips; s++) refreshworkpicture(object(t.workchan, s), true);
-      } else if (row.option == &consoleoptions.strippics) {
+      } else if (row.option == &consoleoptions.mixpix) {
         refreshworkstrips();
       }
     }

@@ -234,7 +234,7 @@ void CONSOLESTATE::refreshstrippicture(int strip) {
   }
   AOBJECT* picture = memberof(s, "PICTURE");
   if (picture == nullptr) return;
-  if (loadingimages == 0 && consoleoptions.strippics != 0 && chan != nullptr) {
+  if (loadingimages == 0 && consoleoptions.mixpix != 0 && chan != nullptr) {
     picture->change(deferredcode(chan), SRC_UI);
     AOBJECT* current = chanmember(chan, ROLE_CURRENT);
     const ASTRING label = current != nullptr ? current->gettext() : ASTRING();

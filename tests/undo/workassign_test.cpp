@@ -311,9 +311,10 @@ TEST_F(STRIPCONSOLE, UndoThatHidesAHeldChannelIsRefusedAndFlashes) {
 
 TEST_F(STRIPCONSOLE, StripPictureShowsTheChannelCodeWhenOn) {
   ASSERT_TRUE(build(10, 12));
+  consoleoptions.mixpix = 0;
   consolestate.assignstrip(0, 4, 1, 0, 0, 0);
   EXPECT_EQ(value("WORK/CHAN/PICTURE", 1), 0);  // option off
-  consoleoptions.strippics = 1;
+  consoleoptions.mixpix = 1;
   consolestate.refreshworkstrips();
   EXPECT_EQ(value("WORK/CHAN/PICTURE", 1), 5);
   consolestate.assignstrip(3, 2, 0, 0, 0, 0);
