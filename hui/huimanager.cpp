@@ -360,6 +360,7 @@ ASTRING HUIManager::GetServerAddress() {
 }
 
 void HUIManager::RequestReconnect() {
+  reconnects.fetch_add(1, std::memory_order_acq_rel);
   linkdown.store(1, std::memory_order_release);
   link.Close();
 }
@@ -374,10 +375,10 @@ void HUIManager::ConnectKvxd() {
   ASTRING address = GetServerAddress();
   if (address.getlength() == 0) return;  // no server yet: the link stays down
   tracechan2("Connecting HUI to IP address %s", static_cast<const char*>(address));
-  if (link.Connect(address, plat::netport(KVXD_PORT), CONNECTTIMEOUTMS))
-    linkdown.store(0, std::memory_order_release);
-  else
-    linkdown.store(1, std::memory_order_release);
+  int requests = reconnects.load(std::memory_order_acquire);
+  bool ok = link.Connect(address, plat::netport(KVXD_PORT), CONNECTTIMEOUTMS);
+  // a reconnect asked for during the attempt (a new server address) is not lost
+  linkdown.store(ok && reconnects.load(std::memory_order_acquire) == requests ? 0 : 1, std::memory_order_release);
 }
 
 int HUIManager::SendMidi(int unit, const uint8_t* bytes, int length) {

@@ -300,6 +300,7 @@ class HUIManager : public IKorvoHUICallback, public IHUICallback, public IHUICom
   void StoreTrackName(int track, const ASTRING& name);
 
   std::atomic<int> linkdown{1};
+  std::atomic<int> reconnects{0};  // reconnect requests so far
   std::atomic<IHUIManagerCallback*> client{nullptr};
 
   // Guards the name tables and the server address.

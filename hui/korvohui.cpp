@@ -838,7 +838,7 @@ void CKorvoHUI::ReIssueStates() {
     m->ArmLed(u, s, armvalue[s].load(std::memory_order_acquire));
   }
   PressSwitch(KEY_PAN, 2);
-  HuiSleep(static_cast<uint32_t>(consoleoptions.huidelay));
+  if (HuiSleep(static_cast<uint32_t>(consoleoptions.huidelay))) return;
   PressSwitch(KEY_PAN, 2);
 }
 

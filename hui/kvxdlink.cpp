@@ -85,13 +85,16 @@ bool KVXDLINK::IsOpen() {
 
 void KVXDLINK::Close() {
   std::unique_lock<std::mutex> g(slotmutex);
-  if (fd < 0 || closing) return;
+  released.wait(g, [this] { return !closing; });  // a close under way ends first
+  if (fd < 0) return;
   closing = true;
-  ::shutdown(fd, SHUT_RDWR);
+  int old = fd;
+  ::shutdown(old, SHUT_RDWR);
   released.wait(g, [this] { return users == 0; });
-  ::close(fd);
+  ::close(old);
   fd = -1;
   closing = false;
+  released.notify_all();
 }
 
 bool KVXDLINK::Connect(const char* address, uint16_t port, uint32_t timeoutms) {
@@ -139,7 +142,13 @@ bool KVXDLINK::Connect(const char* address, uint16_t port, uint32_t timeoutms) {
   int one = 1;
   ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   Close();  // a connection still open gives way to the new one
-  std::lock_guard<std::mutex> g(slotmutex);
+  std::unique_lock<std::mutex> g(slotmutex);
+  released.wait(g, [this] { return !closing; });
+  if (fd >= 0) {  // another Connect won meanwhile: this one gives way
+    g.unlock();
+    ::close(s);
+    return true;
+  }
   fd = s;
   ++generation;
   return true;

@@ -68,7 +68,8 @@ class KVXDLINK {
   // the texts of the system. True when connected. Only after Close; one thread at a time.
   bool Connect(const char* address, uint16_t port, uint32_t timeoutms);
   // Shuts the socket down (a blocked Receive or Send returns) and closes it once no thread
-  // is in a call on it. Any thread except one inside Receive or Send.
+  // is in a call on it; a second Close meanwhile waits for the first. Any thread except one
+  // inside Receive or Send.
   void Close();
   // Sends one whole frame under the send lock: every byte or an error, never interleaved
   // with another frame, without SIGPIPE. Bytes sent, or -1 (no connection or an error).
@@ -87,7 +88,7 @@ class KVXDLINK {
   void Release();
 
   std::mutex slotmutex;               // guards the fields below
-  std::condition_variable released;   // a thread left its call on the socket
+  std::condition_variable released;   // a thread left its call on the socket, or a close ended
   int fd = -1;
   int users = 0;
   bool closing = false;

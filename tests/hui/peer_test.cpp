@@ -105,6 +105,12 @@ TEST_F(HuiPeerMT, LocateTypesTheTimeOnTheKeypad) {
                            0x1306, 0x0D03, 0x1300, 0x1302, 0x1300, 0x1400};
   EXPECT_TRUE(eventually([&] { return presses(0, from).size() >= want.size(); }));
   EXPECT_EQ(presses(0, from), want);
+
+  // time code on demand reaches the client from the master unit
+  peer.command(R"({"cmd":"send","unit":0,"hex":"90 10 7F"})");
+  ASSERT_TRUE(eventually([&] { return manager.IsUnitOnline(0) != 0; }));
+  peer.command(R"({"cmd":"timecode","hex":"01 02 03 04 05 06 07 08"})");
+  EXPECT_TRUE(eventually([&] { return client.has("Timecode(\"08765432\")"); }));
 }
 
 // Every received-MIDI vector of tests/hui/data/huivectors.txt through the link to a fresh

@@ -46,7 +46,9 @@ TEST_F(HuiTrackReadMT, TwentyTracksReadInThreeBanks) {
   session(20);
   run(true);
   ASSERT_TRUE(finished(40000)) << tracetext();
-  EXPECT_TRUE(eventually([&] { return client.has("TrackName()"); }));
+  // the read's end: the window origin told again after the states are reissued
+  EXPECT_TRUE(eventually([&] { return client.count("WindowOrigin(0,0)") == 2; }));
+  EXPECT_TRUE(client.has("TrackName()"));
   EXPECT_EQ(manager.GetTrackCount(), 24);
   EXPECT_EQ(downs(0x0A02), 1) << "one channel-right tap";
   // the bank-left taps before the first bank right
@@ -76,7 +78,14 @@ TEST_F(HuiTrackReadMT, TwentyTracksReadInThreeBanks) {
   EXPECT_EQ(manager.IsMovingWindow(), 0);
   EXPECT_EQ(jsonint(peer.stats(), "violations"), 0);
 
-  // A strip's output stepped by one: assign, Output, the V-pot, assign.
+  // A strip's output stepped by one: assign, Output, the V-pot, assign. The outputs are
+  // shown first (latched in assign mode), so the unit's V-pot is the output one before the
+  // sequence and its turn does not hang on the 10 ms the sequence leaves the DAW.
+  for (int key : {0x0C00, 0x0B00, 0x0C00}) {
+    manager.PressKey(key, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(eventually([&] { return manager.GetUnit(0)->GetVpotType() == VPOT_TYPE_OUTPUT; }));
   size_t from = peer.size();
   manager.StepOutputAssign(2, 1);
   std::string changed = peer.wait([](const std::string& l) { return jsonfield(l, "event") == "output"; }, 5000, &from);
