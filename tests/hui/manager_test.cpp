@@ -209,3 +209,41 @@ TEST_F(HuiManager, UnknownNamesArePatchedInWithinTheConsole) {
 }
 
 }  // namespace
+
+// A client whose output positions never become known; at its third question it closes the
+// session or stops the HUI layer, as the receive thread or the engine's end would.
+class STUCKSCAN : public CLIENTREC {
+ public:
+  std::function<void()> third;
+  int asked = 0;
+  bool OutputScanChannel() override {
+    if (++asked == 3 && third) third();
+    return false;
+  }
+};
+
+TEST_F(HuiManager, TheWaitForTheOutputScanEndsOnASessionCloseAndOnAStop) {
+  for (bool close : {true, false}) {
+    SCOPED_TRACE(close ? "session close" : "stop");
+    {
+      std::lock_guard<std::mutex> g(tracemutex);
+      traced.clear();
+    }
+    TESTMANAGER m;
+    STUCKSCAN stuck;
+    m.SetClient(&stuck);
+    stuck.third = [&] {
+      if (close)
+        m.SessionClosed();
+      else
+        HuiStop();
+    };
+    m.ResetTracks();  // no DAW: the second bank shows the same (blank) names, eight tracks
+    EXPECT_GE(m.GetTrackCount(), 8);
+    EXPECT_EQ(stuck.asked, 3);
+    EXPECT_EQ(tracetext().find("==============RESET TRACK CALLBACK ABORT 8") != std::string::npos, close);
+    EXPECT_FALSE(stuck.has("RepublishOutputNames()"));
+    EXPECT_EQ(m.IsReadingNames(), 0);
+    HuiRestart();
+  }
+}
