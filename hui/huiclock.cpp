@@ -19,6 +19,11 @@ class REALCLOCK final : public HUICLOCK {
 REALCLOCK realclock;
 std::atomic<HUICLOCK*> installed{&realclock};
 
+plat::EVENT& stopevent() {
+  static plat::EVENT event(true, false);
+  return event;
+}
+
 }  // namespace
 
 HUICLOCK& HuiRealClock() { return realclock; }
@@ -28,3 +33,27 @@ HUICLOCK* SetHuiClock(HUICLOCK* clock) {
 }
 
 HUICLOCK& HuiClock() { return *installed.load(std::memory_order_acquire); }
+
+plat::EVENT& HuiStopEvent() { return stopevent(); }
+void HuiStop() { stopevent().set(); }
+void HuiRestart() { stopevent().reset(); }
+bool HuiStopping() { return stopevent().isset(); }
+
+bool HuiSleep(uint32_t ms) {
+  if (HuiStopping()) return true;
+  return HuiClock().WaitEvent(stopevent(), ms);
+}
+
+bool HuiWait(plat::EVENT& event, uint32_t ms) {
+  plat::EVENT* both[2] = {&event, &stopevent()};
+  return HuiClock().WaitAny(both, 2, ms) == 0;
+}
+
+int HuiWaitAny(plat::EVENT* const* events, int count, uint32_t ms) {
+  if (count < 1 || count >= plat::MAXIMUM_WAIT_OBJECTS) return -1;
+  plat::EVENT* all[plat::MAXIMUM_WAIT_OBJECTS];
+  for (int i = 0; i < count; ++i) all[i] = events[i];
+  all[count] = &stopevent();
+  int i = HuiClock().WaitAny(all, count + 1, ms);
+  return i == count ? -1 : i;
+}

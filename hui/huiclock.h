@@ -33,7 +33,24 @@ HUICLOCK* SetHuiClock(HUICLOCK* clock);
 // The installed clock. Any thread.
 HUICLOCK& HuiClock();
 
+// The HUI layer's stop event (manual reset): once set, every HUI sleep and wait below ends at
+// once, so a key sequence, a track read or a plug-in walk returns within one wait and no
+// HUI thread ever needs to be killed. Set by HuiStop (the engine's end, a test's end); reset
+// by HuiRestart only while no HUI thread runs. Any thread.
+plat::EVENT& HuiStopEvent();
+void HuiStop();
+void HuiRestart();
+bool HuiStopping();
+
 // Shorthands for the installed clock's operations. Any thread.
 inline uint64_t HuiNow() { return HuiClock().NowMs(); }
-inline void HuiSleep(uint32_t ms) { HuiClock().SleepMs(ms); }
-inline bool HuiWait(plat::EVENT& event, uint32_t ms) { return HuiClock().WaitEvent(event, ms); }
+// Sleeps ms milliseconds or until the HUI stop event; true when the stop ended it.
+bool HuiSleep(uint32_t ms);
+// Waits up to ms for the event or the HUI stop event; true only when the event was
+// signalled (an auto-reset event is consumed). After a false, HuiStopping tells a stop from
+// a time-out.
+bool HuiWait(plat::EVENT& event, uint32_t ms);
+// Waits up to ms for any of count events (at most plat::MAXIMUM_WAIT_OBJECTS - 1) or the
+// HUI stop event; the index of the signalled one (lowest wins), or -1 on a time-out or a
+// stop.
+int HuiWaitAny(plat::EVENT* const* events, int count, uint32_t ms);

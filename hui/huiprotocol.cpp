@@ -358,6 +358,10 @@ void HUIProtocol::DecodeSysex(const uint8_t* msg, int n) {
       r->ChannelText(msg[i], text);
     }
   } else if (hui && msg[6] == CMD_DISPLAY && n >= 11) {
+    if (blanklines.exchange(0, std::memory_order_acq_rel)) {
+      memset(upperline, ' ', 40);
+      memset(lowerline, ' ', 40);
+    }
     for (int i = 7, left = n; left >= 18 && msg[i] != SYSEXEND; i += 11, left -= 11) {
       int zone = msg[i];
       char* line = zone < 4 ? upperline : lowerline;

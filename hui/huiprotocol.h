@@ -143,6 +143,10 @@ class HUIProtocol {
 
   int UnitNumber() const { return unitnumber.load(std::memory_order_acquire); }
 
+  // Both main-display lines become blanks before the next display message is decoded (the
+  // lines belong to the receive thread, so other threads only ask). Any thread.
+  void BlankDisplay() { blanklines.store(1, std::memory_order_release); }
+
  protected:
   // The stored online flag, as the last IsOnline left it. Any thread.
   int OnlineFlag() const { return online.load(std::memory_order_acquire); }
@@ -173,6 +177,7 @@ class HUIProtocol {
   std::atomic<uint64_t> lastreceive{0};
   std::atomic<int> received{0};
   std::atomic<int> online{0};
+  std::atomic<int> blanklines{0};
 
   // Decoder state, receive thread only.
   int faderchannel = -1;

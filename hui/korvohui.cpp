@@ -838,7 +838,7 @@ void CKorvoHUI::ReIssueStates() {
     m->ArmLed(u, s, armvalue[s].load(std::memory_order_acquire));
   }
   PressSwitch(KEY_PAN, 2);
-  HuiSleep(static_cast<uint32_t>(consoleoptions.huidelay));
+  if (HuiSleep(static_cast<uint32_t>(consoleoptions.huidelay))) return;
   PressSwitch(KEY_PAN, 2);
 }
 
@@ -908,3 +908,15 @@ int CKorvoHUI::GetCurrentPage() { return huiPluginDisplay.currentpage.load(std::
 int CKorvoHUI::GetFaderPosition(int strip) const { return stripvalue(faderposition, strip, 0); }
 int CKorvoHUI::GetPanValue(int strip) const { return stripvalue(panvalue, strip, -1); }
 int CKorvoHUI::GetSendValue(int strip) const { return stripvalue(sendvalue, strip, -1); }
+int CKorvoHUI::GetInsertLamp(int strip) const { return stripvalue(insertlamp, strip, 0); }
+int CKorvoHUI::GetMuteLamp(int strip) const { return stripvalue(mutelamp, strip, 0); }
+int CKorvoHUI::GetSoloLamp(int strip) const { return stripvalue(sololamp, strip, 0); }
+int CKorvoHUI::GetArmValue(int strip) const { return stripvalue(armvalue, strip, 0); }
+
+int CKorvoHUI::GetSendMute(int type, int strip) const {
+  return type >= 0 && type < VPOT_TYPES ? stripvalue(sendmute[type], strip, 0) : 0;
+}
+
+int CKorvoHUI::GetSendPre(int type, int strip) const {
+  return type >= 0 && type < VPOT_TYPES ? stripvalue(sendpre[type], strip, 0) : 0;
+}

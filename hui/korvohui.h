@@ -168,6 +168,71 @@ class CKorvoHUI : public HUIProtocol, public IHUICallback {
   // but the receive thread.
   void ReIssueStates();
 
+  // Surface operations: key sequences that reach what a HUI cannot set directly. Each runs
+  // on the caller's thread (the engine's workers, the manager's resync thread, never the
+  // receive thread), blocks it for its whole sequence and relies on the receive thread
+  // updating the lamps, rings and texts meanwhile. Pauses are on the HUI clock, d being the
+  // "HUI delay factor" in ms; every pause and wait ends on the HUI stop event, and the
+  // sequence then returns at once (a held key is released first). strip 0-7 (others do
+  // nothing), type a V-pot type.
+  //
+  // Strip key port 2 down and up when the mute lamp differs from on.
+  void SetMute(int strip, int on);
+  // The same with the solo lamp and port 3.
+  void SetSolo(int strip, int on);
+  // Strip key port 7 down and up, always.
+  void ToggleArm(int strip);
+  // Steps the pan ring to target 0-10 (direction 0 turns up first, 1 down); selects the pan
+  // assignment first when another is shown; nothing more until a pan ring was seen.
+  void SetPan(int strip, int target, int direction);
+  // Steps the send ring of the shown send type to target 0-10 (up to 10 passes).
+  void SetSendLevel(int strip, int type, int target);
+  // Turns the strip's V-pot when type is assigned; otherwise only assigns type.
+  void TurnStripVpot(int strip, int type, int delta);
+  // Holds the strip's auto key and taps the mode key of code 0-5 (HUIAUTOMATION).
+  void SetAutomation(int strip, int code);
+  // The send mute (through the assign section's mute key) or pre state of the strip's V-sel
+  // key, when type is assigned and the lamp differs from on.
+  void SetSendMute(int strip, int type, int on);
+  void SetSendPre(int strip, int type, int on);
+  // Selects the strip (its select key held 50 ms, then d) unless it is the selected strip.
+  void SelectStrip(int strip);
+  // Assigns the V-pots to type: pan by its key with up to three retries, 0-4 and 7 by a tap,
+  // output (8) not at all (the callers tap its key).
+  void SetVpotType(int type);
+  // Reads the send names of type 0-4, or of all five and the pan assignment for -1,
+  // reporting SendName for each strip text that arrives while the assign key is held.
+  void ReadSendNames(int type);
+  void Jog(int delta);
+  // Taps the Alternate window key when on differs from the stored state.
+  void SetAltWindow(int on);
+  // Slow tap: press, 50 ms, release, 50 ms.
+  void TapKey(int key);
+  void ReportTimeSince();
+
+  // Plug-in display operations, meant for unit 0 (they share the process-wide plug-in
+  // display state). channel is the manager's value, compared with its GetPluginChannel;
+  // slot an insert slot 0-3 or -1; page a page of the plug-in shown.
+  void SelectPluginChannel(int strip);
+  void SelectInsert(int channel, int slot);
+  void GoToPage(int channel, int slot, int page);
+  // The page count of the plug-in display after making slot current when needed.
+  int SelectPluginSlot(int strip, int slot);
+  void StepPage(int strip, int delta);
+  // Parameter index = page x 8 + slot: even slots are switches (tapped when value >= 0),
+  // odd ones knobs (turned by value).
+  void SetPluginParameter(int channel, int slot, int index, int value);
+  void SetPluginBypass(int channel, int slot, int on);
+  // The lamp of the parameter switch index (0 for a knob), after going to its page.
+  int GetParameterSwitch(int channel, int slot, int index);
+  // Walks the plug-in list of insert slot 0-3, reporting each name with PluginSyncProgress,
+  // until *stopflag is not 0 (set to -1 here at the end of the list). stopflag is the
+  // caller's, written by other threads.
+  void FindPluginNames(int strip, int slot, std::atomic<int>* stopflag);
+  // Scrolls the plug-in list of insert slot 0-3 to name (ignoring case) and puts it on the
+  // insert; 1 when found, 0 when not (the list is then scrolled back to the top).
+  int InstantiatePlugin(int strip, int slot, const char* name);
+
   // Getters (copies; any thread). A strip outside 0-7 or a type outside 0-4 gives the
   // empty text or 0.
   ASTRING GetStripName(int strip);
@@ -185,6 +250,17 @@ class CKorvoHUI : public HUIProtocol, public IHUICallback {
   int ScrubMode() const { return scrubmode.load(std::memory_order_acquire); }
   int GetVpotType() const { return vpottype.load(std::memory_order_acquire); }
   int GetFaderPosition(int strip) const;
+  int GetInsertLamp(int strip) const;
+  int GetMuteLamp(int strip) const;
+  int GetSoloLamp(int strip) const;
+  int GetArmValue(int strip) const;
+  int GetSendMute(int type, int strip) const;
+  int GetSendPre(int type, int strip) const;
+  int GetSelectedStrip() const { return selectedstrip.load(std::memory_order_acquire); }
+  int GetParamEdit() const { return paramedit.load(std::memory_order_acquire); }
+  int GetBypass() const { return bypass.load(std::memory_order_acquire); }
+  int GetMasterMuteMode() const { return mastermutemode.load(std::memory_order_acquire); }
+  int GetAutoHeld() const { return autoheld.load(std::memory_order_acquire); }
   int GetPanValue(int strip) const;
   int GetSendValue(int strip) const;
   int GetTimeDisplayMode() const { return timedisplaymode.load(std::memory_order_acquire); }
@@ -210,7 +286,7 @@ class CKorvoHUI : public HUIProtocol, public IHUICallback {
   std::atomic<int> readingnames{0}, movingwindow{0}, scanningoutputs{0};
   std::atomic<int> readingsendnames{0}, walkinginserts{0}, panstepping{0}, pagestepping{0}, bypassing{0};
   // A parameter value is being stepped: the display's parameter changes are stored but not
-  // published or signalled.
+  // published or signalled. Set by SetPluginParameter around a knob turn.
   std::atomic<int> valuestepping{0};
 
   // Lamps and values read by the surface operations.
@@ -255,6 +331,17 @@ class CKorvoHUI : public HUIProtocol, public IHUICallback {
 
  private:
   void TextOfStrip(int strip, const char* text);
+  // The operations' helpers: the strip key (port, strip) down then up; d; whether the insert
+  // name of slot is a "no insert" text; scrolling the insert list of slot to its top; the
+  // start shared by the list walk and the instantiation; clearing the names publish flag.
+  void StripKey(int port, int strip);
+  static uint32_t Delay();
+  static bool NoInsert(int slot);
+  void ScrollInsertsToTop(int knob, int slot);
+  // True when no selection and no walk runs, waiting 30 x d once when one does.
+  bool WaitSelectionIdle();
+  void OpenInsertList(int slot);
+  void ClearNamesPublish();
   void ArmWatchdog();
   // DisplayText's steps: the session state (false when the call ends there), the plug-in
   // page and the parameter lines. The lines are 40 characters, padded with NULs.

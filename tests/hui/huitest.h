@@ -64,6 +64,7 @@ class HUITEST : public ::testing::Test {
   uint32_t savedmask = 0;
 
   void SetUp() override {
+    HuiRestart();
     savedclock = SetHuiClock(&clock);
     {
       std::lock_guard<std::mutex> g(tracemutex);
@@ -79,6 +80,7 @@ class HUITEST : public ::testing::Test {
     consoleoptions = CONSOLEOPTIONS{};
   }
   void TearDown() override {
+    HuiRestart();
     huiPluginDisplay.Reset();
     tracemask = savedmask;
     plat::setdebugsink(savedsink);
