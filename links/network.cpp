@@ -16,8 +16,7 @@
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "foundation/version.h"
-#include "objects/buttonqueue.h"
-#include "objects/consolestate.h"
+#include "links/linkhooks.h"
 #include "platform/namedmutex.h"
 #include "platform/netif.h"
 
@@ -126,6 +125,7 @@ bool opennetwork(VORTHANE& core) {
     sockets[i] = s;
   }
   allowbroadcast(sockets[CORESOCK_HARDWARESEND]);
+  loadpanelnet();
 
   DISCOVERYPORTS ports = discoveryports(workingconfig.enginefilekind);
   if (ports.bindport) {
@@ -197,27 +197,4 @@ void senddiscovery(VORTHANE& core, uint32_t address, const char* name) {
   int result = sendtoretry(core.sockets[CORESOCK_DISCOVERYSEND], text, length, 0,
                            reinterpret_cast<sockaddr*>(&to), sizeof to);
   if (result != -1) debugprint(28, "%.1024s", text);
-}
-
-// ---- Network thread bodies ----
-
-unsigned hardwarein(const ROLECALL& call) {
-  ROLETHREAD& thread = call.thread;
-  int s = call.core.sockets[CORESOCK_CONSOLEIN];
-  thread.watchsocket(s);
-  char buffer[2048];
-  while (!thread.stoprequested()) {
-    thread.setblocking(true);
-    ssize_t n = thread.stoprequested() ? 0 : ::recv(s, buffer, sizeof buffer, 0);
-    thread.setblocking(false);
-    if (n < 0 && errno != EINTR) thread.stopevent()->wait(plat::INFINITE_WAIT);
-  }
-  thread.unwatchsocket(s);
-  return 0;
-}
-
-unsigned allbutton(const ROLECALL& call) {
-  plat::EVENT* events[] = {call.thread.stopevent(), call.event};
-  while (plat::waitany(events, 2, plat::INFINITE_WAIT) != 0) drainbuttonqueue(consolestate);
-  return 0;
 }
