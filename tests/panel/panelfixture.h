@@ -291,11 +291,12 @@ class PANELFIXTURE : public FRESHSTATE {
 
   // Builds the console on a new core. network: the links' start and bodies are installed
   // and this instance is the active one, so the start opens the sockets and starts the
-  // panel threads; otherwise no thread of the links runs.
-  VORTHANE& build(const std::string& text, bool network) {
+  // panel threads; otherwise no thread of the links runs. mediasense: init starts "Network
+  // Monitor" and "Disable Media Sense" (as without "-pab").
+  VORTHANE& build(const std::string& text, bool network, bool mediasense = false) {
     core = std::make_unique<VORTHANE>();
     thecore = core.get();
-    core->mediasense = false;
+    core->mediasense = mediasense;
     if (network) {
       installlinks(core->corethreads.roles);
       EXPECT_TRUE(mutex.take("tesk-instance"));
