@@ -294,15 +294,7 @@ class PANELFIXTURE : public FRESHSTATE {
   // panel threads; otherwise no thread of the links runs. mediasense: init starts "Network
   // Monitor" and "Disable Media Sense" (as without "-pab").
   VORTHANE& build(const std::string& text, bool network, bool mediasense = false) {
-    core = std::make_unique<VORTHANE>();
-    thecore = core.get();
-    core->mediasense = mediasense;
-    if (network) {
-      installlinks(core->corethreads.roles);
-      EXPECT_TRUE(mutex.take("tesk-instance"));
-      setinstancemutex(&mutex);
-    }
-    core->init();
+    makecore(network, mediasense);
     // Compiled and started once: a second resolve would enter the panel inputs twice.
     LINESOURCE source(text);
     try {
@@ -316,6 +308,29 @@ class PANELFIXTURE : public FRESHSTATE {
     while (core->queues.hwqueue.pop() != nullptr) {
     }
     return *core;
+  }
+  // The same with the description files of a folder (ending in '/'), as the program reads
+  // them.
+  VORTHANE& buildfolder(const std::string& path, bool network) {
+    makecore(network, false);
+    configfolder = path;
+    EXPECT_TRUE(buildconsolefolder(*core, configfolder));
+    // The resolve queued every output once; the tests start from an empty queue.
+    while (core->queues.hwqueue.pop() != nullptr) {
+    }
+    return *core;
+  }
+
+  void makecore(bool network, bool mediasense) {
+    core = std::make_unique<VORTHANE>();
+    thecore = core.get();
+    core->mediasense = mediasense;
+    if (network) {
+      installlinks(core->corethreads.roles);
+      EXPECT_TRUE(mutex.take("tesk-instance"));
+      setinstancemutex(&mutex);
+    }
+    core->init();
   }
 
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
@@ -346,6 +361,7 @@ class PANELFIXTURE : public FRESHSTATE {
   uint16_t port(int fixed) const { return uint16_t(fixed + offset); }
 
   std::string folder;
+  std::string configfolder;
   int offset = 0;
   std::unique_ptr<VORTHANE> core;
   plat::NAMEDMUTEX mutex;

@@ -205,3 +205,48 @@ TEST_F(PanelPeerMT, SendingStopsWhenUnitsAreSilentOrSendingIsBarred) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace paneltest;
+using nettest::eventually;
+using nettest::traced;
+
+// The demo console's fader panel: its controller's alive messages carry the panel state, a
+// lost state brings the panel and the work strips back, its display shows the selected
+// channel's number in two digits.
+class DemoPanelMT : public PANELFIXTURE {
+ protected:
+  void TearDown() override {
+    peer.stop();
+    PANELFIXTURE::TearDown();
+  }
+  PEER peer;
+};
+
+TEST_F(DemoPanelMT, FaderPanelStateAndChannelDisplay) {
+  linkhooks.activesensems = 60000;
+  buildfolder(KVX_DEMO, true);
+  ASSERT_TRUE(peer.start("1.24,1.16", port(PORT_CONSOLEIN), "127.0.0.1"));
+  peer.command("alive 1.24 1");
+  ASSERT_TRUE(eventually([&] { return core->groupunit[1].load() == 24; }));
+  EXPECT_EQ(object("FADERPANEL/ACTIVE/STATE")->getvalue(), 1);
+
+  object("SELECT/CHNUM")->change(12, SRC_UI);
+  JSON display = peer.waitrecord([](const JSON& j) {
+    return j["to"].text == "1.24" && j["messages"][0]["index"].integer() == 10;
+  });
+  ASSERT_EQ(display.kind, JSON::OBJECT);
+  EXPECT_EQ(display["messages"][0]["values"][0].integer(), 0x0102);
+
+  peer.command("alive 1.24 0");
+  JSON work = peer.waitrecord([](const JSON& j) { return j["to"].text == "1.16"; });
+  ASSERT_EQ(work.kind, JSON::OBJECT);
+  EXPECT_EQ(work["messages"][0]["index"].integer(), 3);  // the work strip's fader
+  EXPECT_NE(traced().find("Restoring  FADERPANEL\n"), std::string::npos);
+  EXPECT_EQ(object("FADERPANEL/ACTIVE/STATE")->getvalue(), 1);
+  peer.sync();
+  for (const JSON& r : peer.all()) EXPECT_EQ(r["faults"].size(), 0u);
+}
+
+}  // namespace
