@@ -46,6 +46,7 @@ constexpr SIBLING siblings[] = {
 constexpr int STATUS_HOSTNAME = 7;
 constexpr int STATUS_ADDRESSES = 10;
 constexpr int ERROR_BIND = 5;
+constexpr int CONSOLEIN_BUFFER = 4 << 20;
 
 std::atomic<plat::NAMEDMUTEX*> instancemutex{nullptr};
 
@@ -125,6 +126,11 @@ bool opennetwork(VORTHANE& core) {
     sockets[i] = s;
   }
   allowbroadcast(sockets[CORESOCK_HARDWARESEND]);
+  // Room for a burst of panel datagrams while "Hardware In" is not scheduled (the system's
+  // limit applies).
+  int receivebuffer = CONSOLEIN_BUFFER;
+  ::setsockopt(sockets[CORESOCK_CONSOLEIN], SOL_SOCKET, SO_RCVBUF, &receivebuffer,
+               sizeof receivebuffer);
   loadpanelnet();
 
   DISCOVERYPORTS ports = discoveryports(workingconfig.enginefilekind);

@@ -58,9 +58,12 @@ bool hwvalue(VORTHANE& core, uint32_t address, uint16_t index, int count, int si
 void hwrequest(VORTHANE& core, uint32_t address, uint16_t index, int count, int sizecode);
 // Adds a whole message to the unit's buffer: the buffer leaves first when the message would
 // not fit; a message above 256 bytes leaves on its own; a buffer of 128 bytes or more
-// leaves at once. False when the network is not ready or a send failed.
+// leaves at once. False when the network is not ready or a send failed. On "Hardware Out"
+// the datagrams that pass the send rules are batched and leave in one system call when the
+// batch is full or at the end of hwflush, in order; a failure of that send is traced
+// ("hw send error %d") and not reported here.
 bool hwaggregate(VORTHANE& core, uint32_t address, const uint8_t* message, int length);
-// Sends every unit buffer that holds messages to its unit and empties it.
+// Sends every unit buffer that holds messages to its unit and empties it, then the batch.
 void hwflush(VORTHANE& core);
 // Sends one datagram to address:port. False, nothing sent, before the network is ready, for
 // no bytes, or for a unicast while no unit was alive within 10 s (or none ever); true,
@@ -73,7 +76,8 @@ void hwoutput(VORTHANE& core, SUBOBJECT* binding);
 
 // ---- Thread bodies (installed by installlinks) ----
 // "Hardware In": waits for networkready, then polls the console input socket every 100 ms
-// and reads every waiting datagram (non-blocking, up to 1023 bytes each) until none is left.
+// and reads every waiting datagram (non-blocking, several per call, up to 1023 bytes each)
+// until none is left.
 unsigned hardwarein(const ROLECALL& call);
 // "Hardware Out": each wake (or 1 s) sends every queued output, then flushes the buffers.
 unsigned hardwareout(const ROLECALL& call);

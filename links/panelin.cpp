@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
 
 #include "core/aobject.h"
 #include "core/bindhw.h"
@@ -190,7 +191,15 @@ unsigned hardwarein(const ROLECALL& call) {
     if (thread.stopevent()->wait(READYLOOK_MS)) return 0;
   }
   const int s = core.sockets[CORESOCK_CONSOLEIN];
-  uint8_t buffer[HWRECEIVE_MAX + 1];
+  // Datagrams are taken several at a time: one call for up to RECEIVE_BATCH of them.
+  static constexpr int RECEIVE_BATCH = 32;
+  struct SLOT {
+    uint8_t data[HWRECEIVE_MAX + 1];
+    sockaddr_in from;
+    iovec vector;
+  };
+  std::unique_ptr<SLOT[]> slots(new SLOT[RECEIVE_BATCH]);
+  mmsghdr headers[RECEIVE_BATCH];
   while (!closing() && !thread.stoprequested()) {
     pollfd p{s, POLLIN, 0};
     thread.setblocking(true);
@@ -199,13 +208,22 @@ unsigned hardwarein(const ROLECALL& call) {
     if (ready <= 0) continue;
     // Every datagram waiting, zero-length ones included, until none is left.
     while (!closing() && !thread.stoprequested()) {
-      sockaddr_in from{};
-      socklen_t fromlength = sizeof from;
-      const ssize_t n = ::recvfrom(s, buffer, HWRECEIVE_MAX, MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&from), &fromlength);
-      if (n < 0) break;
-      core.lastsender.store(from.sin_addr.s_addr, std::memory_order_relaxed);
-      hardwareinput(core, from.sin_addr.s_addr, buffer, int(n));
+      for (int i = 0; i < RECEIVE_BATCH; i++) {
+        SLOT& slot = slots[i];
+        slot.vector = {slot.data, HWRECEIVE_MAX};
+        headers[i] = {};
+        headers[i].msg_hdr.msg_name = &slot.from;
+        headers[i].msg_hdr.msg_namelen = sizeof slot.from;
+        headers[i].msg_hdr.msg_iov = &slot.vector;
+        headers[i].msg_hdr.msg_iovlen = 1;
+      }
+      const int n = ::recvmmsg(s, headers, RECEIVE_BATCH, MSG_DONTWAIT, nullptr);
+      if (n <= 0) break;
+      for (int i = 0; i < n; i++) {
+        const uint32_t sender = slots[i].from.sin_addr.s_addr;
+        core.lastsender.store(sender, std::memory_order_relaxed);
+        hardwareinput(core, sender, slots[i].data, int(headers[i].msg_len));
+      }
     }
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "core/aobject.h"
 #include "core/corethreads.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr uint32_t HWOUT_WAKE_MS = 1000;
+constexpr int POP_BATCH = 64;
 constexpr int64_t UNICAST_SILENCE_S = 10;  // unicasts stop this long after the last alive
 constexpr int DEBUG_HWOUT = 4;
 constexpr int DEBUG_REQUEST = 13;
@@ -107,18 +109,32 @@ void sendtext(VORTHANE& core, const SUBOBJECT_HWOUT_TEXT& out) {
 
 }  // namespace
 
-bool hwsend(VORTHANE& core, uint32_t address, const uint8_t* data, int length) {
-  if (!networkready(core) || length <= 0) return false;
-  if (core.firmwarejob.load(std::memory_order_relaxed) != 0 || !activeinstance()) return true;
+namespace {
+
+// What the send rules make of one datagram.
+enum SENDGATE { GATE_REFUSED, GATE_DROPPED, GATE_OPEN };
+
+SENDGATE sendgate(VORTHANE& core, uint32_t address, int length) {
+  if (!networkready(core) || length <= 0) return GATE_REFUSED;
+  if (core.firmwarejob.load(std::memory_order_relaxed) != 0 || !activeinstance())
+    return GATE_DROPPED;
   const bool broadcast = ntohl(address) == panelnet.broadcast.load(std::memory_order_relaxed);
   if (!broadcast) {
     const int64_t last = core.lastalive.load(std::memory_order_relaxed);
-    if (last == 0 || linknow() - last > UNICAST_SILENCE_S * perffrequency) return false;
+    if (last == 0 || linknow() - last > UNICAST_SILENCE_S * perffrequency) return GATE_REFUSED;
   }
+  return GATE_OPEN;
+}
+
+sockaddr_in panelport(uint32_t address) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = address;
   to.sin_port = htons(panelnet.port.load(std::memory_order_relaxed));
+  return to;
+}
+
+bool sendone(VORTHANE& core, const sockaddr_in& to, const uint8_t* data, int length) {
   const int sent = sendtoretry(core.sockets[CORESOCK_HARDWARESEND], data, length, 0,
                                reinterpret_cast<const sockaddr*>(&to), sizeof to);
   if (sent < 0) {
@@ -126,6 +142,69 @@ bool hwsend(VORTHANE& core, uint32_t address, const uint8_t* data, int length) {
     return false;
   }
   return true;
+}
+
+// The unit buffers "Hardware Out" sends in one pass leave together: each datagram that
+// passed the send rules is copied here and the batch goes out in one system call when it
+// is full and at the end of every flush, in the order the datagrams were made.
+struct OUTBATCH {
+  static constexpr int SIZE = 32;
+  int count = 0;
+  uint8_t data[SIZE][HWDATAGRAM_MAX];
+  iovec vectors[SIZE];
+  sockaddr_in to[SIZE];
+  mmsghdr headers[SIZE];
+};
+// The batch of the "Hardware Out" thread while its body runs; null on every other thread.
+thread_local OUTBATCH* outbatch = nullptr;
+
+void sendbatch(VORTHANE& core, OUTBATCH& b) {
+  const int socket = core.sockets[CORESOCK_HARDWARESEND];
+  for (int i = 0; i < b.count; i++) {
+    b.vectors[i] = {b.data[i], b.vectors[i].iov_len};
+    b.headers[i] = {};
+    b.headers[i].msg_hdr.msg_name = &b.to[i];
+    b.headers[i].msg_hdr.msg_namelen = sizeof b.to[i];
+    b.headers[i].msg_hdr.msg_iov = &b.vectors[i];
+    b.headers[i].msg_hdr.msg_iovlen = 1;
+  }
+  for (int at = 0; at < b.count;) {
+    const int sent = ::sendmmsg(socket, b.headers + at, unsigned(b.count - at), MSG_NOSIGNAL);
+    if (sent > 0) {
+      at += sent;
+      continue;
+    }
+    // The first of the rest cannot go now: the one-datagram send with its retries and
+    // error trace takes it; the batch goes on after it.
+    sendone(core, b.to[at], b.data[at], int(b.vectors[at].iov_len));
+    at++;
+  }
+  b.count = 0;
+}
+
+// Sends a unit buffer: batched on the "Hardware Out" thread, at once elsewhere. The result
+// is hwsend's; a batched datagram counts as sent (a failure of the batch's send is traced).
+bool sendunit(VORTHANE& core, uint32_t address, const uint8_t* data, int length) {
+  OUTBATCH* b = outbatch;
+  if (b == nullptr || length > HWDATAGRAM_MAX) {
+    if (b != nullptr) sendbatch(core, *b);  // keep the order
+    return hwsend(core, address, data, length);
+  }
+  const SENDGATE gate = sendgate(core, address, length);
+  if (gate != GATE_OPEN) return gate == GATE_DROPPED;
+  std::memcpy(b->data[b->count], data, size_t(length));
+  b->vectors[b->count].iov_len = size_t(length);
+  b->to[b->count] = panelport(address);
+  if (++b->count == OUTBATCH::SIZE) sendbatch(core, *b);
+  return true;
+}
+
+}  // namespace
+
+bool hwsend(VORTHANE& core, uint32_t address, const uint8_t* data, int length) {
+  const SENDGATE gate = sendgate(core, address, length);
+  if (gate != GATE_OPEN) return gate == GATE_DROPPED;
+  return sendone(core, panelport(address), data, length);
 }
 
 bool hwaggregate(VORTHANE& core, uint32_t address, const uint8_t* message, int length) {
@@ -136,15 +215,15 @@ bool hwaggregate(VORTHANE& core, uint32_t address, const uint8_t* message, int l
   bool ok = true;
   // An empty buffer is not sent: only one that the message would overflow.
   if (fill > 0 && fill + length > VORTHANE::UNITBUFFER_SIZE) {
-    ok = hwsend(core, address, buffer, fill) && ok;
+    ok = sendunit(core, address, buffer, fill) && ok;
     fill = 0;
   }
-  if (length > VORTHANE::UNITBUFFER_SIZE) return hwsend(core, address, message, length) && ok;
+  if (length > VORTHANE::UNITBUFFER_SIZE) return sendunit(core, address, message, length) && ok;
   std::memcpy(buffer + fill, message, size_t(length));
   fill = uint16_t(fill + length);
   core.unitaddress[g][u] = address;
   if (fill >= HWDATAGRAM_EARLY) {
-    ok = hwsend(core, address, buffer, fill) && ok;
+    ok = sendunit(core, address, buffer, fill) && ok;
     fill = 0;
   }
   return ok;
@@ -156,10 +235,11 @@ void hwflush(VORTHANE& core) {
     for (int u = 0; u < HW_UNITS; u++) {
       uint16_t& fill = core.unitfill[g][u];
       if (fill == 0) continue;
-      hwsend(core, core.unitaddress[g][u], core.unitbuffer[g][u], fill);
+      sendunit(core, core.unitaddress[g][u], core.unitbuffer[g][u], fill);
       fill = 0;
     }
   }
+  if (outbatch != nullptr) sendbatch(core, *outbatch);
 }
 
 bool hwvalue(VORTHANE& core, uint32_t address, uint16_t index, int count, int sizecode,
@@ -195,11 +275,28 @@ void hwoutput(VORTHANE& core, SUBOBJECT* binding) {
 
 unsigned hardwareout(const ROLECALL& call) {
   VORTHANE& core = call.core;
+  SUBOBJQUEUE& queue = core.queues.hwqueue;
+  std::unique_ptr<OUTBATCH> batch(new OUTBATCH);
+  outbatch = batch.get();
+  struct RELEASE {
+    ~RELEASE() { outbatch = nullptr; }
+  } release;
   plat::EVENT* events[] = {call.thread.stopevent(), call.event};
   const int nevents = call.event != nullptr ? 2 : 1;
   for (;;) {
     if (plat::waitany(events, nevents, HWOUT_WAKE_MS) == 0) return 0;
-    while (SUBOBJECT* binding = core.queues.hwqueue.pop()) hwoutput(core, binding);
+    // Bindings are taken a few at a time under one hold of the queue's lock, and sent after
+    // it is released (each with its object's value of that moment).
+    SUBOBJECT* popped[POP_BATCH];
+    int taken;
+    do {
+      taken = 0;
+      {
+        SCOPEDLOCK hold(queue.lock);
+        while (taken < POP_BATCH && (popped[taken] = queue.pop()) != nullptr) taken++;
+      }
+      for (int i = 0; i < taken; i++) hwoutput(core, popped[i]);
+    } while (taken == POP_BATCH);
     hwflush(core);
   }
 }
