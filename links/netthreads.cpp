@@ -96,9 +96,10 @@ void networkmonitorpass(VORTHANE& core, bool lookup) {
     const uint8_t usable = usablenetwork(list) ? 1 : 0;
     if (usable != core.networkusable.load(std::memory_order_acquire)) {
       core.networkusable.store(usable, std::memory_order_release);
-      if (std::atomic_ref<int32_t>(consolestate.fmode).load(std::memory_order_relaxed) ==
-              FMODE_NETWORKPAGE &&
-          linkhooks.showippage != nullptr)
+      // The page is asked about only when there is a page to redraw.
+      if (linkhooks.showippage != nullptr &&
+          std::atomic_ref<int32_t>(consolestate.fmode).load(std::memory_order_relaxed) ==
+              FMODE_NETWORKPAGE)
         linkhooks.showippage(core);
       if (usable) {
         if (linkhooks.clearerror != nullptr) linkhooks.clearerror(core, ERROR_NETWORK);

@@ -166,6 +166,9 @@ TEST_F(NetThreads, MonitorPassesReportTheLostNetworkAndLookUpTheDaw) {
 }
 
 TEST_F(NetThreadsMT, MonitorThreadRunsItsPassesAndLooksUpEvery30Seconds) {
+  // The console state's page fields belong to the start's thread while it runs; the page
+  // redraw is the pass test's.
+  linkhooks.showippage = nullptr;
   setadapters({adapter("192.168.0.10")});
   {
     std::lock_guard<std::mutex> g(fakelock);
