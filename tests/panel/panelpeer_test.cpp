@@ -151,6 +151,28 @@ TEST_F(PanelPeerMT, OverloadCompanionsTextsAndVersionRequests) {
   EXPECT_EQ(q["answered"][0].text, "1.3");
 }
 
+// A display text changed again and again while "Hardware Out" sends it: every text that
+// leaves is one of the texts set, never parts of two.
+TEST_F(PanelPeerMT, DisplayTextsLeaveWhole) {
+  startboth();
+  AOBJECT* chnum = object("SELECT/CHNUM");
+  for (int i = 0; i < 2000; i++) chnum->sethwtext(SRC_UI, 0, i % 2 ? "AAAAAAAAAA" : "BBBBB", true);
+  ASSERT_TRUE(eventually([&] { return queueempty(); }));
+  plat::sleepms(50);
+  ASSERT_TRUE(peer->sync());
+  int texts = 0;
+  for (const JSON& r : peer->take()) {
+    for (const JSON& m : r["messages"].items) {
+      if (m["index"].integer() != 2) continue;
+      std::string chars;
+      for (size_t i = 4; i < m["values"].size(); i++) chars += char(m["values"][i].integer());
+      EXPECT_TRUE(chars == "AAAAAAAAAA" || chars == "BBBBB") << chars;
+      texts++;
+    }
+  }
+  EXPECT_GT(texts, 0);
+}
+
 // The broadcast request every period; the units' answers keep the alive times fresh.
 TEST_F(PanelPeerMT, ActiveSenseKeepsTheUnitsAlive) {
   linkhooks.activesensems = 20;
