@@ -40,7 +40,7 @@
 namespace {
 
 constexpr int STRIPS = 240;
-constexpr int FLOOD_RATE = 200000;     // datagrams per second into "Hardware In"
+constexpr int FLOOD_RATE = 200000;  // datagrams per second into "Hardware In"
 constexpr double FLOOD_SECONDS = 1.0;
 constexpr double LAMP_SECONDS = 1.0;
 constexpr int LATENCY_SAMPLES = 2000;
@@ -70,7 +70,8 @@ HARDWARE {
 )";
   const char* lamps[] = {"FADEUP", "FADEDN", "GROUP", "PEAK", "UPO"};
   for (int i = 0; i < 5; i++) {
-    text += std::string("      OBJECT ") + lamps[i] + " {\n        OUT ( class=INT ip=\"1.5\" addr=CHAN+" +
+    text += std::string("      OBJECT ") + lamps[i] +
+            " {\n        OUT ( class=INT ip=\"1.5\" addr=CHAN+" +
             std::to_string(1000 + 240 * i) + " )\n      }\n";
   }
   text += "    }\n  }\n}\n";
@@ -200,9 +201,11 @@ void floodin(VORTHANE& core, uint16_t port) {
     fader(m, k % STRIPS, i);
     sent[size_t(i)] = perfcounter();
     ::sendto(unit, m, sizeof m, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    while (arrived[size_t(i)].load() == 0 && perfcounter() - sent[size_t(i)] < perffrequency / 10) {
+    while (arrived[size_t(i)].load() == 0 &&
+           perfcounter() - sent[size_t(i)] < perffrequency / 10) {
     }
-    if (arrived[size_t(i)].load() != 0) single.push_back(arrived[size_t(i)].load() - sent[size_t(i)]);
+    if (arrived[size_t(i)].load() != 0)
+      single.push_back(arrived[size_t(i)].load() - sent[size_t(i)]);
   }
   arrivals = nullptr;
   ::close(unit);
@@ -216,13 +219,15 @@ void floodin(VORTHANE& core, uint16_t port) {
     hardwareinput(core, sender, m, sizeof m);
   }
   const double handling = us(perfcounter() - h0) / HANDLED;
-  std::printf("Hardware In: %d datagrams in %.3f s (%.0f/s), %d lost; flood latency median %.1f us, "
-              "p99 %.1f us\n",
-              total, us(sendend - start) / 1e6, total / (us(sendend - start) / 1e6), total - received,
-              median(flat), percentile(flat, 0.99));
-  std::printf("Hardware In: one datagram at a time: median %.1f us, p99 %.1f us (%zu samples); "
-              "handling alone %.2f us\n",
-              median(single), percentile(single, 0.99), single.size(), handling);
+  std::printf(
+      "Hardware In: %d datagrams in %.3f s (%.0f/s), %d lost; flood latency median %.1f us, "
+      "p99 %.1f us\n",
+      total, us(sendend - start) / 1e6, total / (us(sendend - start) / 1e6), total - received,
+      median(flat), percentile(flat, 0.99));
+  std::printf(
+      "Hardware In: one datagram at a time: median %.1f us, p99 %.1f us (%zu samples); "
+      "handling alone %.2f us\n",
+      median(single), percentile(single, 0.99), single.size(), handling);
 }
 
 // Counts the lamp values arriving at unit 1.5 and notes when a given value first arrives.
@@ -231,8 +236,8 @@ struct LAMPRECEIVER {
   std::atomic<bool> stop{false};
   std::atomic<long> values{0};
   std::atomic<long> datagrams{0};
-  std::atomic<int> watched{-1};    // the value waited for; -1 none
-  std::atomic<int64_t> seen{0};    // when it arrived
+  std::atomic<int> watched{-1};  // the value waited for; -1 none
+  std::atomic<int64_t> seen{0};  // when it arrived
   std::thread thread;
 
   void run() {
@@ -296,9 +301,10 @@ void lampsout(VORTHANE& core, uint16_t port) {
   plat::sleepms(100);
   const double seconds = us(perfcounter() - 100 * perffrequency / 1000 - start) / 1e6;
   const long values = r.values.load();
-  std::printf("Hardware Out: %ld lamp changes, %ld values in %ld datagrams on the wire in "
-              "%.3f s: %.0f values/s\n",
-              changes, values, r.datagrams.load(), seconds, double(values) / seconds);
+  std::printf(
+      "Hardware Out: %ld lamp changes, %ld values in %ld datagrams on the wire in "
+      "%.3f s: %.0f values/s\n",
+      changes, values, r.datagrams.load(), seconds, double(values) / seconds);
 
   // Latency: one change, its datagram at the unit.
   std::vector<int64_t> single;
@@ -314,8 +320,9 @@ void lampsout(VORTHANE& core, uint16_t port) {
     if (r.seen.load() != 0) single.push_back(r.seen.load() - t0);
     if (k % 500 == 0) core.lastalive.store(linknow());
   }
-  std::printf("Hardware Out: one change to the unit: median %.1f us, p99 %.1f us (%zu samples)\n",
-              median(single), percentile(single, 0.99), single.size());
+  std::printf(
+      "Hardware Out: one change to the unit: median %.1f us, p99 %.1f us (%zu samples)\n",
+      median(single), percentile(single, 0.99), single.size());
   r.stop = true;
   r.thread.join();
   ::close(r.socket);
@@ -330,7 +337,8 @@ int main() {
   plat::setdebugsink([](const char*) {});
 
   // Loopback only: the panel network 127.10, broadcasts to 127.255.255.255.
-  const std::string folder = std::filesystem::temp_directory_path() / ("kvxbench-" + std::to_string(getpid()));
+  const std::string folder =
+      std::filesystem::temp_directory_path() / ("kvxbench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
   setenv("KVX_REGISTRY_ROOT", (folder + "/registry").c_str(), 1);
@@ -365,7 +373,8 @@ int main() {
   }
   setinstancemutex(nullptr);
   std::filesystem::remove_all(folder);
-  std::printf("panel: targets: Hardware In 200000 datagrams/s without loss, median under 50 us; "
-              "Hardware Out 2000000 lamp values/s, one change under 100 us median\n");
+  std::printf(
+      "panel: targets: Hardware In 200000 datagrams/s without loss, median under 50 us; "
+      "Hardware Out 2000000 lamp values/s, one change under 100 us median\n");
   return 0;
 }

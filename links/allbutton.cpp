@@ -26,7 +26,8 @@ constexpr int NOENGINE_STRIPS = 48;
 constexpr int ORVCHAN = typeofpath("ORV/CHAN");
 constexpr int ORVCHANSEL = typeofpath("ORV/CHAN/SEL");
 constexpr int MONLOWERALL = typeofpath("MONLOWER/ALL");
-constexpr int GROUPCOUNT = int(sizeof consolestate.groupflags / sizeof consolestate.groupflags[0]);
+constexpr int GROUPCOUNT =
+    int(sizeof consolestate.groupflags / sizeof consolestate.groupflags[0]);
 
 // Whether the strip's channel is left out: not in use (only asked with an engine that
 // knows), or its ON key in a group flagged as a monitor group.
@@ -74,7 +75,9 @@ unsigned allbutton(const ROLECALL& call) {
     }
     // One strip per step; skipped strips take no time.
     bool pressed = false;
-    for (int cursor; !pressed && (cursor = core.allbuttoncursor.load(std::memory_order_acquire)) >= 0;) {
+    while (!pressed) {
+      const int cursor = core.allbuttoncursor.load(std::memory_order_acquire);
+      if (cursor < 0) break;
       const bool knowsinuse = engineprogress(core) > 0;
       if (!knowsinuse) strips = std::min(strips, NOENGINE_STRIPS);
       if (cursor < strips) {

@@ -6,7 +6,7 @@
 //                            (no value bytes follow), bits 2-6 zero
 //   offset 2  u16  index     control index; 0 the unit's alive message, 0xFF00 and above
 //                            version reports
-//   offset 4  u16  length    value bytes that follow: count << n (a request: the bytes asked for)
+//   offset 4  u16  length    value bytes that follow: count << n (a request: those asked for)
 //   offset 6       values
 //
 // A datagram the console sends may hold several messages one after the other; one it
@@ -23,10 +23,10 @@ class VALUETABLE;
 constexpr int HWMSG_HEADERSIZE = 6;
 constexpr uint8_t HWMSG_REQUEST = 0x80;
 constexpr uint8_t HWMSG_SIZEMASK = 0x03;
-constexpr int HWMSG_MAXSIZE = 4096;     // a longer message is refused, never sent
-constexpr int HWDATAGRAM_MAX = 256;     // a unit buffer; a longer message leaves on its own
-constexpr int HWDATAGRAM_EARLY = 128;   // a unit buffer this full leaves at once
-constexpr int HWRECEIVE_MAX = 1023;     // the most of one received datagram that is read
+constexpr int HWMSG_MAXSIZE = 4096;    // a longer message is refused, never sent
+constexpr int HWDATAGRAM_MAX = 256;    // a unit buffer; a longer message leaves on its own
+constexpr int HWDATAGRAM_EARLY = 128;  // a unit buffer this full leaves at once
+constexpr int HWRECEIVE_MAX = 1023;    // the most of one received datagram that is read
 
 // Writes the message (header, then count values of 1 << sizecode bytes from values) into
 // out and returns its length; 0, nothing written, when it would exceed HWMSG_MAXSIZE or

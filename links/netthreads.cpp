@@ -24,7 +24,7 @@ constexpr uint32_t READYLOOK_MS = 1000;
 constexpr int64_t LOOKUP_EVERY_S = 30;
 constexpr int FMODE_NETWORKPAGE = 35;
 constexpr uint32_t LOCALHOST = 0x7F000001;  // 127.0.0.1, host order
-constexpr size_t HOSTNAME_MAX = 1025;        // NI_MAXHOST
+constexpr size_t HOSTNAME_MAX = 1025;       // NI_MAXHOST
 
 bool systemadapters(std::vector<ADAPTERADDRESS>& list) {
   ifaddrs* all = nullptr;

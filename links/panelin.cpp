@@ -138,7 +138,8 @@ HWINRESULT hardwareinput(VORTHANE& core, uint32_t sender, const uint8_t* data, i
     core.groupalive[group].store(now, std::memory_order_relaxed);
   }
 
-  if (in.index < window->first || in.index >= window->first + window->count) return HWIN_UNBOUND;
+  if (in.index < window->first || in.index >= window->first + window->count)
+    return HWIN_UNBOUND;
   SUBOBJECT_HWIN_INT* binding = window->items[in.index - window->first];
   if (binding == nullptr) {
     debugprint(DEBUG_UNBOUND, "in? %d.%d %d %d", x, y, in.index, word);
@@ -153,8 +154,9 @@ HWINRESULT hardwareinput(VORTHANE& core, uint32_t sender, const uint8_t* data, i
   traceinput(object, x, y, in.index, word);
 
   HWINRESULT result = HWIN_HELD;
-  const bool held = readbyte(consolestate.enginepage) != 0 ||
-                    (readbyte(consolestate.scanmode) != 0 && core.isancestortype(object->type, ORV));
+  const bool held =
+      readbyte(consolestate.enginepage) != 0 ||
+      (readbyte(consolestate.scanmode) != 0 && core.isancestortype(object->type, ORV));
   if (!held) {
     if (binding->factor == 0.0) {
       object->input(raw, 1.0, 0.0);

@@ -81,7 +81,8 @@ void sendint(VORTHANE& core, const SUBOBJECT_HWOUT_INT& out) {
   uint32_t address;
   std::memcpy(&address, out.address, sizeof address);
   const double d = hwoutscaled(object->getvalue(), out.factor, out.offset, out.table);
-  const int32_t value = hwoutencode(out.format, d, out.table2, encodecontext(core, out, object));
+  const int32_t value =
+      hwoutencode(out.format, d, out.table2, encodecontext(core, out, object));
   const uint16_t word = uint16_t(value);
   if (object->type == OVERLOAD && value == 0) {
     // Clearing the overload lamp clears its two companions first.
@@ -248,10 +249,10 @@ bool hwvalue(VORTHANE& core, uint32_t address, uint16_t index, int count, int si
   const int length = encodehwmsg(message, sizeof message, index, count, sizecode, values);
   if (length == 0) return false;
   address = replaceunit0(core, address);
+  HWINPUT shown;
+  readhwinput(message, length, shown);
   debugprint(DEBUG_HWOUT, "ip=%d.%d.%d.%d addr=%d val=%d", octet(address, 0), octet(address, 1),
-             octet(address, 2), octet(address, 3), index,
-             length >= HWMSG_HEADERSIZE + 2 ? message[6] | message[7] << 8
-             : length > HWMSG_HEADERSIZE ? message[6] : 0);
+             octet(address, 2), octet(address, 3), index, shown.firstword());
   return hwaggregate(core, address, message, length);
 }
 

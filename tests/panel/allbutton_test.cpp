@@ -121,7 +121,8 @@ TEST_F(AllButtonMT, SweepPressesTheStripsInTurnAndReplaysTheQueuedKeys) {
   // Keys pressed while the sweep runs wait for its end.
   a.pushed(1);
   b.pushed(0);
-  ASSERT_TRUE(eventually([&] { return core->allbuttoncursor.load() < 0 && events().size() == 25; }));
+  ASSERT_TRUE(
+      eventually([&] { return core->allbuttoncursor.load() < 0 && events().size() == 25; }));
 
   std::vector<std::string> expected;
   for (int i = 0; i < 24; i++)

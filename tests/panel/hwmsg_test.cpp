@@ -31,7 +31,8 @@ TEST(HwMsg, MessagesAndRequests) {
 
   uint8_t request[HWMSG_HEADERSIZE];
   encodehwrequest(request, 0, 1, 1);  // the active-sense request
-  EXPECT_EQ(std::vector<uint8_t>(request, request + 6), (std::vector<uint8_t>{0, 0x81, 0, 0, 2, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(request, request + 6),
+            (std::vector<uint8_t>{0, 0x81, 0, 0, 2, 0}));
   encodehwrequest(request, 0xFF00, 3, 2);
   EXPECT_EQ(std::vector<uint8_t>(request, request + 6),
             (std::vector<uint8_t>{0, 0x82, 0, 0xFF, 12, 0}));

@@ -94,8 +94,8 @@ class NetThreads : public PANELFIXTURE {
   static int errors25() {
     const std::string t = traced();
     int n = 0;
-    for (size_t at = 0; (at = t.find("Console error 25: Please check the network connection\n", at)) !=
-                        std::string::npos;
+    for (size_t at = 0; (at = t.find("Console error 25: Please check the network connection\n",
+                                     at)) != std::string::npos;
          at++)
       n++;
     return n;

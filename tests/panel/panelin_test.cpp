@@ -19,7 +19,8 @@ using nettest::traced;
 // A message of raw bytes: header (version, flags, index, length) and the value bytes.
 std::vector<uint8_t> bytes(uint8_t version, uint8_t flags, uint16_t index, uint16_t length,
                            std::vector<uint8_t> values = {}) {
-  std::vector<uint8_t> m = {version, flags, uint8_t(index), uint8_t(index >> 8),
+  std::vector<uint8_t> m = {version,         flags,
+                            uint8_t(index),  uint8_t(index >> 8),
                             uint8_t(length), uint8_t(length >> 8)};
   m.insert(m.end(), values.begin(), values.end());
   return m;
@@ -119,7 +120,8 @@ TEST_F(PanelIn, ValuesBySizeCodeFactorAndWindow) {
       {"127.10.1.3", bytes(0, 0, 20, 1, {0xC8}), "ORV/CHAN/LEVEL", 0, 200},
       {"127.10.1.3", bytes(0, 1, 21, 2, {0x34, 0x12}), "ORV/CHAN/LEVEL", 1, 0x1234},
       // Only the low 32 bits of an 8-byte value count; values after the first are ignored.
-      {"127.10.1.3", bytes(0, 3, 22, 16, {0x21, 0x43, 0, 0, 0, 0, 0, 1, 9, 9, 9, 9, 9, 9, 9, 9}),
+      {"127.10.1.3",
+       bytes(0, 3, 22, 16, {0x21, 0x43, 0, 0, 0, 0, 0, 1, 9, 9, 9, 9, 9, 9, 9, 9}),
        "ORV/CHAN/LEVEL", 2, 0x4321},
       // factor 0 with offset 5: the raw value unchanged; factor 0.5 and offset 5 apply.
       {"127.10.1.3", word(20, 300), "ORV/CHAN/LEVEL", 0, 300},
@@ -179,9 +181,8 @@ TEST_F(PanelIn, LostPanelStateIsRestored) {
       while (o->parent != nullptr && o->parent->parent != nullptr) o = o->parent;
       order.push_back(objtype(o->type).keyword);
     }
-    const std::vector<std::string> expected = {"HKIXPANEL", "WORK",      "WORK",
-                                               "MONLOWER",  "XPORT",     "ANCIL",
-                                               "POSTPANEL", "HKILPANEL"};
+    const std::vector<std::string> expected = {"HKIXPANEL", "WORK",  "WORK",      "MONLOWER",
+                                               "XPORT",     "ANCIL", "POSTPANEL", "HKILPANEL"};
     EXPECT_EQ(order, expected);
   }
   // A value other than 0 restores nothing.

@@ -92,11 +92,11 @@ TEST_F(PanelOut, SendRules) {
   EXPECT_FALSE(hwsend(*core, to, data, 0));
   EXPECT_TRUE(hwsend(*core, to, data, 8));
   fakenow += seconds(10);
-  EXPECT_TRUE(hwsend(*core, to, data, 8));   // 10 s: still within
+  EXPECT_TRUE(hwsend(*core, to, data, 8));  // 10 s: still within
   fakenow += seconds(1);
   EXPECT_FALSE(hwsend(*core, to, data, 8));  // 11 s of silence
   core->firmwarejob.store(1);
-  EXPECT_TRUE(hwsend(*core, to, data, 8));   // dropped as if sent
+  EXPECT_TRUE(hwsend(*core, to, data, 8));  // dropped as if sent
   core->firmwarejob.store(0);
   setinstancemutex(nullptr);
   EXPECT_TRUE(hwsend(*core, to, data, 8));

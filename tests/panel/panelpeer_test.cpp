@@ -26,8 +26,8 @@ class PanelPeerMT : public PANELFIXTURE {
     if (peer) {
       peer->sync();
       for (const JSON& r : peer->all()) {
-        EXPECT_EQ(r["faults"].size(), 0u) << "a datagram to " << r["to"].text << " of "
-                                          << r["size"].integer() << " bytes";
+        EXPECT_EQ(r["faults"].size(), 0u)
+            << "a datagram to " << r["to"].text << " of " << r["size"].integer() << " bytes";
       }
       peer->stop();
     }
@@ -63,7 +63,8 @@ TEST_F(PanelPeerMT, PanelValuesReachTheirObjects) {
   // An empty datagram is read (and refused) and the one behind it still lands.
   peer->command("raw 1.3");
   peer->command("value 1.3 21 1 301");
-  EXPECT_TRUE(eventually([&] { return object("ORV/CHAN/LEVEL", 0, 1)->getvalue() == 301; })) << traced();
+  EXPECT_TRUE(eventually([&] { return object("ORV/CHAN/LEVEL", 0, 1)->getvalue() == 301; }))
+      << traced();
   EXPECT_NE(traced().find("Invalid hware input: Too short"), std::string::npos) << traced();
   // Not from a panel unit: ignored.
   peer->command("foreign 00011600020009");
@@ -156,7 +157,8 @@ TEST_F(PanelPeerMT, OverloadCompanionsTextsAndVersionRequests) {
 TEST_F(PanelPeerMT, DisplayTextsLeaveWhole) {
   startboth();
   AOBJECT* chnum = object("SELECT/CHNUM");
-  for (int i = 0; i < 2000; i++) chnum->sethwtext(SRC_UI, 0, i % 2 ? "AAAAAAAAAA" : "BBBBB", true);
+  for (int i = 0; i < 2000; i++)
+    chnum->sethwtext(SRC_UI, 0, i % 2 ? "AAAAAAAAAA" : "BBBBB", true);
   ASSERT_TRUE(eventually([&] { return queueempty(); }));
   plat::sleepms(50);
   ASSERT_TRUE(peer->sync());

@@ -126,13 +126,14 @@ class PEER {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    for (int fd : {in[0], in[1], out[0], out[1]})
+      posix_spawn_file_actions_addclose(&actions, fd);
     const std::string script = std::string(KVX_PEERS) + "/panel_unit.py";
     const std::string portarg = std::to_string(port);
-    const char* argv[] = {"python3", script.c_str(), "--units", units.c_str(), "--port",
-                          portarg.c_str(), "--console", console, nullptr};
-    const int rc = posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char**>(argv),
-                                environ);
+    const char* argv[] = {"python3",       script.c_str(), "--units", units.c_str(), "--port",
+                          portarg.c_str(), "--console",    console,   nullptr};
+    const int rc =
+        posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
