@@ -281,7 +281,8 @@ class AOBJECT {
   // label buffer that differs from text: copy at most labelsize - 1 characters, valueout.
   void setlabeltext(CHANGE_SOURCE source, const char* text, char letter);
   // The line-th HWOUT_TEXT binding (from 0 in list order): copy text when forced or
-  // different, set its attribute for lines 0 and 1, valueout(source).
+  // different, set its attribute for lines 0 and 1, valueout(source). Holds the console
+  // lock (the panel sender reads the text under it).
   void sethwtext(CHANGE_SOURCE source, int line, const char* text, bool force);
   // Every HWOUT_INT binding: valueout(source).
   void sendhwout(CHANGE_SOURCE source);

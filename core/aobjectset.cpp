@@ -411,6 +411,8 @@ void AOBJECT::setlabeltext(CHANGE_SOURCE source, const char* text, char letter) 
 
 void AOBJECT::sethwtext(CHANGE_SOURCE source, int line, const char* text, bool force) {
   if (text == nullptr) text = "";
+  // "Hardware Out" copies the text under the console lock: it never sees half of one.
+  COREHOLD hold;
   int k = 0;
   SUBOBJECT_HWOUT_TEXT* h = nullptr;
   for (SUBOBJECT* b = subobjects; b != nullptr; b = b->next) {

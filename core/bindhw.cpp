@@ -206,6 +206,8 @@ bool bindhwoutint(SUBOBJECT_HWOUT_INT& binding) {
   binding.table2 = bindtable(binding, ATTR_TABLE2);
   binding.p1 = bindint(binding, ATTR_P1);
   binding.p2 = bindint(binding, ATTR_P2);
+  const char* format = bindtext(binding, ATTR_FORMAT);
+  binding.format = format != nullptr ? format : "";
   return true;
 }
 

@@ -405,6 +405,7 @@ class SUBOBJECT_HWOUT_INT : public SUBOBJECT_HWARE {
   VALUETABLE* table2 = nullptr;
   int32_t p1 = 0;
   int32_t p2 = 0;
+  ASTRING format;  // "format": its first letters choose the panel encoding; empty when absent
 };
 
 class SUBOBJECT_HWOUT_TEXT : public SUBOBJECT_HWARE {
@@ -419,7 +420,7 @@ class SUBOBJECT_HWOUT_TEXT : public SUBOBJECT_HWARE {
   int32_t p1 = 0;         // set by bind
   int32_t attribute = 0;  // display attribute of the text, set by bind
   int32_t textsize = 0;   // capacity of text including its terminator
-  char* text = nullptr;   // owned, textsize bytes
+  char* text = nullptr;   // owned, textsize bytes; changed and read under the console lock
 };
 
 class SUBOBJECT_HWOUT_GP : public SUBOBJECT_HWARE {

@@ -87,7 +87,9 @@ void VORTHANE::startthreads() {
     t.start(ROLE_MEDIASENSE);
     t.start(ROLE_NETMONITOR);
   } else {
+    // Without the network monitor nobody looks: the network counts as usable.
     nomediasense = 1;
+    networkusable.store(1, std::memory_order_release);
   }
   for (int n = 0; n < CORETHREADS::ORV_COUNT; n++) {
     t.start(ROLE_ORVIN, n);
@@ -112,6 +114,16 @@ void VORTHANE::startthreads() {
   // the links install.
   if (t.xbay) t.start(ROLE_XBAYLINK);
   t.start(ROLE_NETSERIALIN);
+}
+
+void VORTHANE::setenginehostname(const char* name) {
+  SCOPEDLOCK hold(enginehostlock);
+  enginehostname = name != nullptr ? name : "";
+}
+
+ASTRING VORTHANE::getenginehostname() {
+  SCOPEDLOCK hold(enginehostlock);
+  return ASTRING(static_cast<const char*>(enginehostname));
 }
 
 bool VORTHANE::startnetwork() {

@@ -316,6 +316,39 @@ class VORTHANE : public COMPILERSTATE {
   uint32_t hostaddress = 0;          // the console's own IPv4 address, network byte order
   uint8_t nomediasense = 0;          // "-pab": no media-sense or network-monitor threads
   uint16_t discoverysequence = 0;    // the next discovery request's number (discovery thread)
+  // ---- Panel link (the links' "Hardware In", "Hardware Out", "All Button") ----
+  // Unit positions and alive times: written by "Hardware In" (and the take-over of an
+  // instance), read by the panel senders and the strip-image threads without a lock; a
+  // reader may see a slightly old value, which only shifts a time-out. Times are perfcounter
+  // ticks, addresses IPv4 in network byte order.
+  std::atomic<uint8_t> groupunit[HW_GROUPS];   // per group the unit of its last alive message; 0 none
+  std::atomic<int64_t> groupalive[HW_GROUPS];  // per group the time of that message
+  std::atomic<int64_t> lastalive{0};           // the last alive message of any unit; 0 none
+  std::atomic<uint32_t> lastsender{0};         // the sender of the last datagram read
+  // Messages waiting per panel unit (group, unit), whole messages one after the other, with
+  // the address the last one was for. "Hardware Out" alone.
+  static constexpr int UNITBUFFER_SIZE = 256;
+  uint8_t unitbuffer[HW_GROUPS][HW_UNITS][UNITBUFFER_SIZE];
+  uint16_t unitfill[HW_GROUPS][HW_UNITS] = {};
+  uint32_t unitaddress[HW_GROUPS][HW_UNITS] = {};
+  // The recorder strip the running "All Button" sweep presses next; -1 while none runs.
+  // Set to 0 by the MONLOWER/ALL key to start one, stepped by "All Button".
+  std::atomic<int32_t> allbuttoncursor{-1};
+  // Not 0 while a panel firmware job runs: the panel senders drop what they would send.
+  // Nothing starts such a job yet.
+  std::atomic<int32_t> firmwarejob{0};
+
+  // ---- The PC's own network ("Engine IP Setting", "Network Monitor") ----
+  // Whether the PC has an address outside the panel network ("-pab": true from the start).
+  std::atomic<uint8_t> networkusable{0};
+  // The DAW (engine server) address in use, 0 none; whoever changes it sets
+  // corethreads.engineipevent.
+  std::atomic<uint32_t> dawip{0};
+  // Host name of dawip as "Network Monitor" last looked it up (empty when none or the lookup
+  // failed). Any thread; the reader gets a copy of its own.
+  void setenginehostname(const char* name);
+  ASTRING getenginehostname();
+
   // Main window's thread, once at the end of the start: runs the network start installed in
   // corethreads.roles (the sockets, the network threads, networkready). False, and no
   // network, when none is installed or it fails.
@@ -390,6 +423,9 @@ class VORTHANE : public COMPILERSTATE {
   // malformed items skipped.
   void parseergo(const char* line);
 
+ private:
+  CRITSECT enginehostlock;  // enginehostname
+  ASTRING enginehostname;
 };
 
 // The one core object, set by its creator; not used after shutdown.

@@ -153,6 +153,11 @@ struct CONSOLEOPTIONS {
   uint8_t showdawips = 0;          // "Debug: show DAW IP addresses in chooser page"
   uint8_t newgraph = 0;            // "Showcode: newgraph displays"
   uint8_t logmessages = 0;         // "Showcode: log Windows message processing"
+
+  // ---- The "All Button" sweep ----
+  // Milliseconds between two recorder strips of a sweep; 0 (no parameter row offers it):
+  // the MONLOWER/ALL key acts on every strip at once and no sweep runs. Read by "All Button".
+  ATOMICFIELD<int> allbuttonpace = 0;
 };
 
 // The process-wide instances, built by static initialisation before the program's own code

@@ -2,13 +2,28 @@
 #include "links/linkroles.h"
 
 #include "core/corethreads.h"
+#include "links/netthreads.h"
 #include "links/network.h"
+#include "links/panel.h"
 
 void installlinks(THREADROLES& roles) {
   roles.network = opennetwork;
-  ROLEBODY body;
-  body.run = hardwarein;
-  roles.install(ROLE_HARDWAREIN, body);
-  body.run = allbutton;
-  roles.install(ROLE_ALLBUTTON, body);
+  struct ENTRY {
+    THREADROLE role;
+    unsigned (*run)(const ROLECALL&);
+  };
+  static constexpr ENTRY entries[] = {
+      {ROLE_HARDWAREIN, hardwarein},
+      {ROLE_HWOUT, hardwareout},
+      {ROLE_ACTIVESENSE, activesense},
+      {ROLE_ALLBUTTON, allbutton},
+      {ROLE_ENGINEIPSETTING, engineipsetting},
+      {ROLE_NETMONITOR, networkmonitor},
+      {ROLE_MEDIASENSE, mediasense},
+  };
+  for (const ENTRY& e : entries) {
+    ROLEBODY body;
+    body.run = e.run;
+    roles.install(e.role, body);
+  }
 }

@@ -16,8 +16,7 @@
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "foundation/version.h"
-#include "objects/buttonqueue.h"
-#include "objects/consolestate.h"
+#include "links/linkhooks.h"
 #include "platform/namedmutex.h"
 #include "platform/netif.h"
 
@@ -47,6 +46,7 @@ constexpr SIBLING siblings[] = {
 constexpr int STATUS_HOSTNAME = 7;
 constexpr int STATUS_ADDRESSES = 10;
 constexpr int ERROR_BIND = 5;
+constexpr int CONSOLEIN_BUFFER = 4 << 20;
 
 std::atomic<plat::NAMEDMUTEX*> instancemutex{nullptr};
 
@@ -126,6 +126,12 @@ bool opennetwork(VORTHANE& core) {
     sockets[i] = s;
   }
   allowbroadcast(sockets[CORESOCK_HARDWARESEND]);
+  // Room for a burst of panel datagrams while "Hardware In" is not scheduled (the system's
+  // limit applies).
+  int receivebuffer = CONSOLEIN_BUFFER;
+  ::setsockopt(sockets[CORESOCK_CONSOLEIN], SOL_SOCKET, SO_RCVBUF, &receivebuffer,
+               sizeof receivebuffer);
+  loadpanelnet();
 
   DISCOVERYPORTS ports = discoveryports(workingconfig.enginefilekind);
   if (ports.bindport) {
@@ -197,27 +203,4 @@ void senddiscovery(VORTHANE& core, uint32_t address, const char* name) {
   int result = sendtoretry(core.sockets[CORESOCK_DISCOVERYSEND], text, length, 0,
                            reinterpret_cast<sockaddr*>(&to), sizeof to);
   if (result != -1) debugprint(28, "%.1024s", text);
-}
-
-// ---- Network thread bodies ----
-
-unsigned hardwarein(const ROLECALL& call) {
-  ROLETHREAD& thread = call.thread;
-  int s = call.core.sockets[CORESOCK_CONSOLEIN];
-  thread.watchsocket(s);
-  char buffer[2048];
-  while (!thread.stoprequested()) {
-    thread.setblocking(true);
-    ssize_t n = thread.stoprequested() ? 0 : ::recv(s, buffer, sizeof buffer, 0);
-    thread.setblocking(false);
-    if (n < 0 && errno != EINTR) thread.stopevent()->wait(plat::INFINITE_WAIT);
-  }
-  thread.unwatchsocket(s);
-  return 0;
-}
-
-unsigned allbutton(const ROLECALL& call) {
-  plat::EVENT* events[] = {call.thread.stopevent(), call.event};
-  while (plat::waitany(events, 2, plat::INFINITE_WAIT) != 0) drainbuttonqueue(consolestate);
-  return 0;
 }

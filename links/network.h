@@ -14,7 +14,6 @@
 #include <cstdint>
 
 class VORTHANE;
-struct ROLECALL;
 namespace plat {
 class NAMEDMUTEX;
 }
@@ -50,7 +49,8 @@ bool activeinstance();
 // the discovery and console-input ports, writes the version and address status lines,
 // starts "Hardware In" (highest priority), "Hardware Active Sense", "All Button" (its event
 // reset first) and "Engine IP Setting", and sets networkready. Bind failures are reported
-// (console error 5) and do not stop it. Main window's thread, once at the end of the start.
+// (console error 5) and do not stop it. The panel network settings are read once here
+// (loadpanelnet). Main window's thread, once at the end of the start.
 bool opennetwork(VORTHANE& core);
 
 // Host name (status line 7), the host's addresses (status line 10) and core.hostaddress.
@@ -61,11 +61,3 @@ void showhostaddress(VORTHANE& core);
 // address (network byte order) on the discovery send port of the engine file kind; nothing
 // before networkready. The engine discovery thread (it alone counts the sequence).
 void senddiscovery(VORTHANE& core, uint32_t address, const char* name);
-
-// ---- Bodies of the network threads (installed by installlinks) ----
-// "Hardware In": reads socket 4 inside a blocking receive the stop shuts down; the panel
-// protocol is not decoded yet, datagrams are dropped. Returns 0 at its stop.
-unsigned hardwarein(const ROLECALL& call);
-// "All Button": each wake of its event (the end of a run over the recorder strips) presses
-// the keys queued meanwhile, outside the queue's lock. Returns 0 at its stop.
-unsigned allbutton(const ROLECALL& call);

@@ -34,22 +34,23 @@ struct QUEUEDKEY {
   int32_t value;
 };
 
-}  // namespace
-
-int drainbuttonqueue(CONSOLESTATE& state) {
-  std::vector<QUEUEDKEY> keys;
-  {
-    SCOPEDLOCK hold(state.queuelock);
-    AOBJECT* object = state.queuehead;
-    while (object != nullptr && object != QUEUE_LASTMARK) {
-      AOBJECT* next = object->buttonnext;
-      keys.push_back({object, object->buttonvalue});
-      object->buttonnext = nullptr;
-      object = next;
-    }
-    state.queuehead = nullptr;
+// Takes the whole queue off under queuelock (appending to keys in queue order); when it is
+// empty and close is set, clears the enable byte in the same hold.
+void takequeue(CONSOLESTATE& state, std::vector<QUEUEDKEY>& keys, bool close) {
+  SCOPEDLOCK hold(state.queuelock);
+  AOBJECT* object = state.queuehead;
+  while (object != nullptr && object != QUEUE_LASTMARK) {
+    AOBJECT* next = object->buttonnext;
+    keys.push_back({object, object->buttonvalue});
+    object->buttonnext = nullptr;
+    object = next;
   }
-  // Outside the queue lock: the presses take the console lock.
+  state.queuehead = nullptr;
+  if (close && keys.empty()) state.queueenabled = 0;
+}
+
+// Outside the queue lock: the presses take the console lock.
+void presskeys(const std::vector<QUEUEDKEY>& keys) {
   for (const QUEUEDKEY& key : keys) {
     if (key.value != 0) {
       key.object->press(SRC_UI);
@@ -57,5 +58,25 @@ int drainbuttonqueue(CONSOLESTATE& state) {
       key.object->release(SRC_UI);
     }
   }
+}
+
+}  // namespace
+
+int drainbuttonqueue(CONSOLESTATE& state) {
+  std::vector<QUEUEDKEY> keys;
+  takequeue(state, keys, false);
+  presskeys(keys);
   return static_cast<int>(keys.size());
+}
+
+int replaybuttonqueue(CONSOLESTATE& state) {
+  int replayed = 0;
+  std::vector<QUEUEDKEY> keys;
+  for (;;) {
+    keys.clear();
+    takequeue(state, keys, true);
+    if (keys.empty()) return replayed;
+    presskeys(keys);
+    replayed += static_cast<int>(keys.size());
+  }
 }

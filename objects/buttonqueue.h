@@ -23,3 +23,9 @@ class CONSOLESTATE;
 // replayed. The "All Button" thread (tests: any thread); must not be called with
 // queuelock held.
 int drainbuttonqueue(CONSOLESTATE& state);
+// The end of a sweep: replays the queue as drainbuttonqueue does, round after round, while
+// the enable byte stays set, so a key pressed meanwhile is queued behind the ones waiting
+// instead of overtaking them; once a look under queuelock finds the queue empty it clears
+// the enable byte in that same hold. Returns the number of keys replayed. The "All Button"
+// thread; must not be called with queuelock held.
+int replaybuttonqueue(CONSOLESTATE& state);

@@ -639,6 +639,10 @@ class CONSOLESTATE {
   // keys; null when none.
   AOBJECT* orvlastkey = nullptr;
   AOBJECT* orvsoloed = nullptr;
+  // ---- Panel input ----
+  // Set while the engine's own page is shown: panel values reach no object meanwhile
+  // ("Hardware In" reads it without a lock; writers store it atomically).
+  uint8_t enginepage = 0;
 };
 
 // The one console state of the process.

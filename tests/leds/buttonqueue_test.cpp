@@ -97,6 +97,33 @@ TEST_F(BUTTONQUEUE, ClosedQueueRefusesAndChangesNothing) {
   EXPECT_EQ(drainbuttonqueue(consolestate), 1);
 }
 
+// The end of a sweep replays with the queue still open: a key pressed by a replayed one
+// waits behind those queued before it, and the queue closes once it is found empty.
+TEST_F(BUTTONQUEUE, ReplayKeepsTheQueueOpenUntilItIsEmpty) {
+  class CHAINKEY : public RECORDKEY {
+   public:
+    KVX_AOBJECT_COPY(CHAINKEY)
+    void press(CHANGE_SOURCE source) override {
+      RECORDKEY::press(source);
+      // As a key's behaviour does: queued while the queue is open, else at once.
+      if (then != nullptr && !consolestate.queuebutton(then, 1)) then->press(SRC_UI);
+    }
+    AOBJECT* then = nullptr;
+  };
+  CHAINKEY first;
+  first.then = &keys[2];
+  consolestate.queuebutton(&first, 1);
+  consolestate.queuebutton(&keys[1], 0);
+
+  EXPECT_EQ(replaybuttonqueue(consolestate), 3);
+  const std::vector<std::pair<const AOBJECT*, int>> expected = {
+      {&first, 1}, {&keys[1], 0}, {&keys[2], 1}};
+  EXPECT_EQ(RECORDKEY::log, expected);
+  EXPECT_EQ(consolestate.queueenabled, 0);
+  EXPECT_EQ(consolestate.queuehead, nullptr);
+  EXPECT_FALSE(consolestate.queuebutton(&keys[0], 1));
+}
+
 // Keys are queued by threads that hold the console lock while the "All Button" thread
 // drains and the presses take the console lock: the drain must not press under the queue
 // lock, or the two lock orders cross (ThreadSanitizer reports the inversion; real threads

@@ -15,7 +15,6 @@
 #include "foundation/records.h"
 #include "core/aobject.h"
 #include "links/linkroles.h"
-#include "objects/consolestate.h"
 #include "nettestutil.h"
 #include "platform/namedmutex.h"
 #include "platform/netif.h"
@@ -228,28 +227,6 @@ TEST_F(NetworkMT, DiscoveryRequestOnLoopback) {
     core.reset();
     ::close(receiver);
   }
-}
-
-// The "All Button" thread presses the keys queued meanwhile each time it is woken.
-TEST_F(NetworkMT, AllButtonWakePressesTheQueuedKeys) {
-  class KEY : public AOBJECT {
-   public:  // never copied: no copy operation of its own
-    void press(CHANGE_SOURCE) override { pressed.store(pressed.load() + 1); }
-    void release(CHANGE_SOURCE) override { released.store(released.load() + 1); }
-    std::atomic<int> pressed{0};
-    std::atomic<int> released{0};
-  };
-  KEY down, up;
-  VORTHANE& v = startcore(KIND_HUI, false);
-  consolestate.queueenabled = 1;
-  EXPECT_TRUE(consolestate.queuebutton(&down, 1));
-  EXPECT_TRUE(consolestate.queuebutton(&up, 0));
-  v.corethreads.allbuttonevent.set();
-  EXPECT_TRUE(nettest::eventually([&] { return down.pressed.load() == 1 && up.released == 1; }));
-  EXPECT_TRUE(v.stopthreads());
-  consolestate.queueenabled = 0;
-  EXPECT_EQ(consolestate.queuehead, nullptr);
-  EXPECT_EQ(down.released + up.pressed, 0);
 }
 
 TEST_F(Network, NoSocketNoNetwork) {
