@@ -131,13 +131,12 @@ static void sendbinding(VORTHANE& core, SUBOBJECT* b) {
   }
 }
 
-// One entry of the engine key ring: a post-panel key's code to the engine's presskey.
+// One entry of the engine key ring: a post-panel key's code to the engine's presskey. The
+// entries come from the engine bindings of the QUARN event control itself (a type with no
+// members), so the binding's own object is the one looked at.
 static void sendkey(VORTHANE& core, const OUTRING::ENTRY& entry) {
   const SUBOBJECT* b = entry.binding;
-  if (b == nullptr || b->owner == nullptr || b->owner->parent == nullptr ||
-      b->owner->parent->type != TYPE_POSTQUARN) {
-    return;
-  }
+  if (b == nullptr || b->owner == nullptr || b->owner->type != TYPE_POSTQUARN) return;
   const uint32_t code = entry.word;
   const uint32_t key = code & ~(KEY_RELEASE | KEY_HOLD);
   const bool down = (code & KEY_RELEASE) == 0;
@@ -174,17 +173,21 @@ unsigned VORTHANE::localengineout(ROLETHREAD& thread) {
       return 0;  // changes collect for one grouping period
     }
     if (ENGINE_IFACE* e = engine.load(std::memory_order_acquire)) e->command(1);
-    for (bool took = true; took;) {
-      took = false;
-      if (SUBOBJECT* b = queues.enginequeue.pop()) {
-        took = true;
-        sendbinding(*this, b);
-      }
-      OUTRING::ENTRY entry;
-      if (enginering.take(&entry)) {
-        took = true;
-        sendkey(*this, entry);
-      }
+    while (engineoutpass()) {
     }
   }
+}
+
+bool VORTHANE::engineoutpass() {
+  bool took = false;
+  if (SUBOBJECT* b = queues.enginequeue.pop()) {
+    took = true;
+    sendbinding(*this, b);
+  }
+  OUTRING::ENTRY entry;
+  if (enginering.take(&entry)) {
+    took = true;
+    sendkey(*this, entry);
+  }
+  return took;
 }

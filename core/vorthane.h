@@ -298,6 +298,10 @@ class VORTHANE : public COMPILERSTATE {
   // console lock. Returns 0 after the stop; the engine stays attached (the shutdown deletes
   // it). On the thread.
   unsigned localengineout(ROLETHREAD& thread);
+  // One pass of "Local Engine Out": the next queued engine binding and the next engine key,
+  // each to the engine (dropped without one); false when it took nothing from either. The
+  // thread repeats it until a pass takes nothing. The queue's and ring's one consumer.
+  bool engineoutpass();
   // The body of "View Drawing": until its stop, empties the view queue on every wake (at
   // least once a second) and hands each binding's widget its object's value; takes nothing
   // from the queue once the core is closing. Returns 0. On the thread.
