@@ -2,6 +2,7 @@
 // sleeps until an engine binding queued itself or an engine key was pushed, and passes each
 // to the engine with no lock held. A binding carries only dirty bits; the value sent is the
 // object's value when the binding is taken, so fast moves collapse into the latest value.
+#include <atomic>
 #include <cmath>
 
 #include "config/valuetable.h"
@@ -93,12 +94,14 @@ static void sendbinding(VORTHANE& core, SUBOBJECT* b) {
   if (o == nullptr || engineb == nullptr) return;
   TAKEN t;
   {
+    // The bits are taken off before the state is read (the fence pairs with markout's), so
+    // a change whose bits a producer found pending is in the state read here.
     SCOPEDLOCK hold(core.enginelock);
+    t.dirty = std::atomic_ref<uint32_t>(engineb->dirty).exchange(0, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     t.value = o->getvalue();
     t.touched = o->gettouched() != 0;
     if (objectlayer.jogstep != nullptr) objectlayer.jogstep(o, &t.value);
-    t.dirty = engineb->dirty;
-    engineb->dirty = 0;
   }
   ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire);
   if (b->kind == SUBOBJ_ENGINE_INT) {

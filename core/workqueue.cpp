@@ -53,9 +53,9 @@ SUBOBJQUEUE::~SUBOBJQUEUE() {
   lock.destroy();
 }
 
-void SUBOBJQUEUE::push(SUBOBJECT* s) {
+bool SUBOBJQUEUE::push(SUBOBJECT* s) {
   SCOPEDLOCK hold(lock);
-  if (s == nullptr || s->queuelink != LINK_NONE) return;
+  if (s == nullptr || s->queuelink != LINK_NONE) return false;
   if (head.load(std::memory_order_relaxed) == nullptr) {
     head.store(s, std::memory_order_release);
   } else {
@@ -63,6 +63,7 @@ void SUBOBJQUEUE::push(SUBOBJECT* s) {
   }
   tail = s;
   s->queuelink = LINK_LAST;
+  return true;
 }
 
 SUBOBJECT* SUBOBJQUEUE::pop(int32_t* value) {

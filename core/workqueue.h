@@ -38,8 +38,9 @@ class SUBOBJQUEUE {
   SUBOBJQUEUE& operator=(const SUBOBJQUEUE&) = delete;
 
   // Appends s unless it is queued already (here or anywhere else); then s is the tail
-  // and its link is 1.
-  void push(SUBOBJECT* s);
+  // and its link is 1. True when it was appended (false: null, or queued already, so the
+  // consumer will take it anyway).
+  bool push(SUBOBJECT* s);
   // Takes the head off: stores its queuedvalue into *value when value is given, calls its
   // latchowner, clears its link and returns it. Null, without taking the lock, when the
   // queue is empty. The queue's one consumer thread.

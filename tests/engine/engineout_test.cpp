@@ -3,6 +3,7 @@
 // the MT tests run the thread itself.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -294,6 +295,36 @@ TEST_F(LocalEngineOutMT, AChangeWakesTheThreadAndAStopLeavesTheEngineAttached) {
   EXPECT_EQ(log.deletes.load(), 0);
   core.reset();
   EXPECT_EQ(log.deletes.load(), 1) << "the core's destruction deletes an engine left to it";
+}
+
+// An engine that keeps only the last value it was sent.
+std::atomic<int> lastsent{-1};
+struct LASTVALUEENGINE : ENGINE_IFACE {
+  void getmeters(int, int, ENGINEMETER*, int, int) override {}
+  void setvalue(int, const int32_t*, double value) override {
+    lastsent.store(static_cast<int>(value));
+  }
+  void reserved6(int, int, int) override {}
+  void touch(int, const int32_t*, uint8_t) override {}
+  void command(int) override {}
+  void setserver(uint32_t) override {}
+};
+void lastvaluecreator(ENGCONTEXT* host, int) { host->attachengine(new LASTVALUEENGINE); }
+
+TEST_F(LocalEngineOutMT, TheLatestValueOfAFastMoveAlwaysArrives) {
+  core->enginecreator = lastvaluecreator;
+  core->init();
+  ASSERT_TRUE(buildconsole(*core, TREE));
+  ASSERT_TRUE(enginetest::eventually([&] { return core->enginestarting.load() == 0; }));
+  AOBJECT* fader = fixtureobject(*core, "POSTPANEL/GROUP0/SELNO", 0, 0, 0);
+  auto* b = static_cast<SUBOBJECT_ENGINE_INT*>(newsubobject(SUBOBJ_ENGINE_INT));
+  fader->addsubobject(b);
+  for (int round = 0; round < 20; round++) {
+    for (int v = 0; v < 1000; v++) fader->change(v, SRC_UI);
+    const int last = 1000 + round;
+    fader->change(last, SRC_UI);
+    EXPECT_TRUE(enginetest::eventually([&] { return lastsent.load() == last; })) << round;
+  }
 }
 
 }  // namespace
