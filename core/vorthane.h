@@ -71,7 +71,7 @@ struct NETPAGE {
   int64_t applytime = 0;  // counter time of the last apply
   uint8_t dhcp = 0;
   uint8_t address[4] = {};
-  uint32_t mask = 0xFFFFFF00u;  // 255.255.255.0
+  uint8_t mask[4] = {255, 255, 255, 0};
   uint8_t gateway[4] = {};
 };
 
