@@ -7,4 +7,3 @@ void VORTHANE::showdialogpage() {}
 void VORTHANE::showippage() {}
 void VORTHANE::showparampage() {}
 void VORTHANE::showpluginlist() {}
-void VORTHANE::showinsertpage() {}

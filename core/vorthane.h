@@ -330,13 +330,12 @@ class VORTHANE : public COMPILERSTATE {
   void hwrequest(uint32_t address, uint16_t control, int count, int sizecode);
   // Draw the system pages the periodic call and the engine host redraw: the engine
   // connection page, the dialog page of the page state, the network page, and the plug-in
-  // parameter page, add list and insert page. Main window's or engine thread.
+  // parameter page and add list (showinsertpage above). Main window's or engine thread.
   void showconnectpage();
   void showdialogpage();
   void showippage();
   void showparampage();
   void showpluginlist();
-  void showinsertpage();
 
   // ---- Outside devices (core/devices.h) ----
   // The creators the device links install before the start, and the devices the start

@@ -30,9 +30,6 @@ constexpr int FMODE_INSERTPAGE = 40;
 constexpr int FMODE_PARMPAGE = 42;
 constexpr int FMODE_ADDLIST = 43;
 
-// Whether the selected channel is locked: the plug-in add list counts as a lock.
-bool chanlocked() { return consolestate.fmode == FMODE_ADDLIST; }
-
 // Every element of the member array that holds the type's first object.
 template <class F>
 void eachelement(VORTHANE& core, int type, F&& f) {
@@ -66,7 +63,7 @@ bool selectchannel(VORTHANE& core, AOBJECT* object) {
     core.tmtrclear(false);
     consolestate.assignstrip(channel->chantype(), channel->index, last, 0, 1, 1);
   }
-  if (chanlocked()) return false;
+  if (consolestate.ischanlocked()) return false;
   channel->select(SRC_EXTERN);
   return true;
 }

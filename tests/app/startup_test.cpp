@@ -250,8 +250,8 @@ TEST_F(DefineTest, TheSymbolsOfTheConfigurationValues) {
   values.videokind = 2;  // no such device: nothing
   values.derive();
   setenginenames(values);
-  defineconfiguration(facade, values);
-  VORTHANE& core = *facade.core();
+  defineconfiguration(*facade, values);
+  VORTHANE& core = *facade->core;
   EXPECT_EQ(symbolvalue(core, "VERSION_THU"), 0);
   EXPECT_EQ(symbolvalue(core, "ENGVERSION"), 0);
   EXPECT_EQ(symbolvalue(core, "CONSOLEMODEL_16"), 0);
@@ -265,12 +265,14 @@ TEST_F(DefineTest, TheSymbolsOfTheConfigurationValues) {
   EXPECT_EQ(symbolvalue(core, "SKINVERSION"), 1);
 
   // Key set 0 defines no key set symbol.
-  KVXCONNECT other;
-  other.core()->mediasense = false;
-  other.core()->init();
+  std::unique_ptr<KVXCONNECT> made(createkvxconnect(1001));
+  auto& other = static_cast<KVXCONNECT_IMPL&>(*made);
+  other.core->mediasense = false;
+  other.core->init();
   values.keyset = 0;
   defineconfiguration(other, values);
-  EXPECT_FALSE(defined(*other.core(), "POSTPANELKEYSET"));
+  EXPECT_FALSE(defined(*other.core, "POSTPANELKEYSET"));
+  EXPECT_TRUE(other.shutdown());
 }
 
 // ---- Compile error text ----

@@ -152,6 +152,16 @@ TEST_F(EngineHost, DescribePluginKeepsACopyAndRedrawsUnlessQuiet) {
   objectlayer = saved;
 }
 
+TEST_F(EngineHost, SelectChannelUnlessTheSelectionIsLocked) {
+  ENGDATA& host = core->enginehost;
+  EXPECT_TRUE(host.selectchannel(path("MIX/CHAN", 1).c_str()));
+  EXPECT_EQ(consolestate.selchan.number, 1);
+  EXPECT_EQ(consolestate.selchan.type, 0);
+  consolestate.chanlock = 1;
+  EXPECT_FALSE(host.selectchannel(path("MIX/CHAN", 0).c_str()));
+  EXPECT_EQ(consolestate.selchan.number, 1);
+}
+
 TEST_F(EngineHost, BusyPageOnlyOverTheStartPage) {
   ENGDATA& host = core->enginehost;
   consolestate.page = 5;
