@@ -273,8 +273,20 @@ void timerwork() {
 
 }  // namespace
 
+// The machine's load while the figures were taken: the threaded ones depend on it.
+void printload() {
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    double l1 = 0, l5 = 0, l15 = 0;
+    if (std::fscanf(f, "%lf %lf %lf", &l1, &l5, &l15) == 3) {
+      std::printf("load average at the start: %.2f %.2f %.2f (1, 5, 15 min)\n", l1, l5, l15);
+    }
+    std::fclose(f);
+  }
+}
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  printload();
   plat::setdebugsink([](const char*) {});  // the threads' start and stop lines
   installobjectlayer();
   initobjtypes();
