@@ -1,10 +1,17 @@
-// The facade: predefined configuration symbols, compile, start and shutdown.
+// The facade: its creator, predefined configuration symbols, compile, start, the state
+// readers and shutdown.
 #include "app/kvxconnect.h"
 
 #include <cstdio>
+#include <string>
 
+#include "config/preproc.h"
+#include "core/aobject.h"
+#include "core/vorthane.h"
 #include "foundation/records.h"
+#include "foundation/trace.h"
 #include "objects/objectlayer.h"
+#include "platform/pathmap.h"
 
 namespace {
 
@@ -30,56 +37,121 @@ const char* extbaysymbol(int layout) {
   return symbols[layout];
 }
 
+// The file of a Windows-style name opened in the mode; null when it cannot be.
+FILE* openmapped(const char* path, const char* mode) {
+  if (path == nullptr) return nullptr;
+  std::string mapped = plat::mappath(path);
+  if (mapped.empty()) return nullptr;
+  return std::fopen(mapped.c_str(), mode);
+}
+
+// Opens the file for reading and hands it to the reader; nothing when it cannot be opened.
+template <class READ>
+void readfile(const char* path, READ&& read) {
+  if (FILE* file = openmapped(path, "r")) {
+    read(file);
+    std::fclose(file);
+  }
+}
+
 }  // namespace
 
 // The object layer is installed before the core exists: the core's factory, lists and start
 // reach the object classes only through it.
-KVXCONNECT::KVXCONNECT() : thecore_((installobjectlayer(), new VORTHANE)) { thecore = thecore_; }
-
-KVXCONNECT::~KVXCONNECT() {
-  if (thecore_ != nullptr) shutdown();
+KVXCONNECT* createkvxconnect(int identifier) {
+  if (identifier != 1001) {
+    trace("KVXCONNECT version conflict !!");
+    return nullptr;
+  }
+  installobjectlayer();
+  auto* facade = new KVXCONNECT_IMPL;
+  facade->core = new VORTHANE;
+  thecore = facade->core;
+  return facade;
 }
 
-void KVXCONNECT::defineversion(const char* enginecode, int version) {
-  definenamed(*thecore_, "VERSION_%.256s", enginecode, "0");
-  thecore_->definevalue("VERSION_ALLTLM", "0");
-  thecore_->definevalue("VERSION_ALLHUI", "0");
-  definenumber(*thecore_, "ENGVERSION", version);
+int KVXCONNECT_IMPL::reserved(int) { return 0; }
+
+void KVXCONNECT_IMPL::compilefile(const char* name) { core->compilefile(name); }
+
+void KVXCONNECT_IMPL::starthierarchy() { core->start(); }
+
+void KVXCONNECT_IMPL::setready(bool ready) { core->setready(ready); }
+
+void KVXCONNECT_IMPL::readsettings(const char* path) {
+  readfile(path, [&](FILE* file) { core->readsettings(file); });
 }
 
-void KVXCONNECT::definemodel(const char* size, int orvchans, int orvlayers, int vfdoffset) {
-  definenamed(*thecore_, "CONSOLEMODEL_%.256s", size, "0");
-  definenumber(*thecore_, "NORVCHANS", orvchans);
-  definenumber(*thecore_, "NORVLAYERS", orvlayers);
-  definenumber(*thecore_, "VFDOFFSET", vfdoffset);
+void KVXCONNECT_IMPL::readbasetext(const char* path) {
+  readfile(path, [&](FILE* file) { core->readbase(file); });
+}
+
+void KVXCONNECT_IMPL::readergo(const char* path) {
+  readfile(path, [&](FILE* file) { core->readergofile(file); });
+}
+
+void KVXCONNECT_IMPL::setwindow(void* window) { core->windowhandle = window; }
+
+void KVXCONNECT_IMPL::dumpdefines(const char* path) {
+  if (FILE* file = openmapped(path, "w")) {
+    ::dumpdefines(core->symbols, file);
+    std::fclose(file);
+  }
+}
+
+void KVXCONNECT_IMPL::setoption(int option) { core->option = option; }
+
+void KVXCONNECT_IMPL::setshowerrors(bool show) { showerrors = show; }
+
+int KVXCONNECT_IMPL::pathcount(const char* path) {
+  AOBJECT* object = path != nullptr ? core->findpath(path) : nullptr;
+  if (object == nullptr || object->range <= 1) return 0;
+  return object->range;
+}
+
+void KVXCONNECT_IMPL::defineversion(const char* enginecode, int version) {
+  definenamed(*core, "VERSION_%.256s", enginecode, "0");
+  core->definevalue("VERSION_ALLTLM", "0");
+  core->definevalue("VERSION_ALLHUI", "0");
+  definenumber(*core, "ENGVERSION", version);
+}
+
+void KVXCONNECT_IMPL::definemodel(const char* size, int orvchans, int orvlayers, int vfdoffset) {
+  definenamed(*core, "CONSOLEMODEL_%.256s", size, "0");
+  definenumber(*core, "NORVCHANS", orvchans);
+  definenumber(*core, "NORVLAYERS", orvlayers);
+  definenumber(*core, "VFDOFFSET", vfdoffset);
   if (const char* extbay = extbaysymbol(workingconfig.extbaylayout))
-    thecore_->definevalue(extbay, "");
-  if (workingconfig.zembo) thecore_->definevalue("ZEMBOSERIES", "");
+    core->definevalue(extbay, "");
+  if (workingconfig.zembo) core->definevalue("ZEMBOSERIES", "");
 }
 
-void KVXCONNECT::definemonitor(const char* name) {
-  definenamed(*thecore_, "MONENGINE_%.256s", name, "0");
+void KVXCONNECT_IMPL::definemonitor(const char* name) {
+  definenamed(*core, "MONENGINE_%.256s", name, "0");
 }
 
-void KVXCONNECT::definevideo(const char* name) {
-  definenamed(*thecore_, "VIDPLAY_%.256s", name, "0");
+void KVXCONNECT_IMPL::definevideo(const char* name) {
+  definenamed(*core, "VIDPLAY_%.256s", name, "0");
 }
 
-void KVXCONNECT::definemicpre(const char* name) {
-  definenamed(*thecore_, "MICPREENG_%.256s", name, "0");
+void KVXCONNECT_IMPL::definemicpre(const char* name) {
+  definenamed(*core, "MICPREENG_%.256s", name, "0");
 }
 
-void KVXCONNECT::definekeyset(int keyset) { definenumber(*thecore_, "POSTPANELKEYSET", keyset); }
+void KVXCONNECT_IMPL::definekeyset(int keyset) { definenumber(*core, "POSTPANELKEYSET", keyset); }
 
-void KVXCONNECT::defineskin(int skin) { definenumber(*thecore_, "SKINVERSION", skin); }
+void KVXCONNECT_IMPL::defineskin(int skin) { definenumber(*core, "SKINVERSION", skin); }
 
-bool KVXCONNECT::shutdown() {
-  if (thecore_ == nullptr) return true;
-  thecore_->closing = 1;
-  if (!thecore_->stopthreads()) return false;
-  // The engine host is not part of the program yet, so there is no engine to delete.
-  delete thecore_;
-  thecore_ = nullptr;
-  thecore = nullptr;
+bool KVXCONNECT_IMPL::shutdown() {
+  if (core == nullptr) return true;
+  core->closing.store(1, std::memory_order_release);
+  if (!core->stopthreads()) return false;
+  // Every thread has ended, the engine's own among them: nothing calls the engine any more.
+  if (ENGINE_IFACE* engine = core->engine.exchange(nullptr, std::memory_order_acq_rel)) {
+    trace("Closing PMX engine");
+    delete engine;
+  }
+  delete core;
+  core = nullptr;
   return true;
 }

@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "app/kvxconnect.h"
+#include "app/nullengine.h"
 #include "app/parmdlg.h"
+#include "core/vorthane.h"
 #include "config/comperr.h"
 #include "core/compilemessage.h"
 #include "foundation/enginekinds.h"
@@ -22,6 +25,9 @@
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "links/linkroles.h"
+#include "objects/mirror.h"
+#include "objects/select.h"
+#include "objects/workassign.h"
 #include "objects/encoder.h"
 #include "objects/optionshow.h"
 #include "platform/ticks.h"
@@ -209,7 +215,23 @@ std::string descriptionfolder(const std::string& programpath, const char* engine
   return std::string("x_") + enginecode + "/";
 }
 
-void installroles(VORTHANE& core) { installlinks(core.corethreads.roles); }
+void installroles(VORTHANE& core) {
+  installlinks(core.corethreads.roles);
+  if (core.enginecreator == nullptr) core.enginecreator = createnullengine;
+  installengineservices();
+}
+
+void installengineservices() {
+  mirrorhooks.sendname = [](ENGINE_IFACE* engine, int kind, int32_t destination) {
+    return ASTRING(engine->sendname(kind, destination));
+  };
+  selecthooks.reportinserts = [](ENGINE_IFACE* engine, int type, int number, int slot) {
+    engine->reportinserts(type, number, slot);
+  };
+  workassignhooks.lookupindex = [](ENGINE_IFACE* engine, int kind, int key, int* count) {
+    return engine->lookupindex(kind, key, count);
+  };
+}
 
 void defineconfiguration(KVXCONNECT& facade, const CONFIGVALUES& values) {
   facade.defineversion(enginecode, values.engineversion);
@@ -252,9 +274,9 @@ bool configure(PARMDLGCORE& dialog, std::string& message) {
   return true;
 }
 
-bool startconsole(KVXCONNECT& facade, const TESKSWITCHES& switches,
+bool startconsole(KVXCONNECT_IMPL& facade, const TESKSWITCHES& switches,
                   const std::string& programpath) {
-  VORTHANE& core = *facade.core();
+  VORTHANE& core = *facade.core;
   core.mediasense = !switches.nomediasense;
   installroles(core);
   std::string folder = descriptionfolder(programpath, enginecode);
@@ -265,10 +287,13 @@ bool startconsole(KVXCONNECT& facade, const TESKSWITCHES& switches,
     reportcompileerror(core, code, switches.showerrors);
     return false;
   }
-  // The engine's attempt: "Local Engine Out" clears the mark when it has tried. The engine
-  // host is not part of the program yet, so the start goes on without an engine.
-  while (std::atomic_ref<uint8_t>(core.enginestarting).load(std::memory_order_acquire))
-    plat::sleepms(ENGINEWAIT_MS);
+  // The engine's attempt: "Local Engine Out" clears the mark once it has tried, whether or
+  // not an engine came of it.
+  while (core.enginestarting.load(std::memory_order_acquire) != 0) plat::sleepms(ENGINEWAIT_MS);
+  if (core.engine.load(std::memory_order_acquire) == nullptr) {
+    errorbox("Can't initialise engine !!!");
+    return false;
+  }
 
   try {
     core.configfolder = folder.c_str();
@@ -281,6 +306,7 @@ bool startconsole(KVXCONNECT& facade, const TESKSWITCHES& switches,
     reportcompileerror(core, code, switches.showerrors);
     return false;
   }
+  if (ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire)) engine->activate();
   return true;
 }
 
@@ -328,7 +354,8 @@ int teskmain(int argc, char** argv) {
 
   int exitcode = 0;
   {
-    KVXCONNECT facade;
+    std::unique_ptr<KVXCONNECT> owner(createkvxconnect(1001));
+    auto& facade = static_cast<KVXCONNECT_IMPL&>(*owner);
     if (startconsole(facade, switches, program.string())) {
       int signal = 0;
       sigwait(&stopsignals, &signal);

@@ -11,6 +11,7 @@
 #include "foundation/records.h"
 
 class KVXCONNECT;
+class KVXCONNECT_IMPL;
 class PARMDLGCORE;
 class PARMTABLE;
 class VORTHANE;
@@ -51,10 +52,16 @@ const char* enginefile(int enginefilekind);
 std::string descriptionfolder(const std::string& programpath, const char* enginecode);
 
 // Installs what the layers above the core do on its threads in the core's registration record
-// (VORTHANE::corethreads.roles): the links' network start and bodies. Roles no layer
-// implements yet keep the core's placeholders. Main thread, before VORTHANE::init; test
-// fixtures that start the core call it the same way.
+// (VORTHANE::corethreads.roles): the links' network start and bodies; the engine's creator
+// unless one is installed already (the engine that takes every call until the HUI engine is
+// part of the program); and the engine services of the object layer (installengineservices).
+// Roles no layer implements yet keep the core's own bodies or placeholders. Main thread,
+// before VORTHANE::init; test fixtures that start the core call it the same way.
 void installroles(VORTHANE& core);
+// The object layer's calls of the engine: the send-destination names of the strip copies,
+// the insert report of a selection and the key-range look-up of the strip assignment go to
+// the core's engine. Main thread, before the core starts.
+void installengineservices();
 
 // The predefined configuration symbols of the values (the working copy at start-up):
 // version of `enginecode`, model, devices, key set (when not 0) and skin. Throws
@@ -71,11 +78,12 @@ int prepareparameters(PARMTABLE& table);
 // the message ("<path>\n<reason>" of the load, or "<file name>\n<reason>" of the check).
 bool configure(PARMDLGCORE& dialog, std::string& message);
 
-// The whole window-free start on the facade's core: the layers' thread bodies, init, symbols, engine wait, compile
-// and start, ready. False after a compile error, whose text went to the error box (the
-// trace and the log file without one): "Console XMC file(s) corrupt" when the text is
-// withheld for a scrambled file.
-bool startconsole(KVXCONNECT& facade, const TESKSWITCHES& switches,
+// The whole window-free start on the facade's core: the layers' thread bodies, init,
+// symbols, engine wait, compile and start, ready, the engine's activation. False, with the
+// text in the error box (the trace and the log file without one), when no engine could be
+// created ("Can't initialise engine !!!") or after a compile error: "Console XMC file(s)
+// corrupt" when the text is withheld for a scrambled file.
+bool startconsole(KVXCONNECT_IMPL& facade, const TESKSWITCHES& switches,
                   const std::string& programpath);
 
 // The program: start-up in the program file's working folder, the configuration from

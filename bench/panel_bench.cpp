@@ -368,7 +368,7 @@ int main() {
     const uint16_t port = panelnet.port.load();
     floodin(*core, port);
     lampsout(*core, port);
-    std::atomic_ref<uint8_t>(core->closing).store(1);
+    core->closing.store(1);
     core->stopthreads();
   }
   setinstancemutex(nullptr);

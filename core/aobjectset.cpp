@@ -254,7 +254,7 @@ void AOBJECT::settouch(int32_t state, CHANGE_ORIGIN, CHANGE_SOURCE source) {
   }
   if (touchforce == 0 && now == (touched != 0)) return;
   touchforce = 0;
-  touched = now ? 1 : 0;
+  std::atomic_ref<uint8_t>(touched).store(now ? 1 : 0, std::memory_order_release);
   if (source == SRC_EXTERN || !enginelinked()) return;
   for (SUBOBJECT* b = subobjects; b != nullptr; b = b->next) {
     const bool quarn = b->kind == SUBOBJ_QUARN || b->kind == SUBOBJ_QUARN_PLUGIN;

@@ -59,12 +59,9 @@ unsigned standby(const ROLECALL& call) {
   return 0;
 }
 
-// The placeholder of "Local Engine Out" without an engine host: the attempt to create the
-// engine makes none, and the start-up that waits for the attempt goes on.
-unsigned noengine(const ROLECALL& call) {
-  std::atomic_ref<uint8_t>(call.core.enginestarting).store(0, std::memory_order_release);
-  return standby(call);
-}
+// The core's own bodies: the engine host's "Local Engine Out" and "View Drawing".
+unsigned engineout(const ROLECALL& call) { return call.core.localengineout(call.thread); }
+unsigned drawviews(const ROLECALL& call) { return call.core.viewdrawing(call.thread); }
 
 // True when every thread of the list has finished (list lock held).
 bool allfinished(THREADLIST& list) {
@@ -100,7 +97,13 @@ bool hasxbaylink(int extbaylayout) { return extbaylayout >= 3 && extbaylayout <=
 unsigned ROLETHREAD::threadmain() {
   ROLECALL call{*core, *this, wakeevent, body.context, threadindex};
   unsigned (*run)(const ROLECALL&) = body.run;
-  if (run == nullptr) run = threadrole == ROLE_ENGINEOUT ? noengine : standby;
+  if (run == nullptr) {
+    switch (threadrole) {
+      case ROLE_ENGINEOUT: run = engineout; break;
+      case ROLE_VIEWDRAWING: run = drawviews; break;
+      default: run = standby; break;
+    }
+  }
   unsigned result = run(call);
   markdone();
   return result;

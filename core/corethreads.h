@@ -2,17 +2,18 @@
 // init, the start and the network start run: its name, priority, wake event and stop, and the
 // queue or ring it drains (VORTHANE::queues, the rings and events of vorthane.h). The work a
 // thread does belongs to the layer above that owns it (the links for the panel, network and
-// device threads, the views for "View Drawing", the scenes for the scene threads, the engine
-// host for "Local Engine Out"); that layer installs the thread's body in the core's
-// registration record THREADROLES, which the program fills before VORTHANE::init. A role
-// whose body nobody installed runs the core's placeholder: it waits for its stop event and
-// drains nothing ("Local Engine Out" first ends the engine start: enginestarting cleared, no
-// engine made).
+// device threads, the scenes for the scene threads); that layer installs the thread's body in
+// the core's registration record THREADROLES, which the program fills before VORTHANE::init.
+// Two roles have the core's own bodies unless a body is installed: "Local Engine Out" runs
+// the engine host's VORTHANE::localengineout and "View Drawing" VORTHANE::viewdrawing. Any
+// other role whose body nobody installed runs the core's placeholder: it waits for its stop
+// event and drains nothing.
 //
 // Every started thread is registered in the process's THREADLIST; the shutdown stops them all
 // there (stopallthreads), the core's destruction stops and joins whatever still runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/workthread.h"
@@ -24,7 +25,7 @@ class VORTHANE;
 // (ROLEINFO::count); their names take the instance number.
 enum THREADROLE : int {
   // Started by init.
-  ROLE_VIEWDRAWING,   // "View Drawing": drains the view queue (views)
+  ROLE_VIEWDRAWING,   // "View Drawing": drains the view queue (the core's own body)
   ROLE_ORVOUT,        // "Remote Orv Out": drains the recorder queue (links)
   ROLE_GRCOUT,        // "Graphic Console Out": the graphic-console queue and ring (links)
   ROLE_MEDIASENSE,    // "Disable Media Sense" (not with "-pab") (links)
@@ -35,7 +36,7 @@ enum THREADROLE : int {
   ROLE_HWOUT,         // "Hardware Out": drains the hardware-out queue (links)
   ROLE_SCENECHANGE,   // "Scene Change": the scene queue (scenes)
   ROLE_CROSSFADE,     // "Scene Cross Fade": the fade queues (scenes)
-  ROLE_ENGINEOUT,     // "Local Engine Out": the engine queue and ring (engine host)
+  ROLE_ENGINEOUT,     // "Local Engine Out": the engine queue and ring (the core's own body)
   ROLE_IMAGESEND,     // "Image Send" (links)
   ROLE_XBAYLINK,      // "Ext bay": extension-bay layouts 3 to 7 (links)
   ROLE_NETSERIALIN,   // "Net Serial In": the touch-screen receiver (links)
@@ -74,7 +75,7 @@ struct ROLECALL {
 struct ROLEBODY {
   // The thread's work, on the role's thread: waits on call.thread's stop event with its own
   // events and returns once the stop event is set (0, or its own exit code). Null: the core's
-  // placeholder.
+  // own body of the role, or its placeholder.
   unsigned (*run)(const ROLECALL& call) = nullptr;
   void* context = nullptr;
   // Ends the role's own work before the threads are asked to stop (the touch-screen
@@ -95,6 +96,9 @@ struct THREADROLES {
   // The network start of the start's network step (VORTHANE::startnetwork): makes the core's
   // sockets and starts the network roles. Null: the core has no network.
   bool (*network)(VORTHANE& core) = nullptr;
+  // The panel link's value request (VORTHANE::hwrequest). Null: a request goes nowhere.
+  void (*hwrequest)(VORTHANE& core, uint32_t address, uint16_t control, int count,
+                    int sizecode) = nullptr;
 
   void install(THREADROLE role, const ROLEBODY& body) { bodies[role] = body; }
 };
@@ -172,6 +176,9 @@ class CORETHREADS {
   plat::EVENT scenechangeevent;
   plat::EVENT crossfadeevent;
   plat::EVENT imagesendevent;
+  // "Image Send": a new strip image is to be sent (set by the periodic call before it sets
+  // imagesendevent; the thread clears it).
+  std::atomic<uint8_t> imagerequest{0};
   plat::EVENT gpioevent;
   plat::EVENT allbuttonevent;   // "All Button": the end of a run over the recorder strips
   plat::EVENT engineipevent;    // "Engine IP Setting": a new DAW address

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 class AOBJECT;
 class VORTHANE;
@@ -37,6 +38,30 @@ struct OBJECTLAYER {
   bool (*capturemode)(AOBJECT* object, int memoryset, bool markchannels,
                       AOBJECT* valueobject) = nullptr;
   bool (*capturelearn)(AOBJECT* object) = nullptr;
+
+  // ---- The engine host's console-state operations (core/enginehost.h), on the engine's
+  // threads; each takes the locks it needs. ----
+  // Selects the channel (a channel object the engine named): puts it on the one injected
+  // work strip, then selects it unless the selection is locked; the result is whether it
+  // was selected. Null: false.
+  bool (*selectchannel)(VORTHANE& core, AOBJECT* channel) = nullptr;
+  // The selected channel's type and number (-1, -1 when none). Null: -1, -1.
+  void (*getpluginpage)(int* type, int* number) = nullptr;
+  // Redraws the pages that show plug-ins after plug-in `number` was described. Console
+  // lock held. Null: nothing.
+  void (*pluginpages)(VORTHANE& core, int number) = nullptr;
+  // The sound fields whose meters drive the transport meters. Null: nothing.
+  void (*setmode)(uint32_t mask) = nullptr;
+  // Selects a stem. Null: nothing.
+  void (*selectbank)(VORTHANE& core, int stem) = nullptr;
+  // The engine's modal page shown or removed. Null: false.
+  bool (*showbusypage)(VORTHANE& core, bool show) = nullptr;
+
+  // ---- "Local Engine Out" ----
+  // When the object is a jog position: *value becomes the movement since the position last
+  // sent, which becomes *value's old value; true. False for any other object. Engine-out
+  // lock held.
+  bool (*jogstep)(AOBJECT* object, int32_t* value) = nullptr;
 };
 
 extern OBJECTLAYER objectlayer;

@@ -175,8 +175,9 @@ class SUBOBJECT {
   // family (the only output that sends the latched steps). Called by the output queue each
   // time it hands the sub-object out, under that queue's lock.
   void latchowner();
-  // Pushes the sub-object on its kind's output queue and sets that thread's event; nothing
-  // for a kind without an output queue or without a core. Any thread; takes the queue lock.
+  // Pushes the sub-object on its kind's output queue and, when it was not queued already,
+  // sets that thread's event; nothing for a kind without an output queue or without a core.
+  // Any thread; takes the queue lock.
   void queueout();
 
   int32_t kind = -1;  // 0..39, set by the factory right after construction; -1 until then
@@ -491,10 +492,13 @@ class SUBOBJECT_ENGINE : public SUBOBJECT {
   void valueout(CHANGE_SOURCE source) override;
   void touchout(CHANGE_SOURCE source) override;
   void automodeout(CHANGE_SOURCE source) override;
-  // dirty |= bits under the engine lock (released before the push), then queueout.
+  // dirty |= bits under the engine lock (released before the push), then queueout unless
+  // bits were pending already (the binding is queued then); nothing at all, without the
+  // lock, when all of them are pending already. After the object's new state was stored.
   void markout(uint32_t bits);
 
-  // Pending notifications for "Local Engine Out", under the engine lock.
+  // Pending notifications for "Local Engine Out": set under the engine lock, read and taken
+  // off atomically (std::atomic_ref) by "Local Engine Out" and the fast path of markout.
   static constexpr uint32_t DIRTY_VALUE = 1, DIRTY_TOUCH = 2, DIRTY_AUTOMODE = 4, DIRTY_SHOW = 8;
   uint32_t dirty = 0;
 

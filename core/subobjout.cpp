@@ -1,5 +1,7 @@
 // Sub-object notifications: each binding hands itself to the output thread that serves its
 // outside party (queue or ring, pending bits, wake event). Nothing here sends or waits.
+#include <atomic>
+
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "core/workqueue.h"
@@ -46,8 +48,8 @@ void SUBOBJECT::queueout() {
   if (core == nullptr || kind < 0 || kind >= SUBOBJKIND_COUNT) return;
   const OUTROUTE& route = outroutes[kind];
   if (route.queue == nullptr) return;
-  (core->queues.*route.queue).push(this);
-  (core->*route.event).set();
+  // A binding queued already is taken by its thread anyway: no new wake.
+  if ((core->queues.*route.queue).push(this)) (core->*route.event).set();
 }
 
 void SUBOBJECT::valueout(CHANGE_SOURCE) { queueout(); }
@@ -82,11 +84,19 @@ bool SUBOBJECT_VIEW_KNOB::hasoutput() const { return widget.get() != nullptr; }
 void SUBOBJECT_ENGINE::markout(uint32_t bits) {
   VORTHANE* core = thecore;
   if (core == nullptr) return;
+  // The caller stored the object's new state before this. Bits already pending belong to a
+  // binding that is queued (or being pushed); "Local Engine Out" takes them off (ordered
+  // with the fence) before it reads the object's state, so it sends the new state with
+  // them: nothing more to do, and no lock taken, while a fader moves faster than it sends.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  std::atomic_ref<uint32_t> pendingbits(dirty);
+  if ((pendingbits.load(std::memory_order_relaxed) & bits) == bits) return;
+  bool pending;
   {
     SCOPEDLOCK hold(core->enginelock);
-    dirty |= bits;
+    pending = pendingbits.fetch_or(bits, std::memory_order_seq_cst) != 0;
   }
-  queueout();
+  if (!pending) queueout();
 }
 
 void SUBOBJECT_ENGINE::valueout(CHANGE_SOURCE) { markout(DIRTY_VALUE); }

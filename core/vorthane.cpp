@@ -7,12 +7,14 @@
 #include <cstdio>
 
 #include "config/treeitem.h"
+#include "config/valuetable.h"
 #include "core/objfactory.h"
 #include "core/objtype.h"
 #include "core/subfactory.h"
 #include "core/aobject.h"
 #include "core/objectlayer.h"
 #include "foundation/records.h"
+#include "foundation/sysutil.h"
 
 VORTHANE* thecore = nullptr;
 
@@ -34,26 +36,62 @@ OBJECTLAYER objectlayer;
 VORTHANE::VORTHANE() {
   compilerstate = this;
   corethreads.bind(*this);
+  autosavetime = perfcounter();
 }
 
+// The threads go first, then the engine they called, then what the core owns, objects
+// before the compiled items they point at.
 VORTHANE::~VORTHANE() {
-  // No thread may run on what goes now: every thread of the core ends first (stopthreads
-  // normally stopped them), then the sockets they read and wrote close.
+  // No thread may run on what goes now: every thread of the core and every engine thread
+  // ends first (stopthreads normally stopped them), then the sockets they read and wrote
+  // close. A later core of the process starts with a thread list that is not stopping.
   corethreads.stopall();
+  enginehost.stopthreads();
+  threadlist.stopping.store(0, std::memory_order_release);
+  delete engine.exchange(nullptr, std::memory_order_acq_rel);
   for (int& s : sockets) {
     if (s >= 0) ::close(s);
     s = -1;
   }
-  // The object tree first (it owns every object and binding), then the item tree before the
-  // tables its expressions name.
+  // The queues and rings name bindings and objects of the tree: emptied without touching
+  // them, which go with their objects.
+  for (SUBOBJQUEUE* q : {&queues.viewqueue, &queues.orvqueue, &queues.grcqueue, &queues.hwqueue,
+                         &queues.gpioqueue, &queues.xbayqueue, &queues.enginequeue,
+                         &queues.monitorqueue, &queues.videoqueue, &queues.micprequeue}) {
+    q->clear();
+  }
+  for (OBJQUEUE* q : {&queues.scenequeue, &queues.fadequeue, &queues.fadework}) q->clear();
+  enginering.clear();
+  grcring.clear();
   // The lists name objects of the tree about to go (the program has one core; a test may
   // have cleared thecore already).
   if (objectlayer.clearlists != nullptr) objectlayer.clearlists();
+  clearviews();
+  hwinmap.clear();
+  // The object tree first (it owns every object and binding, and objects point at their
+  // items), then the item tree before the tables its expressions name.
   delete rootobject;
   rootobject = nullptr;
   delete rootitem;
   rootitem = nullptr;
+  plugins.removeall();
+  micprepaths.removeall();
+  queues.gpiochannels.removeall();
+  for (VALUETABLE*& table : tables) {
+    delete table;
+    table = nullptr;
+  }
+  tablecount = 0;
   if (thecore == this) thecore = nullptr;
+}
+
+void VORTHANE::setready(bool ready) {
+  running.store(ready ? 1 : 0, std::memory_order_release);
+  if (ready) {
+    enginehost.readyevent.set();
+  } else {
+    enginehost.readyevent.reset();
+  }
 }
 
 void VORTHANE::init() {
@@ -104,9 +142,8 @@ void VORTHANE::startthreads() {
   t.crossfadeevent.reset();
   t.start(ROLE_CROSSFADE);
   engineoutevent.reset();
-  std::atomic_ref<uint8_t>(enginestarting).store(1, std::memory_order_release);
-  if (!t.start(ROLE_ENGINEOUT))
-    std::atomic_ref<uint8_t>(enginestarting).store(0, std::memory_order_release);
+  enginestarting.store(1, std::memory_order_release);
+  if (!t.start(ROLE_ENGINEOUT)) enginestarting.store(0, std::memory_order_release);
   t.imagesendevent.reset();
   t.start(ROLE_IMAGESEND);
   // The extension-bay link (message 8192, buffer 100000, socket buffer 200000 bytes, TCP
@@ -184,5 +221,6 @@ void VORTHANE::clearviews() {
 }
 
 bool VORTHANE::dynamicincludes() const {
-  return workingconfig.enginefilekind == ENGINEFILE_COM && engine != nullptr;
+  return workingconfig.enginefilekind == ENGINEFILE_COM &&
+         engine.load(std::memory_order_acquire) != nullptr;
 }

@@ -18,6 +18,8 @@
 #include "core/outring.h"
 #include "core/corethreads.h"
 #include "core/devices.h"
+#include "core/enginehost.h"
+#include "core/engineiface.h"
 #include "core/readyflag.h"
 #include "core/workqueue.h"
 #include "foundation/carray.h"
@@ -26,7 +28,6 @@
 #include "platform/event.h"
 
 class AOBJECT;
-class ENGINE_IFACE;
 class SUBOBJECT;
 class TEXTSOURCE;
 class VIEWOBJECT;
@@ -53,23 +54,25 @@ enum CORESOCKET : int {
   CORESOCK_COUNT = 6,
 };
 
-// ---- Plug-in descriptors (filled by the engine host, read by the active encoder
-// parameter) ----
-// One parameter of a plug-in: its name and its number of steps (below 3: a switch).
-struct PLUGINPARM {
-  ASTRING name;
-  int32_t steps = 0;
-};
-// A plug-in's descriptor: its name, its parameters in order and its flag word (flag 1: the
-// plug-in's on state is its first parameter's value; clear: the value's logical not).
-struct PLUGINDESCR {
-  ASTRING name;
-  CARRAY<PLUGINPARM> parms;
-  uint32_t flags = 0;
-};
-// The descriptors by plug-in number, 4097 buckets; the table owns (deletes) them.
+// The plug-in descriptors (core/engineiface.h) by plug-in number, 4097 buckets; the table
+// owns (deletes) them. Written by the engine host, read by the active encoder parameter and
+// "Local Engine Out", both under the console lock.
 struct PLUGINTABLE : HASHTAB<PLUGINDESCR*, int> {
   PLUGINTABLE() : HASHTAB<PLUGINDESCR*, int>(10) { inithashtable(4097, false); }
+};
+
+// The console network page's state (the system pages own its logic): the edited, applied
+// and applying marks and the time of the last apply.
+struct NETPAGE {
+  uint8_t loaded = 0;
+  uint8_t edited = 0;
+  uint8_t applied = 0;
+  uint8_t applying = 0;
+  int64_t applytime = 0;  // counter time of the last apply
+  uint8_t dhcp = 0;
+  uint8_t address[4] = {};
+  uint8_t mask[4] = {255, 255, 255, 0};
+  uint8_t gateway[4] = {};
 };
 
 class VORTHANE : public COMPILERSTATE {
@@ -171,6 +174,8 @@ class VORTHANE : public COMPILERSTATE {
   // The console error list: enters or refreshes the entry of the code (replace: the text of
   // an existing entry is replaced). Any thread.
   void reporterror(int code, const char* text, int replace);
+  // Removes the error list's entries of the code. Any thread.
+  void clearerror(int code);
 
   // ---- Console state text (sinks in objects/statetext.h; built with the object layer) ----
   // The caller's thread (main window, set change, cue store and recall); the caller opens
@@ -222,10 +227,12 @@ class VORTHANE : public COMPILERSTATE {
 
   AOBJECT* rootobject = nullptr;  // root of the object tree; null until a HIERARCHY opened
 
-  int running = 0;             // 1 once the start-up is complete (the facade's setready)
   // The disk-space state the periodic call last reported; -1 (unknown) makes it report again.
   int lowdisk = -1;
-  uint8_t closing = 0;         // the main window is closing; threads end
+  // The ready flag: 1 once the start-up is complete (setready). Engine text lines and
+  // engine threads wait for it.
+  std::atomic<int> running{0};
+  std::atomic<uint8_t> closing{0};  // the main window is closing; threads end
   // The object tree is built, indexed and resolved; the start's thread alone sees it set
   // while it resolves (core/readyflag.h).
   READYFLAG hierarchyready;
@@ -264,8 +271,69 @@ class VORTHANE : public COMPILERSTATE {
   // next-strip counter are cleared and the current undo step is closed; then PANEL/TMTR is
   // set to its range - 1 (source UI). Console-lock rules of the setter.
   void tmtrrestart();
-  uint8_t enginestarting = 0;      // set before "Local Engine Out" starts; it clears it
-  ENGINE_IFACE* engine = nullptr;  // held by the engine host; null until created
+  // The timometer counts down by the elapsed seconds: with PANEL/TMTR at v != 0 it becomes
+  // v - range x seconds / period truncated toward zero (period: the options' timometer
+  // decay period on a Zembo console, else ANCIL/UPPER/DECAYTIME x 0.2 + 1 seconds), set
+  // with source UI on every call; a result below 0 gives 0 and closes the current undo
+  // step. Nothing at 0. The facade's tick.
+  void tmtrdecay(double seconds);
+  // ---- The engine and its host (core/enginehost.h) ----
+  // The engine-pending mark: set from construction and again by init before "Local Engine
+  // Out" starts; that thread clears it after every attempt to create the engine, so a
+  // start-up that waits for it never waits for ever. Any thread.
+  std::atomic<uint8_t> enginestarting{1};
+  // The engine: attached by its creator on "Local Engine Out", owned by the core, deleted by
+  // the shutdown after every thread ended (or by the core's destruction). Null when none.
+  std::atomic<ENGINE_IFACE*> engine{nullptr};
+  // The engine's creator, installed by the program before init (null: no engine is made).
+  ENGINECREATOR enginecreator = nullptr;
+  // The host the engine reports through; its threads run until the shutdown.
+  ENGDATA enginehost{*this};
+  // Sets (true) or clears the ready flag; setting it also releases the engine threads that
+  // wait for it. Main window's thread.
+  void setready(bool ready);
+  // The body of "Local Engine Out": creates the engine through the creator (the pending mark
+  // is cleared after the attempt; no engine: ends with 1), then until its stop passes each
+  // engine binding that queued itself and each engine key to the engine, outside the
+  // console lock. Returns 0 after the stop; the engine stays attached (the shutdown deletes
+  // it). On the thread.
+  unsigned localengineout(ROLETHREAD& thread);
+  // One pass of "Local Engine Out": the next queued engine binding and the next engine key,
+  // each to the engine (dropped without one); false when it took nothing from either. The
+  // thread repeats it until a pass takes nothing. The queue's and ring's one consumer.
+  bool engineoutpass();
+  // The body of "View Drawing": until its stop, empties the view queue on every wake (at
+  // least once a second) and hands each binding's widget its object's value; takes nothing
+  // from the queue once the core is closing. Returns 0. On the thread.
+  unsigned viewdrawing(ROLETHREAD& thread);
+  // The locate target of the time-code entry (set by the locate of the time-code keys), sent
+  // for XPORT/TIMECODE/LOCATE. Any thread.
+  std::atomic<uint32_t> locatetarget{0};
+
+  // ---- The periodic work's share of the core (the facade's periodic call) ----
+  // The units last seen alive (groupunit) and the firmware-job mark (firmwarejob): see the
+  // panel link's block below.
+  // The engine-connection page was dismissed, and when (counter time).
+  uint8_t connectdismissed = 0;
+  int64_t connectdismisstime = 0;
+  // Counter time of the last auto-save: the construction, so the first is due one period
+  // after it.
+  int64_t autosavetime = 0;
+  NETPAGE netpage;
+  // The view windows' parent (the main window), and the facade's option word (not read).
+  void* windowhandle = nullptr;
+  int option = 0;
+  // Asks the panel unit at address (IPv4, network byte order) to report `count` values from
+  // the control index on, of value size code sizecode. Any thread.
+  void hwrequest(uint32_t address, uint16_t control, int count, int sizecode);
+  // Draw the system pages the periodic call and the engine host redraw: the engine
+  // connection page, the dialog page of the page state, the network page, and the plug-in
+  // parameter page and add list (showinsertpage above). Main window's or engine thread.
+  void showconnectpage();
+  void showdialogpage();
+  void showippage();
+  void showparampage();
+  void showpluginlist();
 
   // ---- Outside devices (core/devices.h) ----
   // The creators the device links install before the start, and the devices the start

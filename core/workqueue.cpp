@@ -5,11 +5,7 @@
 
 namespace {
 
-// Link access of the two element types: 0 not queued, 1 last, else the next element.
-struct SUBOBJLINK {
-  static uintptr_t get(const SUBOBJECT* s) { return s->queuelink; }
-  static void set(SUBOBJECT* s, uintptr_t link) { s->queuelink = link; }
-};
+// Link access of the scene queue's elements: 0 not queued, 1 last, else the next element.
 struct OBJLINK {
   static uintptr_t get(const AOBJECT* o) { return reinterpret_cast<uintptr_t>(o->scenenext); }
   static void set(AOBJECT* o, uintptr_t link) { o->scenenext = reinterpret_cast<AOBJECT*>(link); }
@@ -57,15 +53,31 @@ SUBOBJQUEUE::~SUBOBJQUEUE() {
   lock.destroy();
 }
 
-void SUBOBJQUEUE::push(SUBOBJECT* s) {
+bool SUBOBJQUEUE::push(SUBOBJECT* s) {
   SCOPEDLOCK hold(lock);
-  pushlinked<SUBOBJLINK>(head, tail, s);
+  if (s == nullptr || s->queuelink != LINK_NONE) return false;
+  if (head.load(std::memory_order_relaxed) == nullptr) {
+    head.store(s, std::memory_order_release);
+  } else {
+    tail->queuelink = reinterpret_cast<uintptr_t>(s);
+  }
+  tail = s;
+  s->queuelink = LINK_LAST;
+  return true;
 }
 
 SUBOBJECT* SUBOBJQUEUE::pop(int32_t* value) {
+  if (head.load(std::memory_order_acquire) == nullptr) return nullptr;
   SCOPEDLOCK hold(lock);
-  SUBOBJECT* s = takehead<SUBOBJLINK>(head, tail);
-  if (s == nullptr) return nullptr;
+  SUBOBJECT* s = head.load(std::memory_order_relaxed);
+  if (s == nullptr) return nullptr;  // cleared meanwhile
+  const uintptr_t link = s->queuelink;
+  if (link == LINK_LAST || link == LINK_NONE) {
+    head.store(nullptr, std::memory_order_relaxed);
+    tail = nullptr;
+  } else {
+    head.store(reinterpret_cast<SUBOBJECT*>(link), std::memory_order_relaxed);
+  }
   if (value) *value = s->queuedvalue();
   s->latchowner();
   s->queuelink = LINK_NONE;
@@ -74,7 +86,7 @@ SUBOBJECT* SUBOBJQUEUE::pop(int32_t* value) {
 
 void SUBOBJQUEUE::clear() {
   SCOPEDLOCK hold(lock);
-  head = nullptr;
+  head.store(nullptr, std::memory_order_release);
   tail = nullptr;
 }
 

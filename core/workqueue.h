@@ -10,12 +10,15 @@
 // runs give one entry, handled with the latest state. The queues do not own their elements.
 //
 // Threads and locks: push, pop and clear hold the queue's own lock (re-entrant, so a caller
-// that holds it may push). Producers run on any thread, usually under the console lock
+// that holds it may push); a SUBOBJQUEUE's pop first looks at the head without the lock and
+// returns at once from an empty queue (only its one consumer pops, and producers only
+// append, so a head it saw stays the head until it takes it). Producers run on any thread, usually under the console lock
 // (the console lock is taken before a queue lock, never after); each queue has one consumer
 // thread. A producer that writes payload the consumer reads (the scene fields) holds the
 // queue's lock around both the payload and the push.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/subobject.h"
@@ -35,17 +38,18 @@ class SUBOBJQUEUE {
   SUBOBJQUEUE& operator=(const SUBOBJQUEUE&) = delete;
 
   // Appends s unless it is queued already (here or anywhere else); then s is the tail
-  // and its link is 1.
-  void push(SUBOBJECT* s);
+  // and its link is 1. True when it was appended (false: null, or queued already, so the
+  // consumer will take it anyway).
+  bool push(SUBOBJECT* s);
   // Takes the head off: stores its queuedvalue into *value when value is given, calls its
-  // latchowner, clears its link and returns it. Null when the queue is empty (nothing
-  // touched).
+  // latchowner, clears its link and returns it. Null, without taking the lock, when the
+  // queue is empty. The queue's one consumer thread.
   SUBOBJECT* pop(int32_t* value = nullptr);
   // head and tail := null; the links of queued elements are not touched.
   void clear();
 
-  SUBOBJECT* head = nullptr;  // first queued
-  SUBOBJECT* tail = nullptr;  // last queued
+  std::atomic<SUBOBJECT*> head{nullptr};  // first queued; written under the lock
+  SUBOBJECT* tail = nullptr;              // last queued; under the lock
   CRITSECT lock;
 };
 

@@ -24,6 +24,8 @@ bool CRITSECT::lock() noexcept {
   return false;
 }
 
+bool CRITSECT::trylock() noexcept { return pthread_mutex_trylock(&section) == 0; }
+
 void CRITSECT::unlock() noexcept { pthread_mutex_unlock(&section); }
 
 void CRITSECT::destroy() noexcept {

@@ -20,7 +20,10 @@ class CRITSECT {
 
   // Enters the section (re-entrant); true when entered, false after a failed enter.
   bool lock() noexcept;
-  // Leaves the section once; only after a successful lock().
+  // Enters the section only when that needs no wait (free, or held by the caller already);
+  // false, nothing entered, when another thread holds it. Never blocks.
+  bool trylock() noexcept;
+  // Leaves the section once; only after a successful lock() or trylock().
   void unlock() noexcept;
   // Frees the section's resources at most once however often it is called (the static
   // locks are destroyed through this at exit). The section must not be in use.

@@ -227,6 +227,23 @@ bool THREADLIST::remove(WORKTHREADBASE* thread) {
   return false;
 }
 
+bool THREADLIST::tryremove(WORKTHREADBASE* thread) {
+  if (!lock.trylock()) return false;
+  bool removed = false;
+  if (stopping.load(std::memory_order_acquire) == 0) {
+    for (WORKTHREADBASE** link = &head; *link; link = &(*link)->listnext) {
+      if (*link == thread) {
+        *link = thread->listnext;
+        thread->listnext = nullptr;
+        removed = true;
+        break;
+      }
+    }
+  }
+  lock.unlock();
+  return removed;
+}
+
 int THREADLIST::count() {
   SCOPEDLOCK hold(lock);
   int n = 0;

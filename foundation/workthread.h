@@ -180,6 +180,10 @@ class THREADLIST {
   bool add(WORKTHREADBASE* thread);
   // Unlinks the thread; false when it was not in the chain. Holds the lock.
   bool remove(WORKTHREADBASE* thread);
+  // As remove, but never waits: false, nothing changed, when another thread holds the lock
+  // (the shutdown's stop of all threads holds it while it waits for the threads) or the
+  // list is stopping. For a thread that takes itself out as it ends.
+  bool tryremove(WORKTHREADBASE* thread);
   // Number of threads in the chain. Holds the lock.
   int count();
 

@@ -3,9 +3,24 @@
 
 #include <arpa/inet.h>
 
+#include "core/engineiface.h"
+#include "core/vorthane.h"
 #include "foundation/sysutil.h"
 #include "links/network.h"
 #include "platform/netif.h"
+
+void coresetserver(VORTHANE& core, uint32_t address) {
+  // The engine stays attached until the shutdown, which ends this thread first.
+  ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire);
+  if (engine != nullptr) engine->setserver(address);
+}
+
+int coreprogress(VORTHANE& core) {
+  ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire);
+  return engine != nullptr ? engine->progress() : -1;
+}
+
+void coreclearerror(VORTHANE& core, int code) { core.clearerror(code); }
 
 LINKHOOKS linkhooks;
 PANELNET panelnet;

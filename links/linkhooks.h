@@ -22,6 +22,11 @@ struct ADAPTERADDRESS {
   bool running = true;   // the interface is up and connected (a cable in)
 };
 
+// The core's own engine and error list, the defaults of the record below. Any thread.
+void coresetserver(VORTHANE& core, uint32_t address);
+int coreprogress(VORTHANE& core);
+void coreclearerror(VORTHANE& core, int code);
+
 struct LINKHOOKS {
   // The performance counter (perfcounter when null).
   int64_t (*clock)() = nullptr;
@@ -32,12 +37,13 @@ struct LINKHOOKS {
   // (getnameinfo when null).
   bool (*hostbyaddress)(uint32_t address, char* name, size_t size) = nullptr;
 
-  // The engine the core holds (VORTHANE::engine), reached through the engine host: hands it
-  // the DAW address; its progress (-1 for no engine). Null: no engine to reach.
-  void (*setserver)(VORTHANE& core, uint32_t address) = nullptr;
-  int (*progress)(VORTHANE& core) = nullptr;
-  // The system pages' error withdrawal and network page redraw. Null: nothing to do.
-  void (*clearerror)(VORTHANE& core, int code) = nullptr;
+  // The engine the core holds (VORTHANE::engine): hands it the DAW address; its progress
+  // (-1 for no engine). The core's own by default; null: no engine to reach.
+  void (*setserver)(VORTHANE& core, uint32_t address) = coresetserver;
+  int (*progress)(VORTHANE& core) = coreprogress;
+  // The system pages' error withdrawal (the core's clearerror by default) and network page
+  // redraw. Null: nothing to do.
+  void (*clearerror)(VORTHANE& core, int code) = coreclearerror;
   void (*showippage)(VORTHANE& core) = nullptr;
 
   // Periods in milliseconds: the active-sense request and the network monitor's look.

@@ -8,6 +8,7 @@
 
 void installlinks(THREADROLES& roles) {
   roles.network = opennetwork;
+  roles.hwrequest = hwrequest;
   struct ENTRY {
     THREADROLE role;
     unsigned (*run)(const ROLECALL&);

@@ -187,7 +187,7 @@ unsigned hardwarein(const ROLECALL& call) {
   VORTHANE& core = call.core;
   ROLETHREAD& thread = call.thread;
   auto closing = [&core] {
-    return std::atomic_ref<uint8_t>(core.closing).load(std::memory_order_acquire) != 0;
+    return core.closing.load(std::memory_order_acquire) != 0;
   };
   while (!std::atomic_ref<uint8_t>(core.networkready).load(std::memory_order_acquire)) {
     if (thread.stopevent()->wait(READYLOOK_MS)) return 0;

@@ -305,7 +305,7 @@ unsigned hardwareout(const ROLECALL& call) {
 unsigned activesense(const ROLECALL& call) {
   VORTHANE& core = call.core;
   for (;;) {
-    if (std::atomic_ref<uint8_t>(core.closing).load(std::memory_order_acquire)) return 0;
+    if (core.closing.load(std::memory_order_acquire)) return 0;
     if (call.thread.stopevent()->wait(linkhooks.activesensems)) return 0;
     hwrequest(core, htonl(panelnet.broadcast.load(std::memory_order_relaxed)), 0, 1, 1);
   }

@@ -201,7 +201,9 @@ class AOBJECT_CHANEQON : public AOBJECT_TOGGLE {
 class AOBJECT_CHANPIC : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANPIC)
-  uint8_t picstate = 1;  // behaviour state
+  // The next drawing reloads the strip picture (set by the strip-image copy and the set
+  // change; the channel picture clears it).
+  uint8_t reload = 1;
 };
 
 class AOBJECT_CHNAB : public AOBJECT_TOGGLE {

@@ -287,6 +287,13 @@ class CONSOLESTATE {
   // Automatic touch on or off (MONLOWER/ATOUCH/LED); off releases every engine-linked
   // object's touch.
   void setautotouch(bool on);
+  // Copies one file (at most 30000 bytes) keeping its write time; false when it could not.
+  // The file copies of the system pages are not part of the program yet: nothing is copied.
+  bool copyfile(const char* source, const char* destination);
+  // Saves the current set's files when a set is loaded; with another index than the current
+  // set's, then loads that set; -1 only saves. The sets are not part of the program yet:
+  // nothing is saved or loaded.
+  void changeset(int set);
   // Back to the start page: page and function mode 1 and page 2 after a system-page reset
   // when the configured start-page mode is 2, else 0 and page 0.
   void resetpage();
@@ -538,6 +545,16 @@ class CONSOLESTATE {
   ASTRING texts[2];
   AOBJECT* meterlists[5] = {};
   uint8_t stripsdirty = 1;
+  // ---- The periodic and meter work of the core (the facade) ----
+  // A new strip image waits to be copied to the strip displays (set by the control
+  // mailslot's announcement, cleared once copied). Main window's thread.
+  uint8_t newstripimage = 0;
+  // Every channel meter falls on the next meter step, not only the shown ones (set by the
+  // layer keys; the meter decay reads and clears it).
+  uint8_t meterrefresh = 0;
+  // The GUI flavour sent to the graphic consoles ("STD" unless the registry names one);
+  // written by the periodic call, copied by "Graphic Console Out".
+  ASTRING guiflavour;
   // Time-code entry and locate state; tcstate[1] is the time code showtimecode shows.
   int32_t tcstate[2] = {};
   uint8_t tcbyte = 0;

@@ -167,9 +167,9 @@ PLUGINDESCR* insertdescriptor(int slot) {
   PLUGINDESCR* d = nullptr;
   return thecore->plugins.lookup(ident->getvalue(), d) ? d : nullptr;
 }
-// Parameter i of the descriptor, null outside its list.
-const PLUGINPARM* descriptorparm(const PLUGINDESCR* d, int i) {
-  return d != nullptr && i >= 0 && i < d->parms.getsize() ? &d->parms[i] : nullptr;
+// Parameter i of the descriptor, null outside its list or where it describes none.
+const PLUGINPARMDESCR* descriptorparm(const PLUGINDESCR* d, int i) {
+  return d != nullptr && d->params != nullptr && i >= 0 && i < d->count ? d->params[i] : nullptr;
 }
 
 // Holds the console lock of the core when there is one.
@@ -352,9 +352,9 @@ void CONSOLESTATE::setactiveitem(CHANGE_SOURCE /*source*/, int code, int index) 
   if (page == 40 && insertsel >= 0 && code == PARM_PLUGIN) {
     PLUGINDESCR* d = insertdescriptor(insertsel);
     int32_t v = 0;
-    if (d != nullptr && d->parms.getsize() > 0) {
+    if (d != nullptr && d->count > 0) {
       const int32_t p = valueof(t.insparm, insertsel, 0);
-      v = (d->flags & 1u) != 0 ? p : (p == 0 ? 1 : 0);
+      v = (d->flags & 1) != 0 ? p : (p == 0 ? 1 : 0);
     }
     setactiveitemvalue(v);
   } else if (page == 15 && code == PARM_MICPRE && index == activeindex) {
@@ -370,7 +370,7 @@ void CONSOLESTATE::setactiveitem(CHANGE_SOURCE /*source*/, int code, int index) 
     setactiveitemvalue(machine[1] == machine[2] ? 1 : 0);
   } else if (page == 42 && code == PARM_PLUGIN && index == insparmsel) {
     const int i = index + parmoffset;
-    const PLUGINPARM* p = descriptorparm(insertdescriptor(insertsel), i);
+    const PLUGINPARMDESCR* p = descriptorparm(insertdescriptor(insertsel), i);
     setactiveitemvalue(p != nullptr && p->steps < 3 ? valueof(t.insparm, insertsel, i) : 0);
   } else if (page == 33) {
     PARMROWINFO row;
@@ -405,7 +405,7 @@ void CONSOLESTATE::setactivevalue(CHANGE_SOURCE source, int code, int index, int
   double v = 0;
   if (page == 42 && code == PARM_PLUGIN && index == insparmsel) {
     const int i = index + parmoffset;
-    const PLUGINPARM* p = descriptorparm(insertdescriptor(insertsel), i);
+    const PLUGINPARMDESCR* p = descriptorparm(insertdescriptor(insertsel), i);
     set = true;
     if (p != nullptr && p->steps >= 3) {
       v = static_cast<double>(valueof(t.insparm, insertsel, i)) * target->range / p->steps;
@@ -472,11 +472,11 @@ void CONSOLESTATE::selectinsparm(CHANGE_SOURCE source, int row, bool force) {
   insparmsel = row;
 
   const int i = row + parmoffset;
-  const PLUGINPARM* p = descriptorparm(insertdescriptor(insertsel), i);
+  const PLUGINPARMDESCR* p = descriptorparm(insertdescriptor(insertsel), i);
   char name[260] = {};
   int steps = 0;
   if (p != nullptr) {
-    std::snprintf(name, sizeof name, "%.256s", static_cast<const char*>(p->name));
+    std::snprintf(name, sizeof name, "%.256s", p->name != nullptr ? p->name : "");
     steps = p->steps;
   }
   if (steps >= 3) {

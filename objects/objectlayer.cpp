@@ -8,6 +8,7 @@
 #include "core/vorthane.h"
 #include "objects/classtable.h"
 #include "objects/consolestate.h"
+#include "objects/enginehost.h"
 #include "objects/meterlists.h"
 #include "objects/modememory.h"
 
@@ -17,6 +18,7 @@ void installobjectlayer() {
   objectlayer.startconsolestate = &startconsolestate;
   objectlayer.capturemode = &capturemodememory;
   objectlayer.capturelearn = &capturelearnmap;
+  installenginehost(objectlayer);
 }
 
 void startconsolestate(VORTHANE& core) {

@@ -4,7 +4,7 @@
 class VORTHANE;
 
 // Fills the core's object-layer record (class table, meter lists, console-state start step,
-// base captures). The program, and every test or tool program that builds a console, calls
+// base captures, the engine host's console-state operations). The program, and every test or tool program that builds a console, calls
 // it once before it creates a core. Idempotent; no locks.
 void installobjectlayer();
 

@@ -10,6 +10,7 @@ class AOBJECT_ACTIVE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ACTIVE)
   int64_t lastseen = 0;         // counter time of the panel's last state input
+  int64_t alivetime = 0;        // counter time of the panel's last alive message
   uint8_t reported = 0;         // the panel's version was reported too old
   uint32_t firmware = 0;        // major x 1000 + minor, 0 while stale
   int32_t version[5] = {};      // version words

@@ -44,7 +44,9 @@ class AOBJECT_VERSION : public AOBJECT_HWREQUEST {
 class AOBJECT_JOGPOSN : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_JOGPOSN)
-  int32_t posnstate = 0;  // behaviour state
+  // The position the engine binding last sent: "Local Engine Out" sends the movement since
+  // then. Under the engine-out lock.
+  int32_t lastsent = 0;
 };
 
 // Base only: never built from a class code.

@@ -28,6 +28,7 @@ struct ASSIGNTYPES {
   int undoled = typeofpath("MONLOWER/UNDOLED");
   int redoled = typeofpath("MONLOWER/REDOLED");
   int tmtr = typeofpath("PANEL/TMTR");
+  int decaytime = typeofpath("ANCIL/UPPER/DECAYTIME");
 };
 constexpr ASSIGNTYPES assigntypes{};
 
@@ -152,6 +153,29 @@ void VORTHANE::tmtrrestart() {
     consolestate.markundo();
   }
   tmtr->change(tmtr->range - 1, SRC_UI);
+}
+
+void VORTHANE::tmtrdecay(double seconds) {
+  STATEHOLD hold;
+  AOBJECT* tmtr = getobject(assigntypes.tmtr);
+  if (tmtr == nullptr) return;
+  const int32_t v = tmtr->getvalue();
+  if (v == 0) return;
+  double period = 0;
+  if (workingconfig.zembo != 0) {
+    period = static_cast<double>(consoleoptions.tmtrdecay);
+  } else {
+    AOBJECT* decay = getobject(assigntypes.decaytime);
+    period = (decay != nullptr ? decay->getvalue() : 0) * 0.2 + 1;
+  }
+  if (!(period > 0)) return;  // no period: the timometer stands
+  const double r = static_cast<double>(v) - static_cast<double>(tmtr->range) * seconds / period;
+  // Truncated toward zero: a real result above -1 gives 0 without closing the step (the
+  // next restart closes it); at -1 or below the step is closed now.
+  const bool expired = r <= -1.0;
+  const int32_t n = expired ? 0 : static_cast<int32_t>(r);
+  tmtr->change(n < 0 ? 0 : n, SRC_UI);
+  if (expired) consolestate.markundo();
 }
 
 void CONSOLESTATE::assignstrip(int type, int number, int strip, uint8_t noundo,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,28 +151,35 @@ TEST(StartupTest, DescriptionFolderOutsideTheDeveloperTree) {
 
 // ---- Predefined configuration symbols ----
 
+// A facade made as the program makes it, its core's threads started; shut down at the end.
 class DefineTest : public FRESHSTATE {
  protected:
   void SetUp() override {
     FRESHSTATE::SetUp();
-    thecore = facade.core();
-    facade.core()->mediasense = false;
-    installroles(*facade.core());
-    facade.core()->init();
+    owner.reset(createkvxconnect(1001));
+    facade = static_cast<KVXCONNECT_IMPL*>(owner.get());
+    facade->core->mediasense = false;
+    installroles(*facade->core);
+    facade->core->init();
   }
-  KVXCONNECT facade;
+  void TearDown() override {
+    EXPECT_TRUE(facade->shutdown());
+    FRESHSTATE::TearDown();
+  }
+  std::unique_ptr<KVXCONNECT> owner;
+  KVXCONNECT_IMPL* facade = nullptr;
 };
 
 TEST_F(DefineTest, VersionSymbols) {
-  facade.defineversion("HUI", 3);
-  VORTHANE& core = *facade.core();
+  facade->defineversion("HUI", 3);
+  VORTHANE& core = *facade->core;
   EXPECT_EQ(symbolvalue(core, "VERSION_HUI"), 0);
   EXPECT_EQ(symbolvalue(core, "VERSION_ALLTLM"), 0);
   EXPECT_EQ(symbolvalue(core, "VERSION_ALLHUI"), 0);
   EXPECT_EQ(symbolvalue(core, "ENGVERSION"), 3);
-  EXPECT_NO_THROW(facade.defineversion("HUI", 3));
+  EXPECT_NO_THROW(facade->defineversion("HUI", 3));
   try {
-    facade.defineversion("HUI", 4);
+    facade->defineversion("HUI", 4);
     ADD_FAILURE() << "no error";
   } catch (PROTOCOMPERR code) {
     EXPECT_EQ(code, COMPERR_REDEFINITION);
@@ -182,8 +190,8 @@ TEST_F(DefineTest, VersionSymbols) {
 TEST_F(DefineTest, ModelSymbolsByExtensionBayLayout) {
   workingconfig.extbaylayout = 5;
   workingconfig.zembo = 0;
-  facade.definemodel("24", 48, 2, 0);
-  VORTHANE& core = *facade.core();
+  facade->definemodel("24", 48, 2, 0);
+  VORTHANE& core = *facade->core;
   EXPECT_EQ(symbolvalue(core, "CONSOLEMODEL_24"), 0);
   EXPECT_EQ(symbolvalue(core, "NORVCHANS"), 48);
   EXPECT_EQ(symbolvalue(core, "NORVLAYERS"), 2);
@@ -200,27 +208,29 @@ TEST_F(DefineTest, LayoutsAndTheZemboFlag) {
   const CASE cases[] = {{0, nullptr}, {1, "ZEMBOEXT_L"}, {2, "ZEMBOEXT_R"}, {3, "ZEMBOEXT_L"},
                         {4, "ZEMBOEXT_R"}, {6, "ZEMBOEXT_2"}, {7, nullptr}, {9, nullptr}};
   for (const CASE& c : cases) {
-    KVXCONNECT other;
-    other.core()->mediasense = false;
-    other.core()->init();
+    std::unique_ptr<KVXCONNECT> made(createkvxconnect(1001));
+    auto& other = static_cast<KVXCONNECT_IMPL&>(*made);
+    other.core->mediasense = false;
+    other.core->init();
     workingconfig.extbaylayout = c.layout;
     workingconfig.zembo = 1;
     other.definemodel("16", 1, 1, 1);
     for (const char* s : {"ZEMBOEXT_L", "ZEMBOEXT_R", "ZEMBOEXT_2"})
-      EXPECT_EQ(defined(*other.core(), s), c.symbol != nullptr && std::string(s) == c.symbol)
+      EXPECT_EQ(defined(*other.core, s), c.symbol != nullptr && std::string(s) == c.symbol)
           << c.layout << " " << s;
-    EXPECT_TRUE(defined(*other.core(), "ZEMBOSERIES"));
+    EXPECT_TRUE(defined(*other.core, "ZEMBOSERIES"));
+    EXPECT_TRUE(other.shutdown());
   }
 }
 
 TEST_F(DefineTest, DeviceKeySetSkinAndLongNames) {
   std::string longname(300, 'A');
-  facade.definemonitor(longname.c_str());
-  facade.definevideo("PYXIS");
-  facade.definemicpre("NONE");
-  facade.definekeyset(2);
-  facade.defineskin(5);
-  VORTHANE& core = *facade.core();
+  facade->definemonitor(longname.c_str());
+  facade->definevideo("PYXIS");
+  facade->definemicpre("NONE");
+  facade->definekeyset(2);
+  facade->defineskin(5);
+  VORTHANE& core = *facade->core;
   EXPECT_TRUE(defined(core, ("MONENGINE_" + longname.substr(0, 256)).c_str()));
   EXPECT_FALSE(defined(core, ("MONENGINE_" + longname.substr(0, 257)).c_str()));
   EXPECT_EQ(symbolvalue(core, "VIDPLAY_PYXIS"), 0);
@@ -240,8 +250,8 @@ TEST_F(DefineTest, TheSymbolsOfTheConfigurationValues) {
   values.videokind = 2;  // no such device: nothing
   values.derive();
   setenginenames(values);
-  defineconfiguration(facade, values);
-  VORTHANE& core = *facade.core();
+  defineconfiguration(*facade, values);
+  VORTHANE& core = *facade->core;
   EXPECT_EQ(symbolvalue(core, "VERSION_THU"), 0);
   EXPECT_EQ(symbolvalue(core, "ENGVERSION"), 0);
   EXPECT_EQ(symbolvalue(core, "CONSOLEMODEL_16"), 0);
@@ -255,12 +265,14 @@ TEST_F(DefineTest, TheSymbolsOfTheConfigurationValues) {
   EXPECT_EQ(symbolvalue(core, "SKINVERSION"), 1);
 
   // Key set 0 defines no key set symbol.
-  KVXCONNECT other;
-  other.core()->mediasense = false;
-  other.core()->init();
+  std::unique_ptr<KVXCONNECT> made(createkvxconnect(1001));
+  auto& other = static_cast<KVXCONNECT_IMPL&>(*made);
+  other.core->mediasense = false;
+  other.core->init();
   values.keyset = 0;
   defineconfiguration(other, values);
-  EXPECT_FALSE(defined(*other.core(), "POSTPANELKEYSET"));
+  EXPECT_FALSE(defined(*other.core, "POSTPANELKEYSET"));
+  EXPECT_TRUE(other.shutdown());
 }
 
 // ---- Compile error text ----
@@ -268,7 +280,7 @@ TEST_F(DefineTest, TheSymbolsOfTheConfigurationValues) {
 TEST_F(DefineTest, CompileErrorTextAndScrambledFiles) {
   fs::path dir = tempfolder("err");
   std::ofstream(dir / "bad.xmc") << "// one\nHIERARCHY {\n  SECTION MIX (\n";
-  VORTHANE& core = *facade.core();
+  VORTHANE& core = *facade->core;
   std::string folder = dir.string() + "/";
   core.configfolder = folder.c_str();
   PROTOCOMPERR code = COMPERR_HANDLED;
@@ -335,7 +347,7 @@ const char* CHANNELS =
 
 TEST_F(DefineTest, TheStartResolvesBeforeTheTreeIsReadyAndSetsTheChannelWindows) {
   fs::path dir = tempfolder("start");
-  VORTHANE& core = *facade.core();
+  VORTHANE& core = *facade->core;
   ASSERT_EQ(compileandstart(core, dir, CHANNELS), -1);
   EXPECT_EQ(core.hierarchyready, 1);
   uint8_t seen = 0;
@@ -356,7 +368,7 @@ TEST_F(DefineTest, TheStartResolvesBeforeTheTreeIsReadyAndSetsTheChannelWindows)
 
 TEST_F(DefineTest, AStartWhoseResolveFailsLeavesTheTreeClosedToEveryThread) {
   fs::path dir = tempfolder("badstart");
-  VORTHANE& core = *facade.core();
+  VORTHANE& core = *facade->core;
   std::string text = std::string(CHANNELS) +
                      "HARDWARE {\n SECTION MIX {\n  SECTION CHAN {\n   OBJECT ON {\n"
                      "    IN ( class=INT ip=\"3.5\" addr=7 )\n   }\n  }\n }\n}\n";

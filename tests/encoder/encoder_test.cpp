@@ -3,6 +3,8 @@
 // console compiled from a description.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -443,13 +445,20 @@ TEST_F(ENCODER, SettingsOfTheStripDisplaysRebuildTheWorkStripTexts) {
   EXPECT_STRNE(text->text, "stale");
 }
 
+// A parameter descriptor with its name and step count.
+PLUGINPARMDESCR* plugparm(const char* name, int steps) {
+  auto* p = new PLUGINPARMDESCR_IDENT;
+  p->name = new char[std::strlen(name) + 1];
+  std::strcpy(p->name, name);
+  p->steps = steps;
+  return p;
+}
+
 TEST_F(ENCODER, PluginRows) {
   auto* d = new PLUGINDESCR;
-  d->parms.setsize(2);
-  d->parms[0].name = "Drive";
-  d->parms[0].steps = 100;
-  d->parms[1].name = "Bypass";
-  d->parms[1].steps = 2;
+  d->setcount(2);
+  d->params[0] = plugparm("Drive", 100);
+  d->params[1] = plugparm("Bypass", 2);
   core.plugins[7] = d;
   object("SELECT/INSERT/IDENT", 1)->storevalue(7);
   object("SELECT/INSERT/PARM", 1, 0)->storevalue(50);

@@ -92,7 +92,7 @@ TEST_F(STRIPCOPY, TextObjectStoresItsTextAndTellsOnlyAChange) {
 
 TEST_F(STRIPCOPY, CopyShowsTheTitlePluginNamesAndDestinationNames) {
   auto* reverb = new PLUGINDESCR;  // the core's plug-in map owns it
-  reverb->name = "Reverb";
+  reverb->settitle("Reverb");
   core.plugins[7] = reverb;
   mirrorhooks.sendname = nameofsend;
   int engine = 0;  // any non-null engine: the name service is a hook

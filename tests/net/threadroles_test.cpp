@@ -110,10 +110,8 @@ TEST_F(RolesMT, InitStartsEveryRoleInOrderWithThePlaceholders) {
     EXPECT_EQ(started(), c.names);
     EXPECT_EQ(core->nomediasense, c.mediasense ? 0 : 1);
     EXPECT_EQ(threadlist.count(), int(c.names.size()));
-    // Without an engine host "Local Engine Out" ends the engine start at once.
-    EXPECT_TRUE(nettest::eventually([&] {
-      return std::atomic_ref<uint8_t>(core->enginestarting).load() == 0;
-    }));
+    // Without an engine creator "Local Engine Out" ends the engine start at once.
+    EXPECT_TRUE(nettest::eventually([&] { return core->enginestarting.load() == 0; }));
     // Without links there is no network: no socket, no thread, no ready flag.
     EXPECT_FALSE(core->startnetwork());
     EXPECT_EQ(core->networkready, 0);

@@ -276,7 +276,7 @@ class PANELFIXTURE : public FRESHSTATE {
   }
   void TearDown() override {
     if (core) {
-      std::atomic_ref<uint8_t>(core->closing).store(1);
+      core->closing.store(1);
       core->stopthreads();
     }
     setinstancemutex(nullptr);

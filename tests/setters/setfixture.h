@@ -155,11 +155,13 @@ class SETTERS : public FRESHSTATE {
     while (q.pop() != nullptr) n++;
     return n;
   }
-  // Empties every queue and ring and resets the wake events.
+  // Empties every queue and ring and resets the wake events; an engine binding's pending
+  // bits go with it, as "Local Engine Out" takes them.
   void drainall() {
     if (!core) return;
     for (auto& [name, q] : queuelist()) {
-      while (q->pop() != nullptr) {
+      while (SUBOBJECT* b = q->pop()) {
+        if (SUBOBJECT_ENGINE* e = toengine(b)) e->dirty = 0;
       }
     }
     OUTRING::ENTRY e;

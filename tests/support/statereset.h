@@ -2,8 +2,9 @@
 // and fuzz inputs sharing one process do not see each other's changes. Plain functions
 // without GoogleTest, for the fuzz targets too (tests/support/freshstate.h is the fixture).
 // Call them while no other thread uses the object tree or the console state (the core's own
-// threads only wait for their stop). The object-layer record the test program installed
-// stays.
+// threads only wait for their stop, or drain queues that no binding of a test tree reaches
+// unless the test put it there: "View Drawing" and "Local Engine Out"). The object-layer
+// record the test program installed stays.
 #pragma once
 
 #include <cstring>

@@ -1,0 +1,9 @@
+// The system pages are drawn by the page layer; until it is part of the program, the draws
+// the periodic call and the engine host ask for do nothing.
+#include "core/vorthane.h"
+
+void VORTHANE::showconnectpage() {}
+void VORTHANE::showdialogpage() {}
+void VORTHANE::showippage() {}
+void VORTHANE::showparampage() {}
+void VORTHANE::showpluginlist() {}

@@ -1,0 +1,347 @@
+// The core's share of the timers, on the facade with a test clock (milliseconds) and a test
+// disk: the periodic housekeeping, the tick with the timometer, the meter decay and the
+// engine's meter blocks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/kvxconnect.h"
+#include "core/aobject.h"
+#include "core/vorthane.h"
+#include "foundation/records.h"
+#include "objects/casts.h"
+#include "objects/consolestate.h"
+#include "objects/pages.h"
+#include "tests/engine/enginefakes.h"
+#include "tests/support/consoletree.h"
+#include "tests/support/freshstate.h"
+
+namespace {
+
+const char* TREE = R"(
+MAPPINGS {
+  TABLE ONES ( count=256 ) {
+    FUNCTOR I ( value="1" count=256 )
+  }
+  TABLE SELTAB ( count=3 ) {
+    DATA "9, 10, 11"
+  }
+}
+HIERARCHY {
+  SECTION MIX {
+    SECTION CHAN ( count=4 ) {
+      OBJECT SEL ( range=2 )
+      OBJECT INUSE ( range=2 value=1 )
+      OBJECT METER ( range=256 )
+    }
+  }
+  SECTION WORK {
+    SECTION CHAN ( count=8 ) {
+      OBJECT SELTYPE ( range=9 value=8 )
+      OBJECT SELNO ( range=240 )
+      OBJECT HOLD ( range=256 )
+      OBJECT FADERTOUCH ( range=2 )
+      OBJECT METER ( range=256 )
+    }
+  }
+  SECTION FADERPANEL {
+    OBJECT ACTIVE ( count=2 )
+  }
+  SECTION POSTPANEL {
+    SECTION GROUP0 ( count=4 ) {
+      OBJECT SELNO ( range=16 table=SELTAB )
+    }
+  }
+  SECTION XPORT {
+    SECTION METER ( count=8 ) {
+      OBJECT LEVEL ( range=256 )
+    }
+    SECTION FIELD ( count=1 ) {
+      OBJECT LEVEL ( count=16 range=256 table=ONES )
+    }
+  }
+  SECTION PANEL {
+    OBJECT TMTR ( range=100 )
+  }
+  SECTION ANCIL {
+    SECTION UPPER {
+      OBJECT DECAYTIME ( range=50 )
+    }
+  }
+  SECTION DIALOGPAGE {
+    OBJECT PROGRESS ( count=1 range=101 )
+  }
+}
+)";
+
+int64_t testnow = 0;
+int64_t testclock() { return testnow; }
+uint64_t freebytes = 0;
+bool testdisk(uint64_t* bytes) {
+  *bytes = freebytes;
+  return true;
+}
+
+class CoreWork : public FRESHSTATE {
+ protected:
+  void SetUp() override {
+    FRESHSTATE::SetUp();
+    enginetest::capturetrace();
+    owner.reset(createkvxconnect(1001));
+    facade = static_cast<KVXCONNECT_IMPL*>(owner.get());
+    core = facade->core;
+    core->mediasense = false;
+    core->init();
+    ASSERT_TRUE(buildconsole(*core, TREE));
+    facade->clock = testclock;
+    facade->frequency = 1000;
+    facade->freespace = testdisk;
+    testnow = 100000;
+    freebytes = uint64_t{5000} * 1000000;
+    core->autosavetime = 0;
+  }
+  void TearDown() override {
+    EXPECT_TRUE(facade->shutdown());
+    FRESHSTATE::TearDown();
+  }
+
+  AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
+    return fixtureobject(*core, path, i1, i2, 0);
+  }
+  int32_t value(const char* path, int i1 = 0, int i2 = 0) {
+    AOBJECT* o = object(path, i1, i2);
+    return o != nullptr ? o->getvalue() : -999;
+  }
+  AOBJECT_ACTIVE* panel(int i) { return toactive(object("FADERPANEL/ACTIVE", i)); }
+  int32_t hold(int strip) { return value("WORK/CHAN/HOLD", strip); }
+
+  std::unique_ptr<KVXCONNECT> owner;
+  KVXCONNECT_IMPL* facade = nullptr;
+  VORTHANE* core = nullptr;
+};
+
+TEST_F(CoreWork, NothingAtAllBeforeTheNetworkIsUp) {
+  consoleoptions.autosave = 1;
+  consoleoptions.diskwarn = 1000000;
+  core->networkready = 0;
+  facade->periodic();
+  EXPECT_EQ(enginetest::tracecount("Auto-saving"), 0);
+  EXPECT_EQ(core->lowdisk, -1);
+  EXPECT_EQ(consolestate.page, 0) << "no connection page either";
+}
+
+TEST_F(CoreWork, AutoSaveOncePerPeriod) {
+  core->networkready = 1;
+  consoleoptions.autosave = 1;
+  testnow = 60000;
+  facade->periodic();
+  EXPECT_EQ(enginetest::tracecount("Auto-saving"), 0);
+  testnow = 60001;
+  facade->periodic();
+  EXPECT_EQ(enginetest::tracecount("Auto-saving"), 1);
+  EXPECT_EQ(core->autosavetime, 60001);
+  testnow = 62000;
+  facade->periodic();
+  EXPECT_EQ(enginetest::tracecount("Auto-saving"), 1);
+}
+
+TEST_F(CoreWork, LowDiskSpaceIsReportedOnceAndClearedOnce) {
+  core->networkready = 1;
+  consoleoptions.diskwarn = 1000;
+  freebytes = uint64_t{999} * 1000000 + 999999;
+  facade->periodic();
+  facade->periodic();
+  EXPECT_EQ(enginetest::tracecount("Console error 16: 999 Mbytes left"), 1);
+  EXPECT_EQ(core->lowdisk, 1);
+  freebytes = uint64_t{1000} * 1000000;
+  facade->periodic();
+  facade->periodic();
+  EXPECT_EQ(enginetest::tracecount("Console error 16 cleared"), 1);
+  EXPECT_EQ(core->lowdisk, 0);
+
+  consoleoptions.diskwarn = 0;
+  freebytes = 0;
+  facade->periodic();
+  EXPECT_EQ(core->lowdisk, 0) << "a threshold of 0 never reports low space";
+}
+
+TEST_F(CoreWork, DeadFaderPanelsHoldTheirStrips) {
+  core->networkready = 1;
+  core->groupunit[4] = 1;  // the console is seen
+  const int64_t stale = testnow - 16000;
+  panel(0)->lastseen = panel(0)->alivetime = stale;
+  panel(1)->lastseen = stale;
+  panel(1)->alivetime = testnow - 1000;  // one recent time: alive
+  object("WORK/CHAN/FADERTOUCH", 1)->storevalue(1);
+  object("WORK/CHAN/HOLD", 5)->storevalue(7);
+
+  facade->periodic();  // the first pass that sees the console does nothing
+  EXPECT_EQ(hold(0), 0);
+  EXPECT_EQ(hold(5), 7);
+
+  facade->periodic();
+  for (int j = 0; j < 4; j++) EXPECT_EQ(hold(j), 1) << j;
+  EXPECT_EQ(value("WORK/CHAN/FADERTOUCH", 1), 0);
+  EXPECT_EQ(hold(5), 0) << "the second pass releases the live panels' strips once";
+
+  object("WORK/CHAN/HOLD", 0)->storevalue(0);
+  object("WORK/CHAN/HOLD", 5)->storevalue(7);
+  facade->periodic();
+  EXPECT_EQ(hold(0), 1) << "held again every period";
+  EXPECT_EQ(hold(5), 7);
+}
+
+TEST_F(CoreWork, NoDeadPanelsOnTheFirstZemboPanelsOrWithTheConsoleMissing) {
+  struct CASE {
+    uint8_t zembo;
+    uint8_t missing;
+  };
+  for (const CASE c : {CASE{1, 0}, CASE{0, 1}}) {
+    SCOPED_TRACE(c.zembo);
+    workingconfig.zembo = c.zembo;
+    workingconfig.faderstrips = 16;  // fader panels 0 to 3 are the Zembo console's own
+    consoleoptions.consolemissing = c.missing;
+    core->networkready = 1;
+    panel(0)->lastseen = panel(0)->alivetime = testnow - 16000;
+    panel(1)->lastseen = panel(1)->alivetime = testnow - 16000;
+    for (int j = 0; j < 8; j++) object("WORK/CHAN/HOLD", j)->storevalue(0);
+    for (int pass = 0; pass < 3; pass++) facade->periodic();
+    for (int j = 0; j < 8; j++) EXPECT_EQ(hold(j), 0) << j;
+  }
+}
+
+TEST_F(CoreWork, PostPanelWindowFromTheUnitAliveInGroupNine) {
+  core->networkready = 1;
+  core->groupunit[9] = 10;
+  facade->periodic();
+  EXPECT_EQ(consolestate.postwindow, 4);
+  core->groupunit[9] = 12;
+  facade->periodic();
+  EXPECT_EQ(consolestate.postwindow, -1);
+}
+
+TEST_F(CoreWork, ConnectionPageWhileTheEngineIsNotConnected) {
+  core->networkready = 1;
+  facade->periodic();  // no engine counts as progress 0
+  EXPECT_EQ(consolestate.page, 47);
+  EXPECT_EQ(consolestate.fmode, 47);
+  enginetest::ENGINELOG log;
+  core->enginehost.attachengine(new enginetest::RECORDINGENGINE(log));
+  facade->periodic();
+  EXPECT_EQ(value("DIALOGPAGE/PROGRESS"), 100);
+  EXPECT_EQ(consolestate.page, 0);
+  delete core->engine.exchange(nullptr);
+}
+
+// ---- The meter decay ----
+
+TEST_F(CoreWork, MeterStepsAreCountedFromTheClockAtMostTenACall) {
+  consoleoptions.meterdrop = 20;
+  AOBJECT* level = object("XPORT/FIELD/LEVEL", 0, 3);
+  level->storevalue(200);
+  struct STEP {
+    int64_t at;
+    int32_t value;  // the level after the call: one per step
+  };
+  const STEP steps[] = {
+      {1000, 190},  // the first call: a stall, 10 steps
+      {1300, 180},  // 300 ms: 10 steps, not 15, counted anew from here
+      {1345, 178},  // 45 ms: 2 steps, 5 ms carried over
+      {1360, 177},  // 15 ms and the 5 carried: 1 step
+      {1370, 177},
+  };
+  for (const STEP& s : steps) {
+    testnow = s.at;
+    facade->decaymeters();
+    EXPECT_EQ(level->getvalue(), s.value) << s.at;
+  }
+}
+
+TEST_F(CoreWork, MeterDropTimeZeroCountsAsEightMilliseconds) {
+  consoleoptions.meterdrop = 0;
+  AOBJECT* level = object("XPORT/FIELD/LEVEL", 0, 0);
+  level->storevalue(100);
+  testnow = 1000;
+  facade->decaymeters();
+  EXPECT_EQ(level->getvalue(), 90);
+  testnow = 1016;
+  facade->decaymeters();
+  EXPECT_EQ(level->getvalue(), 88);
+}
+
+TEST_F(CoreWork, IdleWorkStripMetersAreClearedEveryTenthCall) {
+  AOBJECT* meter = object("WORK/CHAN/METER", 2);
+  meter->storevalue(50);
+  for (int i = 0; i < 9; i++) facade->decaymeters();
+  EXPECT_EQ(meter->getvalue(), 50);
+  facade->decaymeters();
+  EXPECT_EQ(meter->getvalue(), 0) << "the strip shows no channel";
+}
+
+// ---- The engine's meter blocks ----
+
+TEST_F(CoreWork, ChannelValuesGoToTheChannelMetersAndTheFieldLevels) {
+  ENGINEMETER items[16];
+  for (int i = 0; i < 16; i++) items[i].reading = 100 + i;
+  facade->setchannelvalues(0, 0x10, items, 0, 4);
+  facade->setchannelvalues(0, 0x20, items, 0, 4);
+  for (int c = 0; c < 4; c++) EXPECT_EQ(value("MIX/CHAN/METER", c), 0) << c;
+
+  facade->setchannelvalues(0, 0, items, 1, 8);  // channels 1 to 3 exist
+  EXPECT_EQ(value("MIX/CHAN/METER", 0), 0);
+  for (int c = 1; c < 4; c++) EXPECT_EQ(value("MIX/CHAN/METER", c), 100 + c - 1) << c;
+
+  facade->setchannelvalues(1, 0, items, 0, 16);  // 8 transport meters
+  for (int i = 0; i < 8; i++) EXPECT_EQ(value("XPORT/FIELD/LEVEL", 0, i), 100 + i) << i;
+  for (int i = 8; i < 16; i++) EXPECT_EQ(value("XPORT/FIELD/LEVEL", 0, i), 0) << i;
+  facade->setchannelvalues(2, 0, items, 0, 16);
+}
+
+// ---- The tick and the timometer ----
+
+TEST_F(CoreWork, TimometerCountsDownByTheElapsedTime) {
+  AOBJECT* tmtr = object("PANEL/TMTR");
+  consolestate.undohead = 0;
+  struct CASE {
+    double seconds;
+    int32_t value;
+    uint8_t closed;
+  };
+  const CASE cases[] = {
+      {0.095, 0, 0},  // 10 - 9.5: 0, the step stays open
+      {0.12, 0, 1},   // 10 - 12: 0 and the step is closed
+      {0.05, 5, 0},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    tmtr->storevalue(10);
+    consolestate.undoring[0].mark = 0;
+    core->tmtrdecay(c.seconds);
+    EXPECT_EQ(tmtr->getvalue(), c.value);
+    EXPECT_EQ(consolestate.undoring[0].mark, c.closed);
+  }
+  tmtr->storevalue(0);
+  core->tmtrdecay(10);
+  EXPECT_EQ(tmtr->getvalue(), 0);
+  EXPECT_EQ(consolestate.undoring[0].mark, 0) << "nothing at 0";
+
+  // A Zembo console takes the options' period (4 s).
+  workingconfig.zembo = 1;
+  tmtr->storevalue(10);
+  core->tmtrdecay(0.2);
+  EXPECT_EQ(tmtr->getvalue(), 5);
+}
+
+TEST_F(CoreWork, TheFirstTickOnlyTakesTheTime) {
+  AOBJECT* tmtr = object("PANEL/TMTR");
+  tmtr->storevalue(50);
+  testnow = 1000;
+  facade->tick();
+  EXPECT_EQ(tmtr->getvalue(), 50);
+  testnow = 1100;
+  facade->tick();
+  EXPECT_EQ(tmtr->getvalue(), 40);
+}
+
+}  // namespace
