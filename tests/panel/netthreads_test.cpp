@@ -213,7 +213,8 @@ TEST_F(NetThreadsMT, WithoutMediaSenseTheNetworkCountsAsUsable) {
 TEST_F(NetThreadsMT, MediaSenseRequestIsAnsweredNotSupported) {
   setadapters({adapter("192.168.0.10")});
   build(panelconsole(2), true, true);
-  EXPECT_NE(traced().find("Started <Disable Media Sense> thread"), std::string::npos);
+  EXPECT_TRUE(eventually(
+      [&] { return traced().find("Started <Disable Media Sense> thread") != std::string::npos; }));
   core->corethreads.mediasenseevent.set();
   EXPECT_TRUE(eventually([&] {
     return traced().find("DisableMediaSense failed with error 95\n") != std::string::npos;
