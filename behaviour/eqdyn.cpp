@@ -120,7 +120,7 @@ void forlinkedbands(AOBJECT_CHANDYN* member, FN fn) {
 
 void spreadstep_eqdisplay(const SPREADCALL& call) {
   if (call.kind != SPREAD_VALUE) return;
-  propagateeq(call.channel, call.copy, call.source, eqkindbit(call.member));
+  propagateeqbands(call.channel, call.copy, call.source, eqkindbit(call.member));
   updateeqmore(call.channel, call.copy, call.source);
 }
 

@@ -4,6 +4,7 @@
 // in objects/classbase.h.
 #pragma once
 
+#include "foundation/atomicfield.h"
 #include "objects/classbase.h"
 
 // XPORT/FIELD[f]/TYPE: a field type for all channels.
@@ -83,8 +84,9 @@ class AOBJECT_CHNMETER : public AOBJECT_METER {
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 
   // meterflag[1], the shown byte: 1 when the last stored reading reached a recorder or
-  // work strip (the decay pass lowers such meters); written under the console lock.
-  uint8_t meterflag[2] = {0, 0};
+  // work strip (the decay pass lowers such meters). Written under the console lock by the
+  // reading's thread, read by the decay pass without it.
+  ATOMICFIELD<uint8_t> meterflag[2] = {};
 };
 
 // A sound-field meter (XPORT/FIELD[f]/LEVEL[k]).

@@ -7,9 +7,9 @@
 #include "objects/spread.h"
 
 // ---- EQ, dynamics and engine indicators (behaviour/eqdyn.cpp) ----
-// The work strips' EQ display: the cut lamps, knob row, band positions and shapes of every
-// work strip that shows the channel (origin's strip excepted) for the member's kind bit,
-// then their EQMORE lamps. Values only.
+// The work strips' EQ display: the cut lamps, band positions and shapes of every work
+// strip that shows the channel (origin's strip excepted) for the member's kind bit, then
+// their EQMORE lamps (the knob row is the row's WORK place). Values only.
 void spreadstep_eqdisplay(const SPREADCALL& call);
 // The dynamics link mask: the same parameter of each linked band but the member's own gets
 // the requested value with the incoming origin and source GROUP; nothing for a GROUP change
