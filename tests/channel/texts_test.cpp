@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "channelfixture.h"
+#include "core/addressing.h"
 #include "core/subobject.h"
 #include "objects/texts.h"
 
@@ -130,6 +131,21 @@ TEST_F(TEXTS, APostPanelDisplayFeedsFourLinesOfItsWorkStrip) {
   const std::string longtext(5000, 'x');
   vfd->changetext(longtext.c_str(), SRC_EXTERN);
   EXPECT_EQ(std::string(lines[0]->text), std::string(31, 'x'));
+}
+
+TEST_F(TEXTS, EngineLinesReachTheSourceListTheDisplaysAndTheTitles) {
+  consolestate.postwindow = 0;
+  const std::vector<SUBOBJECT_HWOUT_TEXT*> lines = hwlines(object("WORK/CHAN/PICTURE", 1), 4);
+  EXPECT_TRUE(posttextline(core, "Mi\"mic 1; mic 2", SRC_EXTERN));
+  EXPECT_EQ(text("MIX/SRCLIST"), "mic 1; mic 2");
+  EXPECT_EQ(object("MIX/CHAN/MIC/SRCIND", THECHANNEL)->range, 2);
+  EXPECT_TRUE(posttextline(core, "Ppg1V\"left\nright", SRC_EXTERN));
+  EXPECT_STREQ(lines[0]->text, "left");
+  EXPECT_STREQ(lines[1]->text, "right");
+  EXPECT_TRUE(posttextline(core, "Mc1q\"Choir", SRC_EXTERN));
+  EXPECT_EQ(text("MIX/CHAN/CURRENT", THECHANNEL), "Choir");
+  EXPECT_EQ(text("ORV/CHAN/NAME", 0, THECHANNEL), "Choir");
+  EXPECT_EQ(text("MIX/CHAN/CURRENT", PARTNER1), "Choir");  // the fader group follows the engine
 }
 
 TEST_F(TEXTS, SplitAndCountTheEngineTexts) {
