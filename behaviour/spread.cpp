@@ -3,6 +3,8 @@
 // fader, and the setters of the channel keys and indicators that the table drives.
 #include "objects/spread.h"
 
+#include <atomic>
+#include <cstring>
 #include <iterator>
 
 #include "core/objtype.h"
@@ -16,32 +18,70 @@
 #include "objects/groups.h"
 #include "objects/meterlists.h"
 #include "objects/mirror.h"
+#include "objects/spreadsteps.h"
+#include "foundation/trace.h"
 
 namespace {
-
-// Class codes of the rows.
-constexpr int CLASS_CHNSELBTN = 129;
-constexpr int CLASS_CHNONBTN = 131;
-constexpr int CLASS_CHNARM = 132;
-constexpr int CLASS_CHNPHASE = 133;
-constexpr int CLASS_CHNAB = 134;
-constexpr int CLASS_CHNSOLOBTN = 135;
-constexpr int CLASS_CHNSOLOSAFE = 136;
-constexpr int CLASS_CHNROUTEBTN = 137;
-constexpr int CLASS_CHNEQBTN = 138;
-constexpr int CLASS_CHNEQEXIST = 139;
-constexpr int CLASS_CHNDYNEXIST = 141;
-constexpr int CLASS_CHNFLDEXIST = 142;
-constexpr int CLASS_CHNFLDOK = 143;
-constexpr int CLASS_CHNATM = 153;
-constexpr int CLASS_CHANEQGAIN = 165;
 
 constexpr uint8_t REQ = SPREAD_REQUESTED;
 constexpr uint8_t OWN = SPREAD_OWNINDEX;
 constexpr uint8_t NOSEL = SPREAD_NOSELTEST;
+constexpr uint8_t SAME = SPREAD_SAMEKEYWORD;
 
-// The rows, by class. The EQ-band, dynamics-band, shading and aux-existence members and the
-// pan, send, stem and mic pre-amp members keep the generic mirroring (objects/mirror.h).
+// ---- Key lists: the target of each member keyword where a class's members differ ----
+
+// EQ band knobs on the work strips' knob row.
+constexpr SPREADKEY eqknobwork[] = {
+    {"GAIN", typeofpath("WORK/CHAN/EQBANDK/GAIN")},
+    {"FREQUENCY", typeofpath("WORK/CHAN/EQBANDK/FREQ")},
+    {"Q", typeofpath("WORK/CHAN/EQBANDK/Q")},
+    {"EQTYPE", typeofpath("WORK/CHAN/EQBANDK/TYPE")},
+    {nullptr, 0},
+};
+// Field members in SELECT/FIELD.
+constexpr SPREADKEY fieldselect[] = {
+    {"ON", typeofpath("SELECT/FIELD/ON")},           {"TYPE", typeofpath("SELECT/FIELD/TYPE")},
+    {"XPAN", typeofpath("SELECT/FIELD/XPAN")},       {"YPAN", typeofpath("SELECT/FIELD/YPAN")},
+    {"RADIUS", typeofpath("SELECT/FIELD/RADIUS")},   {"ANGLE", typeofpath("SELECT/FIELD/ANGLE")},
+    {"DIVERGE", typeofpath("SELECT/FIELD/DIVERGE")}, {"SUB", typeofpath("SELECT/FIELD/SUB")},
+    {"SPKRON", typeofpath("SELECT/FIELD/SPKRON")},   {nullptr, 0},
+};
+// A send's on state in the recorder strips' mask.
+constexpr SPREADKEY sendorv[] = {{"ON", typeofpath("ORV/CHAN/AUXON")}, {nullptr, 0}};
+// A send's flag byte: in SELECT/AUXSEND[s] (the destination's on the send's BANK) and on
+// the work strips' per-send element s (the destination's on ONH).
+constexpr SPREADKEY sendflagselect[] = {
+    {"LEVEL", typeofpath("SELECT/AUXSEND/LEVEL")}, {"ON", typeofpath("SELECT/AUXSEND/ON")},
+    {"PRE", typeofpath("SELECT/AUXSEND/PRE")},     {"DEST", typeofpath("SELECT/AUXSEND/BANK")},
+    {nullptr, 0},
+};
+constexpr SPREADKEY sendflagwork[] = {
+    {"LEVEL", typeofpath("WORK/CHAN/AUX/LEVELS")}, {"ON", typeofpath("WORK/CHAN/AUX/ON")},
+    {"PRE", typeofpath("WORK/CHAN/AUX/PRES")},     {"DEST", typeofpath("WORK/CHAN/AUX/ONH")},
+    {nullptr, 0},
+};
+// Mic pre-amp members on the work strips and in SELECT (the input side is the class's own
+// step). The names, the clip lamps and (on the strips) the delay have no counterpart.
+constexpr SPREADKEY micwork[] = {
+    {"ANALGAIN", typeofpath("WORK/CHAN/MIC/ANALGAIN")}, {"IPHASE", typeofpath("WORK/CHAN/MIC/IPHASE")},
+    {"IPAD", typeofpath("WORK/CHAN/MIC/IPAD")},         {"OPAD", typeofpath("WORK/CHAN/MIC/OPAD")},
+    {"PHANTOM", typeofpath("WORK/CHAN/MIC/PHANTOM")},   {"PFL", typeofpath("WORK/CHAN/MIC/PFL")},
+    {"LINEIN", typeofpath("WORK/CHAN/MIC/LINEIN")},     {"PHLEVEL", typeofpath("WORK/CHAN/MIC/PHLEVEL")},
+    {"AGC", typeofpath("WORK/CHAN/MIC/AGC")},           {"SRCIND", typeofpath("WORK/CHAN/MIC/SRCIND")},
+    {"TRIM", typeofpath("WORK/CHAN/MIC/TRIM")},         {nullptr, 0},
+};
+constexpr SPREADKEY micselect[] = {
+    {"ANALGAIN", typeofpath("SELECT/MIC/ANALGAIN")}, {"IPHASE", typeofpath("SELECT/MIC/IPHASE")},
+    {"IPAD", typeofpath("SELECT/MIC/IPAD")},         {"OPAD", typeofpath("SELECT/MIC/OPAD")},
+    {"PHANTOM", typeofpath("SELECT/MIC/PHANTOM")},   {"PFL", typeofpath("SELECT/MIC/PFL")},
+    {"LINEIN", typeofpath("SELECT/MIC/LINEIN")},     {"PHLEVEL", typeofpath("SELECT/MIC/PHLEVEL")},
+    {"AGC", typeofpath("SELECT/MIC/AGC")},           {"SRCIND", typeofpath("SELECT/MIC/SRCIND")},
+    {"TRIM", typeofpath("SELECT/MIC/TRIM")},         {"DELAY", typeofpath("SELECT/MIC/DELAY")},
+    {nullptr, 0},
+};
+
+// The rows, by class. The plug-in, insert and scene members keep the generic mirroring
+// (objects/mirror.h); the fader, meters and texts have setters of their own.
 constexpr SPREADROW spreadrows[] = {
     {CLASS_CHNONBTN, {STEP_ORV, STEP_SELECT, STEP_WORK, STEP_LOOK, STEP_GROUP},
      typeofpath("ORV/CHAN/ON"), 0, typeofpath("SELECT/ON"), 0, typeofpath("WORK/CHAN/ON"), 0,
@@ -64,120 +104,154 @@ constexpr SPREADROW spreadrows[] = {
      typeofpath("WORK/CHAN/ROUTE"), OWN, SPREADGROUP_NONE, -1, 0},
     {CLASS_CHNSELBTN, {STEP_ORV}, typeofpath("ORV/CHAN/SEL"), 0, 0, 0, 0, 0, SPREADGROUP_NONE,
      -1, 0},
+
+    // ---- EQ, dynamics and the engine indicators ----
     {CLASS_CHNEQBTN, {STEP_WORK, STEP_SELECT, STEP_ORV, STEP_GROUP}, typeofpath("ORV/CHAN/EQON"), REQ,
      typeofpath("SELECT/EQON"), 0, typeofpath("WORK/CHAN/EQON"), 0, SPREADGROUP_FLAG, -1,
      SPREADROW_FLAGS},
     {CLASS_CHANEQGAIN, {STEP_SELECT, STEP_GROUP}, 0, 0, typeofpath("SELECT/EQGAIN"), 0, 0, 0,
      SPREADGROUP_FLAG, ROLE_EQON, 0},
+    {CLASS_CHANEQON, {STEP_SELECT, STEP_WORK, STEP_GROUP}, 0, 0,
+     typeofpath("SELECT/EQBAND/ON"), OWN, typeofpath("WORK/CHAN/EQBANDK/ON"), REQ | NOSEL | OWN,
+     SPREADGROUP_FLAG, ROLE_EQON, 0, nullptr, nullptr, nullptr, spreadstep_eqdisplay},
+    {CLASS_CHANEQKNOB, {STEP_WORK, STEP_GROUP, STEP_SELECT}, 0, 0,
+     typeofpath("SELECT/EQBAND/GAIN"), SAME | OWN | SPREAD_IFROLE, 0, REQ | NOSEL | OWN,
+     SPREADGROUP_FLAG, ROLE_EQON, SPREADROW_FLAGS, nullptr, nullptr, eqknobwork,
+     spreadstep_eqdisplay},
+    {CLASS_CHANDYNON, {STEP_WORK, STEP_GROUP, STEP_SELECT, STEP_ORV},
+     typeofpath("ORV/CHAN/DYNON"), SPREAD_BITMASK | REQ, typeofpath("SELECT/DYN/ON"), OWN,
+     typeofpath("WORK/CHAN/DYNK/ON"), REQ | NOSEL | OWN, SPREADGROUP_FLAG, ROLE_CURDYN,
+     SPREADROW_FLAGS, nullptr, nullptr, nullptr, nullptr, nullptr, spreadstep_dynpicture},
+    {CLASS_CHANDYN, {STEP_WORK, STEP_GROUP, STEP_SELECT}, 0, 0, typeofpath("SELECT/DYN/PARM"),
+     REQ | OWN, typeofpath("WORK/CHAN/DYNK/PARM"), REQ | NOSEL | OWN, SPREADGROUP_FLAG,
+     ROLE_CURDYN, SPREADROW_FLAGS, nullptr, nullptr, nullptr, spreadstep_dynlinks},
     // The class also serves the field-existence lamps of buses, auxes and masters: each
     // reaches the member of its own keyword.
-    {CLASS_CHNEQEXIST, {STEP_WORK, STEP_GROUP, STEP_SELECT}, 0, 0, typeofpath("SELECT/EQEXIST"),
-     SPREAD_SAMEKEYWORD, typeofpath("WORK/CHAN/EQEXIST"), SPREAD_SAMEKEYWORD,
-     SPREADGROUP_ENGINE, ROLE_LEVEL, 0},
-    {CLASS_CHNDYNEXIST, {STEP_WORK, STEP_GROUP, STEP_SELECT}, 0, 0,
+    {CLASS_CHNEQEXIST, {STEP_WORK, STEP_GROUP, STEP_SELECT, STEP_FURTHER}, 0, 0,
+     typeofpath("SELECT/EQEXIST"), SAME, typeofpath("WORK/CHAN/EQEXIST"), SAME,
+     SPREADGROUP_ENGINE, ROLE_LEVEL, 0, nullptr, nullptr, nullptr, nullptr,
+     spreadstep_eqexistviews},
+    {CLASS_CHNDYNEXIST, {STEP_WORK, STEP_GROUP, STEP_SELECT, STEP_FURTHER}, 0, 0,
      typeofpath("SELECT/DYNEXIST"), OWN, typeofpath("WORK/CHAN/DYNEXIST"), OWN,
-     SPREADGROUP_ENGINE, ROLE_LEVEL, 0},
+     SPREADGROUP_ENGINE, ROLE_LEVEL, 0, nullptr, nullptr, nullptr, nullptr,
+     spreadstep_dynexistviews},
+    {CLASS_CHNEQSHADE, {STEP_WORK, STEP_SELECT, STEP_FURTHER}, 0, 0,
+     typeofpath("SELECT/EQSHADE"), OWN, 0, 0, SPREADGROUP_NONE, -1, 0, nullptr, nullptr,
+     nullptr, nullptr, spreadstep_eqshading, spreadstep_eqshadestrip},
     {CLASS_CHNFLDEXIST, {STEP_WORK, STEP_SELECT}, 0, 0, typeofpath("SELECT/FLDEXIST"), REQ,
      typeofpath("WORK/CHAN/FLDEXIST"), REQ, SPREADGROUP_NONE, -1, SPREADROW_FLAGS},
     {CLASS_CHNFLDOK, {STEP_WORK, STEP_SELECT}, 0, 0, typeofpath("SELECT/FLDOK"), REQ,
      typeofpath("WORK/CHAN/FLDOK"), REQ, SPREADGROUP_NONE, -1, 0},
+    {CLASS_CHNAUXEXIST, {STEP_WORK}, 0, 0, 0, 0, 0, 0, SPREADGROUP_NONE, -1, SPREADROW_FLAGS,
+     nullptr, nullptr, nullptr, nullptr, nullptr, spreadstep_auxexiststrip},
+
+    // ---- Pans, fields, stems and sends ----
+    {CLASS_CHNPAN, {STEP_WORK, STEP_SELECT, STEP_FURTHER}, 0, 0, 0, OWN, 0, NOSEL,
+     SPREADGROUP_NONE, -1, SPREADROW_FLAGS | SPREADROW_CURFIELD, nullptr, fieldselect, nullptr,
+     spreadstep_fieldlinks, spreadstep_fieldstems, spreadstep_fieldstrip},
+    {CLASS_CHNSTEM, {STEP_FURTHER}, 0, 0, 0, 0, 0, 0, SPREADGROUP_NONE, -1, 0, nullptr,
+     nullptr, nullptr, nullptr, spreadstep_stemsall},
+    {CLASS_CHNAUX, {STEP_SELECT, STEP_ORV, STEP_WORK}, 0, SPREAD_BITMASK | REQ,
+     typeofpath("SELECT/AUXSEND/LEVEL"), SAME | OWN, 0, 0, SPREADGROUP_NONE, -1,
+     SPREADROW_FLAGS, sendorv, nullptr, nullptr, spreadstep_sendmeter, nullptr,
+     spreadstep_sendstrip},
+    {CLASS_CHNCURAUX, {STEP_WORK}, 0, 0, 0, 0, 0, NOSEL, SPREADGROUP_NONE, -1, 0, nullptr,
+     nullptr, nullptr, nullptr, nullptr, spreadstep_curauxstrip},
+    {CLASS_CHNCURAUXBANK, {STEP_WORK, STEP_FURTHER}, 0, 0, 0, 0, 0, NOSEL, SPREADGROUP_NONE,
+     -1, 0, nullptr, nullptr, nullptr, nullptr, spreadstep_curbankselect,
+     spreadstep_curbankstrip},
+
+    // ---- Mic pre-amp ----
+    {CLASS_CHNMICPRE, {STEP_WORK, STEP_SELECT, STEP_FURTHER}, 0, 0, 0, REQ, 0, REQ | NOSEL,
+     SPREADGROUP_NONE, -1, SPREADROW_FLAGS, nullptr, micselect, micwork, nullptr,
+     spreadstep_micinput},
+};
+
+// The flag rows of the classes whose flag byte takes other places than their value.
+constexpr SPREADROW spreadflagrows[] = {
+    {CLASS_CHNAUXEXIST, {STEP_WORK, STEP_SELECT}, 0, 0, typeofpath("SELECT/AUXEXIST"), 0,
+     typeofpath("WORK/CHAN/AUXEXIST"), 0, SPREADGROUP_NONE, -1, SPREADROW_FLAGS},
+    {CLASS_CHNAUX, {STEP_SELECT, STEP_WORK}, 0, 0, 0, OWN, 0, OWN, SPREADGROUP_NONE, -1,
+     SPREADROW_FLAGS, nullptr, sendflagselect, sendflagwork},
 };
 
 const SPREADROW& rowof(int classcode) { return *spreadrow(classcode); }
 
 constexpr int LOOKLAMP = typeofpath("XPORT/CONTROLROOM/LED");
 constexpr int LOOKLAMP_ELEMENT = 3;
+constexpr int MASKBITS = 31;  // bits of a recorder strip's mask word that a value can hold
 
 bool usersource(CHANGE_SOURCE source) {
   return source == SRC_INTERN || source == SRC_UI || source == SRC_GRC;
 }
 
-// Every other member of group g in list order; a chain closed into a ring ends at its head.
-template <class FN>
-void forpartners(int g, const AOBJECT* except, FN fn) {
-  if (g < 0 || g >= GROUP_COUNT) return;
-  AOBJECT* head = consolestate.groupheads[g];
-  int steps = 0;
-  for (AOBJECT* o = head; o != nullptr && steps < 100000; steps++) {
-    if (o != except) fn(o);
-    o = o->nextingroup;
-    if (o == head) break;
+// The target a key list names for the member's keyword, 0 when none.
+int keyedtype(const SPREADKEY* keys, const AOBJECT* member) {
+  if (member->type <= 0 || member->type >= OBJTYPE_COUNT) return 0;
+  const char* keyword = objtype(member->type).keyword;
+  for (const SPREADKEY* k = keys; k->keyword != nullptr; k++) {
+    if (std::strcmp(k->keyword, keyword) == 0) return k->type;
   }
+  return 0;
 }
 
-// The work strips that show the channel, the strip the origin names excepted.
-template <class FN>
-void forshowingstrips(AOBJECT_SCHAN* channel, CHANGE_ORIGIN origin, FN fn) {
-  const int type = channel->chantype();
-  int position = 0;
-  while (AOBJECT_WORKCHAN* strip = consolestate.findworkstrip(type, channel->index, &position)) {
-    if (origin.notfrom(strip)) fn(strip);
-  }
-}
-
-// The type a place reaches for this member: the row's type, or with SPREAD_SAMEKEYWORD the
-// sibling of that type with the member's own keyword (-1 when there is none).
-int targettype(int type, uint8_t flags, const AOBJECT* member) {
+// The type a place reaches for this member: the key list's, the row's type, or with
+// SPREAD_SAMEKEYWORD the sibling of that type with the member's own keyword (-1 when there
+// is none).
+int targettype(int type, uint8_t flags, const SPREADKEY* keys, const AOBJECT* member) {
+  if (keys != nullptr) return keyedtype(keys, member);
   if ((flags & SPREAD_SAMEKEYWORD) == 0 || type <= 0) return type;
   if (member->type == 0 || member->type >= OBJTYPE_COUNT) return -1;
   return findobjtype(objtype(type).parent, objtype(member->type).keyword);
 }
 
-// Number of elements of the member of `base` of dictionary type `type`, 0 when absent.
-int spreadcount(AOBJECT* base, int type) {
-  if (base == nullptr || type <= 0 || type >= OBJTYPE_COUNT) return 0;
-  const int parenttype = objtype(type).parent;
-  AOBJECT* parent = parenttype == base->type ? base : spreadmember(base, parenttype);
-  const int slot = objtype(type).slot;
-  if (parent == nullptr || slot < 0 || slot >= parent->nmembers) return 0;
-  return parent->membercount[slot];
+// The place's target below base.
+AOBJECT* placetarget(AOBJECT* base, int type, uint8_t flags, const SPREADCALL& call) {
+  if ((flags & SPREAD_OWNINDEX) != 0) {
+    return spreadmemberat(base, type, call.indices, call.nindices);
+  }
+  return spreadmemberat(base, type, nullptr, 0);
 }
 
-int32_t copyvalue(uint8_t flags, int32_t requested, int32_t own) {
-  return (flags & SPREAD_REQUESTED) != 0 ? requested : own;
+int32_t copyvalue(uint8_t flags, const SPREADCALL& call) {
+  return (flags & SPREAD_REQUESTED) != 0 ? call.requested : call.own;
 }
-
-// Which state of the targets a spread sets.
-enum SPREADKIND { KIND_VALUE, KIND_FLAG };
 
 void put(AOBJECT* target, SPREADKIND kind, int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
   if (target == nullptr) return;
-  if (kind == KIND_FLAG) {
+  if (kind == SPREAD_FLAG) {
     target->setflag(static_cast<uint8_t>(v), origin, source);
   } else {
     target->setvalue(v, origin, source);
   }
 }
 
-// The same member of another channel, null when that channel lacks it.
-AOBJECT* inchannel(AOBJECT* member, AOBJECT_SCHAN* channel, AOBJECT* other) {
-  return mirrorcounterpart(member, channel, other);
-}
-
-void spreadgroup(AOBJECT* member, AOBJECT_SCHAN* channel, const SPREADROW& row, int32_t own,
-                 CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
+void spreadgroup(const SPREADCALL& call, const SPREADROW& row) {
+  AOBJECT* member = call.member;
+  AOBJECT_SCHAN* channel = call.channel;
+  const int32_t own = call.own;
   switch (row.group) {
     case SPREADGROUP_NONE:
       return;
     case SPREADGROUP_FIXED:
-      if (!usersource(source) || member->group < 0 || !consolestate.groupsenabled()) return;
-      forpartners(member->group, member,
-                  [&](AOBJECT* m) { m->setvalue(own, origin, SRC_GROUP); });
+      if (!usersource(call.source) || member->group < 0 || !consolestate.groupsenabled()) return;
+      forgrouppartners(member->group, member,
+                       [&](AOBJECT* m) { m->setvalue(own, call.origin, SRC_GROUP); });
       return;
     case SPREADGROUP_FLAG:
     case SPREADGROUP_ENGINE: {
-      if (row.group == SPREADGROUP_ENGINE && source != SRC_EXTERN) return;
+      if (row.group == SPREADGROUP_ENGINE && call.source != SRC_EXTERN) return;
       AOBJECT* along = row.grouprole < 0 ? member : chanmember(channel, row.grouprole);
-      if (along == nullptr || !consolestate.groupapplies(along->group, source)) return;
-      forpartners(along->group, along, [&](AOBJECT* m) {
+      if (along == nullptr || !consolestate.groupapplies(along->group, call.source)) return;
+      forgrouppartners(along->group, along, [&](AOBJECT* m) {
         if (row.grouprole < 0) {
-          m->setvalue(own, origin, SRC_GROUP);
+          m->setvalue(own, call.origin, SRC_GROUP);
           return;
         }
         AOBJECT_SCHAN* partner = spreadowner(m);
         if (partner == nullptr || partner == channel) return;
-        if (AOBJECT* target = inchannel(member, channel, partner)) {
-          target->setvalue(own, origin, SRC_GROUP);
+        if (AOBJECT* target = spreadpartner(member, channel, partner)) {
+          target->setvalue(own, call.origin, SRC_GROUP);
         }
       });
       return;
@@ -185,71 +259,115 @@ void spreadgroup(AOBJECT* member, AOBJECT_SCHAN* channel, const SPREADROW& row, 
   }
 }
 
+// The recorder strips' mask of a bit-mask place: the member's bit follows the requested
+// value.
+void putmaskbit(AOBJECT* target, const SPREADCALL& call) {
+  if (target == nullptr) return;
+  const int bit = call.first();
+  if (bit < 0 || bit >= MASKBITS) {
+    spreadbound(BOUND_MASKBIT, "recorder strip mask bit", bit);
+    return;
+  }
+  const uint32_t mask = static_cast<uint32_t>(target->getvalue());
+  const uint32_t b = 1u << bit;
+  const uint32_t next = call.requested != 0 ? mask | b : mask & ~b;
+  target->setvalue(static_cast<int32_t>(next), call.copy, call.source);
+}
+
 // The places of the row, in its order (value: every place; flag: work strips and SELECT).
-void spreadplaces(AOBJECT* member, AOBJECT_SCHAN* channel, const SPREADROW& row, SPREADKIND kind,
-                  int32_t requested, int32_t own, CHANGE_ORIGIN origin, CHANGE_SOURCE source,
-                  uint32_t options) {
-  const CHANGE_ORIGIN copy = origin.usemx(channel);
+void spreadplaces(const SPREADCALL& call, const SPREADROW& row) {
+  const SPREADKIND kind = call.kind;
+  AOBJECT_SCHAN* channel = call.channel;
   for (const SPREADSTEP step : row.order) {
     switch (step) {
       case STEP_END:
         return;
-      case STEP_ORV:
-        if (kind != KIND_VALUE || row.orvtype <= 0) break;
+      case STEP_ORV: {
+        if (kind != SPREAD_VALUE) break;
+        const int type = targettype(row.orvtype, 0, row.orvkeys, call.member);
+        if (type <= 0) break;
         for (int s = 0; s < RECORDER_SECTIONS; s++) {
           AOBJECT* strip = consolestate.channelstrip(channel, s);
-          put(spreadmember(strip, row.orvtype), kind, copyvalue(row.orvflags, requested, own),
-              copy, source);
+          if (strip == nullptr) continue;
+          if ((row.orvflags & SPREAD_BITMASK) != 0) {
+            putmaskbit(spreadmemberat(strip, type, nullptr, 0), call);
+          } else {
+            put(placetarget(strip, type, row.orvflags, call), kind, copyvalue(row.orvflags, call),
+                call.copy, call.source);
+          }
         }
         break;
+      }
       case STEP_SELECT: {
-        if (row.selecttype <= 0 || !origin.propagates() || !channelselected(channel)) break;
-        const int type = targettype(row.selecttype, row.selectflags, member);
-        if (type <= 0) break;
-        const int index = (row.selectflags & SPREAD_OWNINDEX) != 0 ? member->index : 0;
-        put(thecore->getobject(type, index), kind, copyvalue(row.selectflags, requested, own),
-            copy, source);
+        if (!call.origin.propagates() || !channelselected(channel)) break;
+        if ((row.flags & SPREADROW_CURFIELD) != 0 && call.first() != consolestate.fieldsel) break;
+        if (kind == SPREAD_VALUE && (row.selectflags & SPREAD_IFROLE) != 0 &&
+            chanmember(channel, row.grouprole) == nullptr) {
+          break;
+        }
+        const int type = targettype(row.selecttype, row.selectflags, row.selectkeys, call.member);
+        if (type <= 0 || thecore == nullptr) break;
+        put(placetarget(thecore->rootobject, type, row.selectflags, call), kind,
+            copyvalue(row.selectflags, call), call.copy, call.source);
         break;
       }
       case STEP_WORK: {
-        if (row.worktype <= 0) break;
         if ((row.workflags & SPREAD_NOSELTEST) == 0 && !channelshown(channel)) break;
-        const int type = targettype(row.worktype, row.workflags, member);
-        if (type <= 0) break;
-        const int index = (row.workflags & SPREAD_OWNINDEX) != 0 ? member->index : 0;
-        forshowingstrips(channel, origin, [&](AOBJECT_WORKCHAN* strip) {
-          if (kind == KIND_VALUE && (row.workflags & SPREAD_EVERYCHANGE) != 0) {
-            const int count = spreadcount(strip, type);
-            for (int i = 0; i < count; i++) {
-              if (AOBJECT* e = spreadmember(strip, type, i)) e->change(requested, source);
+        const int type = targettype(row.worktype, row.workflags, row.workkeys, call.member);
+        if (type <= 0 && row.strip == nullptr) break;
+        int position = 0;
+        while (AOBJECT_WORKCHAN* strip = nextshowingstrip(channel, call.origin, &position)) {
+          if (row.strip != nullptr) row.strip(call, strip);
+          if (type > 0) {
+            if (kind == SPREAD_VALUE && (row.workflags & SPREAD_EVERYCHANGE) != 0) {
+              const int count = spreadcount(strip, type);
+              for (int i = 0; i < count; i++) {
+                const int index = i;
+                if (AOBJECT* e = spreadmemberat(strip, type, &index, 1)) {
+                  e->change(call.requested, call.source);
+                }
+              }
+            } else {
+              put(placetarget(strip, type, row.workflags, call), kind,
+                  copyvalue(row.workflags, call), call.copy, call.source);
             }
-          } else {
-            put(spreadmember(strip, type, index), kind,
-                copyvalue(row.workflags, requested, own), copy, source);
           }
-          if (kind != KIND_VALUE) return;
+          if (kind != SPREAD_VALUE) continue;
           if ((row.workflags & SPREAD_ATMLAMPS) != 0) updateworkatm(strip);
-          if ((options & SPREADOPT_AUXTOUCH) != 0) {
+          if ((call.options & SPREADOPT_AUXTOUCH) != 0) {
             if (AOBJECT* touch = spreadmember(strip, typeofpath("WORK/CHAN/AUX/TOUCH"))) {
               touch->change(0, SRC_UI);
               touch->touchtime = perfcounter();
             }
           }
-        });
+        }
         break;
       }
       case STEP_LOOK:
-        if (kind != KIND_VALUE || consolestate.lookchannel() != channel) break;
+        if (kind != SPREAD_VALUE || consolestate.lookchannel() != channel) break;
         if (AOBJECT* lamp = thecore->getobject(LOOKLAMP, LOOKLAMP_ELEMENT)) {
-          lamp->change(requested, SRC_UI);
+          lamp->change(call.requested, SRC_UI);
         }
         break;
       case STEP_GROUP:
-        if (kind == KIND_VALUE) spreadgroup(member, channel, row, own, origin, source);
+        if (kind == SPREAD_VALUE) spreadgroup(call, row);
+        break;
+      case STEP_FURTHER:
+        if (row.further != nullptr) row.further(call);
         break;
     }
   }
 }
+
+SPREADCALL makecall(AOBJECT* member, AOBJECT_SCHAN* channel, SPREADKIND kind, int32_t requested,
+                    int32_t own, CHANGE_ORIGIN origin, CHANGE_SOURCE source, uint32_t options) {
+  SPREADCALL call{member, channel, kind,  requested, own, origin, origin.usemx(channel),
+                  source, {0, 0},  0,    options};
+  call.nindices = spreadindices(member, channel, call.indices);
+  return call;
+}
+
+std::atomic<bool> boundtraced[BOUND_COUNT];
 
 }  // namespace
 
@@ -258,6 +376,13 @@ const SPREADROW* spreadrow(int classcode) {
     if (row.classcode == classcode) return &row;
   }
   return nullptr;
+}
+
+const SPREADROW* spreadflagrow(int classcode) {
+  for (const SPREADROW& row : spreadflagrows) {
+    if (row.classcode == classcode) return &row;
+  }
+  return spreadrow(classcode);
 }
 
 AOBJECT_SCHAN* spreadowner(AOBJECT* member) {
@@ -278,19 +403,86 @@ bool channelselected(AOBJECT_SCHAN* channel) {
 }
 
 AOBJECT* spreadmember(AOBJECT* base, int type, int index) {
+  return spreadmemberat(base, type, &index, 1);
+}
+
+AOBJECT* spreadmemberat(AOBJECT* base, int type, const int* indices, int n) {
   if (base == nullptr || type <= 0 || type >= OBJTYPE_COUNT) return nullptr;
   // The chain of types from `type` up to base's type, at most four levels.
-  int chain[4];
+  int chain[OBJTYPE_MAXDEPTH];
   int depth = 0;
   for (int t = type; t != base->type; t = objtype(t).parent) {
-    if (t <= 0 || depth == 4) return nullptr;
+    if (t <= 0 || depth == OBJTYPE_MAXDEPTH) return nullptr;
     chain[depth++] = t;
   }
-  AOBJECT* o = base;
-  for (int k = depth - 1; k >= 0 && o != nullptr; k--) {
-    o = o->member(objtype(chain[k]).slot, k == 0 ? index : 0);
+  // chain[0] is the innermost level; the innermost numbered level takes the last index.
+  int next = n - 1;
+  int index[OBJTYPE_MAXDEPTH] = {};
+  for (int k = 0; k < depth; k++) {
+    if ((objtype(chain[k]).flags & OBJFLAG_NUMBERED) != 0 && next >= 0) index[k] = indices[next--];
   }
+  AOBJECT* o = base;
+  for (int k = depth - 1; k >= 0 && o != nullptr; k--) o = o->member(objtype(chain[k]).slot, index[k]);
   return o;
+}
+
+int spreadindices(AOBJECT* member, AOBJECT* channel, int* indices) {
+  int found[OBJTYPE_MAXDEPTH];
+  int n = 0;
+  for (AOBJECT* o = member; o != nullptr && o != channel && n < OBJTYPE_MAXDEPTH; o = o->parent) {
+    if (o->type > 0 && o->type < OBJTYPE_COUNT &&
+        (objtype(o->type).flags & OBJFLAG_NUMBERED) != 0) {
+      found[n++] = o->index;
+    }
+  }
+  // found runs innermost first; the result outermost first, the innermost ones kept.
+  const int kept = n < SPREAD_MAXINDICES ? n : SPREAD_MAXINDICES;
+  for (int i = 0; i < kept; i++) indices[i] = found[kept - 1 - i];
+  return kept;
+}
+
+int spreadcount(AOBJECT* base, int type) {
+  if (base == nullptr || type <= 0 || type >= OBJTYPE_COUNT) return 0;
+  const int parenttype = objtype(type).parent;
+  AOBJECT* parent = parenttype == base->type ? base : spreadmember(base, parenttype);
+  const int slot = objtype(type).slot;
+  if (parent == nullptr || slot < 0 || slot >= parent->nmembers) return 0;
+  return parent->membercount[slot];
+}
+
+AOBJECT* spreadpartner(AOBJECT* member, AOBJECT_SCHAN* channel, AOBJECT_SCHAN* partner) {
+  return mirrorcounterpart(member, channel, partner);
+}
+
+AOBJECT_WORKCHAN* nextshowingstrip(AOBJECT_SCHAN* channel, CHANGE_ORIGIN origin, int* position) {
+  if (channel == nullptr) return nullptr;
+  const int type = channel->chantype();
+  while (AOBJECT_WORKCHAN* strip = consolestate.findworkstrip(type, channel->index, position)) {
+    if (origin.notfrom(strip)) return strip;
+  }
+  return nullptr;
+}
+
+void forgroupmembers(int g, const AOBJECT* except, void (*fn)(AOBJECT*, void*), void* context) {
+  if (g < 0 || g >= GROUP_COUNT) return;
+  AOBJECT* head = consolestate.groupheads[g];
+  int steps = 0;
+  for (AOBJECT* o = head; o != nullptr && steps < 100000; steps++) {
+    AOBJECT* next = o->nextingroup;
+    if (o != except) fn(o, context);
+    o = next;
+    if (o == head) break;
+  }
+}
+
+void spreadbound(SPREADBOUND kind, const char* what, int index) {
+  if (kind < 0 || kind >= BOUND_COUNT) return;
+  if (boundtraced[kind].exchange(true, std::memory_order_acq_rel)) return;
+  trace("Skipped %.128s %d: outside its table", what != nullptr ? what : "", index);
+}
+
+bool spreadboundtraced(SPREADBOUND kind) {
+  return kind >= 0 && kind < BOUND_COUNT && boundtraced[kind].load(std::memory_order_acquire);
 }
 
 bool spreadvalue(AOBJECT* member, const SPREADROW& row, int32_t value, CHANGE_ORIGIN origin,
@@ -300,8 +492,10 @@ bool spreadvalue(AOBJECT* member, const SPREADROW& row, int32_t value, CHANGE_OR
   AOBJECT_SCHAN* channel = thecore != nullptr ? spreadowner(member) : nullptr;
   if (channel == nullptr) return true;
   if ((row.flags & SPREADROW_GROUPLEDS) != 0) consolestate.refreshgroupleds(channel);
-  spreadplaces(member, channel, row, KIND_VALUE, value, member->getvalue(), origin, source,
-               options);
+  const SPREADCALL call = makecall(member, channel, SPREAD_VALUE, value, member->getvalue(),
+                                   origin, source, options);
+  if (row.first != nullptr) row.first(call);
+  spreadplaces(call, row);
   return true;
 }
 
@@ -311,7 +505,9 @@ bool spreadflag(AOBJECT* member, const SPREADROW& row, uint8_t flag, CHANGE_ORIG
   member->AOBJECT::setflag(flag, origin, source);
   AOBJECT_SCHAN* channel = thecore != nullptr ? spreadowner(member) : nullptr;
   if (channel == nullptr) return true;
-  spreadplaces(member, channel, row, KIND_FLAG, flag, member->flag, origin, source, 0);
+  const SPREADCALL call =
+      makecall(member, channel, SPREAD_FLAG, flag, member->flag, origin, source, 0);
+  spreadplaces(call, row);
   return true;
 }
 
@@ -323,18 +519,30 @@ bool spreadautomode(AOBJECT* member, int32_t mode, CHANGE_ORIGIN origin, CHANGE_
   if (channel == nullptr) return true;
   consolestate.refreshgroupleds(channel);
   const CHANGE_ORIGIN copy = origin.usemx(channel);
-  if (origin.propagates() && channelselected(channel)) {
+  if (selecttype > 0 && origin.propagates() && channelselected(channel)) {
     int32_t shown = mode;
     if (mixedrole >= 0 && (!ordinaryonly || channel->chantype() == CHANTYPE_CHANNEL)) {
       AOBJECT* other = chanmember(channel, mixedrole);
       if (other != nullptr && other->automode != mode) shown = AUTOMODE_MIXED;
     }
-    if (AOBJECT* target = thecore->getobject(selecttype)) target->setautomode(shown, copy, source);
+    int indices[SPREAD_MAXINDICES];
+    const int n = spreadindices(member, channel, indices);
+    if (AOBJECT* target = spreadmemberat(thecore->rootobject, selecttype, indices, n)) {
+      target->setautomode(shown, copy, source);
+    }
   }
   if (channelshown(channel)) {
-    forshowingstrips(channel, origin, [](AOBJECT_WORKCHAN* strip) { updateworkatm(strip); });
+    int position = 0;
+    while (AOBJECT_WORKCHAN* strip = nextshowingstrip(channel, origin, &position)) {
+      updateworkatm(strip);
+    }
   }
   return true;
+}
+
+void spreadrecall(AOBJECT* member, int32_t value) {
+  member->changetouch(1, SRC_UI);
+  member->change(value, SRC_UI);
 }
 
 // ---- The setters of the table's classes ----

@@ -29,39 +29,73 @@ class AOBJECT_CHANLOCKED : public AOBJECT {
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// A member of an aux send (MIX/CHAN/AUXSEND[s]/ON, INPL, PRE, DEST, LEVEL).
 class AOBJECT_CHNAUX : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNAUX)
-  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
+  // The spread (objects/spread.h): a level shown in recorder section 0 redraws that strip's
+  // meter display; SELECT/AUXSEND[s]'s member of the same kind; the on state's bit s of
+  // ORV/CHAN/AUXON; on the work strips the current send's controls and the per-send values
+  // at the send's position (in banks of six with "18 aux sends" on). True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // The flag of SELECT/AUXSEND[s]/LEVEL, ON, PRE (a destination's: BANK) and of the work
+  // strips' element s of LEVELS, ON, PRES (a destination's: ONH).
+  bool setflag(uint8_t flag, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // The group lamps of the channel's recorder strips; an on key's mode reaches
+  // SELECT/AUXSEND[s]/ON and SELECT/CURAUX's mode of send s with its summary; the work
+  // strips' automation lamps.
+  bool setautomode(int32_t mode, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // changetouch(1, UI), then change(value, UI).
+  void recall(AOBJECT* channel, int32_t value) override;
 };
 
+// The channel's current send: what its work strips show on their send controls.
 class AOBJECT_CHNCURAUX : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNCURAUX)
-  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
+  // A send the channel lacks is ignored (true, nothing stored); else the base setter and
+  // every work strip showing the channel takes the send with its controls and send keys.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// The channel's current send bank (0..2) with "18 aux sends" on.
 class AOBJECT_CHNCURAUXBANK : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNCURAUXBANK)
-  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
+  // A bank outside 0..2 is ignored (true, nothing stored); else the base setter, the work
+  // strips' bank, send and bank keys, and SELECT/AUXSEND/BANK when the channel is selected.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// A mic pre-amp member of a channel (MIX/CHAN/MIC/...): the settings of the input the
+// channel's SRCIND patches to it. Bus, aux and master MIC members only store their value.
 class AOBJECT_CHNMICPRE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNMICPRE)
-  KVX_MIRRORED
   KVX_CHANGE_HOPS(4)
+  // The base setter; the work strips' and SELECT's member of its kind with the requested
+  // value; unless the change came from an input (origin bit 0), the patched input's
+  // member of its kind, or for SRCIND the whole new input copied into the channel. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // The flag of the work strips' and SELECT's member of its kind; never the input.
+  bool setflag(uint8_t flag, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // change(value, UI).
+  void recall(AOBJECT* channel, int32_t value) override;
 };
 
+// A field's stem enable (MIX/CHAN/FIELD[f]/STEM).
 class AOBJECT_CHNSTEM : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSTEM)
-  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
+  // The base setter, then the selected channel's stem indicators and field selection for
+  // every field. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // change(value, UI).
+  void recall(AOBJECT* channel, int32_t value) override;
 };
 
 class AOBJECT_EQTYPE : public AOBJECT {
@@ -69,10 +103,15 @@ class AOBJECT_EQTYPE : public AOBJECT {
   KVX_AOBJECT_COPY(AOBJECT_EQTYPE)
 };
 
+// A setting of a mic pre-amp input (INPUT/CHAN[i]/...).
 class AOBJECT_INMICPRE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_INMICPRE)
   KVX_CHANGE_HOPS(4)
+  // Under the console lock the base setter; every ordinary channel patched to input i (its
+  // SRCIND is i), the one the change came through excepted, takes the requested value on
+  // its MIC member of the same kind, its origin marked as from an input (viamicpre). True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_CHNSELBTN : public AOBJECT_LED {
@@ -178,24 +217,39 @@ class AOBJECT_WORKCHAN : public AOBJECT_CHAN {
   uint8_t deferpending = 0; // the deferred assignment is waiting
 };
 
+// A dynamics band's on key (MIX/CHAN/DYN[b]/ON).
 class AOBJECT_CHANDYNON : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANDYNON)
-  KVX_MIRRORED
+  KVX_SPREAD
+  KVX_SPREAD_FLAG
   KVX_CHANGE_HOPS(3)
+  // The group lamps of the channel's recorder strips, SELECT/DYN[b]/ON takes the mode, the
+  // work strips' automation lamps.
+  bool setautomode(int32_t mode, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // changetouch(1, UI), then change(value, UI).
+  void recall(AOBJECT* channel, int32_t value) override;
 };
 
 class AOBJECT_CHANEQGAIN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANEQGAIN)
   KVX_SPREAD
+  // changetouch(1, UI), then change(value, UI).
+  void recall(AOBJECT* channel, int32_t value) override;
 };
 
+// An EQ band's on key (MIX/CHAN/EQBAND[b]/ON).
 class AOBJECT_CHANEQON : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANEQON)
-  KVX_MIRRORED
+  KVX_SPREAD
   KVX_CHANGE_HOPS(3)
+  // A touch switches auto-touch on; the base settouch; along the EQ key's group the same
+  // band's on key of every other channel takes the touch with source GROUP.
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // changetouch(1, UI), then change(value, UI).
+  void recall(AOBJECT* channel, int32_t value) override;
 };
 
 class AOBJECT_CHANPIC : public AOBJECT_TOGGLE {
@@ -226,10 +280,12 @@ class AOBJECT_CHNATM : public AOBJECT_TOGGLE {
   KVX_SPREAD_FLAG
 };
 
+// Whether the engine has the channel's sends: the work strips' send lamps redraw by it.
 class AOBJECT_CHNAUXEXIST : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNAUXEXIST)
-  KVX_MIRRORED
+  KVX_SPREAD
+  KVX_SPREAD_FLAG
   KVX_CHANGE_HOPS(3)
 };
 
@@ -245,6 +301,11 @@ class AOBJECT_CHNEQBTN : public AOBJECT_TOGGLE {
   KVX_AOBJECT_COPY(AOBJECT_CHNEQBTN)
   KVX_SPREAD
   KVX_SPREAD_FLAG
+  // A touch switches auto-touch on; the base settouch; the group's other members take the
+  // touch with source GROUP when the group applies to the source.
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // changetouch(1, UI), then change(value, UI).
+  void recall(AOBJECT* channel, int32_t value) override;
   // The group lamps of the channel's recorder strips, SELECT/EQON takes the mode, the work
   // strips' automation lamps.
   bool setautomode(int32_t mode, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
@@ -257,10 +318,11 @@ class AOBJECT_CHNEQEXIST : public AOBJECT_TOGGLE {
   KVX_CHANGE_HOPS(3)
 };
 
+// An EQ band's shading (MIX/CHAN/EQSHADE[b]): shown on the work bands that show band b.
 class AOBJECT_CHNEQSHADE : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNEQSHADE)
-  KVX_MIRRORED
+  KVX_SPREAD
   KVX_CHANGE_HOPS(3)
 };
 
@@ -318,7 +380,12 @@ class AOBJECT_CHNSOLOSAFE : public AOBJECT_TOGGLE {
   KVX_SPREAD
 };
 
+// ANCIL/LOWER/PANLINK element i: links field i to field i + 1 on every channel.
 class AOBJECT_PANLINK : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PANLINK)
+  // Under the console lock the base setter; for i below 5 the console's field-link byte i
+  // becomes the value; a link switched on makes every ordinary channel's field i re-apply
+  // its pans, sub level and speakers, so the fields now linked take them. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };

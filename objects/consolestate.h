@@ -106,6 +106,8 @@ struct BANKSTATE {
   int32_t offset[2];
 };
 constexpr int RECORDER_SECTIONS = 2;
+// Field boundaries a field link can join: fields 0 to 5.
+constexpr int FIELDLINKS = 5;
 
 // A channel named by (number, channel type); number -1 for none.
 struct CHANREF {
@@ -650,6 +652,14 @@ class CONSOLESTATE {
   ATOMICFIELD<int32_t> autotouchkey = 0;
   // The MONLOWER/MODIF/KEY held, null when none.
   ATOMICFIELD<AOBJECT*> modifierkey = nullptr;
+  // ---- Channel fields and recorder banks ----
+  // Field links: byte i set links field i of every channel to field i + 1 (written by
+  // ANCIL/LOWER/PANLINK element i under the console lock, read by the field members'
+  // setters under it).
+  uint8_t fieldlinks[FIELDLINKS] = {};
+  // Set by ORV/SELTYPE when a recorder section changes its bank type: the next facade tick
+  // redraws the recorder strips. Any thread.
+  ATOMICFIELD<uint8_t> orvrefresh = 0;
   // The recorder-strip key being dragged over the strips, -1 none.
   int32_t orvdrag = -1;
   // The recorder-strip key pressed last, and the channel soloed from the recorder-strip

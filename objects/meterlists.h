@@ -9,6 +9,8 @@
 // afterwards without a lock by the timer passes.
 #pragma once
 
+#include <cstdint>
+
 class AOBJECT;
 class AOBJECT_METER;
 class AOBJECT_HWREQUEST;
@@ -34,6 +36,13 @@ AOBJECT_HWREQUEST* requestlisthead();
 // Empties the five lists. The core does it before it resolves a new tree, so no list ever
 // holds an object of a tree that is gone.
 void clearmeterlists();
+
+// The display index of a channel meter reading (half decibels, 200 = 0 dB) on a display
+// meter (an LED bar, a segment meter) whose value table holds thresholds in half decibels
+// relative to 0 dB: the number of thresholds not above reading - 200, minus one (-1 below
+// the first). A display without a value table shows 0 (the first such is traced); a null
+// display gives 0. Reads the table only; any thread.
+int32_t meterdisplayindex(const AOBJECT* display, int32_t reading);
 
 // The object itself or its nearest ancestor whose ischannel is true (a specific channel, a
 // work strip or a recorder strip); null when there is none or for a null object.

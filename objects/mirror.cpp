@@ -27,6 +27,7 @@
 #include "objects/selected.h"
 #include "objects/workstrips.h"
 #include "objects/consolestate.h"
+#include "objects/meterlists.h"
 #include "objects/workeq.h"
 #include "objects/casts.h"
 
@@ -308,16 +309,13 @@ void copyauxtowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
   }
 }
 
-// The meter part of the work-strip copy. Channel meter values carry an offset of 200; the
-// strip meter shows the position of a level in its own value table (0 without a table).
+// The meter part of the work-strip copy: every display of the strip shows a level by the
+// strip meter's value table (meterdisplayindex).
 void copymetertowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
   AOBJECT_METER* cm = tometer(sub(channel, "METER"));
   if (cm == nullptr) return;
   AOBJECT* wmeter = sub(strip, "METER");
-  const VALUETABLE* table = wmeter != nullptr ? wmeter->table : nullptr;
-  auto position = [table](int32_t x) {
-    return table != nullptr ? table->upperbound(static_cast<double>(x) - 200) - 1 : 0;
-  };
+  auto position = [wmeter](int32_t x) { return meterdisplayindex(wmeter, x); };
   int32_t peak2 = 0;
   int32_t peak1 = 0;
   int32_t level = 0;
@@ -440,24 +438,17 @@ void forworkstrips(int chantype, int number, FN fn) {
 }
 
 // The part of the work-strip copy that shows a channel member which the strips hold under
-// other names, found by the member's outermost keyword below the channel.
-enum WORKPART : int { PART_MEMBER, PART_AUX, PART_FIELD, PART_PLUGIN, PART_EQ };
+// other names, found by the member's outermost keyword below the channel: the plug-ins.
+// (The channel's sends, fields and EQ bands have spread rows of their own,
+// objects/spread.h.)
+enum WORKPART : int { PART_MEMBER, PART_PLUGIN };
 struct PARTROW {
   const char* keyword;
   WORKPART part;
 };
 constexpr PARTROW workparts[] = {
-    {"AUXSEND", PART_AUX},  {"CURAUX", PART_AUX},       {"CURAUXBANK", PART_AUX},
-    {"FIELD", PART_FIELD},  {"INSERT", PART_PLUGIN},    {"CURINSERT", PART_PLUGIN},
-    {"EQBAND", PART_EQ},
-};
-// The EQ parameter mask of an EQ band member.
-struct EQMASKROW {
-  const char* keyword;
-  int mask;
-};
-constexpr EQMASKROW eqmasks[] = {
-    {"ON", 1}, {"GAIN", 2}, {"FREQUENCY", 4}, {"Q", 8}, {"EQTYPE", 16},
+    {"INSERT", PART_PLUGIN},
+    {"CURINSERT", PART_PLUGIN},
 };
 
 // The outermost member below the channel that holds (or is) `member`.
@@ -475,24 +466,6 @@ WORKPART workpart(AOBJECT* member, AOBJECT* channel) {
     if (std::strcmp(row.keyword, keyword) == 0) return row.part;
   }
   return PART_MEMBER;
-}
-
-int eqmask(AOBJECT* member) {
-  const char* keyword = objtype(member->type).keyword;
-  for (const EQMASKROW& row : eqmasks) {
-    if (std::strcmp(row.keyword, keyword) == 0) return row.mask;
-  }
-  return 0;
-}
-
-// Shows a channel member's change on one work strip through the copy part that holds it.
-void copyparttowork(WORKPART part, AOBJECT_CHAN* channel, AOBJECT* strip) {
-  switch (part) {
-    case PART_AUX: copyauxtowork(channel, strip); break;
-    case PART_FIELD: copyfieldtowork(channel, strip); break;
-    case PART_PLUGIN: copyplugintowork(channel, strip); break;
-    default: break;
-  }
 }
 
 }  // namespace
@@ -528,35 +501,24 @@ bool mirrorchannelmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORI
       }
     }
     const WORKPART part = workpart(member, channel);
-    // SELECT's sends show one bank of the channel's: the selection's aux copy redraws them.
-    // Its field shows one stem's column, kept by the selection and the stem keys.
-    if (reach.select && part != PART_FIELD && origin.propagates() && isselected(channel)) {
-      if (part == PART_AUX) {
-        channel->copyauxtoselect();
-      } else {
-        apply(counterpartvia(member, channel, selectsection(), selectaliases,
-                             static_cast<int>(std::size(selectaliases)), false),
-              kind, v, derived, source);
-      }
+    if (reach.select && origin.propagates() && isselected(channel)) {
+      apply(counterpartvia(member, channel, selectsection(), selectaliases,
+                           static_cast<int>(std::size(selectaliases)), false),
+            kind, v, derived, source);
     }
     if (reach.work && valueof(chanmember(channel, ROLE_SEL)) != 0) {
-      if (part == PART_EQ && kind != MIRROR_AUTOMODE) {
-        propagateeq(channel, derived, source, eqmask(member));
-        updateeqmore(channel, derived, source);
-      } else if (part != PART_EQ) {
-        forworkstrips(channel->chantype(), channel->index, [&](AOBJECT_WORKCHAN* strip) {
-          if (!origin.notfrom(strip)) return;
-          if (kind == MIRROR_AUTOMODE) {
-            updateworkatm(strip);
-          } else if (part != PART_MEMBER) {
-            copyparttowork(part, channel, strip);
-          } else {
-            apply(counterpartvia(member, channel, strip, workaliases,
-                                 static_cast<int>(std::size(workaliases)), false),
-                  kind, v, derived, source);
-          }
-        });
-      }
+      forworkstrips(channel->chantype(), channel->index, [&](AOBJECT_WORKCHAN* strip) {
+        if (!origin.notfrom(strip)) return;
+        if (kind == MIRROR_AUTOMODE) {
+          updateworkatm(strip);
+        } else if (part == PART_PLUGIN) {
+          copyplugintowork(channel, strip);
+        } else {
+          apply(counterpartvia(member, channel, strip, workaliases,
+                               static_cast<int>(std::size(workaliases)), false),
+                kind, v, derived, source);
+        }
+      });
     }
   }
   if ((source == SRC_INTERN || source == SRC_UI || source == SRC_GRC) && member->group >= 0 &&
@@ -807,27 +769,15 @@ void copytowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
 
 // Specific channel members that no spread row drives yet (the keys, the fader and the
 // indicators of the spread table have their own setters, objects/spread.h).
-KVX_MIRRORED_BODIES(AOBJECT_CHNAUX)
-KVX_MIRRORED_BODIES(AOBJECT_CHNCURAUX)
-KVX_MIRRORED_BODIES(AOBJECT_CHNCURAUXBANK)
 KVX_MIRRORED_BODIES(AOBJECT_CHNCURINS)
-KVX_MIRRORED_BODIES(AOBJECT_CHNMICPRE)
 KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGID)
 KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGSLOT)
 KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGWIN)
 KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEFTIME)
-KVX_MIRRORED_BODIES(AOBJECT_CHNSTEM)
-KVX_MIRRORED_BODIES(AOBJECT_CHNPAN)
-KVX_MIRRORED_BODIES(AOBJECT_CHANDYNON)
-KVX_MIRRORED_BODIES(AOBJECT_CHANEQON)
-KVX_MIRRORED_BODIES(AOBJECT_CHNAUXEXIST)
-KVX_MIRRORED_BODIES(AOBJECT_CHNEQSHADE)
 KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEFADING)
 KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEISO)
 KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEREC)
 KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGPARM)
-KVX_MIRRORED_BODIES(AOBJECT_CHANDYN)
-KVX_MIRRORED_BODIES(AOBJECT_CHANEQKNOB)
 
 // Work-strip members.
 KVX_MIRRORED_BODIES(AOBJECT_WORKFADER)

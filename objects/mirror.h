@@ -84,10 +84,9 @@ bool mirrorselectmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIG
 // mirrorchannelmember, of a work strip mirrorworkmember, of SELECT mirrorselectmember; an
 // object anywhere else only stores the change (the base setter's answer). Members that the
 // strips hold under other names are found through them: the channel's PHASE is the strips'
-// MIC/PHASE, its DYN bands the work strips' DYNK; the channel's sends, aux choice, fields,
-// plug-ins and EQ bands reach the work strips through the aux, field, plug-in and EQ parts
-// of the strip copy; SELECT's sends through the selection's aux copy, while SELECT's field
-// (one stem's column) is left to the selection and the stem keys.
+// MIC/PHASE, its DYN bands the work strips' DYNK; the channel's plug-ins reach the work
+// strips through the plug-in part of the strip copy. (The members with spread rows of their
+// own, objects/spread.h, do not come here.)
 bool mirrormember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
                   CHANGE_SOURCE source);
 

@@ -59,10 +59,28 @@ class AOBJECT_PAN : public AOBJECT {
   AOBJECT_PAN(const AOBJECT_PAN&) = default;
 };
 
+// A sound-field member of a channel (MIX/CHAN/FIELD[f]/ON, TYPE, XPAN, YPAN, DIVERGE,
+// RADIUS, ANGLE, SUB, SPKRON[k] and the BUS, AUX and MASTER twins).
 class AOBJECT_CHNPAN : public AOBJECT_PAN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNPAN)
-  KVX_MIRRORED
+  KVX_CHANGE_HOPS(3)
+  // An engine's field on/off report is dropped for the engine kinds that keep the field
+  // on state themselves; else the base setter, the linked fields (pans, sub level,
+  // speakers; never for GROUP or EXTERN), the work strips' field controls from the shown
+  // field, SELECT/FIELD while f is the current field, the selected channel's stems. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // The flag of the current field's pans, divergence and sub level on the work strips and
+  // of SELECT/FIELD's member of the kind.
+  bool setflag(uint8_t flag, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // An engine's X pan mode first reaches the field's on key (source GRC); the base; an on
+  // key's mode reaches the stem indicators of its field and SELECT/CURFLD's summary; the
+  // work strips' automation lamps.
+  bool setautomode(int32_t mode, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // changetouch(1, UI), then change(value, UI).
+  void recall(AOBJECT* channel, int32_t value) override;
+  // 2 for the X and Y pans of a channel with fields, else 0.
+  int automationkind() override;
 };
 
 class AOBJECT_SELPAN : public AOBJECT_PAN {
@@ -87,22 +105,36 @@ class AOBJECT_KNOB : public AOBJECT_TEXT {
   KVX_AOBJECT_COPY(AOBJECT_KNOB)
 };
 
+// A dynamics parameter (MIX/CHAN/DYN[b]/PARM[k]).
 class AOBJECT_CHANDYN : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANDYN)
-  KVX_MIRRORED
+  KVX_SPREAD
+  KVX_SPREAD_FLAG
   KVX_CHANGE_HOPS(3)
+  // The base settouch; the same parameter of every linked band takes the touch with source
+  // GROUP (not for a GROUP touch). No auto-touch, no group.
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // changetouch(1, UI), then change(value, UI).
+  void recall(AOBJECT* channel, int32_t value) override;
   // Resolve: the base resolve, then the link mask from the "version" attribute when present.
   void resolve() override;
 
   int32_t linkmask = 0;  // bit i: a change also applies to dynamics unit i of the channel
 };
 
+// An EQ band parameter (MIX/CHAN/EQBAND[b]/EQTYPE, GAIN, FREQUENCY, Q).
 class AOBJECT_CHANEQKNOB : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHANEQKNOB)
-  KVX_MIRRORED
+  KVX_SPREAD
+  KVX_SPREAD_FLAG
   KVX_CHANGE_HOPS(3)
+  // A touch switches auto-touch on; the base settouch; along the EQ key's group the same
+  // parameter of every other channel takes the touch with source GROUP.
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // changetouch(1, UI), then change(value, UI).
+  void recall(AOBJECT* channel, int32_t value) override;
 };
 
 // An encoder (controlkind 3): relative steps from the surface.

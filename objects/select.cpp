@@ -13,6 +13,7 @@
 #include "objects/lamps.h"
 #include "objects/selected.h"
 #include "objects/consolestate.h"
+#include "objects/meterlists.h"
 #include "objects/mirror.h"
 #include "objects/casts.h"
 
@@ -171,11 +172,8 @@ void refresh(AOBJECT* target, CHANGE_SOURCE source = SRC_COPY) {
   if (target != nullptr) target->refreshviews(source, false);
 }
 
-// The position of a channel meter level (offset by 200) in the value table of SELECT/MLEV.
-int32_t tableindex(AOBJECT* mlev, int32_t x) {
-  const VALUETABLE* table = mlev != nullptr ? mlev->table : nullptr;
-  return table != nullptr ? table->upperbound(static_cast<double>(x) - 200) - 1 : 0;
-}
+// The position of a channel meter level in the value table of SELECT/MLEV.
+int32_t tableindex(AOBJECT* mlev, int32_t x) { return meterdisplayindex(mlev, x); }
 
 // Engine kinds whose channel field selection goes through the stem members.
 bool stemengine(int kind) { return kind == 3 || kind == 10; }
@@ -594,9 +592,19 @@ void AOBJECT_CHAN::copyfieldtoselect(int stem) {
     putmode(top("ANCIL/LOWER/STEMIND", i), mode, this);
     curfld->fieldstate[i] = mode;
   }
+  putmode(curfld, curfldsummary(this, curfld), this);
+  if (consolestate.fieldsel >= 0 && consolestate.fieldsel < fields) {
+    putmode(sub(s, "CURFLDATM"), modeof(channested(this, ROLE_FIELD_ON, consolestate.fieldsel)),
+            this);
+  }
+}
+
+int32_t curfldsummary(AOBJECT_CHAN* channel, const AOBJECT_SELCURFLD* curfld) {
+  if (curfld == nullptr) return AUTOMODE_OFF;
+  const int fields = changroupcount(channel, ROLE_FIELD);
   int32_t summary = AUTOMODE_INVALID;
   for (int i = 0; i < STEMSLOTS; i++) {
-    if (i >= fields || valueof(channested(this, ROLE_FIELD_TYPE, i)) == FIELDTYPE_UNUSED ||
+    if (i >= fields || valueof(channested(channel, ROLE_FIELD_TYPE, i)) == FIELDTYPE_UNUSED ||
         curfld->fieldstate[i] < 0) {
       continue;
     }
@@ -606,16 +614,8 @@ void AOBJECT_CHAN::copyfieldtoselect(int stem) {
       summary = AUTOMODE_MIXED;
     }
   }
-  putmode(curfld, summary == AUTOMODE_INVALID ? AUTOMODE_OFF : summary, this);
-  if (consolestate.fieldsel >= 0 && consolestate.fieldsel < fields) {
-    putmode(sub(s, "CURFLDATM"), modeof(channested(this, ROLE_FIELD_ON, consolestate.fieldsel)),
-            this);
-  }
+  return summary == AUTOMODE_INVALID ? AUTOMODE_OFF : summary;
 }
-
-// The summary rule of SELECT/CURAUX comes with the SELECT behaviour; until then the per-send
-// modes are kept and the summary is left as it is.
-void AOBJECT_SELCURAUX::updatestate(CHANGE_SOURCE) {}
 
 void selectworkchannel(AOBJECT* strip) {
   if (AOBJECT_SCHAN* channel = consolestate.workchannel(strip)) channel->select(SRC_UI);

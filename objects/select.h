@@ -18,6 +18,8 @@
 #include "foundation/astring.h"
 
 class AOBJECT;
+class AOBJECT_CHAN;
+class AOBJECT_SELCURFLD;
 class ENGINE_IFACE;
 
 // Services of the neighbouring layers that the selection calls. Each is installed by its
@@ -54,3 +56,9 @@ constexpr int PAGE_PLUGINSERTSCREEN = 22;
 // Selects the channel the work strip shows (SELTYPE, SELNO - 1) with source UI; nothing for
 // a null or empty strip. Any thread; the console lock as AOBJECT_CHAN::select.
 void selectworkchannel(AOBJECT* strip);
+
+// The automation summary SELECT/CURFLD shows for the channel: over the stem slots whose
+// field the channel has with a type other than 14 (left out of the summary) and a kept mode
+// of 0 or more, their one mode, 7 (Mixed) when they differ, 6 (Off) when there is none.
+// Reads only; console lock held by the caller.
+int32_t curfldsummary(AOBJECT_CHAN* channel, const AOBJECT_SELCURFLD* curfld);

@@ -10,8 +10,10 @@ class AOBJECT_SELCURAUX : public AOBJECT {
  public:
   AOBJECT_SELCURAUX();
   KVX_AOBJECT_COPY(AOBJECT_SELCURAUX)
-  // Recomputes the aux automation summary from the per-send modes (the summary
-  // rule comes with the SELECT behaviour). Console lock held by the caller.
+  // The aux automation summary: over the sends of SELECT/AUXSEND that have a destination
+  // name and a kept mode other than 6 (Off), their one mode, 7 (Mixed) when they differ,
+  // 6 when there is none; applied with changeautomode(summary, source). Sends past the 18
+  // modes kept are left out (traced once). Console lock held by the caller.
   void updatestate(CHANGE_SOURCE source);
   int32_t sendmode[SELCURAUX_SENDS];  // per send its automation mode, 6 (Off) at start
 };

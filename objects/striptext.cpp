@@ -156,19 +156,6 @@ void eqdynlines(AOBJECT_CHAN* chan, char* top, char* bottom) {
 
 }  // namespace
 
-bool AOBJECT_TEXT::settext(const char* newtext, CHANGE_ORIGIN, CHANGE_SOURCE source) {
-  if (newtext == nullptr) newtext = "";
-  auto store = [&] {
-    if (text.compare(newtext) == 0) return false;
-    text = newtext;
-    notifyvalue(source);
-    return true;
-  };
-  if (thecore == nullptr) return store();
-  SCOPEDLOCK hold(thecore->consolelock);
-  return store();
-}
-
 const char* chantypelabel(int type) {
   return type >= 0 && type < static_cast<int>(std::size(typelabels)) ? typelabels[type] : "";
 }

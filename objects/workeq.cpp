@@ -193,7 +193,10 @@ int32_t bandshape(AOBJECT_CHAN* chan, AOBJECT* strip, int i, int t, CHANGE_ORIGI
 
 }  // namespace
 
-void propagateeq(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source, int mask) {
+namespace {
+
+void showeq(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source, int mask,
+            bool knobrow) {
   const int n = bandcount(chan);
   if (n <= 0) return;
   const int kind = workingconfig.enginekind;
@@ -226,7 +229,7 @@ void propagateeq(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source,
         setto(submember(strip, "EQHICUT"), v, origin, source);
       }
     }
-    const int knobs = [&] {
+    const int knobs = !knobrow ? 0 : [&] {
       const int type = findobjtype(strip->type, "EQBANDK");
       if (type < 0) return 0;
       const int slot = objtype(type).slot;
@@ -278,6 +281,16 @@ void propagateeq(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source,
       }
     }
   }
+}
+
+}  // namespace
+
+void propagateeq(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source, int mask) {
+  showeq(chan, origin, source, mask, true);
+}
+
+void propagateeqbands(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source, int mask) {
+  showeq(chan, origin, source, mask, false);
 }
 
 void copyworkeq(AOBJECT_CHAN* chan, AOBJECT* strip) {

@@ -23,6 +23,9 @@ int hishelfband(AOBJECT_CHAN* chan);
 // strip: cut lamps, the knob row, the band positions and their shapes. Mask bits: 1 band
 // on, 2 gain, 4 frequency, 8 Q, 16 type; -1 for all.
 void propagateeq(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source, int mask);
+// The same without the knob row (WORK/CHAN/EQBANDK), which the channel's EQ members set on
+// their own strips themselves (objects/spread.h).
+void propagateeqbands(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source, int mask);
 // Recomputes EQMORE of every work strip that shows the channel, except the origin's strip.
 void updateeqmore(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source);
 // The EQ part of a whole-strip copy of the channel onto the work strip (source COPY):

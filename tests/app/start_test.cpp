@@ -21,6 +21,7 @@
 #include "core/aobject.h"
 #include "objects/channels.h"
 #include "objects/consolestate.h"
+#include "core/addressing.h"
 #include "core/subobject.h"
 #include "platform/debugout.h"
 #include "platform/registry.h"
@@ -194,6 +195,36 @@ TEST_F(DEMOSTART, GroupedOnKeyQueuesOneEngineBindingPerChannel) {
   ASSERT_EQ(owners.size(), 2u);
   EXPECT_NE(std::find(owners.begin(), owners.end(), on0), owners.end());
   EXPECT_NE(std::find(owners.begin(), owners.end(), on1), owners.end());
+}
+
+// The engine's reports of a meter, a title, an EQ band gain, a send level and a pre-amp
+// input reach the channel's recorder strip, its work strip and SELECT (the meter displays by
+// their LED table) and every channel patched to the input; none goes back to the engine.
+TEST_F(DEMOSTART, EngineReportsReachTheStripsSelectAndThePatchedChannels) {
+  ASSERT_TRUE(start());
+  consolestate.assignstrip(CHANTYPE_CHANNEL, 0, 0, 1, 1, 1);
+  consolestate.assignstrip(CHANTYPE_CHANNEL, 1, 1, 1, 1, 1);
+  dynamic_cast<AOBJECT_CHAN*>(object("MIX/CHAN", 0))->select(SRC_UI);
+  while (core->queues.enginequeue.pop() != nullptr) {
+  }
+  for (const char* line : {"Mc0m=200", "Mc0q\"Drums", "Mc0e1G=40", "Mc0a2L=700", "Ic1P=1"}) {
+    EXPECT_TRUE(posttextline(*core, line, SRC_EXTERN)) << line;
+  }
+  // 0 dB lights ten segments of the LED table (-60 dB to 0 dB).
+  EXPECT_EQ(value("MIX/CHAN/METER", 0), 200);
+  EXPECT_EQ(object("ORV/CHAN/METER", 0, 0)->getvalue(), 9);
+  EXPECT_EQ(value("WORK/CHAN/METER", 0), 9);
+  EXPECT_EQ(value("SELECT/MLEV"), 9);
+  EXPECT_EQ(std::string(object("ORV/CHAN/NAME", 0, 0)->gettext()), "Drums");
+  EXPECT_EQ(std::string(object("SELECT/CURRENT")->gettext()), "Drums");
+  EXPECT_EQ(object("WORK/CHAN/EQBANDK/GAIN", 0, 1)->getvalue(), 40);
+  EXPECT_EQ(object("SELECT/EQBAND/GAIN", 1)->getvalue(), 40);
+  EXPECT_EQ(object("WORK/CHAN/AUX/LEVELS", 0, 2)->getvalue(), 700);
+  EXPECT_EQ(object("SELECT/AUXSEND/LEVEL", 2)->getvalue(), 700);
+  for (int c = 0; c < 16; c++) EXPECT_EQ(value("MIX/CHAN/MIC/PHANTOM", c), c % 2) << c;
+  EXPECT_EQ(value("WORK/CHAN/MIC/PHANTOM", 1), 1);
+  EXPECT_EQ(value("WORK/CHAN/MIC/PHANTOM", 0), 0);
+  EXPECT_EQ(core->queues.enginequeue.pop(), nullptr);
 }
 
 }  // namespace

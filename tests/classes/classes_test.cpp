@@ -415,7 +415,7 @@ const struct {
       "AOBJECT_CHANEQKNOB", "AOBJECT_CHANEQON", "AOBJECT_CHNAUX", "AOBJECT_CHNAUXEXIST",
       "AOBJECT_CHNCURAUX", "AOBJECT_CHNCURAUXBANK", "AOBJECT_CHNDYNEXIST",
       "AOBJECT_CHNEQEXIST", "AOBJECT_CHNEQSHADE", "AOBJECT_CHNFLDEXIST",
-      "AOBJECT_CHNFLDOK", "AOBJECT_CHNPLUGSLOT", "AOBJECT_CHNSCENEFADING",
+      "AOBJECT_CHNFLDOK", "AOBJECT_CHNPAN", "AOBJECT_CHNPLUGSLOT", "AOBJECT_CHNSCENEFADING",
       "AOBJECT_CHNSCENEFTIME", "AOBJECT_CHNSCENEISO", "AOBJECT_CHNSCENEREC",
       "AOBJECT_CHNSTEM", "AOBJECT_FLDTYPE", "AOBJECT_JOGKNOB", "AOBJECT_SELATM",
       "AOBJECT_SELAUXKNOB", "AOBJECT_SELAUXON", "AOBJECT_SELAUXPRE",
@@ -446,13 +446,18 @@ std::string changelog() {
 
 TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
   std::set<std::string> seen;
+  // The monitor volume sum takes only engine reports: a change from anywhere else sets
+  // nothing.
+  const std::set<std::string> engineonly = {"AOBJECT_VOLSUM"};
 #define HOP_ROW(CLASS)                                                          \
   {                                                                             \
     int hops = 1;                                                               \
     for (const auto& h : hoptable) {                                            \
       if (h.classes.count(#CLASS) != 0) hops = h.hops, seen.insert(#CLASS);     \
     }                                                                           \
-    EXPECT_EQ(changelog<CLASS>(), "set 5 hop" + std::to_string(hops) + " INTERN") \
+    EXPECT_EQ(changelog<CLASS>(), engineonly.count(#CLASS) != 0                 \
+                                      ? std::string()                           \
+                                      : "set 5 hop" + std::to_string(hops) + " INTERN") \
         << #CLASS;                                                              \
   }
   FOR_EACH_BUILT_CLASS(HOP_ROW)

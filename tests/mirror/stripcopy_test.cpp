@@ -76,11 +76,11 @@ class STRIPCOPY : public MIRRORTREE {
   }
 };
 
-TEST_F(STRIPCOPY, TextObjectStoresItsTextAndTellsOnlyAChange) {
+TEST_F(STRIPCOPY, TextObjectStoresItsTextAndHandsOutCopies) {
   AOBJECT* title = object("MIX/CHAN/CURRENT", 0);
   EXPECT_TRUE(title->settext("Kick", CHANGE_ORIGIN(2), SRC_UI));
   EXPECT_EQ(text("MIX/CHAN/CURRENT", 0), "Kick");
-  EXPECT_FALSE(title->settext("Kick", CHANGE_ORIGIN(2), SRC_UI));
+  EXPECT_TRUE(title->settext("Kick", CHANGE_ORIGIN(2), SRC_UI));
   title->changetext(nullptr, SRC_UI);
   EXPECT_EQ(text("MIX/CHAN/CURRENT", 0), "");
   // A copy handed out earlier keeps its text.

@@ -2,6 +2,7 @@
 // the output queue or ring that receives the binding, the pending bits, and the rings.
 #include <string>
 
+#include "objects/texts.h"
 #include "setfixture.h"
 
 namespace setters {
@@ -81,13 +82,6 @@ TEST_F(SETTERS, ValueChangeGoesWhereTheKindSourceAndEngineFlagSay) {
 }
 
 // A class whose value notification follows the channel title's rules.
-class TITLEOBJ : public AOBJECT {
- public:
-  KVX_AOBJECT_COPY(TITLEOBJ)
-  void notifyvalue(CHANGE_SOURCE source) override {
-    valueoutby(titlenotifyrules, enginepasses(source, false), source);
-  }
-};
 
 TEST_F(SETTERS, ChannelTitleRulesLetDropsThroughAndReachEveryOtherKind) {
   struct CASE {
@@ -103,12 +97,29 @@ TEST_F(SETTERS, ChannelTitleRulesLetDropsThroughAndReachEveryOtherKind) {
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(std::string(subobjkeyword(c.kind)) + " " + changesourcename(c.source));
-    TITLEOBJ title;
+    AOBJECT_CHANTITLE title;
     title.type = TYPE_ENGINE;
     attach(&title, c.kind);
     EXPECT_TRUE(title.change(1, c.source));
     EXPECT_EQ(where(), c.reaches ? destination(c.kind) : "");
     drainall();  // before the object and its bindings go
+  }
+}
+
+TEST_F(SETTERS, TextRedrawsItsViewsAndTextOutputsOnEverySet) {
+  for (int kind = 0; kind < SUBOBJKIND_COUNT; kind++) {
+    const bool text = kind == SUBOBJ_XORV_TEXTOUT || kind == SUBOBJ_GRC_OUT;
+    const bool view = kind >= SUBOBJ_VIEW_CHILDW && kind <= SUBOBJ_VIEW_KNOB;
+    if (!text && !view && destination(kind)[0] == '\0') continue;
+    SCOPED_TRACE(subobjkeyword(kind));
+    AOBJECT_TEXT object;
+    object.type = TYPE_ENGINE;
+    attach(&object, kind);
+    for (const char* t : {"Bus 1", "Bus 1"}) {  // the second set changes nothing
+      EXPECT_TRUE(object.settext(t, CHANGE_ORIGIN(2), SRC_UI));
+      EXPECT_EQ(where(), text || view ? destination(kind) : "") << t;
+      drainall();
+    }
   }
 }
 

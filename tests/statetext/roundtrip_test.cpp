@@ -33,6 +33,10 @@ void writeconsole(const fs::path& folder) {
       text = std::regex_replace(text, std::regex("(      OBJECT METER \\( range=256 \\)\n)(    \\})"),
                                 "$1      SECTION SCENE ( type=1 ) {\n        OBJECT RECALL ( range=2 value=1 )\n"
                                 "        OBJECT ISOLATE ( range=2 )\n      }\n$2");
+      // The mic pre-amp inputs tie the channels patched to one input together, so values
+      // recalled one after another are no longer independent: the round trip leaves the
+      // inputs out.
+      text = std::regex_replace(text, std::regex("  SECTION INPUT \\{[^}]*\\}\n  \\}\n"), "");
       text = std::regex_replace(text, std::regex("  SECTION PANEL \\{"),
                                 "  SECTION MONORV {\n    OBJECT SCROLL ( count=3 range=1000 )\n  }\n"
                                 "  SECTION PANEL {");
