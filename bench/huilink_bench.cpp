@@ -8,7 +8,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/peerprocess.h"
 #include "hui/huiclock.h"
 #include "hui/huimanager.h"
 #include "hui/plugindisplay.h"
@@ -68,23 +68,11 @@ class PEER {
  public:
   int port = 0;
   bool start() {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    std::string script = KVX_SOURCE_DIR "/tests/peers/hui_daw.py";
-    const char* argv[] = {"python3", script.c_str(), nullptr};
-    int r = posix_spawnp(&pid, "python3", &fa, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(in[0]);
-    close(out[1]);
-    tochild = in[1];
-    fromchild = out[0];
-    if (r != 0) return false;
+    PEERPROCESS child;
+    if (!startpython({KVX_SOURCE_DIR "/tests/peers/hui_daw.py"}, child)) return false;
+    pid = child.pid;
+    tochild = child.tochild;
+    fromchild = child.fromchild;
     std::string first = line("listening");
     size_t at = first.find("\"port\":");
     port = at == std::string::npos ? 0 : atoi(first.c_str() + at + 7);

@@ -1,8 +1,9 @@
 // The generated large console of the benchmarks: the demo console grown to 96 channels,
 // 24 mix buses, 24 aux sends and 48 work strips, written once per process into a temporary
-// folder, and the build of a core from a folder of description files.
+// folder, and the build of a core from a folder of description files or from one text.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -12,7 +13,10 @@
 #include <unistd.h>
 
 #include "config/comperr.h"
+#include "core/aobject.h"
 #include "core/vorthane.h"
+#include "platform/debugout.h"
+#include "tests/support/linesource.h"
 
 namespace benchconsole {
 
@@ -70,6 +74,23 @@ inline int buildconsole(VORTHANE& core, const fs::path& folder, std::string& con
     return code;
   }
   return -1;
+}
+
+// Makes the core the current one, compiles the description text into it quietly, starts it
+// and resolves its tree; a compile error is printed and the tree left as far as it came.
+inline void buildtext(VORTHANE& core, const std::string& text) {
+  thecore = &core;
+  core.init();
+  const plat::DEBUGSINK old = plat::setdebugsink([](const char*) {});
+  LINESOURCE source(text);
+  try {
+    core.parse(source);
+    core.start();
+  } catch (PROTOCOMPERR code) {
+    std::fprintf(stderr, "compile error %d\n", static_cast<int>(code));
+  }
+  if (core.rootobject != nullptr) core.rootobject->resolve();
+  plat::setdebugsink(old);
 }
 
 }  // namespace benchconsole

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/largeconsole.h"
 #include "config/comperr.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
@@ -61,18 +62,7 @@ std::string description() {
 
 struct WORLD {
   WORLD() {
-    thecore = &core;
-    core.init();
-    const plat::DEBUGSINK old = plat::setdebugsink([](const char*) {});
-    LINESOURCE source(description());
-    try {
-      core.parse(source);
-      core.start();
-    } catch (PROTOCOMPERR code) {
-      std::fprintf(stderr, "compile error %d\n", static_cast<int>(code));
-    }
-    if (core.rootobject != nullptr) core.rootobject->resolve();
-    plat::setdebugsink(old);
+    benchconsole::buildtext(core, description());
 
     consolestate.banks = {{CHANTYPE_CHANNEL, CHANTYPE_MIXBUS}, {0, 0}, {0, 0}};
     consolestate.selchan = {CHANNEL, CHANTYPE_CHANNEL};

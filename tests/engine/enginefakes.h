@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/eventually.h"
 #include "core/engineiface.h"
 #include "core/viewobject.h"
 #include "platform/debugout.h"
@@ -46,14 +47,6 @@ inline int tracecount(const std::string& text) {
   return n;
 }
 
-template <class PRED>
-bool eventually(PRED pred) {
-  for (int i = 0; i < 5000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return pred();
-}
 
 // ---- A recording engine ----
 // What the engines of a test did, shared by the test and its engines (any thread).

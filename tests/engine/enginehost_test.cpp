@@ -230,14 +230,14 @@ TEST_F(EngineHostMT, AContextIsReusedOnceItsThreadEnded) {
   core->setready(true);
   ASSERT_TRUE(host.startthread("Engine once", once, &runs));
   ETCWORKTHREAD& first = host.contexts[0].thread;
-  ASSERT_TRUE(enginetest::eventually([&] {
+  ASSERT_TRUE(eventually([&] {
     RUNTHREAD* run = first.thread();
     return host.threadcount() == 0 && run != nullptr && run->ended.load();
   }));
   EXPECT_EQ(runs.calls.load(), 1);
   EXPECT_EQ(enginetest::tracecount("Auto delete on thread"), 1);
   ASSERT_TRUE(host.startthread("Engine once", once, &runs));
-  EXPECT_TRUE(enginetest::eventually([&] { return runs.calls.load() == 2; }));
+  EXPECT_TRUE(eventually([&] { return runs.calls.load() == 2; }));
   EXPECT_EQ(host.used, 1) << "the free context was taken again";
 
   // Threads started as fast as they end: every true is a thread that ran.
@@ -246,7 +246,7 @@ TEST_F(EngineHostMT, AContextIsReusedOnceItsThreadEnded) {
     if (host.startthread("Engine once", once, &runs)) started++;
   }
   EXPECT_EQ(started, 50);
-  EXPECT_TRUE(enginetest::eventually([&] { return runs.calls.load() == 52; }));
+  EXPECT_TRUE(eventually([&] { return runs.calls.load() == 52; }));
 }
 
 TEST_F(EngineHostMT, TheReadyFlagReleasesWaitingThreads) {
@@ -255,7 +255,7 @@ TEST_F(EngineHostMT, TheReadyFlagReleasesWaitingThreads) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(runs.calls.load(), 0);
   core->setready(true);
-  EXPECT_TRUE(enginetest::eventually([&] { return runs.calls.load() == 1; }));
+  EXPECT_TRUE(eventually([&] { return runs.calls.load() == 1; }));
   EXPECT_TRUE(core->stopthreads());
   EXPECT_EQ(runs.stopped.load(), 1);
 }

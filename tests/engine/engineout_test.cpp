@@ -261,9 +261,9 @@ TEST_F(LocalEngineOutMT, AFailedCreationClearsThePendingMark) {
     core->enginecreator = creator;
     EXPECT_EQ(core->enginestarting.load(), 1) << "pending from the construction on";
     core->init();
-    EXPECT_TRUE(enginetest::eventually([&] { return core->enginestarting.load() == 0; }));
+    EXPECT_TRUE(eventually([&] { return core->enginestarting.load() == 0; }));
     EXPECT_EQ(core->engine.load(), nullptr);
-    EXPECT_TRUE(enginetest::eventually(
+    EXPECT_TRUE(eventually(
         [&] { return core->corethreads.thread(ROLE_ENGINEOUT).finished(); }));
     EXPECT_TRUE(core->stopthreads());
   }
@@ -272,7 +272,7 @@ TEST_F(LocalEngineOutMT, AFailedCreationClearsThePendingMark) {
 TEST_F(LocalEngineOutMT, AChangeWakesTheThreadAndAStopLeavesTheEngineAttached) {
   core->enginecreator = recordingcreator;
   core->init();
-  ASSERT_TRUE(enginetest::eventually([&] { return core->enginestarting.load() == 0; }));
+  ASSERT_TRUE(eventually([&] { return core->enginestarting.load() == 0; }));
   ENGINE_IFACE* engine = core->engine.load();
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(engine->context, &core->enginehost);
@@ -282,7 +282,7 @@ TEST_F(LocalEngineOutMT, AChangeWakesTheThreadAndAStopLeavesTheEngineAttached) {
   b->function = 7;
   fader->addsubobject(b);
   fader->change(5, SRC_UI);
-  EXPECT_TRUE(enginetest::eventually([&] {
+  EXPECT_TRUE(eventually([&] {
     std::lock_guard<std::mutex> hold(log.mutex);
     for (const std::string& c : log.calls) {
       if (c == "set 7 p1=0 5") return true;
@@ -315,7 +315,7 @@ TEST_F(LocalEngineOutMT, TheLatestValueOfAFastMoveAlwaysArrives) {
   core->enginecreator = lastvaluecreator;
   core->init();
   ASSERT_TRUE(buildconsole(*core, TREE));
-  ASSERT_TRUE(enginetest::eventually([&] { return core->enginestarting.load() == 0; }));
+  ASSERT_TRUE(eventually([&] { return core->enginestarting.load() == 0; }));
   AOBJECT* fader = fixtureobject(*core, "POSTPANEL/GROUP0/SELNO", 0, 0, 0);
   auto* b = static_cast<SUBOBJECT_ENGINE_INT*>(newsubobject(SUBOBJ_ENGINE_INT));
   fader->addsubobject(b);
@@ -323,7 +323,7 @@ TEST_F(LocalEngineOutMT, TheLatestValueOfAFastMoveAlwaysArrives) {
     for (int v = 0; v < 1000; v++) fader->change(v, SRC_UI);
     const int last = 1000 + round;
     fader->change(last, SRC_UI);
-    EXPECT_TRUE(enginetest::eventually([&] { return lastsent.load() == last; })) << round;
+    EXPECT_TRUE(eventually([&] { return lastsent.load() == last; })) << round;
   }
 }
 

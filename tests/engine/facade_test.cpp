@@ -81,7 +81,7 @@ class Facade : public FRESHSTATE {
   void start(ENGINECREATOR creator) {
     core->enginecreator = creator;
     core->init();
-    ASSERT_TRUE(enginetest::eventually([&] { return core->enginestarting.load() == 0; }));
+    ASSERT_TRUE(eventually([&] { return core->enginestarting.load() == 0; }));
   }
 
   ENGINELOG log;
@@ -184,7 +184,7 @@ TEST_F(FacadeMT, ShutdownWhileTheEngineThreadsCallTheEngineAndTheHost) {
   start(busycreator);
   ASSERT_TRUE(buildconsole(*core, TREE));
   facade->setready(true);
-  ASSERT_TRUE(enginetest::eventually(
+  ASSERT_TRUE(eventually(
       [&] { return fixtureobject(*core, "MIX/CHAN/LEVEL", 1, 0, 0)->getvalue() == 7; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(facade->shutdown());

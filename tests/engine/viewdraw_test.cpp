@@ -107,13 +107,13 @@ TEST_F(ViewDrawingMT, UpDownTextShowsTheValueMovedByItsOffsetOncePerQueueing) {
   text->valueout(SRC_UI);
   text->valueout(SRC_UI);
   startdrawing();
-  ASSERT_TRUE(enginetest::eventually([&] { return drawn.updates.load() == 1; }));
+  ASSERT_TRUE(eventually([&] { return drawn.updates.load() == 1; }));
   EXPECT_EQ(drawn.last.load(), 5);
   settle();
   EXPECT_EQ(drawn.updates.load(), 1);
   // Pushed again after its pop: drawn again, with the object's value at that time.
   o->change(9, SRC_UI);
-  ASSERT_TRUE(enginetest::eventually([&] { return drawn.updates.load() == 2; }));
+  ASSERT_TRUE(eventually([&] { return drawn.updates.load() == 2; }));
   EXPECT_EQ(drawn.last.load(), 10);
 }
 
@@ -128,7 +128,7 @@ TEST_F(ViewDrawingMT, EveryViewKindDrawsItsWidget) {
   for (int kind = SUBOBJ_VIEW_BUTTON; kind <= SUBOBJ_VIEW_KNOB; kind++) {
     SCOPED_TRACE(subobjkeyword(kind));
     DRAWN& d = *drawn[kind - SUBOBJ_VIEW_CHILDW];
-    EXPECT_TRUE(enginetest::eventually([&] { return d.updates.load() == 1; }));
+    EXPECT_TRUE(eventually([&] { return d.updates.load() == 1; }));
     EXPECT_EQ(d.last.load(), kind * 10);
   }
   EXPECT_EQ(drawn[0]->updates.load(), 0) << "a view window has nothing to draw";

@@ -67,18 +67,8 @@ constexpr const char* DESCRIPTION[] = {
     "}",
 };
 
-const std::string& descriptiontext() {
-  static const std::string text = [] {
-    std::string t;
-    for (const char* line : DESCRIPTION) (t += line) += '\n';
-    return t;
-  }();
-  return text;
-}
-
 VORTHANE& console() {
-  const std::string& text = descriptiontext();
-  return fuzzconsole::console(text.data(), text.size(), [](VORTHANE& core) {
+  return fuzzconsole::console(DESCRIPTION, [](VORTHANE& core) {
     // Channel 0 is shown on both work strips.
     if (AOBJECT* sel = core.getobject(typeofpath("MIX/CHAN/SEL"), 0)) sel->storevalue(1);
   });

@@ -55,19 +55,8 @@ constexpr const char* DESCRIPTION[] = {
     "}",
 };
 
-// The description as one text, for a memory line source.
-const std::string& descriptiontext() {
-  static const std::string text = [] {
-    std::string t;
-    for (const char* line : DESCRIPTION) (t += line) += '\n';
-    return t;
-  }();
-  return text;
-}
-
 VORTHANE& console() {
-  const std::string& text = descriptiontext();
-  return fuzzconsole::console(text.data(), text.size());
+  return fuzzconsole::console(DESCRIPTION);
 }
 
 // The input as a file read from memory.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <string>
 
 #include "config/comperr.h"
 #include "config/textsource.h"
@@ -57,6 +58,16 @@ inline VORTHANE& console(const char* text, size_t length,
   reset(*builtcore);
   std::atexit(release);
   return *builtcore;
+}
+
+// The console of a description given as lines (joined with newlines, the text kept for the
+// life of the process), built on the first call as above.
+template <size_t N>
+inline VORTHANE& console(const char* const (&lines)[N], void (*afterstart)(VORTHANE&) = nullptr) {
+  if (builtcore != nullptr) return *builtcore;
+  static std::string text;
+  for (const char* line : lines) (text += line) += '\n';
+  return console(text.data(), text.size(), afterstart);
 }
 
 }  // namespace fuzzconsole

@@ -7,7 +7,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/eventually.h"
+#include "tests/support/peerprocess.h"
 #include "hui/huimanager.h"
 #include "tests/hui/huitest.h"
 
@@ -216,29 +217,13 @@ class HUIPEER {
   int port = 0;
 
   bool start() {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
     std::string script = KVX_TEST_DATA "/../../peers/hui_daw.py";
     std::string vectors = KVX_TEST_DATA "/huivectors.txt";
-    const char* argv[] = {"python3", script.c_str(), "--vectors", vectors.c_str(), nullptr};
-    int r = posix_spawnp(&pid, "python3", &fa, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(in[0]);
-    close(out[1]);
-    if (r != 0) {
-      pid = -1;
-      close(in[1]);
-      close(out[0]);
-      return false;
-    }
-    tochild = in[1];
-    fromchild = out[0];
+    PEERPROCESS child;
+    if (!startpython({script, "--vectors", vectors}, child)) return false;
+    pid = child.pid;
+    tochild = child.tochild;
+    fromchild = child.fromchild;
     reader = std::thread([this] { readlines(); });
     std::string first = wait([](const std::string& l) { return jsonfield(l, "event") == "listening"; }, 10000);
     port = jsonint(first, "port");
@@ -385,16 +370,6 @@ class PEERTEST : public ::testing::Test {
     plat::setdebugsink(savedsink);
   }
 
-  // Waits up to ms for pred, polling every 5 ms.
-  template <class PRED>
-  static bool eventually(PRED pred, int ms = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
-  }
 
   static bool traceholds(const std::string& text) { return tracetext().find(text) != std::string::npos; }
 };

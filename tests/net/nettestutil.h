@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/eventually.h"
 #include "foundation/trace.h"
 #include "platform/debugout.h"
 
@@ -34,14 +35,6 @@ inline void cleartrace() {
   out.clear();
 }
 
-template <class PRED>
-bool eventually(PRED pred) {
-  for (int i = 0; i < 5000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return pred();
-}
 
 // A UDP socket on 127.0.0.1 bound to port (0: any); -1 when the port is taken.
 inline int loopbackudp(uint16_t port) {

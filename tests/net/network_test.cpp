@@ -173,7 +173,7 @@ TEST_F(NetworkMT, StartBindsPerEngineKindAndStopEndsTheThreads) {
     EXPECT_EQ(threadlist.count(), 4);
 
     // "Hardware In" sits in recv on socket 4; the stop wakes it through its socket.
-    ASSERT_TRUE(nettest::eventually([&] { return v.corethreads.thread(ROLE_HARDWAREIN).thread() != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return v.corethreads.thread(ROLE_HARDWAREIN).thread() != nullptr; }));
     plat::sleepms(5);
     EXPECT_TRUE(v.stopthreads());
     EXPECT_EQ(v.corethreads.thread(ROLE_HARDWAREIN).thread(), nullptr);

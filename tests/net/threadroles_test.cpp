@@ -111,7 +111,7 @@ TEST_F(RolesMT, InitStartsEveryRoleInOrderWithThePlaceholders) {
     EXPECT_EQ(core->nomediasense, c.mediasense ? 0 : 1);
     EXPECT_EQ(threadlist.count(), int(c.names.size()));
     // Without an engine creator "Local Engine Out" ends the engine start at once.
-    EXPECT_TRUE(nettest::eventually([&] { return core->enginestarting.load() == 0; }));
+    EXPECT_TRUE(eventually([&] { return core->enginestarting.load() == 0; }));
     // Without links there is no network: no socket, no thread, no ready flag.
     EXPECT_FALSE(core->startnetwork());
     EXPECT_EQ(core->networkready, 0);
@@ -133,13 +133,13 @@ TEST_F(RolesMT, InstalledBodyRunsPerInstanceWithItsEventAndItsStopHookRunsFirst)
   core->corethreads.roles.install(ROLE_ORVCHANSEL, body);
   core->mediasense = false;
   core->init();
-  ASSERT_TRUE(nettest::eventually([&] { return seen.runs.load() == 3; }));
+  ASSERT_TRUE(eventually([&] { return seen.runs.load() == 3; }));
   EXPECT_EQ(seen.indexmask.load(), 7);
   EXPECT_EQ(seen.wrongevent.load(), 0);
   EXPECT_EQ(started()[4], "Remote Orv Chan Select 0") << "the same name and place as before";
 
   core->corethreads.orvchanselevent[1].set();
-  EXPECT_TRUE(nettest::eventually([&] { return seen.wakes.load() == 1; }));
+  EXPECT_TRUE(eventually([&] { return seen.wakes.load() == 1; }));
   EXPECT_TRUE(core->stopthreads());
   EXPECT_TRUE(seen.stopped.load());
   EXPECT_TRUE(seen.stopbeforeend.load()) << "stop hooks run before the threads are stopped";
@@ -178,9 +178,9 @@ TEST_F(RolesMT, WakeHookFreesABodyBlockedOutsideItsStopEvent) {
   ASSERT_TRUE(core->corethreads.start(ROLE_GRCIN, 1));
   EXPECT_EQ(started(), std::vector<std::string>{"Graphic Console In 1"});
   ROLETHREAD& t = core->corethreads.thread(ROLE_GRCIN, 1);
-  ASSERT_TRUE(nettest::eventually([&] { return gate.blocked.load(); }));
+  ASSERT_TRUE(eventually([&] { return gate.blocked.load(); }));
   t.stop();
-  EXPECT_TRUE(nettest::eventually([&] { return t.finished(); }));
+  EXPECT_TRUE(eventually([&] { return t.finished(); }));
   EXPECT_EQ(gate.woken.load(), 1);
   EXPECT_NE(traced().find("Forced stop thread"), std::string::npos);
 }
@@ -204,7 +204,7 @@ TEST_F(RolesMT, DestructionStopsTheThreadsBeforeTheTreeGoes) {
   core->corethreads.roles.install(ROLE_VIEWDRAWING, body);
   core->mediasense = false;
   core->init();
-  ASSERT_TRUE(nettest::eventually([&] { return reads.load() > 100; }));
+  ASSERT_TRUE(eventually([&] { return reads.load() > 100; }));
   core.reset();  // no stopthreads: the destructor must end the reader first
   EXPECT_EQ(threadlist.count(), 0);
 }

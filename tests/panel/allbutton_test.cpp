@@ -19,7 +19,6 @@
 namespace {
 
 using namespace paneltest;
-using nettest::eventually;
 
 // What was pressed, in order, with the counter time of the press.
 struct EVENT {

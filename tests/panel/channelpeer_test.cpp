@@ -15,7 +15,6 @@
 namespace {
 
 using namespace paneltest;
-using nettest::eventually;
 
 // Channel 0 on work strip 0 and recorder strip 0; unit 1.1 shows the work strip's meter at
 // 100, its strip text at 10 and the recorder strip's meter at 200.

@@ -15,7 +15,6 @@
 namespace {
 
 using namespace paneltest;
-using nettest::eventually;
 using nettest::traced;
 
 std::mutex fakelock;

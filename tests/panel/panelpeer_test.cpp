@@ -12,7 +12,6 @@
 namespace {
 
 using namespace paneltest;
-using nettest::eventually;
 using nettest::traced;
 
 class PanelPeerMT : public PANELFIXTURE {
@@ -233,7 +232,6 @@ TEST_F(PanelPeerMT, SendingStopsWhenUnitsAreSilentOrSendingIsBarred) {
 namespace {
 
 using namespace paneltest;
-using nettest::eventually;
 using nettest::traced;
 
 // The demo console's fader panel: its controller's alive messages carry the panel state, a

@@ -3,10 +3,11 @@
 // collected from its standard output by a reader thread; killed by its pid.
 #pragma once
 
+#include "tests/support/peerprocess.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,32 +121,17 @@ class PEER {
   // Starts the peer with the units ("1.3,3.7"), the panel port and the console's address;
   // false (with a test failure) when it does not print "ready" within 10 s.
   bool start(const std::string& units, uint16_t port, const char* console) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    for (int fd : {in[0], in[1], out[0], out[1]})
-      posix_spawn_file_actions_addclose(&actions, fd);
     const std::string script = std::string(KVX_PEERS) + "/panel_unit.py";
-    const std::string portarg = std::to_string(port);
-    const char* argv[] = {"python3",       script.c_str(), "--units", units.c_str(), "--port",
-                          portarg.c_str(), "--console",    console,   nullptr};
-    const int rc =
-        posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    if (rc != 0) {
-      ::close(in[1]);
-      ::close(out[0]);
-      pid = -1;
-      ADD_FAILURE() << "python3 could not be started: " << rc;
+    PEERPROCESS child;
+    if (!startpython({script, "--units", units, "--port", std::to_string(port), "--console",
+                      console},
+                     child)) {
+      ADD_FAILURE() << "python3 could not be started";
       return false;
     }
-    input = fdopen(in[1], "w");
-    outfd = out[0];
+    pid = child.pid;
+    input = fdopen(child.tochild, "w");
+    outfd = child.fromchild;
     reader = std::thread([this] { readlines(); });
     const bool ready = waitline([](const std::string& l) { return l == "ready"; }, 10000);
     EXPECT_TRUE(ready) << "the panel peer did not start";

@@ -1,3 +1,4 @@
+#include "tests/support/eventually.h"
 #include "foundation/workthread.h"
 
 #include <atomic>
@@ -29,15 +30,6 @@ std::string traced() {
   return out;
 }
 
-// Polls pred every millisecond for up to five seconds.
-template <class PRED>
-bool eventually(PRED pred) {
-  for (int i = 0; i < 5000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return pred();
-}
 
 // An owner whose procedures tests pick.
 struct OWNER {
