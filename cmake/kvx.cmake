@@ -62,13 +62,15 @@ function(kvx_test_folder)
   target_link_libraries(${target} PRIVATE ${KT_LIBS} GTest::gtest ${main} Threads::Threads)
   target_compile_definitions(${target} PRIVATE KVX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                KVX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Windows in tests are real Qt widgets on the offscreen platform, never on a display.
+  set(env "QT_QPA_PLATFORM=offscreen")
   if(KVX_SANITIZE STREQUAL "tsan" AND KT_TSAN_ALL)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+                         PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1;${env}")
   elseif(KVX_SANITIZE STREQUAL "tsan")
     gtest_discover_tests(${target} TEST_FILTER "*MT.*" DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+                         PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1;${env}")
   else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
   endif()
 endfunction()
