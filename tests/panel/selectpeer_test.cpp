@@ -96,11 +96,15 @@ class SelectPeerMT : public PANELFIXTURE {
 TEST_F(SelectPeerMT, PressingSelectOnShowsEachLampOnce) {
   build(CONSOLE, true);
   ASSERT_EQ(core->networkready, 1);
-  consolestate.banks = {{CHANTYPE_CHANNEL, CHANTYPE_MIXBUS}, {0, 0}, {0, 0}};
-  object("WORK/CHAN/SELTYPE", 0)->storevalue(CHANTYPE_CHANNEL);
-  object("WORK/CHAN/SELNO", 0)->storevalue(2);
-  object("MIX/CHAN/SEL", 1)->storevalue(1);
-  consolestate.selchan = {1, CHANTYPE_CHANNEL};
+  {
+    // The panel threads run already: the state they read is written under the console lock.
+    SCOPEDLOCK hold(core->consolelock);
+    consolestate.banks = {{CHANTYPE_CHANNEL, CHANTYPE_MIXBUS}, {0, 0}, {0, 0}};
+    object("WORK/CHAN/SELTYPE", 0)->storevalue(CHANTYPE_CHANNEL);
+    object("WORK/CHAN/SELNO", 0)->storevalue(2);
+    object("MIX/CHAN/SEL", 1)->storevalue(1);
+    consolestate.selchan = {1, CHANTYPE_CHANNEL};
+  }
   ASSERT_TRUE(peer.start("1.1", port(PORT_CONSOLEIN), "127.0.0.1"));
   peer.command("alive 1.1");
   ASSERT_TRUE(eventually([&] { return core->groupunit[1].load() == 1; }));
