@@ -177,13 +177,6 @@ void followgroup(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN orig
   }
 }
 
-// The engine's name of an aux destination; empty without an engine or a name service.
-ASTRING destname(int32_t destination) {
-  if (mirrorhooks.sendname == nullptr || thecore == nullptr || thecore->engine == nullptr) {
-    return ASTRING();
-  }
-  return mirrorhooks.sendname(thecore->engine, 2, destination);
-}
 
 // The name the core's plug-in map gives a plug-in number; empty for 0 or an unknown number.
 ASTRING pluginname(int32_t ident) {
@@ -299,7 +292,7 @@ void copyauxtowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
     AOBJECT* dest = sub(send, "DEST");
     put(sub(waux, "DESTS", i), valueof(dest), channel);
     putflag(sub(waux, "ONH", i), flagof(dest), channel);
-    puttext(sub(waux, "DESTS", i), static_cast<const char*>(destname(valueof(dest))));
+    puttext(sub(waux, "DESTS", i), static_cast<const char*>(auxdestname(valueof(dest))));
     AOBJECT* pre = sub(send, "PRE");
     put(sub(waux, "PRES", i), valueof(pre), channel);
     putflag(sub(waux, "PRES", i), flagof(pre), channel);
@@ -563,6 +556,13 @@ bool mirrorselectmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIG
   return true;
 }
 
+ASTRING auxdestname(int32_t destination) {
+  if (mirrorhooks.sendname == nullptr || thecore == nullptr || thecore->engine == nullptr) {
+    return ASTRING();
+  }
+  return mirrorhooks.sendname(thecore->engine, 2, destination);
+}
+
 bool mirrormember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
                   CHANGE_SOURCE source) {
   if (member == nullptr) return false;
@@ -788,20 +788,8 @@ KVX_MIRRORED_BODIES(AOBJECT_WORKDYNKKNOB)
 KVX_MIRRORED_BODIES(AOBJECT_WORKDYNON)
 KVX_MIRRORED_BODIES(AOBJECT_WORKMICPRE)
 
-// SELECT members.
-KVX_MIRRORED_BODIES(AOBJECT_SELMICPRE)
-KVX_MIRRORED_BODIES(AOBJECT_SELATM)
-KVX_MIRRORED_BODIES(AOBJECT_SELDYNON)
-KVX_MIRRORED_BODIES(AOBJECT_SELEQBTN)
-KVX_MIRRORED_BODIES(AOBJECT_SELEQGAIN)
-KVX_MIRRORED_BODIES(AOBJECT_SELEQON)
-KVX_MIRRORED_BODIES(AOBJECT_SELONBTN)
-KVX_MIRRORED_BODIES(AOBJECT_SELPHASEBTN)
-KVX_MIRRORED_BODIES(AOBJECT_SELROUTEBTN)
+// SELECT members that no exchange rule of their own drives yet (the scene keys).
 KVX_MIRRORED_BODIES(AOBJECT_SELSCENEFADING)
 KVX_MIRRORED_BODIES(AOBJECT_SELSCENEFTIME)
 KVX_MIRRORED_BODIES(AOBJECT_SELSCENEISO)
 KVX_MIRRORED_BODIES(AOBJECT_SELSCENEREC)
-KVX_MIRRORED_BODIES(AOBJECT_SELSOLOBTN)
-KVX_MIRRORED_BODIES(AOBJECT_SELDYNKNOB)
-KVX_MIRRORED_BODIES(AOBJECT_SELEQKNOB)

@@ -26,10 +26,17 @@ class ENGINE_IFACE;
 // start-up (or by a test); a null entry gives the answer noted.
 struct MIRRORHOOKS {
   // The engine's name of an aux destination (the engine's sendname with kind 2). Called
-  // only while the core has an engine. Null: an empty text.
+  // only while the core has an engine, with the console lock held: the engine may take
+  // only a leaf lock of its own in it. Null: an empty text.
   ASTRING (*sendname)(ENGINE_IFACE* engine, int kind, int32_t destination) = nullptr;
 };
 extern MIRRORHOOKS mirrorhooks;
+
+// The name of aux destination `destination` for the SELECT send's DEST and the work strips'
+// send copies: the engine's sendname (kind 2) through mirrorhooks; an empty text without an
+// engine or a name service. Called with the console lock held (the engine's sendname takes
+// only a leaf lock); any thread.
+ASTRING auxdestname(int32_t destination);
 
 // Which of an object's states a mirrored change sets.
 enum MIRRORKIND : int {

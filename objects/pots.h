@@ -5,6 +5,7 @@
 // and locks as in objects/classbase.h.
 #pragma once
 
+#include "foundation/atomicfield.h"
 #include "objects/classbase.h"
 #include "objects/texts.h"
 
@@ -83,15 +84,57 @@ class AOBJECT_CHNPAN : public AOBJECT_PAN {
   int automationkind() override;
 };
 
+// A member of the selected-channel section's sound-field panner (SELECT/FIELD/ON, TYPE,
+// XPAN, YPAN, DIVERGE, RADIUS, ANGLE, SUB, SPKRON[k]): it stands for the same member of the
+// selected channel's field column of the current stem (selectedfieldcolumn, objects/
+// select.h) by the exchange rule of objects/selected.h, and the X pan's hardware control
+// picks the pan up: its moves act only once its position came within 5 % of the pan value
+// (CONSOLESTATE::panatref). The setter and adddelta hold the console lock; input, operate,
+// press, touches and recall take none of their own.
 class AOBJECT_SELPAN : public AOBJECT_PAN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELPAN)
   KVX_CHANGE_HOPS(3)
+  // The SPKRON keys: a raw 1 presses (INTERN). The X pan: ignored while caught with
+  // ANCIL/LOWER/HLOCK on, except the release code 65535, which always clears held and
+  // releases the touch (UI); any other raw value sets held and inputpos (raw x factor +
+  // offset, truncated), tests the pick-up while not caught and operates the pan while
+  // caught. Every other item ignores hardware input.
+  void input(int32_t raw, double factor, double offset) override;
+  // Capture and learn first; the modifier of MONLOWER/MODIF element 2 centres the X pan
+  // ((range - 1) / 2) or zeroes the Y pan; names the stem's X pan on the active encoder;
+  // change and touch; the speakers of the field type; the scene cross fade of the
+  // channel's X and Y pan stopped where they are (under the fade queue's lock, taken
+  // after the console lock when the caller holds it). True.
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
+  // A speaker key flips; the X pan opens the sound-field page (page and function mode 50,
+  // page 32); every item names the stem's X pan on the active encoder.
+  void press(CHANGE_SOURCE source) override;
+  // Passes the touch to the channel member. Screens and graphic consoles (UI, GRC) and
+  // items other than the pans switch auto-touch on with a touch; the X and Y pan's touches
+  // from any other source pass only in pairs (a release only after such a touch),
+  // remembered in CONSOLESTATE::fieldpans.
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // The step to the channel member with origin.nopropagate(), unless the origin came
+  // through a channel; the object keeps no delta.
+  void adddelta(int32_t step, CHANGE_ORIGIN origin) override;
+  // Applies a memory entry to the channel's field member of the same kind (ON: nothing);
+  // TYPE also relights PANEL/SFTYPE.
+  void recall(AOBJECT* channel, int32_t value) override;
+  // While a memory is current: records the channel member (channel level '*') and answers
+  // true, also when there is none; false otherwise.
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
+  // The base setter; the active encoder; the pick-up bookkeeping; the requested value to
+  // the channel member (not for COPY or a change that came through a channel); TYPE lights
+  // its PANEL/SFTYPE lamp only and redraws the pans. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 
-  int32_t inputpos = 0;  // the last input position
-  uint8_t caught = 0;    // behaviour state
-  uint8_t moved = 1;     // behaviour state
-  uint8_t held = 0;      // behaviour state
+  // Pick-up state of the X pan's control, read by the sound-field view on the GUI thread:
+  // atomic. Written by the input and the setter (under the console lock).
+  ATOMICFIELD<int32_t> inputpos = 0;  // last control position, scaled to the pan's range
+  ATOMICFIELD<uint8_t> caught = 0;    // 1 once the control picked the pan up
+  ATOMICFIELD<uint8_t> moved = 1;     // the pan went away from the control; the view clears it
+  ATOMICFIELD<uint8_t> held = 0;      // 1 while the hand is on the control
 };
 
 class AOBJECT_REFVAL : public AOBJECT {
@@ -225,24 +268,39 @@ class AOBJECT_WORKPAN : public AOBJECT_DELTAKNOB {
   KVX_CHANGE_HOPS(3)
 };
 
+// The SELECT knobs (objects/selected.h has their exchange rule): each stands for an EQ
+// band parameter, a dynamics parameter or an aux send's level of the selected channel;
+// DEST names the send's destination. The channel is looked up before the base setter.
+// Steps pass to the channel member unchanged (no delta of their own); a press selects the
+// band or send (a dynamics parameter with a memory current records the whole band).
+#define KVX_SELKNOB                                                                     \
+  KVX_CHANGE_HOPS(3)                                                                    \
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;   \
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;  \
+  void adddelta(int32_t step, CHANGE_ORIGIN origin) override;                         \
+  void press(CHANGE_SOURCE source) override;                                          \
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
+
+// SELECT/AUXSEND/DEST and LEVEL. DEST's text becomes the engine's name of its destination
+// (auxdestname, objects/mirror.h, asked under the console lock) and reaches no channel.
 class AOBJECT_SELAUXKNOB : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELAUXKNOB)
-  KVX_CHANGE_HOPS(3)
+  KVX_SELKNOB
 };
 
+// SELECT/DYN[b]/PARM[p].
 class AOBJECT_SELDYNKNOB : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELDYNKNOB)
-  KVX_MIRRORED
-  KVX_CHANGE_HOPS(3)
+  KVX_SELKNOB
 };
 
+// SELECT/EQBAND[b]/GAIN, FREQUENCY, Q, EQTYPE.
 class AOBJECT_SELEQKNOB : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELEQKNOB)
-  KVX_MIRRORED
-  KVX_CHANGE_HOPS(3)
+  KVX_SELKNOB
 };
 
 class AOBJECT_WORKDYNKKNOB : public AOBJECT {

@@ -617,6 +617,12 @@ int32_t curfldsummary(AOBJECT_CHAN* channel, const AOBJECT_SELCURFLD* curfld) {
   return summary == AUTOMODE_INVALID ? AUTOMODE_OFF : summary;
 }
 
+int selectedfieldcolumn() {
+  const int stem = consolestate.stemsel;
+  if (!stemengine(workingconfig.enginekind)) return stem;
+  return stem >= 0 && stem < STEMSLOTS ? consolestate.stemfield[stem] : -1;
+}
+
 void selectworkchannel(AOBJECT* strip) {
   if (AOBJECT_SCHAN* channel = consolestate.workchannel(strip)) channel->select(SRC_UI);
 }

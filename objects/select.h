@@ -57,6 +57,11 @@ constexpr int PAGE_PLUGINSERTSCREEN = 22;
 // a null or empty strip. Any thread; the console lock as AOBJECT_CHAN::select.
 void selectworkchannel(AOBJECT* strip);
 
+// The selected channel's field column that SELECT/FIELD shows: the current stem's field
+// (CONSOLESTATE::stemfield of stemsel) for the engine kinds that keep stems, else the stem
+// slot itself. Reads console state only; any thread.
+int selectedfieldcolumn();
+
 // The automation summary SELECT/CURFLD shows for the channel: over the stem slots whose
 // field the channel has with a type other than 14 (left out of the summary) and a kept mode
 // of 0 or more, their one mode, 7 (Mixed) when they differ, 6 (Off) when there is none.

@@ -523,8 +523,9 @@ TEST_F(ENCODER, SelectingAnEqBandOfAWorkStrip) {
   EXPECT_EQ(state.activeparm, PARM_EQQ);
 }
 
+// The SELECT knob keeps no touch of its own: the release reaches the selected channel's gain.
 TEST_F(ENCODER, ReleasingTheOldParameterTouch) {
-  AOBJECT* gain = object("SELECT/EQBAND/GAIN", 0);
+  AOBJECT* gain = object("MIX/CHAN/EQBAND/GAIN", 0, 0);
   state.nameactiveparm(SRC_UI, PARM_EQGAIN, 0, 0);
   gain->touched = 1;
   state.activerelease = 1;
