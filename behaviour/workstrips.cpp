@@ -205,7 +205,7 @@ AOBJECT* fieldmember(AOBJECT* member, AOBJECT*, AOBJECT_CHAN* chan) {
 // ---- The exchange rule ----
 
 // A class's own steps, console lock held. The channel is the one the strip shows (null:
-// none), looked up before the base setter.
+// none) for the rows that look it up early, else null.
 using SIDEFN = void (*)(AOBJECT* member, AOBJECT* strip, AOBJECT_CHAN* chan, int32_t value,
                         CHANGE_ORIGIN origin, CHANGE_SOURCE source);
 // Before anything is stored: false ends the set there (true, nothing stored).
@@ -220,6 +220,7 @@ struct EXCHANGEROW {
   int classcode;
   TARGETFN target;
   bool copytest;      // source COPY is not passed to the channel
+  bool early = false; // the channel is looked up before the base setter (the steps use it)
   GATEFN gate = nullptr;
   SIDEFN before = nullptr;  // before the base setter
   SIDEFN after = nullptr;   // after it: the class's side effects
@@ -296,17 +297,17 @@ void panshow(AOBJECT*, AOBJECT_WORKCHAN* strip, CHANGE_SOURCE source) {
 
 constexpr EXCHANGEROW exchangerows[] = {
     {CLASS_WORKONBTN, rolemember<ROLE_ON>, false},
-    {CLASS_WORKSOLOBTN, rolemember<ROLE_SOLO>, false, nullptr, injectsolomemory, nullptr,
+    {CLASS_WORKSOLOBTN, rolemember<ROLE_SOLO>, false, true, nullptr, injectsolomemory, nullptr,
      solochoice},
-    {CLASS_WORKFADER, rolemember<ROLE_LEVEL>, false, nullptr, nullptr, redrawstrip},
-    {CLASS_WORKEQBTN, rolemember<ROLE_EQON>, true, nullptr, nullptr, eqonlamp},
-    {CLASS_WORKMICPRE, micmember, true},
+    {CLASS_WORKFADER, rolemember<ROLE_LEVEL>, false, false, nullptr, nullptr, redrawstrip},
+    {CLASS_WORKEQBTN, rolemember<ROLE_EQON>, true, true, nullptr, nullptr, eqonlamp},
+    {CLASS_WORKMICPRE, micmember, true, true},
     {CLASS_WORKPHASE, rolemember<ROLE_PHASE>, true},
-    {CLASS_WORKEQKNOB, mappedband, true, nullptr, nullptr, gainlamp},
+    {CLASS_WORKEQKNOB, mappedband, true, false, nullptr, nullptr, gainlamp},
     {CLASS_WORKEQKKNOB, sameband, false},
     {CLASS_WORKKEQON, sameband, true},
     {CLASS_WORKDYNKKNOB, dynparm, true},
-    {CLASS_WORKPAN, fieldmember, true, pangate, nullptr, nullptr, panshow},
+    {CLASS_WORKPAN, fieldmember, true, true, pangate, nullptr, nullptr, panshow},
 };
 
 const EXCHANGEROW& exchangerow(int classcode) {
@@ -327,14 +328,14 @@ bool workexchange(AOBJECT* member, int32_t value, CHANGE_ORIGIN origin, CHANGE_S
   AOBJECT_WORKCHAN* strip = stripof(member);
   {
     COREHOLD hold;
-    AOBJECT_SCHAN* chan = shownby(strip);
+    AOBJECT_SCHAN* chan = row.early ? shownby(strip) : nullptr;
     if (row.gate != nullptr && !row.gate(member, strip, chan, value, origin, source)) return true;
     if (row.before != nullptr) row.before(member, strip, chan, value, origin, source);
     member->AOBJECT::setvalue(value, origin, source);
     if (row.after != nullptr) row.after(member, strip, chan, value, origin, source);
-    if (origin.notviachannel() && !(row.copytest && source == SRC_COPY) && row.target != nullptr &&
-        chan != nullptr) {
-      if (AOBJECT* target = row.target(member, strip, chan)) {
+    if (origin.notviachannel() && !(row.copytest && source == SRC_COPY) && row.target != nullptr) {
+      if (!row.early) chan = shownby(strip);
+      if (AOBJECT* target = chan != nullptr ? row.target(member, strip, chan) : nullptr) {
         target->setvalue(member->getvalue(), origin.usework(strip), source);
       }
     }

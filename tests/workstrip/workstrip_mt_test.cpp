@@ -123,14 +123,18 @@ class WorkstripPeerMT : public PANELFIXTURE {
 };
 
 TEST_F(WorkstripPeerMT, APanelFaderMoveReachesTheOtherStripAndTheRecorderStripOnly) {
+  consolestate.banks = {{CHANTYPE_CHANNEL, CHANTYPE_MIXBUS}, {0, 0}, {0, 0}};
   build(PANELCONSOLE, true);
   ASSERT_EQ(core->networkready, 1);
-  for (int s : {1, 2}) {
-    object("WORK/CHAN/SELTYPE", s)->storevalue(CHANTYPE_CHANNEL);
-    object("WORK/CHAN/SELNO", s)->storevalue(4);
+  {
+    // The panel threads run already: the strips are laid out under the console lock.
+    COREHOLD hold;
+    for (int s : {1, 2}) {
+      object("WORK/CHAN/SELTYPE", s)->storevalue(CHANTYPE_CHANNEL);
+      object("WORK/CHAN/SELNO", s)->storevalue(4);
+    }
+    object("MIX/CHAN/SEL", 3)->storevalue(1);
   }
-  object("MIX/CHAN/SEL", 3)->storevalue(1);
-  consolestate.banks = {{CHANTYPE_CHANNEL, CHANTYPE_MIXBUS}, {0, 0}, {0, 0}};
   ASSERT_TRUE(peer.start("1.1", port(PORT_CONSOLEIN), "127.0.0.1"));
   peer.command("alive 1.1");
   ASSERT_TRUE(eventually([&] { return core->groupunit[1].load() == 1; }));
