@@ -118,7 +118,7 @@ TEST_F(MIRRORKEYS, StripAndSelectKeysReachTheChannel) {
       {"WORK/CHAN/SOLO", true, 0, "MIX/CHAN/SOLO"},
       {"WORK/CHAN/LEVEL", true, 0, "MIX/CHAN/LEVEL"},
       {"WORK/CHAN/MIC/PHASE", true, 0, "MIX/CHAN/PHASE"},
-      {"WORK/CHAN/EQON", true, 0, "MIX/CHAN/EQON"},
+      {"WORK/CHAN/ON", true, 0, "MIX/CHAN/ON"},
       {"SELECT/MIC/PHASE", false, 0, "MIX/CHAN/PHASE"},
       {"SELECT/EQON", false, 0, "MIX/CHAN/EQON"},
       {"SELECT/DYN/ON", false, 1, "MIX/CHAN/DYN/ON"},
