@@ -215,6 +215,11 @@ class AOBJECT_WORKCHAN : public AOBJECT_CHAN {
   bool isworkstrip() override { return true; }
   int32_t deferred = 0;     // channel assignment deferred while the fader is touched
   uint8_t deferpending = 0; // the deferred assignment is waiting
+  // The strip text shows the pan instead of the fader level while panshown is set, until
+  // 2 s after pantime (counter ticks): set by the strip pans' setter after it released the
+  // console lock, read and cleared by the strip text on the timer thread.
+  ATOMICFIELD<uint8_t> panshown = 0;
+  ATOMICFIELD<int64_t> pantime = 0;
 };
 
 // A dynamics band's on key (MIX/CHAN/DYN[b]/ON).
@@ -371,7 +376,9 @@ class AOBJECT_CHNSOLOBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNSOLOBTN)
   KVX_SPREAD
-  int32_t solostate = -1;  // the solo value an inject restores when it ends, -1 none
+  // The solo value an inject restores when it ends, -1 none: set by the solo key of an
+  // injecting work strip, restored and cleared by the inject key. Console lock.
+  int32_t injectsolo = -1;
 };
 
 class AOBJECT_CHNSOLOSAFE : public AOBJECT_TOGGLE {

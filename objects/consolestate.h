@@ -476,6 +476,9 @@ class CONSOLESTATE {
   int32_t dynsel = 0;
   int32_t insparmsel = 0;
   int32_t automodesel = 6;  // Off
+  // The parameter kind the chosen automation mode was last applied to from a work strip:
+  // 13 the level, 27 the EQ; 0 none yet.
+  int32_t autoparm = 0;
   int32_t automodeaux[2] = {};
   int32_t capturing = 0;
   uint8_t capturekey = 0;

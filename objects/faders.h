@@ -63,11 +63,26 @@ class AOBJECT_WAUXFADER : public AOBJECT_FADER {
   KVX_CHANGE_HOPS(3)
 };
 
+// WORK/CHAN/LEVEL: the fader of the channel a work strip shows (rules as in
+// objects/workstrips.h).
 class AOBJECT_WORKFADER : public AOBJECT_FADER {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKFADER)
-  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
+  // Raw 65535 releases the strip's FADERTOUCH and does nothing else; any other raw value
+  // is ignored while an earlier strip showing the same channel has its fader touched, else
+  // FADERTOUCH 1, operate(raw x factor + offset, INTERN) and a screen wake.
+  void input(int32_t raw, double factor, double offset) override;
+  // Capture; with an automation mode chosen the fader does not move (the mode goes to the
+  // selected channel's track, or with the inject option to the strip channel's LEVEL and
+  // ON); otherwise change and the null lamps UPDOWN 0 (below 766) and 1 (above).
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
+  // The channel's LEVEL: touched, then change(value, UI).
+  void recall(AOBJECT* channel, int32_t value) override;
+  // With a memory current: the channel's LEVEL recorded in memory set 0; true.
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
+  // Exchange rule; the strip text rebuilt.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
   // operate(value, UI): a value typed on a work-strip fader takes the full operation path.
   bool uichange(int32_t value) override { return operate(value, SRC_UI); }
 };

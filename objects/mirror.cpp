@@ -521,25 +521,6 @@ bool mirrorchannelmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORI
   return true;
 }
 
-bool mirrorworkmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
-                      CHANGE_SOURCE source) {
-  if (member == nullptr) return false;
-  if (thecore == nullptr) {
-    store(member, kind, v, origin, source);
-    return true;
-  }
-  SCOPEDLOCK hold(thecore->consolelock);
-  store(member, kind, v, origin, source);
-  AOBJECT* strip = member;
-  while (strip != nullptr && toworkchan(strip) == nullptr) strip = strip->parent;
-  if (strip == nullptr || !origin.notviachannel()) return true;
-  AOBJECT_SCHAN* channel = consolestate.workchannel(strip);
-  apply(counterpartvia(member, strip, channel, workaliases,
-                       static_cast<int>(std::size(workaliases)), true),
-        kind, v, origin.usework(strip), source);
-  return true;
-}
-
 bool mirrorselectmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
                         CHANGE_SOURCE source) {
   if (member == nullptr) return false;
@@ -569,7 +550,7 @@ bool mirrormember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN ori
   AOBJECT* select = selectsection();
   for (AOBJECT* o = member->parent; o != nullptr; o = o->parent) {
     if (toschan(o) != nullptr) return mirrorchannelmember(member, kind, v, origin, source);
-    if (toworkchan(o) != nullptr) return mirrorworkmember(member, kind, v, origin, source);
+    if (toworkchan(o) != nullptr) break;  // work-strip classes have setters of their own
     if (o == select) return mirrorselectmember(member, kind, v, origin, source);
     if (o->classcode == 0) break;
   }
@@ -778,15 +759,6 @@ KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEFADING)
 KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEISO)
 KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEREC)
 KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGPARM)
-
-// Work-strip members.
-KVX_MIRRORED_BODIES(AOBJECT_WORKFADER)
-KVX_MIRRORED_BODIES(AOBJECT_WORKEQBTN)
-KVX_MIRRORED_BODIES(AOBJECT_WORKONBTN)
-KVX_MIRRORED_BODIES(AOBJECT_WORKSOLOBTN)
-KVX_MIRRORED_BODIES(AOBJECT_WORKDYNKKNOB)
-KVX_MIRRORED_BODIES(AOBJECT_WORKDYNON)
-KVX_MIRRORED_BODIES(AOBJECT_WORKMICPRE)
 
 // SELECT members that no exchange rule of their own drives yet (the scene keys).
 KVX_MIRRORED_BODIES(AOBJECT_SELSCENEFADING)

@@ -73,13 +73,6 @@ AOBJECT* mirrorcounterpart(AOBJECT* object, AOBJECT* from, AOBJECT* to);
 bool mirrorchannelmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
                          CHANGE_SOURCE source, MIRRORREACH reach = {});
 
-// The work-strip member setter pattern, under the console lock: stores the change through
-// the base setter, derives origin.usework(strip) and, while the origin did not come through
-// a specific channel, sets the same member of the channel the strip shows with it (which
-// then mirrors it everywhere but back into this strip). Returns true.
-bool mirrorworkmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN origin,
-                      CHANGE_SOURCE source);
-
 // The SELECT member setter pattern, under the console lock: stores the change through the
 // base setter and, while the origin did not come through a specific channel, sets the same
 // member of the selected channel with origin.nopropagate(), so it is not copied back into
@@ -88,8 +81,8 @@ bool mirrorselectmember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIG
                         CHANGE_SOURCE source);
 
 // The setter of every mirrored key and control: a member of a specific channel follows
-// mirrorchannelmember, of a work strip mirrorworkmember, of SELECT mirrorselectmember; an
-// object anywhere else only stores the change (the base setter's answer). Members that the
+// mirrorchannelmember, of SELECT mirrorselectmember; an object anywhere else (a work strip's
+// members have setters of their own) only stores the change (the base setter's answer). Members that the
 // strips hold under other names are found through them: the channel's PHASE is the strips'
 // MIC/PHASE, its DYN bands the work strips' DYNK; the channel's plug-ins reach the work
 // strips through the plug-in part of the strip copy. (The members with spread rows of their

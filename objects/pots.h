@@ -256,16 +256,46 @@ class AOBJECT_HKLWKNOB : public AOBJECT_TARGKNOB {
   int32_t workstate = -1;        // behaviour state
 };
 
+// WORK/CHAN/EQBAND[b]/GAIN, FREQUENCY, Q: a strip EQ knob; reaches the channel band that
+// strip band b stands for (workband) and steps it only while the channel is the selected
+// one. Console-lock rules as in objects/workstrips.h.
 class AOBJECT_WORKEQKNOB : public AOBJECT_DELTAKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKEQKNOB)
   KVX_CHANGE_HOPS(3)
+  // GAIN while a KORVO key is on: the same band's Q knob takes the input; otherwise the
+  // encoder input, then the touch-select.
+  void input(int32_t raw, double factor, double offset) override;
+  // Capture; a step to the channel when the strip shows the selected channel; FREQUENCY
+  // switches a cut band; the touch; the touch-select.
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // Under the console lock: unless from the channel, the step to the mapped band's member.
+  void adddelta(int32_t step, CHANGE_ORIGIN origin) override;
+  void recall(AOBJECT* channel, int32_t value) override;
+  // GAIN lights GAINH (the middle while shaded); the copy to the mapped band's member.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/XPAN, YPAN, DIV, SUB: the strip pans, standing for FIELD[col]/XPAN, YPAN,
+// DIVERGE, SUB of the channel (col = the current field). A strip that shows no channel, or
+// a channel without fields, stores nothing.
 class AOBJECT_WORKPAN : public AOBJECT_DELTAKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKPAN)
   KVX_CHANGE_HOPS(3)
+  // Capture; XPAN centred with MONLOWER/MODIF element 2 held; the step to the channel; the
+  // touch; the channel choice with the X pan on the active encoder; the pans' scene cross
+  // fade stopped where they are (under the fade queue's lock only).
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  void adddelta(int32_t step, CHANGE_ORIGIN origin) override;
+  void recall(AOBJECT* channel, int32_t value) override;
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
+  // XPAN lights the XPANH ring (dark for field type 0 or 13, and off a Zembo console the X
+  // pan of such a field is not stored); the exchange rule; then, the lock released, the
+  // strip shows the pan for 2 s (not for COPY).
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 // The SELECT knobs (objects/selected.h has their exchange rule): each stands for an EQ
@@ -303,15 +333,25 @@ class AOBJECT_SELEQKNOB : public AOBJECT_KNOB {
   KVX_SELKNOB
 };
 
+// WORK/CHAN/DYNK[b]/PARM[p]: the channel's DYN[b]/PARM[p] (source COPY not copied).
 class AOBJECT_WORKDYNKKNOB : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKDYNKKNOB)
-  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  void adddelta(int32_t step, CHANGE_ORIGIN origin) override;
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/EQBANDK[b]/GAIN, FREQ, Q, TYPE: the channel's EQBAND[b] one to one (also
+// copied for source COPY).
 class AOBJECT_WORKEQKKNOB : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKEQKKNOB)
   KVX_CHANGE_HOPS(3)
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  void adddelta(int32_t step, CHANGE_ORIGIN origin) override;
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };

@@ -17,6 +17,7 @@
 #include "objects/channel.h"
 #include "objects/channels.h"
 #include "objects/texts.h"
+#include "objects/casts.h"
 #include "objects/consolestate.h"
 #include "objects/workassign.h"
 
@@ -28,9 +29,6 @@ const EQGLYPHS eqglyphs[EQGLYPH_TYPES] = {
 namespace {
 
 constexpr const char* typelabels[] = {"", "Group", "Aux", "Mix", "Extra"};
-
-constexpr int PANMARKS = 256;
-int64_t panmarks[PANMARKS] = {};
 
 // The object of a dictionary type, with indices per numbered level; null without a core.
 AOBJECT* objectat(int type, int i1 = 0, int i2 = 0) {
@@ -161,14 +159,17 @@ const char* chantypelabel(int type) {
 }
 
 void setpandisplay(AOBJECT* strip, int64_t ticks) {
-  if (strip != nullptr && strip->index >= 0 && strip->index < PANMARKS) {
-    panmarks[strip->index] = ticks;
-  }
+  AOBJECT_WORKCHAN* w = toworkchan(strip);
+  if (w == nullptr) return;
+  // The time first: a reader that sees the byte set sees this time.
+  if (ticks != 0) w->pantime = ticks;
+  w->panshown = ticks != 0 ? 1 : 0;
 }
 
 int64_t pandisplay(AOBJECT* strip) {
-  if (strip == nullptr || strip->index < 0 || strip->index >= PANMARKS) return 0;
-  return panmarks[strip->index];
+  AOBJECT_WORKCHAN* w = toworkchan(strip);
+  if (w == nullptr || w->panshown.load() == 0) return 0;
+  return w->pantime.load();
 }
 
 bool composestriptext(AOBJECT* object, AOBJECT* strip, bool post, STRIPLINES& lines) {

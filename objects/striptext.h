@@ -41,7 +41,9 @@ bool composestriptext(AOBJECT* chan, AOBJECT* strip, bool post, STRIPLINES& line
 // "Extra"; the empty text for any other type.
 const char* chantypelabel(int type);
 
-// Pan-display mark of a work strip: the pan behaviour sets it with the counter value of the
-// moment (ticks, never 0); 0 clears it. Strips beyond the first 256 carry no mark.
+// Pan-display mark of a work strip (AOBJECT_WORKCHAN::panshown and pantime): the pan
+// behaviour sets it with the counter value of the moment (ticks, never 0); 0 clears it;
+// pandisplay gives the time while the mark is set, else 0. Any other object carries no
+// mark. Any thread, no lock.
 void setpandisplay(AOBJECT* strip, int64_t ticks);
 int64_t pandisplay(AOBJECT* strip);

@@ -1,7 +1,11 @@
 // Work-strip EQ display: band positions by engine kind, shelf bands and the EQMORE lamp.
 #include "objects/workeq.h"
 
+#include <cstring>
+
+#include "config/valuetable.h"
 #include "core/objtype.h"
+#include "core/vorthane.h"
 #include "foundation/records.h"
 #include "core/aobject.h"
 #include "objects/channel.h"
@@ -84,6 +88,73 @@ int workband(AOBJECT_CHAN* chan, AOBJECT* strip, int i) {
     case 1: return row.mid;
     case 2: return row.hi[hi ? 1 : 0];
     default: return row.beyond < 0 ? -1 : i + row.beyond;
+  }
+}
+
+namespace {
+
+// What a shelf key sets by engine kind: per key (0 low, 1 high) the band and the band type
+// with the key on and off; a key that only works while "Shelf buttons changes selected EQ
+// band" is off. Kinds without a row change no band type.
+struct SHELFROW {
+  int kind;
+  bool optionoff[2];
+  int band[2];
+  int typeon[2];
+  int typeoff[2];
+};
+constexpr SHELFROW shelfrows[] = {
+    {ENGINE_PMX, {true, true}, {1, 3}, {1, 3}, {2, 2}},
+    {ENGINE_PEA, {false, false}, {0, 2}, {2, 0}, {1, 1}},
+    {ENGINE_NUE, {true, false}, {0, 3}, {1, 1}, {2, 0}},
+    {ENGINE_GNX, {true, false}, {1, 3}, {1, 3}, {2, 2}},
+    {ENGINE_STP, {true, false}, {1, 3}, {1, 3}, {2, 2}},
+};
+
+}  // namespace
+
+int shelfbandtype(int kind, bool high, bool on, bool shelfoption, int* band) {
+  const int k = high ? 1 : 0;
+  for (const SHELFROW& row : shelfrows) {
+    if (row.kind != kind) continue;
+    if (row.optionoff[k] && shelfoption) return -1;
+    *band = row.band[k];
+    return on ? row.typeon[k] : row.typeoff[k];
+  }
+  return -1;
+}
+
+int32_t eqgainzero = 0;
+
+void takeeqgainzero() {
+  if (thecore == nullptr) return;
+  for (int i = 0; i < thecore->tablecount; i++) {
+    VALUETABLE* t = thecore->tables[i];
+    if (t != nullptr && std::strcmp(t->name, "EQMGAINZERO_TABLE") == 0) {
+      eqgainzero = t->get(0);
+      return;
+    }
+  }
+}
+
+int cutbandon(int band, int count, AOBJECT* frequency, AOBJECT* eqtype) {
+  const int32_t f = valueof(frequency);
+  const int32_t top = frequency != nullptr ? frequency->range - 1 : 0;
+  const int32_t t = valueof(eqtype);
+  switch (workingconfig.enginekind) {
+    case ENGINE_LGC:
+      if (band == 0) return f != 0 ? 1 : 0;
+      if (band == 7) return f != top ? 1 : 0;
+      return -1;
+    case ENGINE_PMX:
+      if (band == 0 && t == 0) return f != 0 ? 1 : 0;
+      if (band == count - 1 && t == 4) return f != top ? 1 : 0;
+      return -1;
+    case ENGINE_GNX:
+    case ENGINE_STP:
+      if (band == 0 && t == 0) return f != 0 ? 1 : 0;
+      return -1;
+    default: return -1;
   }
 }
 

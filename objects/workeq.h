@@ -14,6 +14,23 @@ class AOBJECT_CHAN;
 // The channel band that position i of the work strip shows, -1 when it shows none or the
 // channel has no bands.
 int workband(AOBJECT_CHAN* chan, AOBJECT* strip, int i);
+// The new value of a cut band's on key after its frequency moved, -1 to leave it: engine
+// kind 0: band 0 gives (frequency != 0), band 7 (frequency != range - 1); kind 3: band 0
+// with EQTYPE 0 gives (frequency != 0), the last band (of count) with EQTYPE 4 gives
+// (frequency != range - 1); kinds 10 and 13: band 0 with EQTYPE 0 gives (frequency != 0).
+// Null members read as 0. Reads only.
+int cutbandon(int band, int count, AOBJECT* frequency, AOBJECT* eqtype);
+// The band type a work strip's shelf key sets: for engine kind `kind`, the low (high false)
+// or high key now on or off, with the option "Shelf buttons changes selected EQ band"; the
+// band in *band. -1, *band untouched, where the key sets no band type (engine kind 14 among
+// them: there the keys only change the band mapping). Constant data.
+int shelfbandtype(int kind, bool high, bool on, bool shelfoption, int* band);
+// The EQ make-up gain value that means 0 dB: the first value of the value table
+// EQMGAINZERO_TABLE (0 without one). Taken when the work strips' EQ keys resolve (core's
+// start thread, before the tree is ready); read by the EQ reset.
+extern int32_t eqgainzero;
+// Takes eqgainzero from the core's tables; nothing without a core or that table.
+void takeeqgainzero();
 // The channel's low shelf band: 4 for PEA, -1 for KLZ, 0 otherwise.
 int loshelfband(AOBJECT_CHAN* chan);
 // The channel's high shelf band: -1 without bands or on PEA, GNX, STP and KLZ; otherwise

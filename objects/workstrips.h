@@ -1,5 +1,13 @@
 // Work strips: their keys, toggles, lamps and texts, and the aux-send section of the work
 // strips. Construction, threads and locks as in objects/classbase.h.
+//
+// A work strip shows any channel (its SELTYPE and SELNO); its members stand for the same
+// members of that channel. A change made on a strip member is stored and passed to the
+// channel member with origin.usework(strip), from where it spreads everywhere but back to
+// this strip; a change that came from the channel (origin bit 1) is only stored. A strip
+// that shows no channel stores its values and passes nothing. The setters hold the console
+// lock for their whole run (nested channel setters included); press, operate, settouch,
+// recall and capturemode take no lock of their own. Bodies in behaviour/workstrips.cpp.
 #pragma once
 
 #include "objects/classbase.h"
@@ -13,42 +21,80 @@ class AOBJECT_AUXLED : public AOBJECT_LED {
   KVX_CHANGE_HOPS(3)
 };
 
+// The strip's channel number + 1 (set by the strip assignment only).
 class AOBJECT_WORKSELNO : public AOBJECT_LED {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKSELNO)
+  // A value from a remote link is taken as a press (which does nothing); every other
+  // change is the base change.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
+  void press(CHANGE_SOURCE) override {}
 };
 
+// WORK/CHAN/EQON: the channel's EQ key.
 class AOBJECT_WORKEQBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKEQBTN)
-  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
+  // Only while the channel's EQEXIST is not 0: the touch-select capture, the EQ reset with
+  // MONLOWER/MODIF element 2 held, group editing (mode 27) with GROUP/ON latched, or the
+  // flip with the touch, the channel choice and the current band on the active encoder.
+  void press(CHANGE_SOURCE source) override;
+  // With a memory current: the channel's whole EQ captured, nothing changed. Without an
+  // automation mode chosen: change. Otherwise the chosen mode goes to the channel's EQ.
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
+  // A touch (1 switches auto-touch on) reaches the channel's EQON.
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // The base resolve; then the 0 dB make-up gain value is taken (takeeqgainzero).
+  void resolve() override;
+  // Exchange rule; the EQONLED flashes (129) while the chosen automation mode is the EQ's.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/EQSHADE[b]: shading of strip band b; re-runs the band's lamp rules.
 class AOBJECT_WORKEQSHADE : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKEQSHADE)
   KVX_CHANGE_HOPS(3)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/EQLOSHELF and EQHISHELF: the shelf keys (the band type of a shelf band by the
+// engine kind, and which bands the strip's EQ knobs reach).
 class AOBJECT_WORKEQSHELF : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKEQSHELF)
   KVX_CHANGE_HOPS(3)
+  // Only while the channel's EQEXIST is not 0: flips, sets the band type by engine kind,
+  // selects the channel (lock off), puts band 0 or 2 on the active encoder and shows the
+  // channel's EQ again on every strip that shows it.
+  void press(CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/ON: the channel's on key.
 class AOBJECT_WORKONBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKONBTN)
-  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
+  // Group editing (mode 4) with GROUP/ON latched, the touch-select capture, or the flip
+  // with the touch; then (not after a capture) the channel choice.
+  void press(CHANGE_SOURCE source) override;
+  // Unless from the channel: the touch reaches the channel's ON.
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/SOLO: the channel's solo key.
 class AOBJECT_WORKSOLOBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKSOLOBTN)
-  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
+  // Group editing (mode 5) with GROUP/ON latched; then the flip and the touch.
+  void press(CHANGE_SOURCE source) override;
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // The inject solo memory, the exchange rule, then (lock released; UI, GRC, INTERN; the
+  // selected-channel lock off) the channel choice.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_WAUXINPL : public AOBJECT_SWITCH {
@@ -115,37 +161,55 @@ class AOBJECT_WORKPLUGID : public AOBJECT_TEXT {
   KVX_AOBJECT_COPY(AOBJECT_WORKPLUGID)
 };
 
+// WORK/CHAN/DYNK[b]/ON: shows the channel's band on (stored only); a capture key.
 class AOBJECT_WORKDYNON : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKDYNON)
-  KVX_MIRRORED
+  // Capture, else change.
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
+  // With a memory current: the channel's DYN[b]/ON and every DYN[b]/PARM recorded; true.
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
 };
 
+// WORK/CHAN/EQBAND[b]/ON: display only; its ONH lamp is dark while the band is shaded.
 class AOBJECT_WORKEQON : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKEQON)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/FLDON: stored only; a capture key of the channel's sound fields.
 class AOBJECT_WORKFLDON : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKFLDON)
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
+  // With a memory current: XPAN, YPAN, DIVERGE and SUB of every field recorded; true.
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
 };
 
+// WORK/CHAN/EQBANDK[b]/ON: the channel's EQBAND[b]/ON (source COPY not copied).
 class AOBJECT_WORKKEQON : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKKEQON)
   KVX_CHANGE_HOPS(3)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/MIC/...: the channel's MIC member of the same name; MIC/PHASE stands for the
+// channel's PHASE (source COPY not copied).
 class AOBJECT_WORKMICPRE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKMICPRE)
-  KVX_MIRRORED
   KVX_CHANGE_HOPS(3)
+  // Only MIC/TRIM records (the channel's MIC/TRIM) while a memory is current.
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// A strip phase key (no dictionary item): the channel's PHASE (source COPY not copied).
 class AOBJECT_WORKPHASE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WORKPHASE)
   KVX_CHANGE_HOPS(3)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };

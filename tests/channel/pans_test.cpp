@@ -22,8 +22,14 @@ TEST_F(PANS, EachChangeReachesItsPlacesOnce) {
     object("MIX/CHAN/FIELD/ON", THECHANNEL, 0)->storevalue(0);
     object("MIX/CHAN/FIELD/ON", THECHANNEL, 1)->storevalue(0);
   };
+  // The strips store an X pan only while the current field has a pan (type not 0 or 13).
+  auto linkpanfield0 = [this, linkfield0] {
+    linkfield0();
+    object("MIX/CHAN/FIELD/TYPE", THECHANNEL, 0)->storevalue(1);
+  };
   auto field1shown = [this] {
     object("MIX/CHAN/FIELD/ON", THECHANNEL, 0)->storevalue(0);
+    object("MIX/CHAN/FIELD/TYPE", THECHANNEL, 0)->storevalue(1);
     object("MIX/CHAN/FIELD/TYPE", THECHANNEL, 1)->storevalue(4);
     object("MIX/CHAN/FIELD/XPAN", THECHANNEL, 1)->storevalue(120);
     object("MIX/CHAN/FIELD/YPAN", THECHANNEL, 1)->storevalue(80);
@@ -58,7 +64,7 @@ TEST_F(PANS, EachChangeReachesItsPlacesOnce) {
        FRESH,
        V{{"MIX/CHAN/FIELD/XPAN", THECHANNEL, 0}, {"SELECT/FIELD/XPAN"}},
        V{{"WORK/CHAN/XPAN", 0, 0, 0, 150}, {"WORK/CHAN/XPAN", 1, 0, 0, 150}},
-       linkfield0,
+       linkpanfield0,
        [] { consolestate.fieldlinks[0] = 0; }},
       {"a speaker of field 0 by a key reaches linked field 1, not back",
        {"MIX/CHAN/FIELD/SPKRON", THECHANNEL, 0, 2},

@@ -118,7 +118,7 @@ TEST_F(MIRRORKEYS, StripAndSelectKeysReachTheChannel) {
       {"WORK/CHAN/SOLO", true, 0, "MIX/CHAN/SOLO"},
       {"WORK/CHAN/LEVEL", true, 0, "MIX/CHAN/LEVEL"},
       {"WORK/CHAN/MIC/PHASE", true, 0, "MIX/CHAN/PHASE"},
-      {"WORK/CHAN/DYNK/ON", true, 1, "MIX/CHAN/DYN/ON"},
+      {"WORK/CHAN/ON", true, 0, "MIX/CHAN/ON"},
       {"SELECT/MIC/PHASE", false, 0, "MIX/CHAN/PHASE"},
       {"SELECT/EQON", false, 0, "MIX/CHAN/EQON"},
       {"SELECT/DYN/ON", false, 1, "MIX/CHAN/DYN/ON"},
@@ -130,6 +130,12 @@ TEST_F(MIRRORKEYS, StripAndSelectKeysReachTheChannel) {
     EXPECT_TRUE(from->change(1, SRC_UI));
     EXPECT_EQ(value(c.channel, 2, c.j), 1);
   }
+  // The strip's dynamics key only shows the channel's band: it stays on the strip.
+  object("MIX/CHAN/DYN/ON", 2, 1)->storevalue(0);
+  object("WORK/CHAN/DYNK/ON", 1, 1)->storevalue(0);
+  object("WORK/CHAN/DYNK/ON", 1, 1)->change(1, SRC_UI);
+  EXPECT_EQ(value("WORK/CHAN/DYNK/ON", 1, 1), 1);
+  EXPECT_EQ(value("MIX/CHAN/DYN/ON", 2, 1), 0);
   // A change from SELECT reaches the work strip through the channel.
   object("WORK/CHAN/MIC/PHASE", 1)->storevalue(0);
   object("MIX/CHAN/PHASE", 2)->storevalue(0);
@@ -150,6 +156,8 @@ TEST_F(MIRRORKEYS, SendsAuxChoiceEqAndFieldsReachWorkStripsThroughTheirCopyParts
   EXPECT_EQ(value("WORK/CHAN/EQBAND/GAIN", 1, 1), 77);
   EXPECT_EQ(value("WORK/CHAN/EQBAND/GAIN", 0, 1), 0);
 
+  // A field with a pan (type 0 has none: the strip would not store its X pan).
+  object("MIX/CHAN/FIELD/TYPE", 2, 0)->storevalue(1);
   object("MIX/CHAN/FIELD/XPAN", 2, 0)->setvalue(150, CHANGE_ORIGIN(3), SRC_INTERN);
   EXPECT_EQ(value("WORK/CHAN/XPAN", 1), 150);
 }

@@ -23,8 +23,9 @@ class SpreadMT : public SPREADTREE {
     for (int n = 0; n < 4; n++) fader(n)->setvalue(500, CHANGE_ORIGIN(2), SRC_RECALL);
   }
 
-  // Every recorder strip and work strip shows its channel's ON, SOLO and LEVEL, SELECT
-  // channel 0's ON and SOLO. Console lock held by the caller.
+  // Every recorder strip and work strip shows its channel's ON, SOLO and LEVEL, SELECT the
+  // selected channel's ON and SOLO (a solo set on a work strip chooses its channel). Console
+  // lock held by the caller.
   bool mirrorsagree() {
     for (int n = 0; n < 4; n++) {
       for (const char* m : {"ON", "SOLO", "LEVEL"}) {
@@ -34,8 +35,9 @@ class SpreadMT : public SPREADTREE {
         if (value(("WORK/CHAN/" + k).c_str(), n) != own) return false;
       }
     }
-    return value("SELECT/ON") == value("MIX/CHAN/ON", 0) &&
-           value("SELECT/SOLO") == value("MIX/CHAN/SOLO", 0);
+    const int selected = consolestate.selchan.number;
+    return value("SELECT/ON") == value("MIX/CHAN/ON", selected) &&
+           value("SELECT/SOLO") == value("MIX/CHAN/SOLO", selected);
   }
 };
 
