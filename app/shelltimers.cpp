@@ -34,9 +34,6 @@ namespace {
 constexpr const char* CAPTION = "KVX Console / Engine";
 constexpr uint32_t STILLACTIVE = 259;
 
-// The stopping stage runs once in the process.
-std::atomic<int> stopcount{0};
-
 AOBJECT* object(int type, int i1 = 0) {
   return thecore != nullptr ? thecore->getobject(type, i1) : nullptr;
 }
@@ -286,7 +283,7 @@ void VORDLG_IMPL::finishclose() {
 }
 
 void VORDLG_IMPL::stopall() {
-  if (stopcount.fetch_add(1) > 0) return;
+  if (stopcount.fetch_add(1) > 0) return;  // once, even when several timers see the time
   if (facade != nullptr) {
     setWindowTitle(QStringLiteral("Stopping Threads"));
     setguiblocked(true);

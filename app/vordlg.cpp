@@ -94,14 +94,14 @@ bool hookcorecloses() {
   return thecore != nullptr && thecore->closing.load(std::memory_order_acquire) != 0;
 }
 void hookpump(uint32_t maxwaitms) {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, int(maxwaitms));
-  if (maxwaitms != 0) {
-    // processEvents returns once nothing waits; the rest of the wait sleeps in the event
-    // loop's own wait so that messages still arrive.
-    QEventLoop loop;
-    QTimer::singleShot(int(maxwaitms), &loop, &QEventLoop::quit);
-    loop.exec();
+  if (maxwaitms == 0) {
+    QCoreApplication::processEvents();
+    return;
   }
+  // The event loop's own wait: messages are handled as they come for the whole time.
+  QEventLoop loop;
+  QTimer::singleShot(int(maxwaitms), &loop, &QEventLoop::quit);
+  loop.exec();
 }
 void hookwindowmessage(int message, int param) {
   if (mainwindow != nullptr) mainwindow->configmessage(message, param);
@@ -358,6 +358,7 @@ bool VORDLG_IMPL::startcore() {
   auto& impl = static_cast<KVXCONNECT_IMPL&>(*facade);
   VORTHANE& core = *impl.core;
   core.mediasense = !switches.nomediasense;
+  if (setup.preparecore != nullptr) setup.preparecore(core);
   installroles(core);
   corestarted = true;
   try {

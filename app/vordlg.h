@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ class PARMDLGCORE;
 class QPushButton;
 class QSocketNotifier;
 class VIEWWINDOW;
+class VORTHANE;
 class VIEWTEXTNC;
 struct CONFIGPARM;
 
@@ -62,6 +64,9 @@ struct SHELLSETUP {
   bool armtimers = true;
   // Changes the working folder to the program's (tests keep their own).
   bool changefolder = true;
+  // Called with the new core before its thread bodies are installed (tests give their own
+  // engine creator); null: nothing.
+  void (*preparecore)(VORTHANE& core) = nullptr;
 };
 
 // Window messages of the configuration screen's buttons (WM_USER + 400..403).
@@ -144,6 +149,7 @@ class VORDLG_IMPL final : public QDialog, public VORDLG {
   bool corestarted = false;  // the core's init has run (signals go the two-stage way)
   int stopsignalnumber = 0;  // the first stop signal taken, 0 none
   bool handledsignal = false;  // the stop signal's close has begun
+  std::atomic<int> stopcount{0};  // stopall's runs (the stopping stage runs once)
   TESKSWITCHES switches;
   SHELLSETUP setup;
   QTimer timers[4];
