@@ -4,12 +4,17 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,29 +77,53 @@ int runbox(const char* text, const char* caption, unsigned flags) {
   return twobuttons ? BOXANSWERCANCEL : BOXANSWEROK;
 }
 
+// Boxes posted by other threads wait in this list; a byte in the pipe wakes the GUI thread,
+// whose notifier takes them. Nothing of Qt is called from the posting thread.
+std::mutex postedlock;
+std::deque<std::shared_ptr<POSTEDBOX>> postedboxes;
+int wakepipe[2] = {-1, -1};
+QSocketNotifier* wakenotifier = nullptr;
+
+// GUI thread: shows every box waiting in the list.
+void takepostedboxes() {
+  char drain[64];
+  while (::read(wakepipe[0], drain, sizeof drain) > 0) {
+  }
+  for (;;) {
+    std::shared_ptr<POSTEDBOX> posted;
+    {
+      std::lock_guard<std::mutex> hold(postedlock);
+      if (postedboxes.empty()) return;
+      posted = postedboxes.front();
+      postedboxes.pop_front();
+    }
+    {
+      std::lock_guard<std::mutex> hold(posted->lock);
+      if (posted->state != POSTEDBOX::WAITING) continue;
+      posted->state = POSTEDBOX::TAKEN;
+    }
+    const int answer = runbox(posted->text.c_str(), posted->caption.c_str(), posted->flags);
+    std::lock_guard<std::mutex> hold(posted->lock);
+    posted->answer = answer;
+    posted->state = POSTEDBOX::ANSWERED;
+    posted->done.notify_all();
+  }
+}
+
 int boxhook(const char* text, const char* caption, unsigned flags) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) return unanswered(text, caption, flags);
+  if (QCoreApplication::instance() == nullptr || wakepipe[1] < 0)
+    return unanswered(text, caption, flags);
   if (onguithread()) return runbox(text, caption, flags);
   auto posted = std::make_shared<POSTEDBOX>();
   posted->text = text;
   posted->caption = caption;
   posted->flags = flags;
-  QMetaObject::invokeMethod(
-      app,
-      [posted] {
-        {
-          std::lock_guard<std::mutex> hold(posted->lock);
-          if (posted->state != POSTEDBOX::WAITING) return;
-          posted->state = POSTEDBOX::TAKEN;
-        }
-        const int answer = runbox(posted->text.c_str(), posted->caption.c_str(), posted->flags);
-        std::lock_guard<std::mutex> hold(posted->lock);
-        posted->answer = answer;
-        posted->state = POSTEDBOX::ANSWERED;
-        posted->done.notify_all();
-      },
-      Qt::QueuedConnection);
+  {
+    std::lock_guard<std::mutex> hold(postedlock);
+    postedboxes.push_back(posted);
+  }
+  const char wake = 1;
+  [[maybe_unused]] ssize_t written = ::write(wakepipe[1], &wake, 1);
   std::unique_lock<std::mutex> hold(posted->lock);
   for (;;) {
     if (posted->state == POSTEDBOX::ANSWERED) return posted->answer;
@@ -117,10 +146,20 @@ int boxdefault(unsigned flags) {
 
 void installshellboxes(bool headless) {
   noanswer = headless;
+  if (wakepipe[0] < 0 && ::pipe2(wakepipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    wakepipe[0] = wakepipe[1] = -1;
+  if (wakepipe[0] >= 0 && wakenotifier == nullptr) {
+    wakenotifier = new QSocketNotifier(wakepipe[0], QSocketNotifier::Read);
+    QObject::connect(wakenotifier, &QSocketNotifier::activated, [] { takepostedboxes(); });
+  }
   plat::setmessageboxhook(boxhook);
 }
 
-void removeshellboxes() { plat::setmessageboxhook(nullptr); }
+void removeshellboxes() {
+  plat::setmessageboxhook(nullptr);
+  delete wakenotifier;
+  wakenotifier = nullptr;
+}
 
 BOXRUNNER setboxrunner(BOXRUNNER r) { return runner.exchange(r); }
 

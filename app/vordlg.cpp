@@ -108,7 +108,9 @@ void hookwindowmessage(int message, int param) {
 }
 void hookplacemain(bool topmost) {
   if (mainwindow == nullptr) return;
+  const bool shown = mainwindow->isVisible();
   mainwindow->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+  if (shown) mainwindow->show();  // changing the flags hides the window
 }
 
 }  // namespace

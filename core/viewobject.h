@@ -30,16 +30,17 @@ class VIEWOBJECT {
 };
 
 // A view window (the widget of a view's own binding). The window operations run on the
-// thread that owns the windows (the main window's).
+// thread that owns the windows (the main window's); a window without a screen (the base)
+// does nothing.
 class VIEWWINDOW : public VIEWOBJECT {
  public:
   // Shows the window (placing it at (x, y) when both are 0 or more, else where it is) or,
   // with visible false, hides it.
-  virtual void move(int32_t x, int32_t y, bool visible) = 0;
+  virtual void move(int32_t, int32_t, bool) {}
   // To the top (true) or the bottom (false) of the window order; keeps place and size.
-  virtual void raise(bool top) = 0;
+  virtual void raise(bool) {}
   // Into the top-most layer (true) or out of it to the bottom (false); keeps place and size.
-  virtual void settopmost(bool topmost) = 0;
+  virtual void settopmost(bool) {}
 };
 
 // An unbound text-bitmap button of the program's own screens (not bound to any console
