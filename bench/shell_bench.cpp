@@ -30,6 +30,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The folder the description files' relative paths are read from (two levels below the
+// source tree, as the build folder is); the benchmarks come back to it after each run.
+fs::path homefolder() {
+  static const fs::path home = [] {
+    fs::path p = fs::path(KVX_SOURCE_DIR) / "build" / "bench";
+    fs::create_directories(p);
+    return p;
+  }();
+  return home;
+}
+
 QApplication& application() {
   static int argc = 1;
   static char name[] = "bench_shell";
@@ -111,16 +122,18 @@ void startandstop(benchmark::State& state, const fs::path& console, const char* 
   }
   state.counters["start_ms"] = 1000.0 * startseconds / runs;
   state.counters["stop_ms"] = 1000.0 * stopseconds / runs;
-  fs::current_path(fs::temp_directory_path());
+  fs::current_path(homefolder());
   fs::remove_all(root);
 }
 
 void BM_StartAndStopDemo(benchmark::State& state) {
+  fs::current_path(homefolder());
   startandstop(state, benchconsole::demofolder(), "demo");
 }
 BENCHMARK(BM_StartAndStopDemo)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_StartAndStopLarge(benchmark::State& state) {
+  fs::current_path(homefolder());
   startandstop(state, benchconsole::largeconsole(), "large");
 }
 BENCHMARK(BM_StartAndStopLarge)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -130,6 +143,7 @@ void timerhandler(benchmark::State& state) {
   static fs::path root;
   static std::unique_ptr<VORDLG_IMPL> window;
   if (!window) {
+    fs::current_path(homefolder());
     root = workingfolder(benchconsole::largeconsole(), "timers");
     prepare(root);
     window = makewindow(root);
