@@ -1,4 +1,4 @@
 // tesk: the console program.
-#include "app/startup.h"
+#include "app/vordlg.h"
 
-int main(int argc, char** argv) { return teskmain(argc, argv); }
+int main(int argc, char** argv) { return teskshell(argc, argv); }

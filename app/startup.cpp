@@ -1,9 +1,7 @@
 // The console program's window-free start-up and its run until a stop signal.
 #include "app/startup.h"
 
-#include <signal.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -94,20 +92,12 @@ bool answerparmrow(int row, PARMROWINFO* info) {
   return true;
 }
 
-constexpr SHELLHOOKS TESKHOOKS = [] {
-  SHELLHOOKS h;
-  h.profilename = profilename;
-  h.parminfo = hookparminfo;
-  h.getparm = hookgetparm;
-  h.setparm = hooksetparm;
-  return h;
-}();
-
 const char* devicename(const char* const* names, int kind) {
   return kind == 0 || kind == 1 ? names[kind] : nullptr;
 }
 
-// Reports a compile error as the program shows it.
+}  // namespace
+
 void reportcompileerror(const VORTHANE& core, PROTOCOMPERR code, bool showerrors) {
   if (code == COMPERR_HANDLED) return;
   std::string text = compileerrortext(core, code, showerrors);
@@ -115,7 +105,19 @@ void reportcompileerror(const VORTHANE& core, PROTOCOMPERR code, bool showerrors
   errorbox("%s", text.c_str());
 }
 
-}  // namespace
+SHELLHOOKS teskhooks() {
+  SHELLHOOKS h;
+  h.profilename = profilename;
+  h.parminfo = hookparminfo;
+  h.getparm = hookgetparm;
+  h.setparm = hooksetparm;
+  return h;
+}
+
+void installparmdialog(PARMDLGCORE* dialog) {
+  parmdialogptr = dialog;
+  setparmrowquery(dialog != nullptr ? answerparmrow : nullptr);
+}
 
 std::string workingfolderof(const std::string& programfolder) {
   size_t at = programfolder.find("debug_");
@@ -308,71 +310,4 @@ bool startconsole(KVXCONNECT_IMPL& facade, const TESKSWITCHES& switches,
   }
   if (ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire)) engine->activate();
   return true;
-}
-
-int teskmain(int argc, char** argv) {
-  // The stop signals are taken by this thread alone: every thread started later inherits
-  // the blocked mask, and the main thread waits for them below.
-  sigset_t stopsignals;
-  sigemptyset(&stopsignals);
-  sigaddset(&stopsignals, SIGINT);
-  sigaddset(&stopsignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopsignals, nullptr);
-
-  std::error_code ec;
-  fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) program = fs::absolute(argv[0], ec);
-  std::string working = workingfolderof(program.parent_path().string() + "/");
-  fs::current_path(working, ec);
-  makesubfolders(".");
-
-  TESKSWITCHES switches = readswitches(argc, argv);
-  setshellhooks(&TESKHOOKS);
-
-  // The parameters: the registered engine servers, the table's check, then the configuration
-  // (its screen and the loop belong to the main window; here the first failure ends the
-  // start with its message).
-  PARMDLGCORE dialog(TESK_TITLE, TESK_ENGINECODE, PARMFORMTAG, parmrows, PARMROWS);
-  if (prepareparameters(dialog.table()) < 0) {
-    std::fprintf(stderr, "%s\n", ACCESSIONMESSAGE);
-    return 1;
-  }
-  parmdialogptr = &dialog;
-  setparmrowquery(answerparmrow);
-  std::string message;
-  if (!configure(dialog, message)) {
-    std::fprintf(stderr, "Configuration error starting %s\n%s\n", program.filename().c_str(),
-                 message.c_str());
-    setparmrowquery(nullptr);
-    parmdialogptr = nullptr;
-    if (logfile != nullptr) {
-      std::fclose(logfile);
-      logfile = nullptr;
-    }
-    return 1;
-  }
-
-  int exitcode = 0;
-  {
-    std::unique_ptr<KVXCONNECT> owner(createkvxconnect(1001));
-    auto& facade = static_cast<KVXCONNECT_IMPL&>(*owner);
-    if (startconsole(facade, switches, program.string())) {
-      int signal = 0;
-      sigwait(&stopsignals, &signal);
-      logstamped("Stop signal %d: closing", signal);
-    } else {
-      exitcode = 1;
-    }
-    if (!facade.shutdown()) {
-      logstamped("Threads did not stop: the core is left");
-      exitcode = 2;
-    }
-  }
-  setparmrowquery(nullptr);
-  parmdialogptr = nullptr;
-  if (logfile != nullptr) {
-    std::fclose(logfile);
-    logfile = nullptr;
-  }
-  return exitcode;
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/teskbuild.h"
+#include "config/comperr.h"
 #include "foundation/records.h"
+#include "foundation/shellhooks.h"
 
 class KVXCONNECT;
 class KVXCONNECT_IMPL;
@@ -86,9 +88,13 @@ bool configure(PARMDLGCORE& dialog, std::string& message);
 bool startconsole(KVXCONNECT_IMPL& facade, const TESKSWITCHES& switches,
                   const std::string& programpath);
 
-// The program: start-up in the program file's working folder, the configuration from
-// cfg\<name>.cfg (the profile's FNAME, else "Default THU"), then runs until SIGINT or
-// SIGTERM and shuts down (threads stopped, core deleted). Exit code 0 after a clean stop,
-// 1 when the start failed (a configuration that does not load or that this build does not
-// support: the message goes to standard error), 2 when threads would not stop.
-int teskmain(int argc, char** argv);
+// Reports a compile error as the program shows it: nothing for code 0 (handled already),
+// else the compile message in the error box, "Console XMC file(s) corrupt" when the text is
+// withheld for a scrambled file.
+void reportcompileerror(const VORTHANE& core, PROTOCOMPERR code, bool showerrors);
+// The program's hooks of the lower layers that do not need the main window: the profile
+// name and the parameter dialog's single-parameter operations.
+SHELLHOOKS teskhooks();
+// Makes the dialog the program's parameter dialog (parmdialogptr) and answers the settings
+// pages' row queries from it; null removes both. Main window's thread.
+void installparmdialog(PARMDLGCORE* dialog);

@@ -50,7 +50,19 @@ class STANDIN_SHOW : public STANDIN_NOSHOW<BASE> {
   void show(bool visible) override { this->recordshow(visible); }
 };
 
-class STANDIN_WINDOW : public VIEWWINDOW, public VIEWRECORD {};
+class STANDIN_WINDOW : public VIEWWINDOW, public VIEWRECORD {
+ public:
+  void move(int32_t, int32_t, bool visible) override { recordshow(visible); }
+  void raise(bool) override {}
+  void settopmost(bool) override {}
+};
+
+class STANDIN_TEXTNC : public VIEWTEXTNC, public VIEWRECORD {
+ public:
+  void settext(const char* t) override { text = t ? t : ""; }
+  void setcolours(const char* c) override { colours = c ? c : ""; }
+  void setfont(const char* f) override { font = f ? f : ""; }
+};
 
 template <class WIDGET>
 WIDGET* standin(const char* factory, int view, const VIEWRECT& rect, const char* id,
@@ -120,6 +132,21 @@ VIEWWINDOW* createviewwindow(const char* title, const VIEWRECT& rect, const char
   w->bitmap = bitmap ? bitmap : "";
   w->kindletter = kindletter;
   w->parent = parent;
+  return w;
+}
+
+VIEWTEXTNC* createviewtextbmpnc(VIEWWINDOW* window, int32_t x, int32_t y, int32_t width,
+                                int32_t height, const char* bitmap, int32_t message) {
+  if (installed->textbmpnc)
+    return installed->textbmpnc(window, x, y, width, height, bitmap, message);
+  const VIEWRECT rect{x, y, x + width, y + height};
+  STANDIN_TEXTNC* w = standin<STANDIN_TEXTNC>("createviewtextbmpnc", -1, rect, nullptr, 0.0);
+  w->bitmap = bitmap ? bitmap : "";
+  w->parent = window;
+  w->message = message;
+  w->text = "?";
+  w->colours = "f:ffff00,b:0";
+  w->font = "H:20,X:0,Y:6,A:C,F:Arial";
   return w;
 }
 

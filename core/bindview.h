@@ -52,6 +52,10 @@ VIEWKNOB* createviewknob(int view, const VIEWRECT& rect, double scale);
 // (0: none) and parent window (null: a top-level view).
 VIEWWINDOW* createviewwindow(const char* title, const VIEWRECT& rect, const char* bitmap,
                              char kindletter, VIEWWINDOW* parent);
+// An unbound text-bitmap button (x, y, width, height in pixels) in the window, showing the
+// bitmap and sending the window message; null when none could be made.
+VIEWTEXTNC* createviewtextbmpnc(VIEWWINDOW* window, int32_t x, int32_t y, int32_t width,
+                                int32_t height, const char* bitmap, int32_t message);
 // Links the widget at the end of the entry's widget list and makes the entry its owner.
 void appendwidget(VIEWENTRY& entry, VIEWOBJECT* widget);
 
@@ -70,6 +74,8 @@ struct VIEWFACTORIES {
   VIEWVU* (*vu)(int, const VIEWRECT&) = nullptr;
   VIEWKNOB* (*knob)(int, const VIEWRECT&, double) = nullptr;
   VIEWWINDOW* (*window)(const char*, const VIEWRECT&, const char*, char, VIEWWINDOW*) = nullptr;
+  VIEWTEXTNC* (*textbmpnc)(VIEWWINDOW*, int32_t, int32_t, int32_t, int32_t, const char*,
+                           int32_t) = nullptr;
 };
 // Installs the views layer's makers (null: the stand-ins again); returns the ones installed
 // before. Start-up only, before the core starts.
@@ -90,6 +96,10 @@ class VIEWRECORD {
   std::string bitmap;      // window: background bitmap name
   char kindletter = 0;     // window: kind letter
   VIEWWINDOW* parent = nullptr;  // window: parent
+  int32_t message = 0;     // unbound button: its window message
+  std::string text;        // unbound button: text, colours and font last set
+  std::string colours;
+  std::string font;
 
   // Updates and shows seen so far, in order. Any thread.
   std::vector<int32_t> updates() const;

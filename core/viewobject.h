@@ -29,8 +29,30 @@ class VIEWOBJECT {
   VIEWOBJECT* nextwidget = nullptr;
 };
 
-// A view window (the widget of a view's own binding).
-class VIEWWINDOW : public VIEWOBJECT {};
+// A view window (the widget of a view's own binding). The window operations run on the
+// thread that owns the windows (the main window's); a window without a screen (the base)
+// does nothing.
+class VIEWWINDOW : public VIEWOBJECT {
+ public:
+  // Shows the window (placing it at (x, y) when both are 0 or more, else where it is) or,
+  // with visible false, hides it.
+  virtual void move(int32_t, int32_t, bool) {}
+  // To the top (true) or the bottom (false) of the window order; keeps place and size.
+  virtual void raise(bool) {}
+  // Into the top-most layer (true) or out of it to the bottom (false); keeps place and size.
+  virtual void settopmost(bool) {}
+};
+
+// An unbound text-bitmap button of the program's own screens (not bound to any console
+// object): it sends its window message to the main window with 1 on press and 0 on release
+// (SHELLHOOKS::windowmessage). Its text, colour text and font text may be set after creation
+// (defaults: "?", "f:ffff00,b:0", "H:20,X:0,Y:6,A:C,F:Arial"). Main window's thread.
+class VIEWTEXTNC : public VIEWOBJECT {
+ public:
+  virtual void settext(const char* text) = 0;
+  virtual void setcolours(const char* colours) = 0;
+  virtual void setfont(const char* font) = 0;
+};
 
 // Buttons and channel pictures.
 class VIEWBUTTON : public VIEWOBJECT {

@@ -233,6 +233,14 @@ class VORTHANE : public COMPILERSTATE {
   // engine threads wait for it.
   std::atomic<int> running{0};
   std::atomic<uint8_t> closing{0};  // the main window is closing; threads end
+  // The EQ graph and the two dynamics graphs of SELECT must be redrawn (set by the channel
+  // selection and the text widgets, any thread; the main window's timer redraws and clears).
+  std::atomic<uint8_t> eqgraphdirty{0};
+  std::atomic<uint8_t> dyngraphdirty[2] = {0, 0};
+  // Process ids of the touch-screen applet and the display-scheme tool the system pages
+  // started; 0 when none (the main window's timer watches them and clears each once ended).
+  std::atomic<int32_t> touchpanelprocess{0};
+  std::atomic<int32_t> displaytoolprocess{0};
   // The object tree is built, indexed and resolved; the start's thread alone sees it set
   // while it resolves (core/readyflag.h).
   READYFLAG hierarchyready;

@@ -37,6 +37,10 @@ struct SHELLHOOKS {
   // Dispatches every window message waiting for the calling thread; when maxwaitms is not
   // 0 and none is waiting, first waits up to maxwaitms for one. Null: no messages.
   void (*pumpmessages)(uint32_t maxwaitms) = nullptr;
+  // Delivers a window message of the program's own screens (the configuration screen's
+  // buttons) to the main window with its parameter (1 press, 0 release). Main window's
+  // thread. Null: dropped.
+  void (*windowmessage)(int message, int param) = nullptr;
   // The profile name of the running build (its key below the programs' registry key).
   // Null: no profile, so writes to the own profile do nothing.
   const char* (*profilename)() = nullptr;

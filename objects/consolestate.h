@@ -673,6 +673,21 @@ class CONSOLESTATE {
   // Set while the engine's own page is shown: panel values reach no object meanwhile
   // ("Hardware In" reads it without a lock; writers store it atomically).
   uint8_t enginepage = 0;
+  // ---- The main window's timers and name entry (main window's thread unless noted) ----
+  // The F24 wake key: pressed at waketime (counter ticks); wakesent keeps a request from
+  // pressing it again within 60 s.
+  uint8_t wakesent = 0;
+  int64_t waketime = 0;
+  // Counter time of the label pop-up shown last (hidemask bits 1-3).
+  int64_t hidetime = 0;
+  // Meter decay suspended since meterholdtime (set by the panel meter code, any thread).
+  ATOMICFIELD<uint8_t> meterhold = 0;
+  ATOMICFIELD<int64_t> meterholdtime = 0;
+  // The bit of the XPORT/SOURCE element chosen last.
+  int32_t sourcemask = 0;
+  // The cursor of the name being typed on the name-entry pages (0..its length); the name
+  // itself is dovraname (at most 100 characters).
+  int32_t namecursor = 0;
 };
 
 // The one console state of the process.

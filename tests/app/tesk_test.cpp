@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,57 @@ TEST_F(TeskTest, AnEngineThisBuildDoesNotDriveEndsTheStart) {
   EXPECT_NE(child.err.find("Default THU\nSubsystem only supports Tolmar + HUI"),
             std::string::npos)
       << child.err;
+}
+
+// The inodes of the UDP sockets bound to the port (from /proc/net/udp).
+std::vector<std::string> udpinodes(uint16_t port) {
+  std::ifstream table("/proc/net/udp");
+  std::vector<std::string> inodes;
+  std::string line;
+  std::getline(table, line);
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+        timeout >> inode;
+    if (local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0)
+      inodes.push_back(inode);
+  }
+  return inodes;
+}
+
+// Whether the process holds a socket of one of the inodes.
+bool holdssocket(pid_t pid, const std::vector<std::string>& inodes) {
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::string target = fs::read_symlink(fd.path(), ec).string();
+    for (const std::string& inode : inodes)
+      if (target == "socket:[" + inode + "]") return true;
+  }
+  return false;
+}
+
+TEST_F(TeskTest, ASecondStartOfTheSameInstanceEndsAndAnotherInstanceRunsInactive) {
+  CHILD first = spawn(root / "debug_thu" / "tesk", {"-pab", "-X"}, root, root);
+  ASSERT_TRUE(first.waitfor(STARTED, 60)) << first.err;
+
+  CHILD again = spawn(root / "debug_thu" / "tesk", {"-pab"}, root, root);
+  EXPECT_EQ(again.wait(60), 1) << again.err;
+  EXPECT_NE(again.err.find("Korvo A/V tesk_thu.exe [0] already running !!"), std::string::npos)
+      << again.err;
+  EXPECT_EQ(again.err.find("Started <"), std::string::npos) << again.err;
+
+  CHILD other = spawn(root / "debug_thu" / "tesk", {"-pab", "-I2"}, root, root);
+  ASSERT_TRUE(other.waitfor(STARTED, 60)) << other.err;
+  EXPECT_FALSE(holdssocket(other.pid, udpinodes(47526)))
+      << "an inactive instance leaves the console input port alone";
+
+  ASSERT_EQ(::kill(other.pid, SIGTERM), 0);
+  ASSERT_EQ(::kill(first.pid, SIGTERM), 0);
+  EXPECT_EQ(other.wait(30), 0) << other.err;
+  EXPECT_EQ(first.wait(30), 0) << first.err;
 }
 
 TEST(DemoConsole, BuildsThroughXmcc) {

@@ -1,0 +1,586 @@
+// The main window: construction, the start-up in its fixed order and the configuration loop
+// with its screen.
+#include "app/vordlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "app/kvxconnect.h"
+#include "app/parmdlg.h"
+#include "app/shellbox.h"
+#include "app/shellviews.h"
+#include "app/stopsignals.h"
+#include "config/valuetable.h"
+#include "core/aobject.h"
+#include "core/bindview.h"
+#include "core/objtype.h"
+#include "core/vorthane.h"
+#include "foundation/enginekinds.h"
+#include "foundation/mailslot.h"
+#include "foundation/sysutil.h"
+#include "foundation/trace.h"
+#include "foundation/version.h"
+#include "links/network.h"
+#include "objects/consolestate.h"
+#include "objects/optionshow.h"
+#include "platform/mailslot.h"
+#include "platform/msgbox.h"
+#include "platform/registry.h"
+#include "platform/ticks.h"
+
+namespace fs = std::filesystem;
+
+plat::NAMEDMUTEX* uniquemutex = nullptr;
+uint8_t smallscreensonly = 1;
+int instancenumber = 0;
+int forcedversion = 0;
+int developertest = 0;
+int lookstrip = 8;
+int panelversion = 1002;
+int eqgainzero = 0;
+char programversion[64] = {};
+VORDLG_IMPL* mainwindow = nullptr;
+
+namespace {
+
+constexpr const char* CAPTION = "KVX Console / Engine";
+constexpr const char* UNIQUEMUTEX = "Korvo A/V Tesk Unique Instance";
+constexpr const char* CONTROLMAILSLOT = "\\\\.\\mailslot\\tesk\\control";
+constexpr const char* COEXISTENCEKEY = "Software\\Korvo AV Tesk\\Coexistence";
+constexpr uint32_t ENGINEWAIT_MS = 250;
+constexpr uint32_t CONFIGWAIT_MS = 1000;
+constexpr int TIMERPERIODS[4] = {2500, 250, 50, 30};
+
+// The control mailslot of the main window (one per process).
+plat::MAILSLOT controlmailslot;
+
+int box(const char* text, unsigned flags = BOXOKONLY) {
+  return plat::messagebox(text, CAPTION, flags);
+}
+
+// An integer of the own profile (a DWORD, or a text holding a number); the default when
+// neither is there.
+int readprofileint(const char* section, const char* entry, int fallback) {
+  plat::REGKEY key;
+  std::string path = std::string("Software\\Korvo AV Tesk\\") + TESK_BUILDNAME + "\\" + section;
+  if (!key.open(path)) return fallback;
+  uint32_t dword = 0;
+  if (key.getdword(entry, dword)) return int32_t(dword);
+  std::string text;
+  if (key.getstring(entry, text) && !text.empty()) return std::atoi(text.c_str());
+  return fallback;
+}
+
+AOBJECT* object(VORTHANE& core, int type, int i1 = 0) { return core.getobject(type, i1); }
+
+// The shell's hooks for the lower layers (filled once; the window is the one main window).
+SHELLHOOKS windowhooks;
+
+int hookclosestate() { return mainwindow != nullptr ? mainwindow->closestate : 0; }
+bool hookcorecloses() {
+  return thecore != nullptr && thecore->closing.load(std::memory_order_acquire) != 0;
+}
+void hookpump(uint32_t maxwaitms) {
+  if (maxwaitms == 0) {
+    QCoreApplication::processEvents();
+    return;
+  }
+  // The event loop's own wait: messages are handled as they come for the whole time.
+  QEventLoop loop;
+  QTimer::singleShot(int(maxwaitms), &loop, &QEventLoop::quit);
+  loop.exec();
+}
+void hookwindowmessage(int message, int param) {
+  if (mainwindow != nullptr) mainwindow->configmessage(message, param);
+}
+void hookplacemain(bool topmost) {
+  if (mainwindow == nullptr) return;
+  const bool shown = mainwindow->isVisible();
+  mainwindow->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+  if (shown) mainwindow->show();  // changing the flags hides the window
+}
+
+}  // namespace
+
+std::string mutexfilename(const char* name) {
+  std::string out = name != nullptr ? name : "";
+  for (char& c : out) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '-' || c == '_';
+    if (!keep) c = '_';
+  }
+  return out;
+}
+
+VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(given)) {
+  if (setup.rows == nullptr) {
+    setup.rows = parmrows;
+    setup.rowcount = PARMROWS;
+  }
+  mainwindow = this;
+  setWindowTitle(QString::fromUtf8(TESK_TITLE));
+  setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+  auto* layout = new QHBoxLayout(this);
+  configurebutton = new QPushButton(QStringLiteral("Configure"), this);
+  debugbuttonwidget = new QPushButton(QStringLiteral("Debug"), this);
+  configurebutton->setDefault(true);
+  configurebutton->setFixedSize(84, 30);
+  debugbuttonwidget->setFixedSize(84, 30);
+  layout->addWidget(configurebutton);
+  layout->addStretch();
+  layout->addWidget(debugbuttonwidget);
+  resize(356, 46);
+  connect(debugbuttonwidget, &QPushButton::clicked, this, [this] { debugbutton(); });
+  // "Configure" opens the parameter dialog, which is not built yet: its run returns.
+  auto* about = new QAction(QStringLiteral("About TESK"), this);
+  connect(about, &QAction::triggered, this, [this] {
+    QMessageBox aboutbox(QMessageBox::NoIcon, QStringLiteral("About Tesk"),
+                         QStringLiteral("Tesk Version 2.3"), QMessageBox::Ok, this);
+    if (!setup.headless) aboutbox.exec();
+  });
+  addAction(about);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+
+  for (int n = 0; n < 4; n++) {
+    timers[n].setInterval(TIMERPERIODS[n]);
+    timers[n].setTimerType(n >= 2 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    connect(&timers[n], &QTimer::timeout, this, [this, n] { ontimer(n); });
+  }
+
+  windowhooks = teskhooks();
+  windowhooks.closestate = hookclosestate;
+  windowhooks.corecloses = hookcorecloses;
+  windowhooks.pumpmessages = hookpump;
+  windowhooks.windowmessage = hookwindowmessage;
+  windowhooks.placemainwindow = hookplacemain;
+  setshellhooks(&windowhooks);
+  installshellviews();
+
+  const int fd = installstopsignals();
+  if (fd >= 0) {
+    signalnotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(signalnotifier.get(), &QSocketNotifier::activated, this, [this] {
+      while (int signal = takestopsignal()) stopsignal(signal);
+    });
+  }
+  qApp->installEventFilter(this);
+  watchmounts();
+}
+
+VORDLG_IMPL::~VORDLG_IMPL() {
+  qApp->removeEventFilter(this);
+  for (QTimer& t : timers) t.stop();
+  mountnotifier.reset();
+  if (mountfd >= 0) ::close(mountfd);
+  for (VIEWTEXTNC*& button : configbuttons) {
+    delete button;
+    button = nullptr;
+  }
+  delete configscreen;
+  configscreen = nullptr;
+  if (facade != nullptr) {
+    // A window deleted without its close (a test): the core still goes in order.
+    static_cast<KVXCONNECT_IMPL*>(facade)->shutdown();
+    delete facade;
+    facade = nullptr;
+  }
+  installparmdialog(nullptr);
+  setinstancemutex(nullptr);
+  setcommandmailslot(nullptr);
+  controlmailslot.close();
+  if (uniquemutex == &uniqueholder) uniquemutex = nullptr;
+  if (mainwindow == this) mainwindow = nullptr;
+  if (shellhooks() == &windowhooks) setshellhooks(nullptr);
+}
+
+int64_t VORDLG_IMPL::now() const { return setup.clock != nullptr ? setup.clock() : perfcounter(); }
+
+int VORDLG_IMPL::runmodal() {
+  const bool keepgoing = initialise();
+  startended = true;
+  if (!keepgoing || closing) {
+    // The window ends at once (WM_CLOSE was posted): nothing to show.
+    if (!ended) finishclose();
+    return exitcode;
+  }
+  if (ended) return exitcode;
+  if (!switches.nominimise)
+    setWindowState(windowState() | Qt::WindowMinimized);
+  exec();
+  return exitcode;
+}
+
+bool VORDLG_IMPL::isparmdlgopen() { return false; }
+
+void VORDLG_IMPL::saveparms() {
+  if (parmdialog) parmdialog->save(true);
+}
+
+bool VORDLG_IMPL::reloadparms() { return parmdialog && parmdialog->load("", nullptr); }
+
+void VORDLG_IMPL::spare() {}
+
+bool VORDLG_IMPL::initialise() {
+  // 2. Working folder.
+  std::error_code ec;
+  fs::path program(setup.programpath);
+  if (setup.changefolder) {
+    std::string working = workingfolderof(program.parent_path().string() + "/");
+    fs::current_path(working, ec);
+  }
+  makesubfolders(".");
+  // 3. Switches.
+  std::vector<const char*> argv;
+  for (const std::string& a : setup.args) argv.push_back(a.c_str());
+  switches = readswitches(int(argv.size()), argv.data());
+  instancenumber = switches.instancenumber;
+  forcedversion = switches.forcedversion;
+  developertest = switches.developertest;
+  showerrors = switches.showerrors;
+  // 4. Program version.
+  const char* version = productversion(setup.programpath.c_str());
+  std::snprintf(programversion, sizeof programversion, "%s",
+                version != nullptr ? version : KVX_PRODUCTVERSION);
+  for (char* p = programversion; *p; ++p)
+    if (*p == ',') *p = '.';
+  // 5. Look strip.
+  lookstrip = readprofileint("CONSOLE", "LOOKCHAN", lookstrip);
+  // 6. Monitors.
+  std::vector<QSize> screens = setup.screens;
+  if (screens.empty())
+    for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->geometry().size());
+  smallscreensonly = 1;
+  for (const QSize& s : screens)
+    if (s.width() != 480 && s.height() != 480) smallscreensonly = 0;
+  // 7. Counter and random seed.
+  randomstate = uint32_t(now());
+  // 8. Control mailslot.
+  if (controlmailslot.create(CONTROLMAILSLOT)) setcommandmailslot(&controlmailslot);
+  // 9, 10. Engine servers and the accession indexes of the parameter table.
+  const int servers = loadengineservers();
+  if (!accessionunique(setup.rows, setup.rowcount)) {
+    box("Configuration parameter accession index not unique !!");
+    closing = true;
+    exitcode = 1;
+    postclose();
+    return false;
+  }
+  // 11. The facade and the core.
+  facade = createkvxconnect(1001);
+  facade->setwindow(this);
+  // 12. Unique-instance mutex: its holder is the active instance.
+  if (uniqueholder.take(mutexfilename(UNIQUEMUTEX).c_str())) {
+    uniquemutex = &uniqueholder;
+    setinstancemutex(&uniqueholder);
+  } else {
+    uniquemutex = nullptr;
+  }
+  // 13. Parameter dialog.
+  parmdialog = std::make_unique<PARMDLGCORE>(TESK_TITLE, TESK_ENGINECODE, PARMFORMTAG,
+                                             setup.rows, setup.rowcount);
+  if (servers >= 0) parmdialog->table().setenginemaximum(servers);
+  installparmdialog(parmdialog.get());
+  // 14. Configuration loop.
+  configurationloop();
+  if (stoprequested() && !closing) endnow();
+  if (closing && exitcode == 0 && !stoprequested()) exitcode = 1;
+  if (closing && stoprequested()) {
+    postclose();
+    return false;
+  }
+  // 15. Engine-instance mutex.
+  if (!closing) {
+    char name[200];
+    if (instancenumber != 0)
+      std::snprintf(name, sizeof name, "Korvo A/V Tesk Unique Engine Instance %s %d", buildname,
+                    instancenumber);
+    else
+      std::snprintf(name, sizeof name, "Korvo A/V Tesk Unique Engine Instance %s", buildname);
+    if (!engineholder.take(mutexfilename(name).c_str())) {
+      char text[200];
+      std::snprintf(text, sizeof text, "Korvo A/V %s.exe [%d] already running !!", buildname,
+                    instancenumber);
+      box(text);
+      closing = true;
+      exitcode = 1;
+      postclose();
+      return false;
+    }
+  }
+  // 16. The active instance clears the build named next.
+  if (uniquemutex != nullptr) putregstring(COEXISTENCEKEY, "NextEngine", "");
+  // 17. "Manual Configuration": the parameter dialog, then the window ends.
+  if (closing) {
+    setWindowTitle(QStringLiteral("Korvo A/V -- Please Configure"));
+    debugbuttonwidget->setEnabled(false);
+    // The parameter dialog's window is not built yet: its modal run returns at once.
+    postclose();
+    return true;
+  }
+  // 18. The debug window is not built yet: none is made.
+  // 19-21. The core's init, the symbols and the engine.
+  if (!startcore()) return true;
+  // 23, 24. Compile and start.
+  try {
+    VORTHANE& core = *thecore;
+    std::string folder = descriptionfolder(setup.programpath, enginecode);
+    core.configfolder = folder.c_str();
+    for (const std::string& file : descriptionfiles(workingconfig, "."))
+      facade->compilefile(file.c_str());
+    facade->starthierarchy();
+    int set = readprofileint("SETUP", "CURRENTSET", 0);
+    if (set < 0 || set >= core.countobjects(typeofpath("FILEPAGE/SLOT"))) set = 0;
+    consolestate.changeset(set);
+    if (workingconfig.laststate) facade->readsettings("config\\laststate.icf");
+    facade->setready(true);
+    showconsoleoptions();
+    eqgainzero = int(findtable(core, "EQMGAINZERO_TABLE")->at(0));
+  } catch (PROTOCOMPERR code) {
+    compileerror(code);
+    return true;
+  }
+  afterstart();
+  return true;
+}
+
+bool VORDLG_IMPL::startcore() {
+  auto& impl = static_cast<KVXCONNECT_IMPL&>(*facade);
+  VORTHANE& core = *impl.core;
+  core.mediasense = !switches.nomediasense;
+  if (setup.preparecore != nullptr) setup.preparecore(core);
+  installroles(core);
+  corestarted = true;
+  try {
+    core.init();
+    defineconfiguration(*facade, workingconfig);
+    facade->setshowerrors(showerrors);
+  } catch (PROTOCOMPERR code) {
+    compileerror(code);
+    return false;
+  }
+  // 21. The engine wait: "Local Engine Out" clears the mark once it has tried. Stop signals
+  // are looked at between the sleeps.
+  setguiblocked(true);
+  while (core.enginestarting.load(std::memory_order_acquire) != 0) {
+    if (takependingsignal()) break;
+    if (setup.sleep != nullptr)
+      setup.sleep(ENGINEWAIT_MS);
+    else
+      plat::sleepms(ENGINEWAIT_MS);
+  }
+  setguiblocked(false);
+  if (stoprequested()) {
+    stopsignal(stopsignalnumber);
+    return false;
+  }
+  if (core.engine.load(std::memory_order_acquire) == nullptr) {
+    box("Can't initialise engine !!!");
+    // The close asks nothing after a failed start; timer 0 completes it.
+    exitcode = 1;
+    confirmclose = false;
+    onclose();
+    if (setup.armtimers) timers[0].start();
+    return false;
+  }
+  return true;
+}
+
+void VORDLG_IMPL::compileerror(int code) {
+  reportcompileerror(*thecore, PROTOCOMPERR(code), showerrors);
+  exitcode = 1;
+  confirmclose = false;
+  onclose();
+  if (setup.armtimers) timers[0].start();
+}
+
+void VORDLG_IMPL::afterstart() {
+  VORTHANE& core = *thecore;
+  // 25. Forced panel version.
+  if (forcedversion != 0 && forcedversion != panelversion) {
+    char text[100];
+    std::snprintf(text, sizeof text, "Forced version %d.%d [was %d.%d]", forcedversion / 1000,
+                  forcedversion % 1000, panelversion / 1000, panelversion % 1000);
+    core.reporterror(0, text, 0);
+    panelversion = forcedversion;
+  }
+  // 26. The engine; the DAW choice is not built yet, so the address stays as the core has it.
+  if (ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire)) {
+    engine->activate();
+    core.corethreads.engineipevent.set();
+  }
+  // 27, 28, 29: the scene keypad, the instance's activation and the debug window's move
+  // lock belong to services not built yet.
+  // 30. Timers.
+  if (setup.armtimers)
+    for (QTimer& t : timers) t.start();
+  // 31.
+  consolestate.setmeterholds();
+  // 32. The first transport source.
+  if (AOBJECT* source = object(core, typeofpath("XPORT/SOURCE"))) {
+    source->force = 1;
+    source->change(0, SRC_UI);
+  }
+  consolestate.sourcemask = 1;
+  // 33. A Zembo console shows the ordinary channels on recorder section 1.
+  if (workingconfig.zembo) {
+    if (AOBJECT* seltype = object(core, typeofpath("ORV/SELTYPE"), 1)) seltype->change(0, SRC_UI);
+    consolestate.banks.offset[1] = 0;
+  }
+  // 34. Aux-send layout.
+  const bool aux18 = consoleoptions.aux18 != 0;
+  const int sends = core.countobjects(typeofpath("SELECT/AUXSEND"));
+  for (int n = 6; n < sends; n++)
+    if (AOBJECT* send = object(core, typeofpath("SELECT/AUXSEND"), n))
+      send->setvisible(!aux18 && n < 9, nullptr);
+  if (AOBJECT* bank = object(core, typeofpath("SELECT/AUXSEND/BANK"))) bank->setvisible(aux18, nullptr);
+  if (AOBJECT* pages = object(core, typeofpath("SYSPAGE/PAGESELECT"), 2)) {
+    pages->setvisible(aux18, "B");
+    pages->setvisible(!aux18, "b");
+  }
+  // 35, 36.
+  if (AOBJECT* bright = object(core, typeofpath("MONLOWER/VFDBRITE")))
+    bright->change(consoleoptions.brightness, SRC_UI);
+  for (int type : {typeofpath("XPORT/DIM"), typeofpath("XPORT/VOLUMEDB"), typeofpath("MONLOWER/SNAP")})
+    if (AOBJECT* o = object(core, type)) o->setvisible(false, nullptr);
+  // 37. The configured video file is missing.
+  if (workingconfig.videoset != 0) {
+    char name[64];
+    std::snprintf(name, sizeof name, "video_%d.xmc", workingconfig.videoset);
+    std::error_code ec;
+    if (!fs::exists(name, ec)) core.reporterror(20, name, 0);
+  }
+  // 38. The discovery announcer is not built yet.
+  logstamped("Console started");
+}
+
+// ---- The configuration loop ----
+
+bool VORDLG_IMPL::configurationloop() {
+  bool passed = false;
+  while (!passed && !closing && !stoprequested()) {
+    std::string message;
+    passed = configure(*parmdialog, message);
+    if (passed) break;  // the names and the scene root are settled
+    if (setup.headless) {
+      // Nobody can press a button: the start ends like "Manual Configuration".
+      std::fprintf(stderr, "Configuration error starting %s\n%s\n",
+                   fs::path(setup.programpath).filename().c_str(), message.c_str());
+      configmessage(CFGMSG_MANUAL, 1);
+      break;
+    }
+    showconfigscreen(message);
+    configwait = true;
+    while (configwait && !stoprequested()) waitpumping(CONFIGWAIT_MS);
+    configwait = false;
+  }
+  hideconfigscreen();
+  return passed;
+}
+
+void VORDLG_IMPL::showconfigscreen(const std::string& message) {
+  const std::string second =
+      message.find('\n') != std::string::npos ? message.substr(message.find('\n') + 1) : "";
+  if (configscreen == nullptr) {
+    char title[300];
+    std::snprintf(title, sizeof title, "Configuration error starting %.256s",
+                  fs::path(setup.programpath).filename().c_str());
+    configscreen = createviewwindow(title, VIEWRECT{0, 0, 480, 480}, "BMP_CFGDLG", 0, nullptr);
+    struct ROW {
+      int y;
+      const char* bitmap;
+      int message;
+      const char* text;
+      const char* font;
+    };
+    static constexpr ROW rows[] = {
+        {20, "BMP_CFGMSG_481_51", CFGMSG_RETRY, nullptr, "H:20,X:0,Y:4,A:C,F:Arial"},
+        {70, "BMP_CFGMSG_481_51", CFGMSG_RETRY, nullptr, "H:16,X:0,Y:8,A:C,F:Arial"},
+        {160, "BMP_MACHBOX_481_51", CFGMSG_RETRY, "Retry", "H:20,X:0,Y:4,A:C,F:Arial"},
+        {240, "BMP_MACHBOX_481_51", CFGMSG_PREVIOUS, "Use Previous Version",
+         "H:20,X:0,Y:4,A:C,F:Arial"},
+        {320, "BMP_MACHBOX_481_51", CFGMSG_FACTORY, "Use Factory Defaults",
+         "H:20,X:0,Y:4,A:C,F:Arial"},
+        {400, "BMP_MACHBOX_481_51", CFGMSG_MANUAL, "Manual Configuration",
+         "H:20,X:0,Y:4,A:C,F:Arial"},
+    };
+    int n = 0;
+    for (const ROW& r : rows) {
+      VIEWTEXTNC* button =
+          createviewtextbmpnc(configscreen, 20, r.y, 440, 40, r.bitmap, r.message);
+      configbuttons[n++] = button;
+      if (button == nullptr) continue;
+      if (r.text != nullptr)
+        button->settext(r.text);
+      else
+        button->setcolours("f:ff0000,b:0");
+      button->setfont(r.font);
+    }
+  }
+  // Both texts on every failed pass, so that each pass shows its own reason.
+  if (configbuttons[0] != nullptr) configbuttons[0]->settext(message.c_str());
+  if (configbuttons[1] != nullptr) configbuttons[1]->settext(second.c_str());
+  if (configscreen == nullptr) return;
+  std::vector<QSize> screens = setup.screens;
+  if (screens.empty())
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+      screens.push_back(primary->geometry().size());
+  const QSize desktop = screens.empty() ? QSize(480, 480) : screens.front();
+  if (smallscreensonly)
+    configscreen->move(0, 0, true);
+  else
+    configscreen->move(desktop.width() - 510, desktop.height() - 510, true);
+  configscreen->settopmost(true);
+}
+
+void VORDLG_IMPL::hideconfigscreen() {
+  if (configscreen != nullptr) configscreen->move(0, 0, false);
+}
+
+void VORDLG_IMPL::configmessage(int message, int param) {
+  if (param == 0) return;  // a release does nothing
+  switch (message) {
+    case CFGMSG_RETRY:
+      break;
+    case CFGMSG_PREVIOUS: {
+      std::string name = static_cast<const char*>(readprofilestring(PARMCONFIGSECTION, PARMCONFIGFNAME));
+      std::string path = "cfg/" + name;
+      const size_t dot = path.rfind('.');
+      if (!name.empty() && dot != std::string::npos && dot > 3) {
+        const std::string backup = path.substr(0, dot) + ".cfb";
+        std::error_code ec;
+        if (fs::exists(backup, ec)) {
+          fs::remove(path, ec);
+          fs::rename(backup, path, ec);
+        }
+      }
+      break;
+    }
+    case CFGMSG_FACTORY:
+      writeprofilestring(PARMCONFIGSECTION, PARMCONFIGFNAME, "");
+      break;
+    case CFGMSG_MANUAL:
+      closing = true;
+      break;
+    default:
+      return;
+  }
+  hideconfigscreen();
+  configwait = false;
+}
+
+void createvordlg(VORDLG** out, int identifier, SHELLSETUP setup) {
+  *out = identifier == 1001 ? new VORDLG_IMPL(std::move(setup)) : nullptr;
+}

@@ -1,0 +1,204 @@
+// The console program's main window VORDLG_IMPL: a dialog run modally whose initialisation
+// does the whole start-up (working folder, switches, parameters, the configuration loop
+// with its screen, the instance mutexes, the core's start on the demo or any console),
+// whose four timers are the program's clock, and whose close stops the program in two
+// stages. Everything here runs on the GUI thread (the thread of the QApplication) unless
+// noted.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "platform/namedmutex.h"
+
+class KVXCONNECT;
+class KVXCONNECT_IMPL;
+class PARMDLGCORE;
+class QPushButton;
+class QSocketNotifier;
+class VIEWWINDOW;
+class VORTHANE;
+class VIEWTEXTNC;
+struct CONFIGPARM;
+
+// The main window's interface; every operation but the destructor is abstract.
+class VORDLG {
+ public:
+  virtual ~VORDLG() = default;
+  // Runs the main window modally (its start-up first) and returns when it has ended: the
+  // program's exit code (0 a clean stop, 1 a start that failed, 2 threads that would not
+  // stop).
+  virtual int runmodal() = 0;
+  // True while the parameter dialog has a window.
+  virtual bool isparmdlgopen() = 0;
+  // Saves the configuration parameters (a "Default" name is saved as "Custom").
+  virtual void saveparms() = 0;
+  // Loads the current configuration file again (an error appears in a message box).
+  virtual bool reloadparms() = 0;
+  virtual void spare() = 0;
+};
+
+// What the program or a test gives the main window. The defaults are the program's.
+struct SHELLSETUP {
+  std::string programpath;            // full path of the program file
+  std::vector<std::string> args;      // the command line, program name first
+  const CONFIGPARM* rows = nullptr;   // parameter rows (null: the program's table)
+  int rowcount = 0;
+  // The counter clock (ticks of perffrequency); null: perfcounter.
+  int64_t (*clock)() = nullptr;
+  // The sleep of the engine wait; null: a real sleep.
+  void (*sleep)(uint32_t ms) = nullptr;
+  // Sizes of the display monitors, the desktop's first; empty: the platform's screens.
+  std::vector<QSize> screens;
+  // Nobody can answer: the configuration screen ends the start like "Manual
+  // Configuration".
+  bool headless = false;
+  // Arms the four timers (tests call ontimer themselves).
+  bool armtimers = true;
+  // Changes the working folder to the program's (tests keep their own).
+  bool changefolder = true;
+  // Called with the new core before its thread bodies are installed (tests give their own
+  // engine creator); null: nothing.
+  void (*preparecore)(VORTHANE& core) = nullptr;
+};
+
+// Window messages of the configuration screen's buttons (WM_USER + 400..403).
+constexpr int CFGMSG_RETRY = 0x400 + 400;
+constexpr int CFGMSG_PREVIOUS = 0x400 + 401;
+constexpr int CFGMSG_FACTORY = 0x400 + 402;
+constexpr int CFGMSG_MANUAL = 0x400 + 403;
+
+// The unique-instance mutex's holder, null while this instance is inactive. Any thread.
+extern plat::NAMEDMUTEX* uniquemutex;
+// Whether any monitor is 480 pixels in neither direction clears it (set at start-up).
+extern uint8_t smallscreensonly;
+// Start-up globals of the switches and the configuration (set once by the main window).
+extern int instancenumber;
+extern int forcedversion;
+extern int developertest;
+extern int lookstrip;
+extern int panelversion;
+extern int eqgainzero;
+extern char programversion[64];
+
+// The name a system mutex name takes as a lock file: every character other than letters,
+// digits, '.', '-' and '_' becomes '_'.
+std::string mutexfilename(const char* name);
+
+class VORDLG_IMPL final : public QDialog, public VORDLG {
+ public:
+  explicit VORDLG_IMPL(SHELLSETUP setup);
+  ~VORDLG_IMPL() override;
+
+  // ---- VORDLG ----
+  int runmodal() override;
+  bool isparmdlgopen() override;
+  void saveparms() override;
+  bool reloadparms() override;
+  void spare() override;
+
+  // The start-up in its fixed order; false when the window must end at once (the accession
+  // duplicate, a second start of the same engine instance), true otherwise (also after
+  // "Manual Configuration", the engine failure and a compile error, which close the window).
+  bool initialise();
+  // The timer handler: the close step while a close runs, else the timer's work.
+  void ontimer(int timer);
+  // WM_CLOSE: the final close when closing is set or closestate is 3, else a close request
+  // (confirmed when confirmclose is set).
+  void onclose();
+  // Posts WM_CLOSE to the window (handled after the current message).
+  void postclose();
+  // The second stage: shuts the core down through the facade and posts the final close.
+  void stopall();
+  // The configuration screen's messages (WM_USER + 400..403); each acts on a press only.
+  void configmessage(int message, int param);
+  // The Alt-letter command of a letter (run by timer 2).
+  void altcommand(char letter);
+  // The "Debug" button (and Alt+d).
+  void debugbutton();
+  // A stop signal (SIGTERM, SIGINT) taken from the signal pipe.
+  void stopsignal(int signal);
+  // Every event of the application before it is delivered; true consumes it.
+  bool prefilter(QObject* target, QEvent* event);
+
+  // ---- Fields ----
+  KVXCONNECT* facade = nullptr;
+  std::unique_ptr<PARMDLGCORE> parmdialog;
+  int viewset = 0;
+  int closestate = 0;  // 0 running, 1 close requested, 2 stopping, 3 stopped
+  int64_t closetime = 0;
+  bool closing = false;
+  bool showerrors = false;
+  bool confirmclose = true;
+  bool poweroff = false;
+  VIEWWINDOW* configscreen = nullptr;
+  // The screen's six buttons: the two message texts, then the four choices.
+  VIEWTEXTNC* configbuttons[6] = {};
+  bool configwait = false;
+  char altletter = 0;
+  char lastdebugkey = 'v';
+  int exitcode = 0;       // what runmodal returns
+  bool ended = false;     // the final close ended the dialog
+  bool corestarted = false;  // the core's init has run (signals go the two-stage way)
+  int stopsignalnumber = 0;  // the first stop signal taken, 0 none
+  bool handledsignal = false;  // the stop signal's close has begun
+  std::atomic<int> stopcount{0};  // stopall's runs (the stopping stage runs once)
+  TESKSWITCHES switches;
+  SHELLSETUP setup;
+  QTimer timers[4];
+  QPushButton* configurebutton = nullptr;
+  QPushButton* debugbuttonwidget = nullptr;
+
+  int64_t now() const;
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;  // Escape: ends the dialog only in the final close
+  void accept() override;  // Enter: nothing
+
+ private:
+  bool configurationloop();
+  void showconfigscreen(const std::string& message);
+  void hideconfigscreen();
+  bool startcore();
+  void compileerror(int code);
+  void afterstart();
+  void finishclose();
+  void timer0(int64_t now);
+  void timer1(int64_t now);
+  void timer2();
+  void timer3(int64_t now);
+  void endnow();
+  bool takependingsignal();
+  void watchmounts();
+  bool stoprequested() const { return stopsignalnumber != 0; }
+
+  plat::NAMEDMUTEX uniqueholder;
+  plat::NAMEDMUTEX engineholder;
+  std::unique_ptr<QSocketNotifier> signalnotifier;
+  std::unique_ptr<QSocketNotifier> mountnotifier;
+  int mountfd = -1;
+  std::vector<std::string> mounts;
+  bool startended = false;  // the start-up has ended (its result is known)
+  int64_t firstmessage = 0;  // counter time of the first logged event
+  bool textphase = false;    // Alt+f's two texts alternate
+};
+
+// createvordlg(out, 1001) makes the program's main window; any other identifier stores
+// null.
+void createvordlg(VORDLG** out, int identifier, SHELLSETUP setup);
+
+// The main window, while one exists. GUI thread.
+extern VORDLG_IMPL* mainwindow;
+
+// The program: QApplication on the display (or the offscreen platform, said on standard
+// error, when there is none), the main window run modally, exit code 0, 1 or 2.
+int teskshell(int argc, char** argv);

@@ -1,0 +1,700 @@
+// The main window on the offscreen platform with scripted message boxes and an injected
+// clock: the start-up on the demo console and its failures, the configuration screen, the
+// timers' work, the close, the keys and the message boxes of other threads.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/parmlist.h"
+#include "app/parmtable.h"
+#include "app/shellbox.h"
+#include "app/shellviews.h"
+#include "app/vordlg.h"
+#include "config/textsource.h"
+#include "core/bindview.h"
+#include "core/vorthane.h"
+#include "foundation/mailslot.h"
+#include "foundation/records.h"
+#include "foundation/sysutil.h"
+#include "objects/consolestate.h"
+#include "platform/debugout.h"
+#include "platform/mailslot.h"
+#include "platform/msgbox.h"
+#include "platform/namedmutex.h"
+#include "platform/registry.h"
+#include "tests/support/freshstate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path DEMO =
+    fs::path(KVX_TEST_DATA).parent_path().parent_path().parent_path() / "consoles" / "demo";
+constexpr const char* DEMOFILES[] = {"korvoc01.xmc", "hardware.xmc", "THUengine.xmc",
+                                     "monitor.xmc",  "video.xmc",    "views.xmc",
+                                     "micpre.xmc",   "gpio.xmc"};
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "test_shell";
+  static char* argv[] = {name, nullptr};
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+std::mutex tracedlock;
+std::string traced;
+void capture(const char* text) {
+  std::lock_guard<std::mutex> hold(tracedlock);
+  traced += text;
+}
+std::string tracedtext() {
+  std::lock_guard<std::mutex> hold(tracedlock);
+  return traced;
+}
+
+// The scripted boxes: every box is recorded; answers come from the queue (OK when empty).
+std::vector<std::string> boxes;
+std::deque<int> answers;
+int scriptedbox(const char* text, const char*, unsigned) {
+  boxes.emplace_back(text);
+  if (answers.empty()) return BOXANSWEROK;
+  const int a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+int64_t fakenow = 0;
+int64_t fakeclock() { return fakenow; }
+void shortsleep(uint32_t) { ::usleep(2000); }
+int64_t seconds(double s) { return int64_t(s * double(perffrequency)); }
+
+// An engine creator that creates nothing.
+void noengine(ENGCONTEXT*, int) {}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class SHELL : public FRESHSTATE {
+ protected:
+  void SetUp() override {
+    FRESHSTATE::SetUp();
+    application();
+    root = fs::temp_directory_path() /
+           ("kvx_shell_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "x_THU");
+    fs::create_directories(root / "cfg");
+    fs::create_directories(root / "run");
+    for (const char* f : DEMOFILES) fs::copy_file(DEMO / f, root / "x_THU" / f);
+    writeconfiguration(DEMO / "configuration.txt", root / "cfg" / "Default THU.cfg");
+    resetglobalstate();  // the list set the edited values; the start reads them from the file
+    before = fs::current_path();
+    fs::current_path(root);
+    ::setenv("KVX_REGISTRY_ROOT", (root / "registry").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    {
+      std::lock_guard<std::mutex> hold(tracedlock);
+      traced.clear();
+    }
+    plat::setdebugsink(capture);
+    boxes.clear();
+    answers.clear();
+    installshellboxes(false);
+    setboxrunner(scriptedbox);
+    fakenow = seconds(1000);
+    panelversion = 1002;
+    forcedversion = 0;
+  }
+  void TearDown() override {
+    window.reset();
+    setboxrunner(nullptr);
+    removeshellboxes();
+    plat::setdebugsink(nullptr);
+    fs::current_path(before);
+    ::unsetenv("KVX_REGISTRY_ROOT");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(root);
+    FRESHSTATE::TearDown();
+  }
+
+  static void writeconfiguration(const fs::path& list, const fs::path& file) {
+    std::ifstream in(list, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PARMTABLE table(PARMFORMTAG, parmrows, PARMROWS);
+    std::string error;
+    ASSERT_TRUE(readparmlist(table, text, error)) << error;
+    FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    table.readwrite(out, true);
+    std::fclose(out);
+  }
+  void writelist(const std::string& text, const fs::path& file) {
+    std::ofstream(root / "list.txt") << text;
+    writeconfiguration(root / "list.txt", file);  // every row goes to the file
+  }
+
+  SHELLSETUP setup(std::vector<std::string> args = {}) {
+    SHELLSETUP s;
+    s.programpath = (root / "release_thu" / "tesk").string();
+    s.args = {s.programpath};
+    s.args.insert(s.args.end(), args.begin(), args.end());
+    s.args.push_back("-pab");
+    s.clock = fakeclock;
+    s.sleep = shortsleep;
+    s.screens = {QSize(1024, 768)};
+    s.armtimers = false;
+    s.changefolder = false;
+    return s;
+  }
+  VORDLG_IMPL& make(SHELLSETUP s) {
+    window = std::make_unique<VORDLG_IMPL>(std::move(s));
+    return *window;
+  }
+  // Handles the posted messages.
+  static void pump() {
+    for (int i = 0; i < 3; i++) QCoreApplication::processEvents();
+  }
+  // Runs the close to its end: the stopping stage 2 s after the request.
+  void finishclose() {
+    fakenow += seconds(2.1);
+    window->ontimer(0);
+    pump();
+  }
+
+ public:
+  fs::path root;
+  fs::path before;
+  std::unique_ptr<VORDLG_IMPL> window;
+};
+
+// ---- Start-up ----
+
+TEST_F(SHELL, TheDemoConsoleStartsAndClosesInTwoStages) {
+  VORDLG_IMPL& w = make(setup({"-F1.5"}));
+  ASSERT_TRUE(w.initialise()) << tracedtext();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_FALSE(w.closing);
+  EXPECT_NE(uniquemutex, nullptr) << "the first instance is the active one";
+  EXPECT_EQ(forcedversion, 1005);
+  EXPECT_EQ(panelversion, 1005);
+  EXPECT_TRUE(contains(tracedtext(), "Console error 0: Forced version 1.5 [was 1.2]"));
+  EXPECT_EQ(consolestate.sourcemask, 1);
+  for (const char* sub : {"cfg", "config", "temp", "patches"}) EXPECT_TRUE(fs::is_directory(sub));
+  ASSERT_NE(thecore, nullptr);
+  EXPECT_NE(thecore->running.load(), 0);
+
+  // The close asks, saves and sets the core's flag; 2 s later the threads stop.
+  w.onclose();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Close Korvo AV Interface ?");
+  EXPECT_EQ(w.closestate, 1);
+  EXPECT_NE(thecore->closing.load(), 0);
+  fakenow += seconds(1.9);
+  w.ontimer(3);
+  EXPECT_EQ(w.closestate, 1);
+  EXPECT_EQ(w.windowTitle(), "Stopping Queues");
+  finishclose();
+  EXPECT_EQ(w.closestate, 3);
+  EXPECT_EQ(w.facade, nullptr);
+  EXPECT_TRUE(w.ended);
+  EXPECT_EQ(w.exitcode, 0);
+}
+
+// One start-up failure: what is set up, the switches, the box and how the start ends.
+struct FAILURE {
+  const char* name;
+  std::function<void(SHELL&, SHELLSETUP&)> prepare;
+  std::vector<std::string> args;
+  const char* box;     // the box's text (part of it); null: no box
+  bool result;         // what initialise answers
+  bool closing;        // the window ends at once
+  int closestate;      // 1: the two-stage close runs
+};
+
+TEST_F(SHELL, StartUpFailures) {
+  static CONFIGPARM duplicate[PARMROWS];
+  static const FAILURE cases[] = {
+      {"accession duplicate",
+       [](SHELL&, SHELLSETUP& s) {
+         std::copy(std::begin(parmrows), std::end(parmrows), std::begin(duplicate));
+         int first = -1;
+         for (int i = 0; i < PARMROWS; i++) {
+           if (duplicate[i].accession == 0) continue;
+           if (first < 0) first = i;
+           else { duplicate[i].accession = duplicate[first].accession; break; }
+         }
+         s.rows = duplicate;
+         s.rowcount = PARMROWS;
+       },
+       {}, "Configuration parameter accession index not unique !!", false, true, 0},
+      {"already running",
+       [](SHELL&, SHELLSETUP&) {
+         static plat::NAMEDMUTEX other;
+         other.release();
+         ASSERT_TRUE(other.take(
+             mutexfilename("Korvo A/V Tesk Unique Engine Instance tesk_thu 2").c_str()));
+       },
+       {"-I2"}, "Korvo A/V tesk_thu.exe [2] already running !!", false, true, 0},
+      {"engine failure",
+       [](SHELL&, SHELLSETUP& s) {
+         s.preparecore = [](VORTHANE& core) { core.enginecreator = noengine; };
+       },
+       {}, "Can't initialise engine !!!", true, false, 1},
+      {"compile error",
+       [](SHELL& t, SHELLSETUP&) {
+         std::ofstream(t.root / "x_THU" / "views.xmc") << "// broken\nVIEW ( name=v\n";
+       },
+       {}, "Compile error -- ", true, false, 1},
+      {"no EQMGAINZERO_TABLE",
+       [](SHELL& t, SHELLSETUP&) {
+         const fs::path file = t.root / "x_THU" / "korvoc01.xmc";
+         std::ifstream in(file);
+         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         in.close();
+         const size_t at = text.find("EQMGAINZERO_TABLE");
+         ASSERT_NE(at, std::string::npos);
+         text.replace(at, 17, "EQMGAINZERO_TABLX");
+         std::ofstream(file) << text;
+       },
+       {}, "Undefined item", true, false, 1},
+      {"scrambled file", nullptr, {}, "Console XMC file(s) corrupt", true, false, 1},
+      {"scrambled file, -showerrs", nullptr, {"-showerrs"}, "Compile error -- ", true, false, 1},
+  };
+  for (const FAILURE& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    SHELLSETUP s = setup(c.args);
+    if (c.prepare) c.prepare(*this, s);
+    if (std::strncmp(c.name, "scrambled", 9) == 0) {
+      const std::string text = "// broken\nVIEW ( name=v\n";
+      std::string bytes;
+      scrambletext(text.data(), text.size(), 1, bytes);
+      std::ofstream(root / "x_THU" / "views.xmc", std::ios::binary) << bytes;
+    }
+    VORDLG_IMPL& w = make(std::move(s));
+    EXPECT_EQ(w.initialise(), c.result);
+    ASSERT_GE(boxes.size(), 1u) << tracedtext();
+    EXPECT_TRUE(contains(boxes[0], c.box)) << boxes[0];
+    if (std::strcmp(c.name, "scrambled file") == 0)
+      EXPECT_FALSE(contains(boxes[0], "VIEW")) << "no line of a scrambled file is shown";
+    EXPECT_EQ(boxes.size(), 1u) << "the close after a failed start asks nothing";
+    EXPECT_EQ(w.closing, c.closing);
+    EXPECT_EQ(w.closestate, c.closestate);
+    EXPECT_EQ(w.exitcode, 1);
+    if (c.closestate == 1) {
+      EXPECT_NE(thecore->closing.load(), 0);
+      finishclose();
+    } else {
+      pump();
+    }
+    EXPECT_TRUE(w.ended);
+    EXPECT_EQ(w.exitcode, 1);
+  }
+}
+
+TEST_F(SHELL, TheForcedVersionNeedsBothNumbersAndAMissingVideoSetIsReported) {
+  editedconfig.videoset = 3;
+  VORDLG_IMPL& w = make(setup({"-F1"}));
+  ASSERT_TRUE(w.initialise());
+  EXPECT_EQ(forcedversion, 0);
+  EXPECT_EQ(panelversion, 1002);
+  EXPECT_FALSE(contains(tracedtext(), "Forced version"));
+  EXPECT_TRUE(contains(tracedtext(), "Console error 20: video_3.xmc")) << tracedtext();
+  EXPECT_FALSE(contains(tracedtext(), "Compile error"));
+}
+
+// ---- The configuration screen ----
+
+// Presses the button once the loop waits for one.
+void pressonwait(VORDLG_IMPL& w, int message, std::function<void()> check = nullptr) {
+  QTimer::singleShot(0, &w, [&w, message, check] {
+    if (check) check();
+    w.configmessage(message, 0);  // a release does nothing
+    EXPECT_TRUE(w.configwait);
+    w.configmessage(message, 1);
+  });
+}
+
+TEST_F(SHELL, ManualConfigurationEndsTheStartAfterTheParameterDialog) {
+  fs::remove(root / "cfg" / "Default THU.cfg");
+  VORDLG_IMPL& w = make(setup());
+  pressonwait(w, CFGMSG_MANUAL, [&w] {
+    ASSERT_NE(w.configbuttons[0], nullptr);
+    const QWidget* screen = shellviewwidget(w.configscreen);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(screen->pos(), QPoint(514, 258));
+    EXPECT_EQ(screen->size(), QSize(480, 480));
+    EXPECT_TRUE(screen->windowTitle().startsWith("Configuration error starting tesk"));
+  });
+  EXPECT_TRUE(w.initialise());
+  EXPECT_TRUE(w.closing);
+  EXPECT_EQ(w.windowTitle(), "Korvo A/V -- Please Configure");
+  EXPECT_FALSE(w.debugbuttonwidget->isEnabled());
+  EXPECT_FALSE(shellviewwidget(w.configscreen)->isVisible());
+  EXPECT_EQ(thecore->running.load(), 0) << "nothing started";
+  pump();
+  EXPECT_TRUE(w.ended);
+  EXPECT_EQ(w.exitcode, 1);
+}
+
+TEST_F(SHELL, EveryFailedPassShowsItsOwnReason) {
+  // First pass: no file; "Use Factory Defaults" retries; second pass: engine type 8.
+  fs::remove(root / "cfg" / "Default THU.cfg");
+  VORDLG_IMPL& w = make(setup());
+  std::vector<std::string> shown;
+  auto text = [&w] {
+    return static_cast<QWidget*>(dynamic_cast<QObject*>(w.configbuttons[0]))
+        ->property("text").toString().toStdString();
+  };
+  // One action a pass, taken while the loop waits for a button.
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (!w.configwait) return;
+    shown.push_back(text());
+    if (shown.size() == 1) {
+      writelist("Engine type~ = Pro Tools (HUI)\n", root / "cfg" / "Default THU.cfg");
+      w.configmessage(CFGMSG_FACTORY, 1);
+    } else {
+      w.configmessage(CFGMSG_MANUAL, 1);
+    }
+  });
+  driver.start(5);
+  w.initialise();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(contains(shown[0], "Default THU.cfg\nCan't open")) << shown[0];
+  EXPECT_TRUE(contains(shown[1], "Default THU\nSubsystem only supports Tolmar + HUI"))
+      << shown[1];
+}
+
+TEST_F(SHELL, UsePreviousVersionTakesTheBackupOnce) {
+  // The profile names Custom THU.cfg; its backup holds the demo's values.
+  writelist("Engine type~ = Pro Tools (HUI)\n", root / "cfg" / "Custom THU.cfg");
+  fs::copy_file(root / "cfg" / "Default THU.cfg", root / "cfg" / "Custom THU.cfb");
+  plat::REGKEY key;
+  ASSERT_TRUE(key.create("Software\\Korvo AV Tesk\\tesk_thu\\PARMCONFIG"));
+  ASSERT_TRUE(key.setstring("FNAME", "Custom THU.cfg"));
+  VORDLG_IMPL& w = make(setup());
+  pressonwait(w, CFGMSG_PREVIOUS);
+  ASSERT_TRUE(w.initialise());
+  EXPECT_FALSE(w.closing) << "the previous version loads";
+  EXPECT_FALSE(fs::exists(root / "cfg" / "Custom THU.cfb")) << "the backup is used up";
+  EXPECT_TRUE(fs::exists(root / "cfg" / "Custom THU.cfg"));
+}
+
+TEST_F(SHELL, UsePreviousVersionWithoutABackupRetriesAndSmallScreensPlaceAtTheCorner) {
+  writelist("Engine type~ = Pro Tools (HUI)\n", root / "cfg" / "Default THU.cfg");
+  SHELLSETUP s = setup();
+  s.screens = {QSize(480, 800), QSize(800, 480)};
+  VORDLG_IMPL& w = make(std::move(s));
+  int passes = 0;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (!w.configwait) return;
+    passes++;
+    EXPECT_EQ(shellviewwidget(w.configscreen)->pos(), QPoint(0, 0));
+    w.configmessage(passes == 1 ? CFGMSG_PREVIOUS : passes == 2 ? CFGMSG_RETRY : CFGMSG_MANUAL,
+                    1);
+  });
+  driver.start(5);
+  w.initialise();
+  EXPECT_EQ(passes, 3);
+  EXPECT_TRUE(w.closing);
+}
+
+TEST_F(SHELL, HeadlessTheConfigurationScreenEndsTheStart) {
+  fs::remove(root / "cfg" / "Default THU.cfg");
+  SHELLSETUP s = setup();
+  s.headless = true;
+  VORDLG_IMPL& w = make(std::move(s));
+  EXPECT_TRUE(w.initialise());
+  EXPECT_TRUE(w.closing);
+  EXPECT_EQ(w.configscreen, nullptr);
+  EXPECT_EQ(w.exitcode, 1);
+}
+
+// ---- Timers ----
+
+class STARTED : public SHELL {
+ protected:
+  void SetUp() override {
+    SHELL::SetUp();
+    ASSERT_TRUE(make(setup()).initialise()) << tracedtext();
+    boxes.clear();
+  }
+};
+
+TEST_F(STARTED, ControlMailslotCommandsOneATick) {
+  consolestate.loadingimages = 1;
+  ASSERT_GT(plat::mailslotwrite("\\\\.\\mailslot\\tesk\\control", "NEWIMAGE", 9), 0);
+  ASSERT_GT(plat::mailslotwrite("\\\\.\\mailslot\\tesk\\control", "VFDUPDATE", 10), 0);
+  window->ontimer(0);
+  EXPECT_EQ(consolestate.newstripimage, 1);
+  EXPECT_EQ(consolestate.loadingimages, 1) << "one message a tick";
+  window->ontimer(0);
+  EXPECT_EQ(consolestate.loadingimages, 0);
+}
+
+TEST_F(STARTED, TheWakeKeyAtMostOnceAMinute) {
+  ::unsetenv("DISPLAY");  // no key is pressed without an X display; the state still moves
+  consolestate.requestwake();
+  window->ontimer(0);
+  EXPECT_EQ(consolestate.wakesent, 1);
+  EXPECT_EQ(consolestate.wakerequest.load(), 0);
+  const int64_t pressed = consolestate.waketime;
+  EXPECT_EQ(pressed, fakenow);
+  fakenow += seconds(30);
+  consolestate.requestwake();  // 30 s later: waits
+  window->ontimer(0);
+  EXPECT_EQ(consolestate.wakerequest.load(), 1);
+  EXPECT_EQ(consolestate.waketime, pressed);
+  fakenow += seconds(30.5);  // more than 60 s after the press
+  window->ontimer(0);
+  EXPECT_EQ(consolestate.wakerequest.load(), 0);
+  EXPECT_EQ(consolestate.waketime, fakenow);
+}
+
+TEST_F(STARTED, PopUpsMeterHoldAndTheKnobLockExpire) {
+  consolestate.hidemask = 2 | 1;
+  consolestate.hidetime = fakenow;
+  consolestate.meterhold = 1;
+  consolestate.meterholdtime = fakenow;
+  consolestate.chanlock = 2 | 1;
+  consolestate.chanlocktime = fakenow;
+  fakenow += seconds(0.999);
+  window->ontimer(3);
+  EXPECT_EQ(consolestate.chanlock.load(), 3);
+  fakenow += seconds(0.001);
+  window->ontimer(3);
+  EXPECT_EQ(consolestate.chanlock.load(), 1) << "only the knob's bit goes";
+  fakenow += seconds(1.0);
+  window->ontimer(1);
+  EXPECT_EQ(consolestate.hidemask, 3) << "not before 2 s";
+  fakenow += seconds(0.01);
+  window->ontimer(1);
+  EXPECT_EQ(consolestate.hidemask, 1);
+  EXPECT_EQ(consolestate.meterhold.load(), 1);
+  fakenow += seconds(1.0);
+  window->ontimer(1);
+  EXPECT_EQ(consolestate.meterhold.load(), 0);
+}
+
+TEST_F(STARTED, AnEndedToolBringsBackTheSystemPage) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  thecore->touchpanelprocess = child;
+  consolestate.page = 37;
+  ::usleep(50000);
+  window->ontimer(0);
+  EXPECT_EQ(thecore->touchpanelprocess.load(), 0);
+  EXPECT_EQ(consolestate.page, 1);
+  EXPECT_EQ(consolestate.fmode, 1);
+}
+
+TEST_F(STARTED, ThePendingAltLetterRunsOnTimerTwo) {
+  window->altletter = 'h';
+  window->ontimer(2);
+  EXPECT_EQ(window->altletter, 0);
+  EXPECT_TRUE(fs::exists(root / "hierarchy_dump.txt"));
+  EXPECT_GT(fs::file_size(root / "hierarchy_dump.txt"), 0u);
+}
+
+TEST_F(SHELL, AnInactiveInstanceOnlyPolls) {
+  plat::NAMEDMUTEX active;
+  ASSERT_TRUE(active.take(mutexfilename("Korvo A/V Tesk Unique Instance").c_str()));
+  VORDLG_IMPL& w = make(setup({"-I3"}));
+  ASSERT_TRUE(w.initialise());
+  EXPECT_EQ(uniquemutex, nullptr);
+  w.altletter = 'h';
+  consolestate.requestwake();
+  consolestate.chanlock = 2;
+  consolestate.chanlocktime = fakenow;
+  fakenow += seconds(5);
+  for (int t = 0; t < 4; t++) w.ontimer(t);
+  EXPECT_EQ(w.altletter, 'h');
+  EXPECT_EQ(consolestate.wakerequest.load(), 1);
+  EXPECT_EQ(consolestate.chanlock.load(), 2);
+  EXPECT_FALSE(fs::exists(root / "hierarchy_dump.txt"));
+}
+
+// ---- Close ----
+
+TEST_F(STARTED, CancelKeepsRunningAndASecondRequestPostponesTheStop) {
+  answers = {BOXANSWERCANCEL};
+  window->onclose();
+  EXPECT_EQ(window->closestate, 0);
+  EXPECT_EQ(thecore->closing.load(), 0);
+  window->onclose();  // OK
+  EXPECT_EQ(window->closestate, 1);
+  fakenow += seconds(1.5);
+  window->onclose();  // OK again: the 2 s start anew
+  fakenow += seconds(1.9);
+  window->ontimer(0);
+  EXPECT_EQ(window->closestate, 1);
+  fakenow += seconds(0.2);
+  window->ontimer(2);
+  EXPECT_EQ(window->closestate, 3);
+  pump();
+  EXPECT_TRUE(window->ended);
+  EXPECT_EQ(boxes.size(), 3u);
+}
+
+TEST_F(STARTED, EscapeAndEnterDoNothing) {
+  for (int k : {int(Qt::Key_Escape), int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &press);
+  }
+  static_cast<QDialog*>(window.get())->reject();
+  static_cast<QDialog*>(window.get())->accept();
+  pump();
+  EXPECT_FALSE(window->ended);
+  EXPECT_EQ(window->closestate, 0);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(STARTED, AStopSignalClosesWithoutAsking) {
+  ::raise(SIGTERM);
+  pump();
+  EXPECT_EQ(window->stopsignalnumber, SIGTERM);
+  EXPECT_EQ(window->closestate, 1);
+  EXPECT_TRUE(boxes.empty());
+  ::raise(SIGINT);  // ignored
+  pump();
+  EXPECT_EQ(window->stopsignalnumber, SIGTERM);
+  finishclose();
+  EXPECT_TRUE(window->ended);
+  EXPECT_EQ(window->exitcode, 0);
+}
+
+// ---- Keys ----
+
+void key(QWidget* target, int code, const QString& text = {},
+         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+  QCoreApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+  QCoreApplication::sendEvent(target, &release);
+}
+
+TEST_F(STARTED, NameEntry) {
+  consolestate.page = 13;
+  std::strcpy(consolestate.dovraname, "Set");
+  consolestate.namecursor = 3;
+  QWidget* w = window.get();
+  key(w, Qt::Key_A, "A");
+  EXPECT_STREQ(consolestate.dovraname, "SetA");
+  EXPECT_EQ(consolestate.namecursor, 4);
+  key(w, Qt::Key_Question, "?");
+  EXPECT_STREQ(consolestate.dovraname, "SetA");
+  key(w, Qt::Key_Backspace, "\b");
+  EXPECT_STREQ(consolestate.dovraname, "Set");
+  EXPECT_EQ(consolestate.namecursor, 3);
+  for (int i = 0; i < 5; i++) key(w, Qt::Key_Left);
+  EXPECT_EQ(consolestate.namecursor, 0);
+  key(w, Qt::Key_Right);
+  EXPECT_EQ(consolestate.namecursor, 1);
+  key(w, Qt::Key_unknown, QString(QChar(0xE9)));  // beyond 0x7F: ignored
+  EXPECT_STREQ(consolestate.dovraname, "Set");
+  // 100 characters take no more; backspace still works.
+  consolestate.page = 17;
+  std::memset(consolestate.dovraname, 'x', 100);
+  consolestate.dovraname[100] = 0;
+  consolestate.namecursor = 100;
+  key(w, Qt::Key_B, "b");
+  EXPECT_EQ(std::strlen(consolestate.dovraname), 100u);
+  key(w, Qt::Key_Right);
+  EXPECT_EQ(consolestate.namecursor, 100);
+  key(w, Qt::Key_Backspace, "\b");
+  EXPECT_EQ(std::strlen(consolestate.dovraname), 99u);
+  // Outside the name-entry pages typing changes nothing.
+  consolestate.page = 0;
+  key(w, Qt::Key_C, "c");
+  EXPECT_EQ(std::strlen(consolestate.dovraname), 99u);
+}
+
+TEST_F(STARTED, AltLetters) {
+  QWidget* w = window.get();
+  std::string keys;
+  for (int i = 0; i < 3; i++) {
+    key(w, Qt::Key_V, "v", Qt::AltModifier);
+    EXPECT_EQ(window->altletter, 'v');
+    window->ontimer(2);
+    keys += window->lastdebugkey;
+  }
+  EXPECT_EQ(keys, "fhv");
+  key(w, Qt::Key_Q, "Q", Qt::AltModifier);
+  EXPECT_EQ(window->altletter, 'q');
+  window->ontimer(2);
+  EXPECT_EQ(window->altletter, 0);
+  key(w, Qt::Key_Z, "z", Qt::AltModifier);
+  window->ontimer(2);
+  pump();
+  ASSERT_EQ(boxes.size(), 1u) << "Alt+Z asks for the close";
+  EXPECT_EQ(boxes[0], "Close Korvo AV Interface ?");
+}
+
+// ---- Boxes of other threads ----
+
+TEST(ShellBoxMT, OtherThreadsWaitForTheGuiThreadUnlessItIsBlocked) {
+  application();
+  installshellboxes(false);
+  static std::atomic<bool> onmain{false};
+  static const std::thread::id mainthread = std::this_thread::get_id();
+  setboxrunner([](const char*, const char*, unsigned) {
+    onmain = std::this_thread::get_id() == mainthread;
+    return BOXANSWERCANCEL;
+  });
+  std::atomic<int> answer{0};
+  std::thread poster([&] { answer = plat::messagebox("text", "caption", BOXOKCANCEL); });
+  while (answer.load() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  poster.join();
+  EXPECT_EQ(answer.load(), BOXANSWERCANCEL);
+  EXPECT_TRUE(onmain.load());
+
+  // Blocked: the default button answers without the GUI thread.
+  onmain = false;
+  setguiblocked(true);
+  std::thread blocked([&] { answer = plat::messagebox("text", "caption", BOXOKCANCEL); });
+  blocked.join();
+  setguiblocked(false);
+  EXPECT_EQ(answer.load(), BOXANSWEROK);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(onmain.load()) << "the dropped box is not shown later";
+  setboxrunner(nullptr);
+  removeshellboxes();
+}
+
+TEST(ShellBox, DefaultButtons) {
+  EXPECT_EQ(boxdefault(BOXOKONLY), BOXANSWEROK);
+  EXPECT_EQ(boxdefault(BOXOKCANCEL), BOXANSWEROK);
+  EXPECT_EQ(boxdefault(BOXOKCANCEL | BOXDEFBUTTON2), BOXANSWERCANCEL);
+  EXPECT_EQ(mutexfilename("Korvo A/V Tesk Unique Engine Instance tesk_thu 2"),
+            "Korvo_A_V_Tesk_Unique_Engine_Instance_tesk_thu_2");
+}
+
+}  // namespace
