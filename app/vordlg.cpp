@@ -34,6 +34,7 @@
 #include "foundation/trace.h"
 #include "foundation/version.h"
 #include "links/network.h"
+#include "objects/workeq.h"
 #include "objects/consolestate.h"
 #include "objects/optionshow.h"
 #include "platform/mailslot.h"
@@ -50,7 +51,6 @@ int forcedversion = 0;
 int developertest = 0;
 int lookstrip = 8;
 int panelversion = 1002;
-int eqgainzero = 0;
 char programversion[64] = {};
 VORDLG_IMPL* mainwindow = nullptr;
 
@@ -347,7 +347,7 @@ bool VORDLG_IMPL::initialise() {
     if (workingconfig.laststate) facade->readsettings("config\\laststate.icf");
     facade->setready(true);
     showconsoleoptions();
-    eqgainzero = int(findtable(core, "EQMGAINZERO_TABLE")->at(0));
+    eqgainzero = int32_t(findtable(core, "EQMGAINZERO_TABLE")->at(0));
   } catch (PROTOCOMPERR code) {
     compileerror(code);
     return true;

@@ -85,7 +85,6 @@ extern int forcedversion;
 extern int developertest;
 extern int lookstrip;
 extern int panelversion;
-extern int eqgainzero;
 extern char programversion[64];
 
 // The name a system mutex name takes as a lock file: every character other than letters,
