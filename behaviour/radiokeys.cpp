@@ -191,8 +191,9 @@ bool modifypress(AOBJECT_RADIOB* key, CHANGE_SOURCE source) {
 bool speakerspress(AOBJECT_RADIOB* key, CHANGE_SOURCE source) {
   const RADIOTYPES& t = radiotypes;
   const int n = key->index;
+  // A set whose OK is 0 cannot be chosen; a console without the OK objects has no gate.
   AOBJECT* ok = object(t.speakerok, n);
-  if (ok == nullptr || ok->getvalue() == 0) return false;
+  if (ok != nullptr && ok->getvalue() == 0) return false;
   const int keys = countof(t.speakers);
   for (int i = 0; i < keys; i++) {
     if (AOBJECT* k = object(t.speakers, i)) k->change(0, SRC_UI);
