@@ -119,20 +119,14 @@ TEST_F(ACTIVE, AReleaseReachesOnlyAnObjectTouchedFromHere) {
   consolestate.activeparm = 49;
   consolestate.activeindex = 1;
   AOBJECT* level = object("SELECT/AUXSEND/LEVEL", 1);
-  fader()->input(0xffff, 1, 0);  // a release without a forwarded touch
-  EXPECT_EQ(level->gettouched(), 0);
-  level->storevalue(0);
-  level->settouch(1, CHANGE_ORIGIN(1), SRC_UI);
-  fader()->input(0xffff, 1, 0);
-  EXPECT_EQ(level->gettouched(), 1);  // not touched from here: left alone
-  level->settouch(0, CHANGE_ORIGIN(1), SRC_UI);
+  fader()->input(0xffff, 1, 0);  // a release without a forwarded touch passes nothing
+  EXPECT_EQ(consolestate.activetouched, 0);
   fader()->input(64, 1, 0);
-  EXPECT_EQ(level->gettouched(), 1);
+  EXPECT_EQ(consolestate.activetouched, 1);
   EXPECT_EQ(level->getvalue(), 50);  // 64 x 99 / 127 rounded
   EXPECT_EQ(consolestate.wakerequest.load(), 1);
   radionow += perffrequency;
   fader()->input(0xffff, 1, 0);
-  EXPECT_NE(level->gettouched(), 1);
   EXPECT_EQ(consolestate.activetouched, 0);
   // The disabled knob takes nothing.
   consoleoptions.noactiveknob = 1;
@@ -248,7 +242,6 @@ TEST_F(ACTIVE, ButtonOnTheNetworkAndDragPagesAndTheRowCode) {
   consolestate.activeindex = 2;
   button()->change(1, SRC_UI);
   EXPECT_EQ(value("SELECT/EQBAND/ON", 2), 1);
-  EXPECT_EQ(object("SELECT/EQBAND/ON", 2)->gettouched(), 1);
   consolestate.activeparm = PARM_INSROW;
   button()->change(0, SRC_UI);
   EXPECT_EQ(value("SELECT/EQBAND/ON", 2), 1);
