@@ -505,6 +505,8 @@ constexpr PUSHKEY pushkeys[] = {
 
 }  // namespace
 
+int64_t keytime() { return now(); }
+
 KEYCLOCK setkeyclock(KEYCLOCK clock) {
   return keyclock.exchange(clock != nullptr ? clock : defaultclock, std::memory_order_acq_rel);
 }

@@ -7,3 +7,10 @@ void VORTHANE::showdialogpage() {}
 void VORTHANE::showippage() {}
 void VORTHANE::showparampage() {}
 void VORTHANE::showpluginlist() {}
+void VORTHANE::showconfigpage() {}
+void VORTHANE::showsoftwarepage() {}
+void VORTHANE::showfirmwarepage() {}
+void VORTHANE::showpanelpage() {}
+void VORTHANE::showcuelist() {}
+void VORTHANE::showmanagepage() {}
+void VORTHANE::showtimecode() {}

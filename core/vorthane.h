@@ -342,6 +342,16 @@ class VORTHANE : public COMPILERSTATE {
   void showippage();
   void showparampage();
   void showpluginlist();
+  // Draw again the configuration page, the software, firmware and edit-panel versions
+  // pages, the cue list of the scene list page and the manage page, and show the time code
+  // on the scene page. Main window or behaviour thread.
+  void showconfigpage();
+  void showsoftwarepage();
+  void showfirmwarepage();
+  void showpanelpage();
+  void showcuelist();
+  void showmanagepage();
+  void showtimecode();
 
   // ---- Outside devices (core/devices.h) ----
   // The creators the device links install before the start, and the devices the start

@@ -51,6 +51,8 @@ struct CONFIGVALUES {
   uint8_t laststate = 0;       // read "config\laststate.icf" at start-up
   uint8_t makelogfile = 0;     // "Debug: make log file~": open "logfile.log"
   uint8_t zembo = 0;           // the console is a Zembo console
+  uint8_t product = 0;         // console-product flag: the recorder layer keys rest (no row
+                               // or derivation sets it yet)
   int startpage = 0;           // 2: the page reset opens page 1/2
   uint8_t groupnotify = 0;     // group notification of the plug-in host bindings
 
@@ -111,6 +113,7 @@ struct CONSOLEOPTIONS {
   int peakheadroom = 0;            // peak warning headroom, dB
   uint8_t aux18 = 0;               // "18 aux sends \n(3 banks of 6)"
   uint8_t panref = 0;              // pan pick-up option
+  uint8_t orvlayerkeys = 1;        // recorder layer keys other than the first act
 
   // ---- Options the system-page option keys (SYSPAGE/MIXLABELS to PLAYPLAYALT) write ----
   // A key handler writes them on its thread while output and behaviour threads read them:

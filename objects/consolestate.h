@@ -286,6 +286,14 @@ class CONSOLESTATE {
   // The engine code of the current post-panel button by its type and its parent's index;
   // 0 for none or any other type.
   int postbuttoncode();
+  // Applies the post key's function to editor track `track` (0..239; nothing for a null
+  // key, a key without a post-key binding or another track): a post strip key selects the
+  // track, a function key sets the track object of its kind to its value; the post marks
+  // follow. The track object is stored and notified under the console lock, so the engine
+  // sends it even when unchanged.
+  void postkeytrack(AOBJECT* key, int track, CHANGE_SOURCE source);
+  // Shows the engine binding of every track object of the key's post-key kind again.
+  void refreshtracks(AOBJECT* key);
   // Automatic touch on or off (MONLOWER/ATOUCH/LED); off releases every engine-linked
   // object's touch.
   void setautotouch(bool on);
@@ -438,6 +446,18 @@ class CONSOLESTATE {
   AOBJECT* micpreobject(int code, int mask);
   // The mic/pre code of a SELECT/MIC object; -1 for any other object and for PHASE.
   int micprecode(AOBJECT* object);
+
+  // ---- The scene list and manage pages ----
+  // The scene-list cursor moved to the first cue of its group; the list scrolled so that the
+  // cursor is in view; the manage page's destination window from its destination digits.
+  void snapcursor();
+  void scrolllist();
+  void setdestwindow();
+  // The scene index of the current set built again; the recall-isolate file of the current
+  // set loaded; the keypad put into mode (1 number entry, 3 scene entry).
+  void buildsceneindex();
+  void loadisolate();
+  void setkeypadmode(int mode);
 
   // Sets wakerequest; the main window timer reads and clears it. Any thread.
   void requestwake() { wakerequest = 1; }
@@ -688,6 +708,17 @@ class CONSOLESTATE {
   // The cursor of the name being typed on the name-entry pages (0..its length); the name
   // itself is dovraname (at most 100 characters).
   int32_t namecursor = 0;
+  // ---- Radio, post-panel and active keys ----
+  // The MONLOWER/RELSMODE element last chosen.
+  int32_t relsmode = 0;
+  // The POSTPANEL/GROUP6 key switched on last, null when none.
+  AOBJECT* group6key = nullptr;
+  // Channel offset of the eight post strips while the follow key is on (0..232, a multiple
+  // of 8), and the post strip key held (-1 none).
+  int32_t postoffset = 0;
+  int32_t poststrip = -1;
+  // A touch the active fader passed to the active parameter's object waits for its release.
+  uint8_t activetouched = 0;
 };
 
 // The one console state of the process.

@@ -11,9 +11,19 @@ class AOBJECT_FADER : public AOBJECT {
   int controlkind() override { return 2; }
 };
 
+// ANCIL/UPPER/ACTIVEVAL: serves the open system page (lists, parameters, machine shuttle)
+// or sets the active parameter's object and passes its touch. Takes the console lock on the
+// plug-in parameter page only; its other targets go through their setters.
 class AOBJECT_ACTFADER : public AOBJECT_FADER {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ACTFADER)
+  // Nothing while the active knob is disabled; 0xffff releases the touch (INTERN); else
+  // raw x factor + offset clamped to the range is operated (UI), touched and wakes.
+  void input(int32_t raw, double factor, double offset) override;
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
+  // Passes a touch (1), and the release of a touch passed before, to the active
+  // parameter's object; the fader keeps no touch state of its own.
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 // A channel's level fader (MIX, BUS, AUX, MASTER .../CHAN/LEVEL): the channel-member spread

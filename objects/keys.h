@@ -10,9 +10,13 @@
 #include "objects/lamps.h"
 #include "objects/texts.h"
 
+// DOVRASTATE/SELROW: a row code (number x 10000 + type x 100 + action); action 3 with
+// GROUP/ON latched adds or removes the channel's EQON in the current group. Console lock;
+// false.
 class AOBJECT_DOVRAROW : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_DOVRAROW)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_LINKLED : public AOBJECT_LED {
@@ -26,9 +30,12 @@ class AOBJECT_LINKLEDX : public AOBJECT_LINKLED {
   int32_t ledstate = -1;  // behaviour state
 };
 
+// SELECT/CHANLOCKREM: any value presses SELECT/CHNUM (the lock flips); stores nothing, no
+// lock of its own; false.
 class AOBJECT_LOCKSEL : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_LOCKSEL)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_MSWITCH : public AOBJECT {
@@ -36,19 +43,28 @@ class AOBJECT_MSWITCH : public AOBJECT {
   KVX_AOBJECT_COPY(AOBJECT_MSWITCH)
 };
 
+// POSTPANEL/ZEMBO/QUARN: a value v > 0 queues event v - 1 on each engine parameter binding
+// for "Local Engine Out"; stores nothing, no lock of its own; false.
 class AOBJECT_QUARNCTRL : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_QUARNCTRL)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// DOVRASTATE/AWAKE: stores the value; from any source but UI the screens wake. Console
+// lock; false.
 class AOBJECT_REMWAKE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_REMWAKE)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// MONLOWER/SETBAME: v lights BAME element v - 1 (0: none) through the BAME setters and
+// sets ORV/SELTYPE (both sections on a Zembo console). Console lock; false.
 class AOBJECT_SETBAME : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SETBAME)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 // A key. Its input turns a panel value into a press (any value but 0) or a release (0),
@@ -158,24 +174,35 @@ class AOBJECT_PUSHBTN_KORVO : public AOBJECT_PUSHBTN {
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN_KORVO)
 };
 
+// A post-panel function key (GROUP2..5, 7..D, F): follow key, bank steps, function keys
+// with engine post-key bindings, held keys. Nothing for source EXTERN. Caller's thread.
 class AOBJECT_PUSHBTN_POST : public AOBJECT_PUSHBTN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN_POST)
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// A GROUPE key of the post panel: modifiers S, A, C and held keys. Nothing for EXTERN.
 class AOBJECT_PUSHBTN_POSTBIG : public AOBJECT_PUSHBTN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN_POSTBIG)
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// A post strip key (GROUP0/KEY): applies the last function key to the strip's track.
+// Nothing for EXTERN.
 class AOBJECT_PUSHBTN_POSTSEL : public AOBJECT_PUSHBTN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN_POSTSEL)
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// A second-row post strip key (GROUP1/KEY): applies the GROUP6 function that is on to the
+// strip's track. Nothing for EXTERN.
 class AOBJECT_PUSHBTN_POSTSEL2 : public AOBJECT_PUSHBTN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN_POSTSEL2)
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_PUSHHOLD : public AOBJECT_SWITCH {
@@ -186,10 +213,25 @@ class AOBJECT_PUSHHOLD : public AOBJECT_SWITCH {
   void release(CHANGE_SOURCE) override {}
 };
 
+// A key that chooses one of several: the press switches it on, its rivals (found through
+// the tree by the key's dictionary type) off, and applies the choice to the console state;
+// release matters for the solo mode, memory and post-panel function keys only; the key stays
+// on until a rival or the console logic switches it off. press and release take no lock of
+// their own (the setters they call take the console lock).
 class AOBJECT_RADIOB : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_RADIOB)
   bool isswitch() override { return true; }
+  // The press behaviour of the dictionary type (objects without one: the base change to 1).
+  void press(CHANGE_SOURCE source) override;
+  void release(CHANGE_SOURCE source) override;
+  // From a graphic console MONLOWER/MEMORY/KEY takes 1 as press(UI) and any other value as
+  // release(UI); every other change is setvalue(value, origin 4, source).
+  bool change(int32_t value, CHANGE_SOURCE source) override;
+  // Under the console lock: the base setter; SELECT/AUXSEND/SEL on (skin 0) sets the
+  // selected channel's CURAUX to its send; XPORT/REF/SPEAKERS lights its SPKLED and, set to
+  // 1, becomes the speaker set (volume recomputed). True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_EXTRADIO : public AOBJECT_RADIOB {
@@ -222,9 +264,12 @@ class AOBJECT_TOGGLE : public AOBJECT_SWITCH {
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// ANCIL/UPPER/ACTIVEITEM: serves the open system page or switches the active parameter's on
+// companion. Holds the console lock for its whole change.
 class AOBJECT_ACTBUTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ACTBUTN)
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_EXTTOGGLE : public AOBJECT_TOGGLE {
@@ -250,9 +295,12 @@ class AOBJECT_TRANSTATE : public AOBJECT_SWITCH {
   KVX_AOBJECT_COPY(AOBJECT_TRANSTATE)
 };
 
+// The post-panel and ZEMBO buttons and wheels: their values go to the engine as jog data.
+// setvalue holds the console lock, the engine call included; false.
 class AOBJECT_ZEMBOEDBTN : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ZEMBOEDBTN)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_MIXBUTN : public AOBJECT_TEXT {
@@ -266,3 +314,5 @@ class AOBJECT_MIXBUTN : public AOBJECT_TEXT {
 // support; any thread.
 using KEYCLOCK = int64_t (*)();
 KEYCLOCK setkeyclock(KEYCLOCK clock);
+// The keys' clock now. Any thread.
+int64_t keytime();

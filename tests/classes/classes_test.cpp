@@ -430,8 +430,9 @@ const struct {
       "AOBJECT_WORKSOLOBTN"}},
     {4,
      {
-      "AOBJECT_CHNMICPRE", "AOBJECT_HKLWKNOB", "AOBJECT_INMICPRE", "AOBJECT_SELKNOB",
-      "AOBJECT_SELROUTEBTN", "AOBJECT_WAUXSEL"}},
+      "AOBJECT_CHNMICPRE", "AOBJECT_EXTRADIO", "AOBJECT_HKLWKNOB", "AOBJECT_INMICPRE",
+      "AOBJECT_MONSOURCE", "AOBJECT_RADIOB", "AOBJECT_SELKNOB", "AOBJECT_SELROUTEBTN",
+      "AOBJECT_WAUXSEL"}},
     {5,
      {
       "AOBJECT_HKLKNOB", "AOBJECT_SELMICPRE", "AOBJECT_SELPHASEBTN"}},
@@ -475,7 +476,7 @@ TEST(ClassChange, GraphicConsoleChangesActAsKeys) {
   PROBE<AOBJECT_EXTRADIO> radio;
   radio.change(7, SRC_GRC);
   radio.change(1, SRC_UI);
-  EXPECT_EQ(radio.log, (LOG{"press UI", "release UI", "set 1 hop1 UI"}));
+  EXPECT_EQ(radio.log, (LOG{"press UI", "release UI", "set 1 hop4 UI"}));
 
   PROBE<AOBJECT_EXTTOGGLE> toggle;
   toggle.change(1, SRC_GRC);

@@ -93,7 +93,8 @@ struct PARTNERROW {
 constexpr PARTNERROW partnerrows[] = {
     {"ORV/CHAN/SELXLED", 1, 2, "ORV/CHAN/SEL", 1, 2, 1, 0},
     {"XPORT/CONTROLROOM/LED", 2, 0, "XPORT/CONTROLROOM/KEY", 2, 0, 1, 0},
-    {"XPORT/REF/SPKLED", 1, 0, "XPORT/REF/SPEAKERS", 1, 0, 1, 0},
+    // A speaker set stays chosen when its key is let go.
+    {"XPORT/REF/SPKLED", 1, 0, "XPORT/REF/SPEAKERS", 1, 0, 1, 1},
     {"XPORT/KEYPAD/LED", 2, 0, "XPORT/KEYPAD/KEY", 2, 0, 1, 0},
     {"ANCIL/UPPER/LIBRARY/LED", 1, 0, "ANCIL/UPPER/LIBRARY/KEY", 1, 0, 1, 0},
     {"ANCIL/UPPER/MACRO/LED", 1, 0, "ANCIL/UPPER/MACRO/KEY", 1, 0, 1, 0},
