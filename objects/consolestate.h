@@ -441,6 +441,10 @@ class CONSOLESTATE {
 
   // Sets wakerequest; the main window timer reads and clears it. Any thread.
   void requestwake() { wakerequest = 1; }
+  // Sets (on) or clears the bits of the label hide mask (hidemask); then every
+  // SELECT/LABELS/ACTIVE element is shown while the mask is 0 and hidden otherwise. Bits 2,
+  // 4 and 8 are the dim, volume and snapshot popups. Console lock (taken); any thread.
+  void hidelabels(int32_t bits, bool on);
 
   // ---- The selected-channel lock and the key state ----
   // True while the lock word is not 0 or the function mode is 43 (the plug-in add list
@@ -688,6 +692,13 @@ class CONSOLESTATE {
   // The cursor of the name being typed on the name-entry pages (0..its length); the name
   // itself is dovraname (at most 100 characters).
   int32_t namecursor = 0;
+  // ---- Knobs (behaviour/knobs.cpp) ----
+  // Counter time of the last monitor popup (dim, volume, snapshot): the knob timer pass
+  // hides the popups 2000 ms after it. Any thread.
+  ATOMICFIELD<int64_t> popuptime = 0;
+  // Channel offset of the eight post strips, 0..232 (the jog wheel's bank slide and the
+  // post-panel bank keys). Under the console lock.
+  int32_t postoffset = 0;
 };
 
 // The one console state of the process.
