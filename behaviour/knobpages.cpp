@@ -214,45 +214,45 @@ void stepdigit(AOBJECT* element, int byte, int32_t n, bool stopatzero, CHANGE_SO
   element->change(static_cast<int32_t>(next), source);
 }
 
-// Machine page: what knob k works in the current tab.
+// Machine page: what knob k works, in every tab or by the tab (0 or 1; other tabs have
+// only the every-tab knobs).
 enum MACHINETARGET { MT_NONE, MT_MACHINEDIGIT, MT_LOOPDIGIT, MT_MACHINE, MT_ARMA, MT_ARMB };
 struct MACHINEKNOB {
   MACHINETARGET target = MT_NONE;
-  int byte = 0;   // digit of a time code
+  int byte = 0;   // digit of a time code: 3 hours, 2 minutes, 1 seconds, 0 frames
   int loop = 0;   // loop time code 0 or 1
   double s = 0;   // step scale
 };
+constexpr double MK_DIGIT = 0.05;
+constexpr double MK_FRAMES = 0.02;
+constexpr double MK_ARM = 0.01;
+constexpr double MK_MACHINE = 0.1;
+constexpr MACHINEKNOB MK_NOTHING{};
+constexpr MACHINEKNOB MK_CURRENT = {MT_MACHINE, 0, 0, MK_MACHINE};
+// Per knob: every tab, tab 0, tab 1.
+constexpr MACHINEKNOB machineknobs[16][3] = {
+    {{MT_MACHINEDIGIT, 3, 0, MK_DIGIT}, {}, {}},
+    {{MT_MACHINEDIGIT, 2, 0, MK_DIGIT}, {}, {}},
+    {MK_CURRENT, {}, {}},
+    {MK_CURRENT, {}, {}},
+    {{}, {MT_ARMA, 0, 0, MK_ARM}, {MT_LOOPDIGIT, 3, 0, MK_DIGIT}},
+    {{}, {MT_ARMB, 0, 0, MK_ARM}, {MT_LOOPDIGIT, 2, 0, MK_DIGIT}},
+    {{}, {}, {MT_LOOPDIGIT, 3, 1, MK_DIGIT}},
+    {{}, {}, {MT_LOOPDIGIT, 2, 1, MK_DIGIT}},
+    {{MT_MACHINEDIGIT, 1, 0, MK_DIGIT}, {}, {}},
+    {{MT_MACHINEDIGIT, 0, 0, MK_FRAMES}, {}, {}},
+    {MK_CURRENT, {}, {}},
+    {MK_CURRENT, {}, {}},
+    {{}, {MT_ARMA, 0, 0, MK_ARM}, {MT_LOOPDIGIT, 1, 0, MK_DIGIT}},
+    {{}, {MT_ARMB, 0, 0, MK_ARM}, {MT_LOOPDIGIT, 0, 0, MK_FRAMES}},
+    {{}, {}, {MT_LOOPDIGIT, 1, 1, MK_DIGIT}},
+    {{}, {}, {MT_LOOPDIGIT, 0, 1, MK_FRAMES}},
+};
 
 MACHINEKNOB machineknob(int k, int tab) {
-  constexpr double DIGIT = 0.05;
-  constexpr double FRAMES = 0.02;
-  constexpr double ARM = 0.01;
-  constexpr double MACHINE = 0.1;
-  switch (k) {
-    case 0: return {MT_MACHINEDIGIT, 3, 0, DIGIT};
-    case 1: return {MT_MACHINEDIGIT, 2, 0, DIGIT};
-    case 8: return {MT_MACHINEDIGIT, 1, 0, DIGIT};
-    case 9: return {MT_MACHINEDIGIT, 0, 0, FRAMES};
-    case 2: case 3: case 10: case 11: return {MT_MACHINE, 0, 0, MACHINE};
-    default: break;
-  }
-  if (tab == 0) {
-    if (k == 4 || k == 12) return {MT_ARMA, 0, 0, ARM};
-    if (k == 5 || k == 13) return {MT_ARMB, 0, 0, ARM};
-    return {};
-  }
-  if (tab != 1) return {};
-  switch (k) {
-    case 4: return {MT_LOOPDIGIT, 3, 0, DIGIT};
-    case 5: return {MT_LOOPDIGIT, 2, 0, DIGIT};
-    case 12: return {MT_LOOPDIGIT, 1, 0, DIGIT};
-    case 13: return {MT_LOOPDIGIT, 0, 0, FRAMES};
-    case 6: return {MT_LOOPDIGIT, 3, 1, DIGIT};
-    case 7: return {MT_LOOPDIGIT, 2, 1, DIGIT};
-    case 14: return {MT_LOOPDIGIT, 1, 1, DIGIT};
-    case 15: return {MT_LOOPDIGIT, 0, 1, FRAMES};
-    default: return {};
-  }
+  if (k < 0 || k > 15) return MK_NOTHING;
+  if (machineknobs[k][0].target != MT_NONE) return machineknobs[k][0];
+  return tab == 0 || tab == 1 ? machineknobs[k][tab + 1] : MK_NOTHING;
 }
 
 void machinechanged() {
@@ -341,6 +341,17 @@ void dynamicsknob(AOBJECT_SELKNOB* knob, AOBJECT_SCHAN* chan, int32_t d, CHANGE_
   cs.nameactiveparm(source, PARM_DYN, b, p);
 }
 
+// Knobs 8..13: the SELECT/EQBAND member and the parameter code (9, 11, 12 and 13 count as a
+// frequency); 12 and 13 work the high and low shelf bands.
+struct EQKNOB {
+  int member;
+  int code;
+};
+constexpr EQKNOB eqknobs[6] = {
+    {pagetypes.eqgain, PARM_EQGAIN}, {pagetypes.eqfreq, PARM_EQFREQ},
+    {pagetypes.eqq, PARM_EQQ},       {pagetypes.eqtype, PARM_EQFREQ},
+    {pagetypes.eqfreq, PARM_EQFREQ}, {pagetypes.eqfreq, PARM_EQFREQ}};
+
 // Selected channel's EQ: knobs 8..14 send the raw step to the band's member.
 void eqknob(AOBJECT_SELKNOB* knob, AOBJECT_SCHAN* chan, int32_t d, CHANGE_ORIGIN origin,
             CHANGE_SOURCE source) {
@@ -353,12 +364,8 @@ void eqknob(AOBJECT_SELKNOB* knob, AOBJECT_SCHAN* chan, int32_t d, CHANGE_ORIGIN
     if (AOBJECT* gain = object(t.eqoverall)) gain->adddelta(d, origin);
     return;
   }
-  static constexpr struct {
-    int code;
-  } codes[6] = {{PARM_EQGAIN}, {PARM_EQFREQ}, {PARM_EQQ}, {PARM_EQFREQ}, {PARM_EQFREQ},
-                {PARM_EQFREQ}};
-  const int members[6] = {t.eqgain, t.eqfreq, t.eqq, t.eqtype, t.eqfreq, t.eqfreq};
-  const int code = codes[k - 8].code;
+  const EQKNOB& row = eqknobs[k - 8];
+  const int code = row.code;
   int band = cs.eqbandsel;
   if (k <= 11) {
     if (cs.activeparm < PARM_EQGAIN || cs.activeparm > PARM_EQQ) {
@@ -371,7 +378,7 @@ void eqknob(AOBJECT_SELKNOB* knob, AOBJECT_SCHAN* chan, int32_t d, CHANGE_ORIGIN
     band = k == 12 ? hishelfband(chan) : loshelfband(chan);
     if (band < 0) return;
   }
-  AOBJECT* member = object(members[k - 8], band);
+  AOBJECT* member = object(row.member, band);
   if (member == nullptr) return;
   member->adddelta(d, origin);
   if (code != PARM_EQFREQ) return;

@@ -275,6 +275,21 @@ TEST_F(FUNCTIONKNOBS, EqKnobsStepTheCurrentBandAndNameIt) {
   EXPECT_EQ(consolestate.activeparm, PARM_EQQ);
 }
 
+TEST_F(FUNCTIONKNOBS, TheRawStepReachesTheEnginesDirectBinding) {
+  RECORDINGENGINE engine;
+  core.engine.store(&engine);
+  consolestate.fmode = 51;
+  consolestate.eqbandsel = 3;
+  turn(8, 5);
+  turn(8, -2);
+  while (core.engineoutpass()) {
+  }
+  core.engine.store(nullptr);
+  // One binding queued once: the engine takes the steps added up, on the band's gain.
+  ASSERT_EQ(engine.steps.size(), 1u);
+  EXPECT_EQ(engine.steps[0], (std::array<int, 2>{203, 3}));
+}
+
 TEST_F(FUNCTIONKNOBS, DynamicsPageTakesNoEqKnobAndEqPageNoDynamicsKnob) {
   consolestate.fmode = 52;
   turn(8, 5);

@@ -11,19 +11,6 @@
 
 namespace {
 
-// An engine that records its jog calls.
-class JOGENGINE : public ENGINE_IFACE {
- public:
-  void getmeters(int, int, ENGINEMETER*, int, int) override {}
-  void setvalue(int, const int32_t*, double) override {}
-  void reserved6(int, int, int) override {}
-  void touch(int, const int32_t*, uint8_t) override {}
-  void command(int) override {}
-  void setserver(uint32_t) override {}
-  void jog(int page, int code, int control) override { jogs.push_back({page, code, control}); }
-  std::vector<std::array<int, 3>> jogs;
-};
-
 class JOG : public KNOBTREE {
  protected:
   void SetUp() override {
@@ -39,7 +26,7 @@ class JOG : public KNOBTREE {
   void turn(int d) { wheel->input(raw(d), 1.0, 0.0); }
 
   AOBJECT_JOGKNOB* wheel = nullptr;
-  JOGENGINE engine;
+  RECORDINGENGINE engine;
 };
 
 TEST_F(JOG, TheFreeWheelMovesThePositionDownByTheMovement) {

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "core/aobject.h"
+#include "core/engineiface.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
@@ -118,10 +120,29 @@ inline std::string knobtree() {
          "   OBJECT XRWHEEL ( range=200 )\n  }\n"
          " }\n"
          "}\n"
+         "CONNECTION {\n SECTION SELECT {\n  SECTION EQBAND {\n   OBJECT GAIN {\n"
+         "    ENGINE ( class=DIRECT addr=200+EQBAND )\n   }\n  }\n }\n}\n"
          "MAPPINGS {\n"
          " TABLE FMT ( count=4 ) {\n  DATA \"0, 2, 5, 8\"\n }\n"
          "}\n";
 }
+
+// An engine that records its jog calls and the steps of its direct bindings.
+class RECORDINGENGINE : public ENGINE_IFACE {
+ public:
+  void getmeters(int, int, ENGINEMETER*, int, int) override {}
+  void setvalue(int, const int32_t*, double) override {}
+  void setvalue2(int function, const int32_t*, double delta) override {
+    steps.push_back({function, static_cast<int>(delta)});
+  }
+  void reserved6(int, int, int) override {}
+  void touch(int, const int32_t*, uint8_t) override {}
+  void command(int) override {}
+  void setserver(uint32_t) override {}
+  void jog(int page, int code, int control) override { jogs.push_back({page, code, control}); }
+  std::vector<std::array<int, 3>> jogs;
+  std::vector<std::array<int, 2>> steps;
+};
 
 // The test clock of the knob lock and the popups, in counter ticks.
 inline int64_t knobtestnow = 0;
