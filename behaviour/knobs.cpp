@@ -234,7 +234,9 @@ bool AOBJECT_VOLUME::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE sou
   if (AOBJECT* ref = object(knobtypes.refval, consolestate.refindex)) {
     ref->setvalue(2, origin, source);
   }
-  consolestate.volumeknob(source);
+  // An engine report of the volume (XPORT/VOLSUM on a Zembo console) has set the volume
+  // sums from the engine's own level already; the knob's table level would replace it.
+  if (source != SRC_EXTERN) consolestate.volumeknob(source);
   return true;
 }
 

@@ -44,7 +44,8 @@ class AOBJECT_VOLUME : public AOBJECT_POT {
   // filter runs under the console lock (several threads may feed the volume).
   void input(int32_t raw, double factor, double offset) override;
   // Under the console lock: the base setter, the current reference memory gets 2 (it
-  // follows while active), CONSOLESTATE::volumeknob(source). True.
+  // follows while active), CONSOLESTATE::volumeknob(source) unless the source is EXTERN
+  // (an engine report has set the volume sums from its own level). True.
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
   int32_t lastraw = -1;                // last accepted raw input, -1 none yet
 };

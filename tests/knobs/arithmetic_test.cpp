@@ -147,6 +147,18 @@ TEST_F(KNOBTREE, AnActiveReferenceMemoryFollowsTheVolume) {
   EXPECT_EQ(as<AOBJECT_REFVAL>("XPORT/REF/REFVAL")->lastset, 0);
 }
 
+TEST_F(KNOBTREE, TheVolumeKnobSetsTheVolumeSumsButAnEngineReportKeepsItsOwn) {
+  store("XPORT/GRCVOL", 7);
+  object("XPORT/VOLUME")->change(700, SRC_UI);
+  EXPECT_EQ(value("XPORT/GRCVOL"), 700);  // no table: the position itself
+  // The engine of a Zembo console reports its volume through XPORT/VOLSUM.
+  workingconfig.zembo = 1;
+  store("XPORT/GRCVOL", 7);
+  object("XPORT/VOLUME")->setvalue(650, CHANGE_ORIGIN(1), SRC_EXTERN);
+  EXPECT_EQ(value("XPORT/VOLUME"), 650);
+  EXPECT_EQ(value("XPORT/GRCVOL"), 7);
+}
+
 TEST_F(KNOBTREE, ThePotTakesItsPositionUnlessTheDecayKnobIsSwitchedOff) {
   AOBJECT* decay = object("ANCIL/UPPER/DECAYTIME");
   decay->input(40, 0.5, 1.0);
