@@ -262,12 +262,12 @@ TEST_F(FUNCTIONKNOBS, EqKnobsStepTheCurrentBandAndNameIt) {
   consolestate.fmode = 0;
   consolestate.eqbandsel = 3;
   turn(8, 5);
-  EXPECT_EQ(delta("SELECT/EQBAND/GAIN", 3), 5);
+  EXPECT_EQ(delta("MIX/CHAN/EQBAND/GAIN", 0, 3), 5);
   EXPECT_EQ(consolestate.activeparm, PARM_EQGAIN);  // the label "Gain Band 4"
   EXPECT_EQ(consolestate.activeindex, 3);
   EXPECT_EQ(value("MIX/CHAN/CUREQ", 0), 3);
   turn(10, -2);
-  EXPECT_EQ(delta("SELECT/EQBAND/Q", 3), -2);
+  EXPECT_EQ(delta("MIX/CHAN/EQBAND/Q", 0, 3), -2);
   EXPECT_EQ(consolestate.activeparm, PARM_EQQ);
   turn(14, 1);
   EXPECT_EQ(delta("SELECT/EQGAIN"), 1);
@@ -285,7 +285,8 @@ TEST_F(FUNCTIONKNOBS, TheRawStepReachesTheEnginesDirectBinding) {
   while (core.engineoutpass()) {
   }
   core.engine.store(nullptr);
-  // One binding queued once: the engine takes the steps added up, on the band's gain.
+  // SELECT's band passes the steps to the selected channel's band, whose binding is queued
+  // once: the engine takes the steps added up.
   ASSERT_EQ(engine.steps.size(), 1u);
   EXPECT_EQ(engine.steps[0], (std::array<int, 2>{203, 3}));
 }
@@ -293,28 +294,28 @@ TEST_F(FUNCTIONKNOBS, TheRawStepReachesTheEnginesDirectBinding) {
 TEST_F(FUNCTIONKNOBS, DynamicsPageTakesNoEqKnobAndEqPageNoDynamicsKnob) {
   consolestate.fmode = 52;
   turn(8, 5);
-  EXPECT_EQ(delta("SELECT/EQBAND/GAIN", 0), 0);
+  EXPECT_EQ(delta("MIX/CHAN/EQBAND/GAIN", 0, 0), 0);
   EXPECT_EQ(consolestate.activeparm, PARM_NONE);
   consolestate.fmode = 51;
   turn(0, 5);
   EXPECT_EQ(delta("MIX/CHAN/DYN/PARM", 0, 0, 2), 0);
   consolestate.fmode = 60;  // any other page
   turn(8, 5);
-  EXPECT_EQ(delta("SELECT/EQBAND/GAIN", 0), 0);
+  EXPECT_EQ(delta("MIX/CHAN/EQBAND/GAIN", 0, 0), 0);
 }
 
 TEST_F(FUNCTIONKNOBS, ShelfKnobsWorkTheShelfBandOrNothing) {
   consolestate.fmode = 0;
   workingconfig.enginekind = 14;
   turn(12, 2);  // the high shelf is the last band
-  EXPECT_EQ(delta("SELECT/EQBAND/FREQUENCY", 3), 2);
+  EXPECT_EQ(delta("MIX/CHAN/EQBAND/FREQUENCY", 0, 3), 2);
   EXPECT_EQ(value("SELECT/EQBAND/SEL", 3), 1);
   turn(13, -1);  // the low shelf is band 0
-  EXPECT_EQ(delta("SELECT/EQBAND/FREQUENCY", 0), -1);
+  EXPECT_EQ(delta("MIX/CHAN/EQBAND/FREQUENCY", 0, 0), -1);
   EXPECT_EQ(consolestate.activeparm, PARM_NONE);  // shelf knobs name nothing
   workingconfig.enginekind = 6;  // an engine without a high shelf
   turn(12, 2);
-  EXPECT_EQ(delta("SELECT/EQBAND/FREQUENCY", 3), 2);
+  EXPECT_EQ(delta("MIX/CHAN/EQBAND/FREQUENCY", 0, 3), 2);
 }
 
 TEST_F(FUNCTIONKNOBS, AFrequencyStepSwitchesACutBandForTheEnginesThatNeedIt) {
@@ -336,7 +337,7 @@ TEST_F(FUNCTIONKNOBS, WithoutASelectedChannelTheChannelPagesDoNothing) {
   consolestate.selchan = {-1, 0};
   turn(8, 5);
   turn(0, 5);
-  EXPECT_EQ(delta("SELECT/EQBAND/GAIN", 0), 0);
+  EXPECT_EQ(delta("MIX/CHAN/EQBAND/GAIN", 0, 0), 0);
   EXPECT_EQ(consolestate.activeparm, PARM_NONE);
 }
 

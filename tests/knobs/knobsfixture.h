@@ -120,8 +120,8 @@ inline std::string knobtree() {
          "   OBJECT XRWHEEL ( range=200 )\n  }\n"
          " }\n"
          "}\n"
-         "CONNECTION {\n SECTION SELECT {\n  SECTION EQBAND {\n   OBJECT GAIN {\n"
-         "    ENGINE ( class=DIRECT addr=200+EQBAND )\n   }\n  }\n }\n}\n"
+         "CONNECTION {\n SECTION MIX {\n  SECTION CHAN {\n   SECTION EQBAND {\n    OBJECT GAIN {\n"
+         "     ENGINE ( class=DIRECT addr=CHAN*16+200+EQBAND )\n    }\n   }\n  }\n }\n}\n"
          "MAPPINGS {\n"
          " TABLE FMT ( count=4 ) {\n  DATA \"0, 2, 5, 8\"\n }\n"
          "}\n";
