@@ -1,6 +1,6 @@
 // Knob inputs on one thread. A function knob of the EQ page turned on the selected channel:
-// the encoder arithmetic, the knob lock, the page dispatch and the relative step queued for
-// the engine by the current band's engine-direct binding ("Local Engine Out" is not
+// the encoder arithmetic, the knob lock, the page dispatch and the relative step passed by
+// SELECT's band to the selected channel's band and queued by its engine-direct binding ("Local Engine Out" is not
 // running, so the binding stays queued once and the steps add up). A plain encoder with one
 // view binding turned to its value: the arithmetic, the setter and the view queue.
 // Targets: at least 1 million function-knob inputs per second; a plain encoder input under
@@ -39,10 +39,13 @@ std::string description() {
          " SECTION MIX {\n  SECTION CHAN ( count=4 ) {\n"
          "   OBJECT SEL\n   OBJECT MEMSTATE\n   OBJECT INUSE\n   OBJECT RELIND\n"
          "   OBJECT CURRENT\n   OBJECT LOCKED ( range=4 )\n   OBJECT ON\n"
-         "   OBJECT LEVEL ( range=1024 )\n   OBJECT CUREQ ( range=4 )\n  }\n }\n"
+         "   OBJECT LEVEL ( range=1024 )\n   OBJECT CUREQ ( range=4 )\n"
+         "   SECTION EQBAND ( count=4 ) {\n    OBJECT ON ( range=2 )\n"
+         "    OBJECT EQTYPE ( range=8 )\n    OBJECT GAIN ( range=100 )\n"
+         "    OBJECT FREQUENCY ( range=100 )\n    OBJECT Q ( range=100 )\n   }\n  }\n }\n"
          "}\n"
-         "CONNECTION {\n SECTION SELECT {\n  SECTION EQBAND {\n   OBJECT GAIN {\n"
-         "    ENGINE ( class=DIRECT addr=100+EQBAND )\n   }\n  }\n }\n}\n";
+         "CONNECTION {\n SECTION MIX {\n  SECTION CHAN {\n   SECTION EQBAND {\n    OBJECT GAIN {\n"
+         "     ENGINE ( class=DIRECT addr=CHAN*16+100+EQBAND )\n    }\n   }\n  }\n }\n}\n";
 }
 
 struct NOOPSLIDER : VIEWSLIDER {
@@ -56,7 +59,7 @@ struct WORLD {
     consolestate.fmode = 51;
     consolestate.eqbandsel = 2;
     function = object("ANCIL/UPPER/UKNOBS", 8);
-    gain = object("SELECT/EQBAND/GAIN", 2);
+    gain = object("MIX/CHAN/EQBAND/GAIN", 1, 2);  // SELECT's band passes steps to it
     plain.type = 1;  // no knob of its own kind: the plain encoder
     plain.range = 0;
     auto* b = static_cast<SUBOBJECT_VIEW_SLIDER*>(newsubobject(SUBOBJ_VIEW_SLIDER));
