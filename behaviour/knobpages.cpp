@@ -512,30 +512,6 @@ void fadetimestep(AOBJECT_ACTKNOB* knob, int32_t d, bool zembo, CHANGE_ORIGIN or
 
 }  // namespace
 
-// ---- The EQ cut bands ----
-
-int cutbandon(int band, int count, AOBJECT* frequency, AOBJECT* eqtype) {
-  if (frequency == nullptr) return -1;
-  const int32_t f = frequency->getvalue();
-  const int32_t top = frequency->range - 1;
-  const int32_t kind = valueof(eqtype);
-  switch (workingconfig.enginefilekind) {
-    case 0:
-      if (band == 0) return f != 0 ? 1 : 0;
-      if (band == 7) return f != top ? 1 : 0;
-      return -1;
-    case 3:
-      if (band == 0 && kind == 0) return f != 0 ? 1 : 0;
-      if (band == count - 1 && kind == 4) return f != top ? 1 : 0;
-      return -1;
-    case 10:
-    case 13:
-      if (band == 0 && kind == 0) return f != 0 ? 1 : 0;
-      return -1;
-    default: return -1;
-  }
-}
-
 // ---- The function knobs ----
 
 void AOBJECT_SELKNOB::input(int32_t raw, double factor, double inputoffset) {

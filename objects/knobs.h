@@ -51,12 +51,6 @@ void knobtimers();
 // The knob's input thread; the console lock may be held.
 void knoblock();
 
-// The new ON value of an EQ cut band whose frequency moved, or -1 (leave it), by the
-// engine file kind: 0: band 0 on while its frequency is not 0, band 7 while it is not at
-// its top; 3: band 0 of EQTYPE 0 as kind 0's band 0, the last band of EQTYPE 4 as kind 0's
-// band 7; 10 and 13: band 0 of EQTYPE 0. Reads only.
-int cutbandon(int band, int count, AOBJECT* frequency, AOBJECT* eqtype);
-
 // The step of a re-centred knob: the value change wrapped into -range/2 .. range/2 - 1; 0
 // for a range below 2 (such a knob takes no step).
 int32_t knobstep(int32_t newvalue, int32_t oldvalue, int32_t range);

@@ -211,10 +211,10 @@ TEST_F(KNOBTREE, TheWorkStripXPanTurnsWithoutDetentsWhileKorvoIsOn) {
   auto* xpan = as<AOBJECT_DELTAKNOB>("WORK/CHAN/XPAN");
   xpan->step = 4;
   xpan->input(1, 1.0, 0.0);
-  EXPECT_EQ(xpan->getvalue(), 104);
+  EXPECT_EQ(xpan->laststeps, 4);
   store("MONLOWER/KORVO", 1);
   xpan->input(1, 1.0, 0.0);
-  EXPECT_EQ(xpan->getvalue(), 105);
+  EXPECT_EQ(xpan->laststeps, 1);
 }
 
 // The detent and its phase come from the item's "step" and "offset".
