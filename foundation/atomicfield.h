@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <type_traits>
 
 template <class T>
 class ATOMICFIELD {
@@ -28,6 +29,17 @@ class ATOMICFIELD {
   void store(T value) noexcept { v.store(value, std::memory_order_release); }
   // The value before the exchange.
   T exchange(T value) noexcept { return v.exchange(value, std::memory_order_acq_rel); }
+  // Bit updates of an integer field as one atomic step; each returns the value before.
+  T fetchor(T bits) noexcept
+    requires std::is_integral_v<T>
+  {
+    return v.fetch_or(bits, std::memory_order_acq_rel);
+  }
+  T fetchand(T bits) noexcept
+    requires std::is_integral_v<T>
+  {
+    return v.fetch_and(bits, std::memory_order_acq_rel);
+  }
   operator T() const noexcept { return load(); }  // NOLINT: read as the plain value
 
  private:

@@ -461,6 +461,10 @@ class CONSOLESTATE {
 
   // Sets wakerequest; the main window timer reads and clears it. Any thread.
   void requestwake() { wakerequest = 1; }
+  // Sets (on) or clears the bits of the label hide mask (hidemask); then every
+  // SELECT/LABELS/ACTIVE element is shown while the mask is 0 and hidden otherwise. Bits 2,
+  // 4 and 8 are the dim, volume and snapshot popups. Console lock (taken); any thread.
+  void hidelabels(int32_t bits, bool on);
 
   // ---- The selected-channel lock and the key state ----
   // True while the lock word is not 0 or the function mode is 43 (the plug-in add list
@@ -714,11 +718,16 @@ class CONSOLESTATE {
   // The POSTPANEL/GROUP6 key switched on last, null when none.
   AOBJECT* group6key = nullptr;
   // Channel offset of the eight post strips while the follow key is on (0..232, a multiple
-  // of 8), and the post strip key held (-1 none).
+  // of 8; the post-panel bank keys and the jog wheel's bank slide), and the post strip key
+  // held (-1 none). Under the console lock.
   int32_t postoffset = 0;
   int32_t poststrip = -1;
   // A touch the active fader passed to the active parameter's object waits for its release.
   uint8_t activetouched = 0;
+  // ---- Knobs (behaviour/knobs.cpp) ----
+  // Counter time of the last monitor popup (dim, volume, snapshot): the knob timer pass
+  // hides the popups 2000 ms after it. Any thread.
+  ATOMICFIELD<int64_t> popuptime = 0;
 };
 
 // The one console state of the process.

@@ -95,9 +95,13 @@ class AOBJECT_BAMEBTN : public AOBJECT_SWITCH {
   uint8_t bamestate = 0;  // behaviour state
 };
 
+// The graphic console's knob buttons and touch sensors (behaviour/grcknobs.cpp); presses
+// and releases on the delivering thread, reaching other objects through their setters.
+// General button: an aux-send level target's ON key toggles; then the switch press.
 class AOBJECT_HKLBUTN : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_HKLBUTN)
+  void press(CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_HKLRTOUCH : public AOBJECT_SWITCH {
@@ -105,19 +109,26 @@ class AOBJECT_HKLRTOUCH : public AOBJECT_SWITCH {
   KVX_AOBJECT_COPY(AOBJECT_HKLRTOUCH)
 };
 
+// General touch: while a mode memory records, its knob's target is captured instead.
 class AOBJECT_HKLTOUCH : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_HKLTOUCH)
+  void press(CHANGE_SOURCE source) override;
 };
 
+// Work button: toggles the strip's aux-send ON key of its knob's aux target.
 class AOBJECT_HKLWBUTN : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_HKLWBUTN)
+  void press(CHANGE_SOURCE source) override;
 };
 
+// Work touch: one held at a time (CONSOLESTATE::knobtouch); selects its strip's channel.
 class AOBJECT_HKLWTOUCH : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_HKLWTOUCH)
+  void press(CHANGE_SOURCE source) override;
+  void release(CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_LINKBTN : public AOBJECT_SWITCH {

@@ -23,18 +23,31 @@ class AOBJECT_HWREQUEST : public AOBJECT {
   AOBJECT_HWREQUEST(const AOBJECT_HWREQUEST&) = default;
 };
 
+// A pot: the raw value is an absolute position. Knob bodies in behaviour/knobs.cpp.
 class AOBJECT_POT : public AOBJECT_HWREQUEST {
  public:
   KVX_AOBJECT_COPY(AOBJECT_POT)
   int controlkind() override { return 1; }
+  // ANCIL/UPPER/DECAYTIME takes nothing while the decay-knob debug option is set; else a
+  // forced operate(raw x factor + offset truncated toward zero, INTERN). Input thread.
+  void input(int32_t raw, double factor, double offset) override;
+  // MONLOWER/SNAP shows its popup when the value changes; then change(value, source).
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// The monitor volume pot: jitter below 16 raw units re-sends the last accepted position.
 class AOBJECT_VOLUME : public AOBJECT_POT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_VOLUME)
-  int32_t lastraw = -1;                // last raw input, -1 none yet
-  int32_t volstate[2] = {-1, -1};       // behaviour state
-  int32_t volscale[2] = {1000, 1000};   // behaviour state
+  // Accepts raw when none was accepted yet or it moved 16 or more from the last accepted
+  // one; the pot input with the last accepted raw; a screen wake. Input thread; the
+  // filter runs under the console lock (several threads may feed the volume).
+  void input(int32_t raw, double factor, double offset) override;
+  // Under the console lock: the base setter, the current reference memory gets 2 (it
+  // follows while active), CONSOLESTATE::volumeknob(source) unless the source is EXTERN
+  // (an engine report has set the volume sums from its own level). True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  int32_t lastraw = -1;                // last accepted raw input, -1 none yet
 };
 
 class AOBJECT_VERSION : public AOBJECT_HWREQUEST {
@@ -137,10 +150,16 @@ class AOBJECT_SELPAN : public AOBJECT_PAN {
   ATOMICFIELD<uint8_t> held = 0;      // 1 while the hand is on the control
 };
 
+// A monitor reference memory (XPORT/REF/REFVAL): while active it follows the volume.
 class AOBJECT_REFVAL : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_REFVAL)
-  uint8_t lastset = 0;  // the last value set, kept as a flag
+  // Under the console lock. RECALL: the base setter only. Otherwise a value below 2 sets
+  // the active byte (0 off, 1 on), 2 or more leaves it; while active the memory takes the
+  // volume's value through the base setter. Then CONSOLESTATE::volumeknob(source) unless
+  // the console is a Zembo console and the memory is not active. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  uint8_t lastset = 0;  // the active byte: 1 while the memory follows the volume
 };
 
 class AOBJECT_KNOB : public AOBJECT_TEXT {
@@ -180,16 +199,28 @@ class AOBJECT_CHANEQKNOB : public AOBJECT_KNOB {
   void recall(AOBJECT* channel, int32_t value) override;
 };
 
-// An encoder (controlkind 3): relative steps from the surface.
+// An encoder (controlkind 3): relative steps from the surface. The raw value is a signed
+// 16-bit step d; e = detent x (factor x d + offset); the value moves by the whole part of
+// e + remainder, the fraction is kept; then detent snapping and the clamp. Knob bodies in
+// behaviour/knobs.cpp. Input and operate run on the delivering thread; the arithmetic
+// (remainder, stored value) runs under the console lock, so two threads turning one knob
+// (the panel and a graphic console) lose no fraction.
 class AOBJECT_DELTAKNOB : public AOBJECT_KNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_DELTAKNOB)
   int controlkind() override { return 3; }
+  // The base resolve, then the detent from "step" and its phase from "offset" when present.
+  void resolve() override;
+  // The encoder input above (XPORT/GRCDIM with dim on turns XPORT/DIM the other way).
+  void input(int32_t raw, double factor, double offset) override;
+  // XPORT/DIM: the dim level (while dim is on) and its popup; XPORT/GRCDIM: the step lowers
+  // the volume and the knob re-centres; any other: change(value, source).
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
 
-  int32_t laststeps = 0;    // steps of the last input
-  double remainder = 0.0;   // fractional remainder of the input steps
-  int32_t step = 1;         // from the "step" attribute
-  int32_t offset = 0;       // from the "offset" attribute
+  int32_t laststeps = 0;    // truncated new value minus the value before, of the last input
+  double remainder = 0.0;   // fractional part carried from one input to the next
+  int32_t step = 1;         // detent, from the "step" attribute
+  int32_t offset = 0;       // detent phase, from the "offset" attribute
 };
 
 class AOBJECT_JOGKNOB : public AOBJECT_DELTAKNOB {
@@ -200,60 +231,97 @@ class AOBJECT_JOGKNOB : public AOBJECT_DELTAKNOB {
   // the jog scale from "p1" and the jog step from "p2" when present; the step is at least
   // 0.001.
   void resolve() override;
+  // Under the console lock: the bank slide, clicks of jogrest units into the keys of the
+  // held post key or ZEMBO button, or the free wheel moving POSTPANEL/JOG/POSN. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 
-  int32_t jogstate[2] = {0, 0};  // behaviour state
-  int32_t jogrest = 80;          // behaviour state
-  uint8_t jogon = 1;             // behaviour state
+  int32_t position = 0;          // the wheel value at the last click or re-centring
+  int32_t jogrest = 80;          // movement from the position that makes one click
   double jogscale = 0.5;         // "p1" attribute when present
   double jogstep = 2.0;          // "p2" attribute when present
 };
 
+// A selected-channel function knob (ANCIL/UPPER/UKNOBS k): re-centred before every turn,
+// so its setter reads the turn as a relative step; what a step does depends on the open
+// page (behaviour/knobpages.cpp).
 class AOBJECT_SELKNOB : public AOBJECT_DELTAKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_SELKNOB)
   KVX_CHANGE_HOPS(4)
+  // Centre, the encoder input, the shelf-band selection of knobs 12 and 13, the knob lock.
+  void input(int32_t raw, double factor, double offset) override;
+  // capturemode first (it never captures), then change(value, source).
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
+  // False in every case: the knob is never taken by a capture mode.
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
+  // Under the console lock: the base setter, then the page's use of the step. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 
-  int32_t knobstate[2] = {0, 0};  // behaviour state
+  double accumulator = 0.0;  // fractional scaled steps carried between turns, never reset
 };
 
 // Base only: never built from a class code.
 class AOBJECT_TARGKNOB : public AOBJECT_DELTAKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_TARGKNOB)
-  int32_t targstate[2] = {0, 0};  // behaviour state
 
  protected:
   AOBJECT_TARGKNOB() = default;
   AOBJECT_TARGKNOB(const AOBJECT_TARGKNOB&) = default;
 };
 
+// The active-parameter knob (ANCIL/UPPER/ACTIVEPARM): re-centred before every turn; a step
+// works the active parameter or the open page's item (behaviour/knobpages.cpp).
 class AOBJECT_ACTKNOB : public AOBJECT_TARGKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ACTKNOB)
   KVX_CHANGE_HOPS(3)
+  // Zembo: element 0 feeds element 1 (factor x 10) while ACTIVEPARMSW is on. Otherwise
+  // centre, the encoder input, the knob lock and a screen wake.
+  void input(int32_t raw, double factor, double offset) override;
+  // change(value, source).
+  bool operate(int32_t value, CHANGE_SOURCE source) override { return change(value, source); }
+  // The active knob's part in the capture modes; true when it handled the request.
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
+  // Under the console lock: the base setter, then the page's or parameter's use. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // accumulator += x; the whole part n (toward zero) is taken out and returned.
+  int32_t takefraction(double x);
 
-  int32_t knobstate[2] = {0, 0};  // behaviour state
+  double accumulator = 0.0;  // fractional steps carried between turns, never reset
 };
 
+// A graphic console's general knob (HKILPANEL/CTRL/KNOB): re-centred integer steps worked
+// on its target (behaviour/grcknobs.cpp). The knob lists of the graphic-console link set
+// target and scale under the console lock.
 class AOBJECT_HKLKNOB : public AOBJECT_TARGKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_HKLKNOB)
   KVX_CHANGE_HOPS(5)
+  // Under the console lock: centre; d = signed 16-bit raw; when d is not 0,
+  // operate(range/2 + d x (scale truncated toward zero), INTERN). Offset not used.
+  void input(int32_t raw, double factor, double offset) override;
+  // Under the console lock: the step to the target (the root object: follow the function
+  // knob of the same index). True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 
-  int32_t hklstate[2] = {0, 0};  // behaviour state
-  double scale = 1.0;            // scale factor
-  AOBJECT* target = nullptr;     // the target object
+  double scale = 1.0;            // factor from the knob list: d becomes d x scale, truncated
+  AOBJECT* target = nullptr;     // the target object; the root: follow the function knob
 };
 
+// A graphic console's work-strip knob (HKILPANEL/WORKCTRL/KNOB i, of work strip i).
 class AOBJECT_HKLWKNOB : public AOBJECT_TARGKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_HKLWKNOB)
   KVX_CHANGE_HOPS(4)
+  // As AOBJECT_HKLKNOB's.
+  void input(int32_t raw, double factor, double offset) override;
+  // Under the console lock: the knob keeps its position; the step to the target. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 
-  int32_t hklstate[2] = {0, 0};  // behaviour state
-  double scale = 1.0;            // scale factor
+  double scale = 1.0;            // factor from the knob list
   AOBJECT* target = nullptr;     // the target object
-  int32_t workstate = -1;        // behaviour state
+  int32_t subindex = -1;         // the send index given with an aux-level target
 };
 
 // WORK/CHAN/EQBAND[b]/GAIN, FREQUENCY, Q: a strip EQ knob; reaches the channel band that

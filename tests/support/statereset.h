@@ -24,6 +24,7 @@
 #include "objects/consolestate.h"
 #include "objects/encoder.h"
 #include "objects/keys.h"
+#include "objects/knobs.h"
 #include "objects/meterlists.h"
 #include "objects/mirror.h"
 #include "objects/select.h"
@@ -129,6 +130,8 @@ inline void resetglobalstate(VORTHANE* keep = nullptr) {
   settouchclock(nullptr);
   settimedclock(nullptr);
   setkeyclock(nullptr);
+  setknobclock(nullptr);
+  setknobpages(nullptr);
   setstatetextclock(nullptr);
   setparmrowquery(nullptr);
   setstampclock(nullptr);

@@ -1,0 +1,77 @@
+// The knobs' shared services: the clock of the knob lock and the monitor popups, the timer
+// pass that ends both, the step of a re-centred knob, the machine-page fields the function
+// knobs edit, and the page services the knobs call on the system pages (scene list,
+// configuration and versions pages), which the program installs.
+//
+// Threads: the knob bodies run on the thread that delivered the input (panel input, a
+// graphic console, the screens); the timer pass on the main window's timer. The clock and
+// the page record are installed before the threads start (any thread may read them).
+#pragma once
+
+#include <cstdint>
+
+class AOBJECT;
+
+// Times of the knob lock and of the monitor popups, in milliseconds.
+constexpr int KNOBLOCK_MS = 1000;
+constexpr int POPUP_MS = 2000;
+// Bits of the label hide mask for the monitor popups.
+constexpr int32_t HIDE_DIMPOPUP = 2;
+constexpr int32_t HIDE_VOLUMEPOPUP = 4;
+constexpr int32_t HIDE_SNAPPOPUP = 8;
+// Bit value of the selected-channel lock word that a turned function knob sets.
+constexpr int32_t CHANLOCK_KNOB = 2;
+
+// Where the machine page keeps its tab and its arm offsets A and B: elements of
+// CONSOLESTATE::machine (the current machine and the change counter: objects/links.h).
+constexpr int MACHINE_TAB = 0;
+constexpr int MACHINE_ARMA = 4;
+constexpr int MACHINE_ARMB = 5;
+
+// Post strips: the last channel offset of the eight post strips.
+constexpr int POSTOFFSET_MAX = 232;
+
+// The clock of the knob lock and the popups in performance-counter ticks (perfcounter
+// unless a test installed another). setknobclock installs one (null: perfcounter) and
+// returns the one installed before. Any thread.
+using KNOBCLOCK = int64_t (*)();
+KNOBCLOCK setknobclock(KNOBCLOCK clock);
+int64_t knobnow();
+
+// The timer pass of the knobs (main window's timer): once KNOBLOCK_MS passed since the knob
+// lock time, the knob bit of the lock word is cleared and SELECT/CHNUM, SELECT/CHANLOCK and
+// the selected channel's LOCKED member show the lock word again; once POPUP_MS passed since
+// the popup time, the popup views of XPORT/DIM, XPORT/VOLUMEDB and MONLOWER/SNAP are
+// hidden and their hide bits cleared. Takes the console lock.
+void knobtimers();
+
+// The knob lock of a turned function or active knob: the lock time is taken; when the knob
+// bit of the selected-channel lock word was clear it is set (one atomic update) and
+// SELECT/CHNUM, SELECT/CHANLOCK and the selected channel's LOCKED member show the lock.
+// The knob's input thread; the console lock may be held.
+void knoblock();
+
+// The step of a re-centred knob: the value change wrapped into -range/2 .. range/2 - 1; 0
+// for a range below 2 (such a knob takes no step).
+int32_t knobstep(int32_t newvalue, int32_t oldvalue, int32_t range);
+
+// Page services the knobs call while their page is open. The program installs the record
+// of the page code; a null record or field does nothing. Called with the console lock held.
+struct KNOBPAGES {
+  // The scene list of the scene manager: cursor one group back or forward.
+  void (*prevscene)() = nullptr;
+  void (*nextscene)() = nullptr;
+  // The move or copy destination: digit p (0 act, 1 scene, 2 cue) one down or up.
+  void (*destdown)(int p) = nullptr;
+  void (*destup)(int p) = nullptr;
+  // Redraws of the configuration page and the software, firmware and edit-panel pages.
+  void (*showconfigpage)(int flag) = nullptr;
+  void (*showsoftwarepage)(int a, int b) = nullptr;
+  void (*showfirmwarepage)(int flag) = nullptr;
+  void (*showpanelpage)(int flag) = nullptr;
+  // The scene's modified flag is set (the recall-enable page changed a fade time).
+  void (*scenemodified)() = nullptr;
+};
+// Installs a record (null: none) and returns the one installed before. Any thread.
+const KNOBPAGES* setknobpages(const KNOBPAGES* pages);
+const KNOBPAGES* knobpages();
