@@ -296,11 +296,9 @@ void HUIENGINE::touch(int function, const int32_t* params, uint8_t touched) {
 void HUIENGINE::command(int code) {
   HUIENGSTATE& s = *state();
   if (code == 2) {
-    // The plug-ins described so far (not the fixed ones) are described again on the resync.
-    int count = 0;
-    for (int n = 1; n < HUIENGSTATE::PLUGINS - 4; ++n)
-      if (s.described[n].load(std::memory_order_acquire)) count = n + 1;
-    for (int n = 1; n < count - 1; ++n) s.described[n].store(0, std::memory_order_release);
+    // The plug-ins described so far (not the four fixed ones) are described again on the
+    // resync.
+    for (int n = 1; n < HUIENGSTATE::PLUGINS - 4; ++n) s.described[n].store(0, std::memory_order_release);
     s.pluginScanAbort.store(0, std::memory_order_release);
     s.resyncRequestEvent.set();
   } else if (code == 3) {
