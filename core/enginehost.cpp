@@ -28,7 +28,29 @@ bool threadended(ETCWORKTHREAD& thread) {
 
 // ---- ETCWORKTHREAD ----
 
-bool ETCWORKTHREAD::begin(const char* name) { return startthread(threadlist, name, true); }
+bool ETCWORKTHREAD::begin(const char* name) {
+  // The thread is started on a list of its own and then entered in the process's list
+  // without waiting for its lock: a stop of all threads holds that lock while it waits for
+  // them, and the engine's creator (on "Local Engine Out", one of those threads) must not
+  // wait for it. A thread that comes too late for the list is stopped at once: it ends
+  // without running its procedure.
+  static THREADLIST starting;
+  if (!startthread(starting, name, true)) return false;
+  starting.remove(this);
+  for (;;) {
+    if (threadlist.stopping.load(std::memory_order_acquire) != 0) break;
+    if (threadlist.lock.trylock()) {
+      const bool open = threadlist.stopping.load(std::memory_order_acquire) == 0;
+      if (open) threadlist.add(this);
+      threadlist.lock.unlock();
+      if (open) return true;
+      break;
+    }
+    plat::sleepms(1);
+  }
+  stop();
+  return false;
+}
 
 unsigned ETCWORKTHREAD::threadmain() {
   ENGDATA& host = *context->owner;
@@ -161,6 +183,10 @@ void ENGDATA::getpluginpage(int* type, int* number) {
 
 bool ENGDATA::startthread(const char* name, ENGTHREADPROC procedure, void* userdata) {
   if (procedure == nullptr) return false;
+  // Once the threads are being stopped no new one starts.
+  if (threadlist.stopping.load(std::memory_order_acquire) != 0 ||
+      core.closing.load(std::memory_order_acquire) != 0)
+    return false;
   ENGTHREADCONTEXT* context = nullptr;
   {
     SCOPEDLOCK hold(lock);
