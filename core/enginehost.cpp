@@ -29,27 +29,19 @@ bool threadended(ETCWORKTHREAD& thread) {
 // ---- ETCWORKTHREAD ----
 
 bool ETCWORKTHREAD::begin(const char* name) {
-  // The thread is started on a list of its own and then entered in the process's list
-  // without waiting for its lock: a stop of all threads holds that lock while it waits for
-  // them, and the engine's creator (on "Local Engine Out", one of those threads) must not
-  // wait for it. A thread that comes too late for the list is stopped at once: it ends
-  // without running its procedure.
-  static THREADLIST starting;
-  if (!startthread(starting, name, true)) return false;
-  starting.remove(this);
+  // The process's thread list is taken without waiting for it: a stop of all threads holds
+  // it while it waits for them, and the engine's creator (on "Local Engine Out", one of
+  // those threads) must not wait for it. Once that stop has begun no thread starts.
   for (;;) {
-    if (threadlist.stopping.load(std::memory_order_acquire) != 0) break;
+    if (threadlist.stopping.load(std::memory_order_acquire) != 0) return false;
     if (threadlist.lock.trylock()) {
-      const bool open = threadlist.stopping.load(std::memory_order_acquire) == 0;
-      if (open) threadlist.add(this);
+      bool started = false;
+      if (threadlist.stopping.load(std::memory_order_acquire) == 0) started = startthread(threadlist, name, true);
       threadlist.lock.unlock();
-      if (open) return true;
-      break;
+      return started;
     }
     plat::sleepms(1);
   }
-  stop();
-  return false;
 }
 
 unsigned ETCWORKTHREAD::threadmain() {
