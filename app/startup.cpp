@@ -14,6 +14,7 @@
 
 #include "app/kvxconnect.h"
 #include "app/nullengine.h"
+#include "hui/huiengine.h"
 #include "app/parmdlg.h"
 #include "core/vorthane.h"
 #include "config/comperr.h"
@@ -219,7 +220,7 @@ std::string descriptionfolder(const std::string& programpath, const char* engine
 
 void installroles(VORTHANE& core) {
   installlinks(core.corethreads.roles);
-  if (core.enginecreator == nullptr) core.enginecreator = createnullengine;
+  if (core.enginecreator == nullptr) core.enginecreator = RegisterHuiEngine;
   installengineservices();
 }
 

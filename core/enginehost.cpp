@@ -28,7 +28,21 @@ bool threadended(ETCWORKTHREAD& thread) {
 
 // ---- ETCWORKTHREAD ----
 
-bool ETCWORKTHREAD::begin(const char* name) { return startthread(threadlist, name, true); }
+bool ETCWORKTHREAD::begin(const char* name) {
+  // The process's thread list is taken without waiting for it: a stop of all threads holds
+  // it while it waits for them, and the engine's creator (on "Local Engine Out", one of
+  // those threads) must not wait for it. Once that stop has begun no thread starts.
+  for (;;) {
+    if (threadlist.stopping.load(std::memory_order_acquire) != 0) return false;
+    if (threadlist.lock.trylock()) {
+      bool started = false;
+      if (threadlist.stopping.load(std::memory_order_acquire) == 0) started = startthread(threadlist, name, true);
+      threadlist.lock.unlock();
+      return started;
+    }
+    plat::sleepms(1);
+  }
+}
 
 unsigned ETCWORKTHREAD::threadmain() {
   ENGDATA& host = *context->owner;
@@ -161,6 +175,10 @@ void ENGDATA::getpluginpage(int* type, int* number) {
 
 bool ENGDATA::startthread(const char* name, ENGTHREADPROC procedure, void* userdata) {
   if (procedure == nullptr) return false;
+  // Once the threads are being stopped no new one starts.
+  if (threadlist.stopping.load(std::memory_order_acquire) != 0 ||
+      core.closing.load(std::memory_order_acquire) != 0)
+    return false;
   ENGTHREADCONTEXT* context = nullptr;
   {
     SCOPEDLOCK hold(lock);

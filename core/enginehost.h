@@ -34,7 +34,8 @@ class ETCWORKTHREAD : public WORKTHREADBASE {
   ~ETCWORKTHREAD() override { endthread(); }
 
   // Starts the thread under the name, registered in the process's thread list; false when
-  // no thread could be made. The context is in use and its thread has ended.
+  // no thread could be made or a stop of all threads has begun. Never waits for the thread
+  // list's lock. The context is in use and its thread has ended.
   bool begin(const char* name);
   // Waits for the ready flag (or its stop), runs the procedure, sets the done event; then,
   // outside the shutdown, takes itself out of the thread list without waiting for it and

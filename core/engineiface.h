@@ -173,7 +173,8 @@ class ENGCONTEXT {
   // The selected channel's type and number, -1 and -1 when none.
   virtual void getpluginpage(int* type, int* number) = 0;
   // Starts an engine thread of that name running procedure(host, thread, userdata) once the
-  // console is ready; false when no thread was started (400 run already).
+  // console is ready; false when no thread was started (400 run already, or the core's
+  // threads are being stopped).
   virtual bool startthread(const char* name, ENGTHREADPROC procedure, void* userdata) = 0;
   // Keeps a copy of the descriptor (the caller keeps its own) under the plug-in number and,
   // unless quiet, redraws the plug-in pages. True.

@@ -32,6 +32,9 @@ Commands ({"cmd": ...}; each is answered by {"event": "ack", "cmd": ..., "seq": 
   display upper lower           the main display (unit 0)
   timecode hex                  a time-code message with these digit bytes (unit 0)
   keys on / frames on           report {"event": "key"} / {"event": "frame"} for what comes
+  outputs names [clamp]         the DAW's output names (4 characters each) in V-pot order;
+                                with clamp the output V-pot stops at both ends instead of
+                                wrapping; every track's output goes back to the first
   quit
 """
 
@@ -62,6 +65,7 @@ ASSIGN_TEXT = {"pan": "pan ", "sendA": "sndA", "sendB": "sndB", "sendC": "sndC",
 SEND_STEPS = [4, 8, 16, 16, 16, 18, 16, 16, 16, 8, 4]
 SEND_CUMUL = [sum(SEND_STEPS[:p]) for p in range(12)]
 OUTPUTS = ["A 1 ", "A 2 ", "A 3 ", "A 4 ", "B 1 ", "B 2 ", "Bus1", "Bus2"]
+CLAMP = [False]  # the output V-pot stops at the ends of OUTPUTS
 
 KEY_CHANNELLEFT, KEY_BANKLEFT, KEY_CHANNELRIGHT, KEY_BANKRIGHT = 0x0A00, 0x0A01, 0x0A02, 0x0A03
 KEY_AUTO, KEY_ASSIGN = 0x1902, 0x0C00
@@ -338,7 +342,10 @@ class Daw:
                 tr.send[i] = max(0, min(SEND_CUMUL[11], tr.send[i] + delta))
                 self.ring(unit, s)
             elif a == "output" and self.assignmode[unit]:
-                tr.output = (tr.output + (1 if delta > 0 else -1)) % len(OUTPUTS)
+                if CLAMP[0]:
+                    tr.output = max(0, min(len(OUTPUTS) - 1, tr.output + (1 if delta > 0 else -1)))
+                else:
+                    tr.output = (tr.output + (1 if delta > 0 else -1)) % len(OUTPUTS)
                 emit({"event": "output", "track": t, "output": OUTPUTS[tr.output]})
                 self.send(unit, bytes(HEADER + bytes([0x10, s]) +
                                       OUTPUTS[tr.output].encode() + bytes([0xF7])))
@@ -580,6 +587,12 @@ def main():
             relay.send_frame(0, bytes(body))
         elif cmd == "timecode":
             relay.send_frame(0, bytes(HEADER + bytes([0x11]) + unhex(c["hex"]) + bytes([0xF7])))
+        elif cmd == "outputs":
+            with relay.daw.lock:
+                OUTPUTS[:] = [text4(n) for n in c.get("names", [])] or ["    "]
+                CLAMP[0] = bool(c.get("clamp", False))
+                for tr in relay.daw.tracks:
+                    tr.output = 0
         elif cmd == "keys":
             relay.report_keys = bool(c.get("on", True))
         elif cmd == "frames":

@@ -1,0 +1,83 @@
+// The job worker on a thread of its own: a job whose event stays set does not starve the
+// others, the flip job gives up, and a stop ends the worker.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/huiengine/huienginetest.h"
+
+using namespace huienginetest;
+
+namespace {
+
+class JOBSMT : public ENGINETEST {
+ protected:
+  TESTTHREAD worker;
+  void start() {
+    worker.handle = std::thread([this] { HuiJobWorkerProc(&host, &worker, nullptr); });
+  }
+  long stop() {
+    auto t0 = std::chrono::steady_clock::now();
+    worker.stop.set();
+    if (worker.handle.joinable()) worker.handle.join();
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+  }
+  void TearDown() override {
+    stop();
+    ENGINETEST::TearDown();
+  }
+};
+
+TEST_F(JOBSMT, OtherJobsRunWhileTheWindowJobStaysPending) {
+  HUIENGSTATE& s = HuiEngineState();
+  // No unit shows window 0: the window-origin job leaves its event set.
+  ASSERT_EQ(manager->VisibleTrackCount(), 0);
+  s.windowOriginEvent.set();
+  start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  s.outputScanState = 0;
+  s.outputScanEvent.set();
+  EXPECT_TRUE(eventually([&] { return !s.outputScanEvent.isset(); }, 2000));
+  {
+    SCOPEDLOCK hold(s.automationLock);
+    s.automationMode[0] = 4;
+    s.automationPending[0] = 1;
+  }
+  s.automationEvent.set();
+  EXPECT_TRUE(eventually(
+      [&] {
+        SCOPEDLOCK hold(s.automationLock);
+        return s.automationPending[0] == 0;
+      },
+      2000));
+  EXPECT_TRUE(s.windowOriginEvent.isset());
+  EXPECT_LT(stop(), 1000);
+}
+
+TEST_F(JOBSMT, FlipJobGivesUpWhenTheDawNeverFlips) {
+  HUIENGSTATE& s = HuiEngineState();
+  manager->SetOnlineForTest(0, 1);
+  start();
+  HuiCallback().SetEngineFlag(1);
+  // Five rounds of a 2 s wait each, then the request is dropped.
+  EXPECT_TRUE(eventually([&] { return !s.flipEvent.Event().isset(); }, 15000));
+  int presses = 0;
+  for (const std::string& m : manager->take())
+    if (m == "0: B0 0F 0C B0 2F 43") ++presses;
+  EXPECT_EQ(presses, 5);
+  EXPECT_TRUE(traceholds("SETTING Hui#0 to Flip (Currently is unflipped)"));
+  manager->SetOnlineForTest(0, 0);
+}
+
+TEST_F(JOBSMT, StopEndsALongJob) {
+  HUIENGSTATE& s = HuiEngineState();
+  s.outputScanState = 1;  // a full scan against a DAW that never answers
+  s.outputScanEvent.set();
+  start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(stop(), 1000);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The HUI engine with its six threads against the scripted DAW (tests/peers/hui_daw.py) on
+// loopback: engine functions reach the DAW as HUI MIDI, the DAW's lamps and track names come
+// back as engine text lines, a full output scan writes "hui_outs.names", a seek assigns an
+// output, and a stop in the middle of a scan ends every engine thread within a second.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/hui/huimgrtest.h"
+#include "tests/huiengine/huienginetest.h"
+
+using namespace huienginetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PEERENGINEMT : public ENGINETEST {
+ protected:
+  huitest::HUIPEER peer;
+  RECHOST threads{true};
+  ENGINE_IFACE* live = nullptr;
+  fs::path folder, saved;
+
+  void SetUp() override {
+    ENGINETEST::SetUp();
+    saved = fs::current_path();
+    folder = fs::temp_directory_path() / ("huienginepeer_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    consoleoptions.huidelay = 50;
+    ASSERT_TRUE(peer.start()) << "the peer did not start";
+    setenv("KVX_NET_PORTOFFSET", std::to_string(peer.port - KVXD_PORT).c_str(), 1);
+    // The engine made again, on a host that runs its threads.
+    RegisterHuiEngine(&threads, ENGINE_IFACEVERSION);
+    live = threads.attached;
+    ASSERT_NE(live, nullptr);
+    live->setserver(0x0100007Fu);  // 127.0.0.1
+  }
+  void TearDown() override {
+    threads.stopthreads();
+    manager->ShutdownLink();
+    manager->SetServerAddress("");
+    fs::current_path(saved);
+    fs::remove_all(folder);
+    ENGINETEST::TearDown();
+  }
+
+  void call(int function, std::initializer_list<int32_t> p, double v) {
+    int32_t params[4] = {0, 0, 0, 0};
+    int i = 0;
+    for (int32_t x : p) params[i++] = x;
+    live->setvalue(function, params, v);
+  }
+  bool frame(const std::string& hex, size_t* cursor) {
+    return !peer
+                .wait([&](const std::string& l) {
+                  return huitest::jsonfield(l, "event") == "frame" && huitest::jsonfield(l, "hex") == hex;
+                }, 5000, cursor)
+                .empty();
+  }
+};
+
+TEST_F(PEERENGINEMT, FunctionsReachTheDawAndItsLampsComeBack) {
+  ASSERT_FALSE(peer.wait([](const std::string& l) { return huitest::jsonfield(l, "event") == "connected"; }, 5000)
+                   .empty());
+  peer.command(R"({"cmd":"frames","on":true})");
+  size_t cursor = peer.size();
+  call(3, {1}, 300);
+  EXPECT_TRUE(frame("B0 01 4B B0 21 00", &cursor));
+  call(34, {3}, 1);
+  EXPECT_TRUE(frame("B0 0F 0E B0 2F 44", &cursor));
+  call(34, {3}, 0);
+  EXPECT_TRUE(frame("B0 0F 0E B0 2F 04", &cursor));
+  ASSERT_FALSE(peer.wait([](const std::string& l) {
+                     return huitest::jsonfield(l, "event") == "present" && huitest::jsonint(l, "unit") == 0;
+                   }, 5000)
+                   .empty());
+  peer.command(R"({"cmd":"send","unit":0,"hex":"B0 0C 0E B0 2C 44"})");
+  EXPECT_TRUE(eventually([&] { return threads.has("XcL3=1"); }, 5000));
+  EXPECT_EQ(HuiEngineState().playLit.load(), 1);
+}
+
+TEST_F(PEERENGINEMT, TrackReadWithAFullOutputScanThenASeekAndAStop) {
+  peer.command(R"({"cmd":"session","tracks":[{"name":"Kick"},{"name":"Snr"},{"name":"Bass"},{"name":"Gtr1"}]})");
+  peer.command(R"({"cmd":"outputs","names":[" -  ","MA  ","MB  ","G01 ","G02 "],"clamp":true})");
+  // The units come online, the manager reads the tracks; with no output file the engine
+  // scans the outputs first, then the names go out.
+  ASSERT_TRUE(eventually([&] { return threads.has("Mc0q\"Kick"); }, 40000))
+      << "no track names; traced:\n" << tracetext().substr(tracetext().size() > 6000 ? tracetext().size() - 6000 : 0);
+  EXPECT_TRUE(threads.has("Mc3q\"Gtr1"));
+  std::ifstream in(OUTPUT_NAMES_LIST_FILE);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "0\n0\n1\n1\n6\n2\n7\n3\n10\n");
+  EXPECT_TRUE(threads.has("XR0N\"G01"));
+  EXPECT_TRUE(threads.has("PsNx1\"MB"));
+
+  // Main output B on channel 0: down to no output, then up to MB.
+  threads.take();
+  call(25, {0, 1}, 1);
+  EXPECT_TRUE(eventually([&] { return threads.has("Mc0f1O=1"); }, 10000));
+  EXPECT_TRUE(eventually([&] { return HuiEngineState().outputScanState.load() == 0; }, 5000));
+
+  // Resync I/O starts a new full scan; a stop in its middle ends all six threads in time.
+  call(24, {0, 23}, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(HuiEngineState().outputScanState.load(), 1);
+  EXPECT_LT(threads.stopthreads(), 1000);
+  // The scan cut short leaves no file behind (the old one was deleted by the resync).
+  EXPECT_FALSE(fs::exists(OUTPUT_NAMES_LIST_FILE));
+}
+
+}  // namespace
