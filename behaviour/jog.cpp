@@ -104,7 +104,9 @@ WHEELKEYS wheelkeys(AOBJECT* button) {
 void presswheelkey(AOBJECT* key, int32_t value) {
   if (key == nullptr) return;
   forceupdate(key);
+  consolestate.wheelpress = true;
   key->change(value, SRC_UI);
+  consolestate.wheelpress = false;
 }
 
 }  // namespace

@@ -71,9 +71,9 @@ bool AOBJECT_ZEMBOEDBTN::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SO
     cs.postbutton = this;
     jog(page, value, 0);
   } else if (type == t.zembolwheel) {
-    jog(page, value, 1);
+    if (!cs.wheelpress) jog(page, value, 1);
   } else if (type == t.zemborwheel) {
-    jog(page, value, 2);
+    if (!cs.wheelpress) jog(page, value, 2);
   } else if (type == t.zemboxbutton) {
     cs.postbutton = this;
   }

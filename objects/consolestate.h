@@ -570,6 +570,9 @@ class CONSOLESTATE {
   uint8_t postmode[3] = {};
   int32_t poststate = 0;
   AOBJECT* postbutton = nullptr;
+  // Set while the jog wheel changes a ZEMBO wheel key: the wheel makes the engine's jog call
+  // itself (or none, for the X button), so the key's own setter makes none. Console lock.
+  bool wheelpress = false;
   uint8_t post8offset = 0;
   ASTRING texts[2];
   AOBJECT* meterlists[5] = {};

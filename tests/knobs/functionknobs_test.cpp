@@ -312,7 +312,9 @@ TEST_F(FUNCTIONKNOBS, ShelfKnobsWorkTheShelfBandOrNothing) {
   EXPECT_EQ(value("SELECT/EQBAND/SEL", 3), 1);
   turn(13, -1);  // the low shelf is band 0
   EXPECT_EQ(delta("MIX/CHAN/EQBAND/FREQUENCY", 0, 0), -1);
-  EXPECT_EQ(consolestate.activeparm, PARM_NONE);  // shelf knobs name nothing
+  // The shelf knob names no parameter itself; the band key it chooses is a radio key whose
+  // band choice names the band's frequency.
+  EXPECT_EQ(consolestate.activeparm, PARM_EQFREQ);
   workingconfig.enginekind = 6;  // an engine without a high shelf
   turn(12, 2);
   EXPECT_EQ(delta("MIX/CHAN/EQBAND/FREQUENCY", 0, 3), 2);
