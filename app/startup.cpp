@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include "app/kvxconnect.h"
-#include "app/nullengine.h"
 #include "hui/huiengine.h"
 #include "app/parmdlg.h"
 #include "core/vorthane.h"
