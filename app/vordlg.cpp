@@ -497,7 +497,8 @@ void VORDLG_IMPL::showconfigscreen(const std::string& message) {
     char title[300];
     std::snprintf(title, sizeof title, "Configuration error starting %.256s",
                   fs::path(setup.programpath).filename().c_str());
-    configscreen = createviewwindow(title, VIEWRECT{0, 0, 480, 480}, "BMP_CFGDLG", 0, nullptr);
+    configscreen =
+        createviewwindow(title, VIEWRECT{0, 0, 480, 480}, "BMP_CFGDLG", nullptr, nullptr);
     struct ROW {
       int y;
       const char* bitmap;
