@@ -24,6 +24,7 @@
 #include "foundation/records.h"
 #include "foundation/shellhooks.h"
 #include "platform/inifile.h"
+#include "tests/support/consoletree.h"
 #include "tests/support/eventually.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
@@ -510,6 +511,15 @@ TEST_F(Views, WindowKinds) {
   EXPECT_FALSE(ptool->isVisible());
   ASSERT_TRUE(guiuntil([&] { return ptool->isVisible(); }));
   EXPECT_EQ(ptool->pos(), QPoint(90, 95));
+  // Made while inactive: hidden; with "Hide mouse cursor" the pointer is blank over it.
+  instanceactive = false;
+  consoleoptions.hidecursor = 1;
+  VIEWWINDOW* hidden = createviewwindow("h", VIEWRECT{0, 0, 50, 50}, nullptr, "", nullptr);
+  auto* phidden = dynamic_cast<MSWWINDOW*>(hidden)->window.data();
+  EXPECT_FALSE(phidden->isVisible());
+  EXPECT_EQ(phidden->cursor().shape(), Qt::BlankCursor);
+  instanceactive = true;
+  delete hidden;
   delete child;
   delete tool;
   delete x50;
@@ -627,3 +637,34 @@ TEST_F(Views, WidgetsAndWindowsGoInEitherOrder) {
 
 // The font library keeps caches for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+TEST_F(Views, TheDemoSkinIsBuiltIn) {
+  const QImage& strips = skinimage("BMP_STRIPS", 0);
+  ASSERT_FALSE(strips.isNull());
+  EXPECT_EQ(strips.size(), QSize(128, 72));
+  EXPECT_EQ(skinimage("BMP_STRIPS", 1).size(), QSize(72, 128));
+}
+
+TEST_F(Views, TheDemoConsoleShowsItsStripsView) {
+  const std::string demo = (std::filesystem::path(KVX_TEST_DATA).parent_path().parent_path()
+                                .parent_path() /
+                            "consoles" / "demo")
+                               .string() +
+                           "/";
+  ASSERT_TRUE(buildconsolefolder(core, demo));
+  core.hierarchyready = 1;
+  MSWWINDOW* strips = window(0);
+  ASSERT_NE(strips, nullptr);
+  PWINDOW* view = strips->window.data();
+  EXPECT_EQ(view->windowType(), Qt::Tool);
+  EXPECT_EQ(view->size(), QSize(1280, 720));
+  EXPECT_FALSE(view->background.isNull());
+  // Every channel's name, two keys, fader and meter, and the master's knob.
+  EXPECT_GT(view->findChildren<VIEWCONTROL*>().size(), 8);
+  EXPECT_GT(view->findChildren<QSlider*>().size(), 1);
+  QApplication::processEvents();
+  const QImage shown = view->grab().toImage();
+  // The skin's top band behind the controls, at the view's top right corner.
+  EXPECT_EQ(shown.pixel(1270, 2) & 0xFFFFFF, 0x707880u);
+  shown.save(QString::fromStdString(::testing::TempDir() + "views_demo.png"));
+}
