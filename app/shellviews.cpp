@@ -60,7 +60,7 @@ class SHELLTEXTNC final : public QPushButton, public VIEWTEXTNC {
   std::string font = "H:20,X:0,Y:6,A:C,F:Arial";
 };
 
-VIEWWINDOW* makewindow(const char* title, const VIEWRECT& rect, const char*, char,
+VIEWWINDOW* makewindow(const char* title, const VIEWRECT& rect, const char*, const char*,
                        VIEWWINDOW* parent) {
   return new SHELLVIEWWINDOW(title, rect, shellviewwidget(parent));
 }

@@ -41,6 +41,7 @@
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/ticks.h"
+#include "views/views.h"
 
 namespace fs = std::filesystem;
 
@@ -167,6 +168,11 @@ VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(g
   windowhooks.windowmessage = hookwindowmessage;
   windowhooks.placemainwindow = hookplacemain;
   setshellhooks(&windowhooks);
+  // The Qt view windows and controls; the shell's plain windows stay only as the fallback
+  // when no window maker is installed.
+  static const VIEWHOST viewhost{[]() -> QWidget* { return mainwindow; },
+                                 [] { return uniquemutex != nullptr; }};
+  installviewfactories(viewhost);
   installshellviews();
 
   const int fd = installstopsignals();
@@ -331,6 +337,8 @@ bool VORDLG_IMPL::initialise() {
     return true;
   }
   // 18. The debug window is not built yet: none is made.
+  // The views file follows the engine code the configuration loop settled.
+  setviewsfile(enginecode);
   // 19-21. The core's init, the symbols and the engine.
   if (!startcore()) return true;
   // 23, 24. Compile and start.
@@ -497,7 +505,8 @@ void VORDLG_IMPL::showconfigscreen(const std::string& message) {
     char title[300];
     std::snprintf(title, sizeof title, "Configuration error starting %.256s",
                   fs::path(setup.programpath).filename().c_str());
-    configscreen = createviewwindow(title, VIEWRECT{0, 0, 480, 480}, "BMP_CFGDLG", 0, nullptr);
+    configscreen =
+        createviewwindow(title, VIEWRECT{0, 0, 480, 480}, "BMP_CFGDLG", nullptr, nullptr);
     struct ROW {
       int y;
       const char* bitmap;

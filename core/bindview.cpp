@@ -70,7 +70,8 @@ WIDGET* standin(const char* factory, int view, const VIEWRECT& rect, const char*
   WIDGET* w = new WIDGET;
   w->factory = factory;
   w->view = view;
-  w->rect = rect;
+  w->VIEWRECORD::rect = rect;
+  static_cast<VIEWOBJECT*>(w)->rect = rect;
   w->id = id ? id : "";
   w->idnull = id == nullptr;
   w->number = number;
@@ -126,11 +127,11 @@ VIEWKNOB* createviewknob(int view, const VIEWRECT& rect, double scale) {
 }
 
 VIEWWINDOW* createviewwindow(const char* title, const VIEWRECT& rect, const char* bitmap,
-                             char kindletter, VIEWWINDOW* parent) {
-  if (installed->window) return installed->window(title, rect, bitmap, kindletter, parent);
+                             const char* kind, VIEWWINDOW* parent) {
+  if (installed->window) return installed->window(title, rect, bitmap, kind, parent);
   STANDIN_WINDOW* w = standin<STANDIN_WINDOW>("createviewwindow", -1, rect, title, 0.0);
   w->bitmap = bitmap ? bitmap : "";
-  w->kindletter = kindletter;
+  w->kindletter = kind ? kind[0] : 0;
   w->parent = parent;
   return w;
 }
@@ -253,7 +254,7 @@ bool bindchildw(SUBOBJECT_VIEW* base) {
   auto* b = static_cast<SUBOBJECT_VIEW_CHILDW*>(base);
   const char* format = attrtext(b, ATTR_FORMAT);
   b->window = createviewwindow(attrtext(b, ATTR_NAME), rectangle(b), attrtext(b, ATTR_ID),
-                               format ? format[0] : 0, nullptr);
+                               format, nullptr);
   if (present(b, ATTR_ADDR)) b->addr = attrint(b, ATTR_ADDR);
   if (b->window) b->window->binding = b;
   return true;
@@ -496,4 +497,11 @@ void unlinkbinding(SUBOBJECT* binding) {
     if (linkedtargets.erase(binding) == 0) return;
   }
   if (thecore != nullptr && thecore->rootobject != nullptr) unlinkin(thecore->rootobject, binding);
+}
+
+VIEWWINDOW* findviewwindow(int view) {
+  if (thecore == nullptr || view < 0 || view >= thecore->viewcount) return nullptr;
+  SUBOBJECT* b = thecore->viewtable[view].view;
+  if (b == nullptr || b->kind != SUBOBJ_VIEW_CHILDW) return nullptr;
+  return static_cast<SUBOBJECT_VIEW_CHILDW*>(b)->window.get();
 }

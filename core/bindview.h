@@ -24,15 +24,6 @@ class SUBOBJECT;
 class SUBOBJECT_VIEW;
 struct VIEWENTRY;
 
-// A widget's rectangle in its view window, in pixels; right and bottom exclusive.
-struct VIEWRECT {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  bool operator==(const VIEWRECT&) const = default;
-};
-
 // ---- Widget factories ----
 // Each makes the widget in view window `view` and returns it (owned by the caller, which
 // sets the widget's binding); null when none could be made.
@@ -48,10 +39,11 @@ VIEWSLIDER* createviewslider(int view, const VIEWRECT& rect, int32_t range);
 VIEWEQ* createvieweq(int view, const VIEWRECT& rect);
 VIEWVU* createviewvu(int view, const VIEWRECT& rect);
 VIEWKNOB* createviewknob(int view, const VIEWRECT& rect, double scale);
-// A view window: title, rectangle, background bitmap name (null: none), window kind letter
-// (0: none) and parent window (null: a top-level view).
+// A view window: title, rectangle, background bitmap name (null: none), window kind text
+// (the view's "format": its first letter is the kind, 'X' is followed by a percentage; null:
+// none) and parent window (null: a top-level view).
 VIEWWINDOW* createviewwindow(const char* title, const VIEWRECT& rect, const char* bitmap,
-                             char kindletter, VIEWWINDOW* parent);
+                             const char* kind, VIEWWINDOW* parent);
 // An unbound text-bitmap button (x, y, width, height in pixels) in the window, showing the
 // bitmap and sending the window message; null when none could be made.
 VIEWTEXTNC* createviewtextbmpnc(VIEWWINDOW* window, int32_t x, int32_t y, int32_t width,
@@ -73,7 +65,8 @@ struct VIEWFACTORIES {
   VIEWEQ* (*eq)(int, const VIEWRECT&) = nullptr;
   VIEWVU* (*vu)(int, const VIEWRECT&) = nullptr;
   VIEWKNOB* (*knob)(int, const VIEWRECT&, double) = nullptr;
-  VIEWWINDOW* (*window)(const char*, const VIEWRECT&, const char*, char, VIEWWINDOW*) = nullptr;
+  VIEWWINDOW* (*window)(const char*, const VIEWRECT&, const char*, const char*,
+                        VIEWWINDOW*) = nullptr;
   VIEWTEXTNC* (*textbmpnc)(VIEWWINDOW*, int32_t, int32_t, int32_t, int32_t, const char*,
                            int32_t) = nullptr;
 };
@@ -94,7 +87,7 @@ class VIEWRECORD {
   bool idnull = false;     // the id (title) was null
   double number = 0.0;     // slider range, knob scale; 0 for the others
   std::string bitmap;      // window: background bitmap name
-  char kindletter = 0;     // window: kind letter
+  char kindletter = 0;     // window: kind letter (the kind text's first character)
   VIEWWINDOW* parent = nullptr;  // window: parent
   int32_t message = 0;     // unbound button: its window message
   std::string text;        // unbound button: text, colours and font last set
@@ -126,3 +119,9 @@ bool bindview(SUBOBJECT_VIEW* binding);
 // binding is dropped while the tree is resolved, so no link keeps pointing at it. Only
 // walks the tree when some link was bound to it. Start's thread.
 void unlinkbinding(SUBOBJECT* binding);
+
+// ---- View windows by number ----
+// The window of view `view` (its VIEW item's binding), null when the number is outside the
+// view table or the view has no window. Start's thread while the views are bound, the main
+// window's thread afterwards.
+VIEWWINDOW* findviewwindow(int view);

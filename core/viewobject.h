@@ -13,6 +13,15 @@
 class SUBOBJECT_VIEW;
 struct VIEWENTRY;
 
+// A widget's rectangle in its view window, in pixels; right and bottom exclusive.
+struct VIEWRECT {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  bool operator==(const VIEWRECT&) const = default;
+};
+
 // Base of every widget.
 class VIEWOBJECT {
  public:
@@ -20,6 +29,21 @@ class VIEWOBJECT {
   virtual ~VIEWOBJECT() = default;
   VIEWOBJECT(const VIEWOBJECT&) = delete;
   VIEWOBJECT& operator=(const VIEWOBJECT&) = delete;
+
+  // The bound object's press and release with change source UI; nothing when the widget
+  // has no binding or the binding no object (an unbound button overrides them). Main
+  // window's thread; the object takes the console lock itself.
+  virtual void press();
+  virtual void release();
+  // The bound object's uichange with the value (a value entered on the screen); nothing
+  // without a bound object. Main window's thread.
+  void setvalue(int32_t value);
+
+  // The control's place in its view window's client area, after the turn by the view's
+  // orientation (0-3 quarter turns clockwise, copied from the view window at creation).
+  // Written by the factory before the widget is handed out.
+  VIEWRECT rect;
+  int32_t orientation = 0;
 
   // The binding that owns this widget; set by the binding right after the factory returns.
   SUBOBJECT_VIEW* binding = nullptr;

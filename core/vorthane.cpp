@@ -218,6 +218,11 @@ void VORTHANE::openitem(TREEITEM* item, uint32_t) {
 void VORTHANE::clearviews() {
   for (VIEWENTRY& entry : viewtable) entry = VIEWENTRY{};
   viewcount = 0;
+  // The widgets went with the tree too: no press or selection may point at them.
+  pressedwindow = nullptr;
+  pressedwidget = nullptr;
+  for (VIEWOBJECT*& w : ctrlselection) w = nullptr;
+  ctrlcount = 0;
 }
 
 bool VORTHANE::dynamicincludes() const {

@@ -367,6 +367,33 @@ class VORTHANE : public COMPILERSTATE {
   // Empties the view table (its bindings went with the object tree that held them).
   void clearviews();
 
+  // ---- Pressed view widgets and the Ctrl selection (main window's thread only) ----
+  // The window (the control) in which the current press on a view widget began and the
+  // widget pressed; both null when no press is recorded. Windows are opaque to the core:
+  // the view layer passes its own control identities.
+  const void* pressedwindow = nullptr;
+  VIEWOBJECT* pressedwidget = nullptr;
+  // Switch widgets kept pressed by a Ctrl-release, in the order they joined.
+  static constexpr int CTRLSELECTION_MAX = 3;
+  VIEWOBJECT* ctrlselection[CTRLSELECTION_MAX] = {};
+  int ctrlcount = 0;
+  // Records a press on the widget's control `window` (the view layer presses the widget
+  // itself).
+  void viewpressed(const void* window, VIEWOBJECT* widget);
+  // A left-button release over `window` (null: over no control), with the Ctrl key down or
+  // not. Nothing without a recorded press. With Ctrl down and the pressed widget's object a
+  // switch, the widget joins the selection (once, while fewer than 3 are selected) and stays
+  // pressed; otherwise it leaves the selection and, when the release is over another window
+  // than the one pressed, its release is sent (source UI). The press record is cleared.
+  void viewreleased(const void* window, bool ctrldown);
+  bool isselected(const VIEWOBJECT* widget) const;
+  // Takes the widget out of the selection; the others keep their order.
+  void deselect(const VIEWOBJECT* widget);
+  // Sends the release to every selected widget in order, then empties the selection.
+  void releaseselection();
+  // A widget about to be deleted leaves the press record and the selection unreleased.
+  void forgetwidget(const VIEWOBJECT* widget);
+
   // The output and scene queues and the GPIO channel map. Destroyed after the destructor's
   // body, so after the object tree whose bindings they link.
   COREQUEUES queues;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -431,6 +432,9 @@ TEST_F(SELENGINEMT, DestinationNamesWhileTheEngineSetsObjects) {
   });
   AOBJECT* dest = object("SELECT/AUXSEND/DEST", 0);
   for (int i = 0; i < 2000; i++) dest->change(i % 64, SRC_UI);
+  // On a loaded machine the engine thread may not have run yet: give it a few seconds.
+  for (int wait = 0; wait < 500 && set.load() == 0; wait++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   stop = true;
   enginethread.join();
   EXPECT_EQ(std::string(dest->gettext()).rfind("Bus 15.", 0), 0u) << dest->gettext();

@@ -35,6 +35,7 @@
 #include "core/vorthane.h"
 #include "foundation/mailslot.h"
 #include "foundation/records.h"
+#include "views/views.h"
 #include "foundation/sysutil.h"
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
@@ -172,6 +173,10 @@ class SHELL : public FRESHSTATE {
   }
   VORDLG_IMPL& make(SHELLSETUP s) {
     window = std::make_unique<VORDLG_IMPL>(std::move(s));
+    // The configuration screen is read through the shell's plain windows, the makers the
+    // shell keeps when no other view-window maker is installed.
+    removeviewfactories();
+    installshellviews();
     return *window;
   }
   // Handles the posted messages.
@@ -698,3 +703,6 @@ TEST(ShellBox, DefaultButtons) {
 }
 
 }  // namespace
+
+// Qt's font setup keeps fontconfig's caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -1,0 +1,382 @@
+// The widget family on Qt controls: the factories the core calls when it binds a view, the
+// widgets' value road through the dirty list and the input road of the controls.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "core/bindview.h"
+#include "core/subobject.h"
+#include "core/vorthane.h"
+#include "foundation/shellhooks.h"
+#include "views/viewgui.h"
+#include "views/views.h"
+#include "views/viewwindow.h"
+
+void setviewhost(const VIEWHOST* host);
+VIEWWINDOW* makeviewwindow(const char* title, const VIEWRECT& r, const char* bitmap,
+                           const char* kindtext, VIEWWINDOW* parent);
+void makeguianchor();
+
+// ---- Pure rules ----
+
+namespace {
+
+// The digit run at p as a number; p moves past it.
+int digitrun(const char*& p) {
+  int n = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (n < 1000000) n = n * 10 + (*p - '0');
+    ++p;
+  }
+  return n;
+}
+
+// The next digit run at or after p, 0 when none; p moves past it.
+int nextrun(const char*& p) {
+  while (*p && !(*p >= '0' && *p <= '9')) ++p;
+  return *p ? digitrun(p) : 0;
+}
+
+}  // namespace
+
+bool buttonframesize(const char* id, int* w, int* h) {
+  if (id == nullptr) return false;
+  const char* p = id;
+  while (*p && !(p[0] == '_' && p[1] >= '0' && p[1] <= '9')) ++p;
+  if (*p == 0) return false;
+  ++p;
+  const int a = digitrun(p);
+  const int b = nextrun(p);
+  if (a == 0 || b == 0) return false;
+  *w = a;
+  *h = b;
+  return true;
+}
+
+void textframesize(const char* id, int rectw, int recth, int* w, int* h) {
+  const char* p = id ? id : "";
+  const int a = nextrun(p);
+  const int b = nextrun(p);
+  *w = a != 0 && b != 0 ? a : rectw;
+  *h = a != 0 && b != 0 ? b : recth;
+}
+
+// ---- Controls ----
+
+VIEWCONTROL::VIEWCONTROL(QWidget* parent, VIEWOBJECT* owner, CONTROLKIND k)
+    : QWidget(parent), widget(owner), kind(k) {
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void VIEWCONTROL::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0x20, 0x20, 0x20));
+  p.setPen(QColor(0xA0, 0xA0, 0xA0));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  p.setPen(Qt::white);
+  p.drawText(rect(), Qt::AlignCenter, text.isEmpty() ? QString::number(value) : text);
+}
+
+void VIEWCONTROL::touchpress() {
+  if (widget == nullptr || kind == CONTROL_SHOWN) return;
+  if (thecore != nullptr) thecore->viewpressed(this, widget);
+  widget->press();
+}
+
+void VIEWCONTROL::mousePressEvent(QMouseEvent* e) {
+  // Every mouse event stops here: none reaches the view behind the control.
+  e->accept();
+  if (e->button() == Qt::LeftButton) touchpress();
+}
+
+void VIEWCONTROL::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+
+void VIEWCONTROL::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
+
+void VIEWCONTROL::mouseReleaseEvent(QMouseEvent* e) {
+  e->accept();
+  if (e->button() != Qt::LeftButton || thecore == nullptr) return;
+  const bool ctrl = (e->modifiers() & Qt::ControlModifier) != 0;
+  // The release counts where the pointer is, not where the press began.
+  const QPoint global = mapToGlobal(e->position().toPoint());
+  QWidget* under = nullptr;
+  if (rect().contains(e->position().toPoint())) {
+    under = this;
+  } else {
+    QWidget* top = window();
+    const QPoint local = top->mapFromGlobal(global);
+    under = top->rect().contains(local) ? top->childAt(local) : QApplication::widgetAt(global);
+  }
+  if (under == this && (kind == CONTROL_BUTTON || kind == CONTROL_CHANPIC)) {
+    VIEWOBJECT* self = widget;
+    thecore->viewreleased(this, ctrl);
+    if (self != nullptr && !thecore->isselected(self)) self->release();
+    return;
+  }
+  thecore->viewreleased(dynamic_cast<VIEWCONTROL*>(under), ctrl);
+}
+
+// ---- Widgets ----
+
+namespace {
+
+void checkgui() {
+  if (!onguithread()) noteoffthread();
+}
+
+// A widget on a control: the value and visibility go through the dirty list.
+template <class BASE, class CONTROL = VIEWCONTROL>
+class MSWCONTROLLED : public BASE, public DRAWN {
+ public:
+  ~MSWCONTROLLED() override {
+    leavelist();
+    if (thecore != nullptr) thecore->forgetwidget(this);
+    if (CONTROL* c = control.data()) delete c;
+  }
+  void update(int32_t value) override { storevalue(value); }
+  QPointer<CONTROL> control;
+
+ protected:
+  void draw(int32_t value) override {
+    checkgui();
+    if (VIEWCONTROL* c = dynamic_cast<VIEWCONTROL*>(control.data())) {
+      c->value = value;
+      c->update();
+    }
+  }
+  void applyshow(bool visible) override {
+    checkgui();
+    if (CONTROL* c = control.data()) c->setVisible(visible);
+  }
+};
+
+template <class BASE>
+class MSWSHOWN : public MSWCONTROLLED<BASE> {
+ public:
+  void show(bool visible) override { this->storeshow(visible); }
+};
+
+class MSWBUTTON : public MSWSHOWN<VIEWBUTTON> {};
+class MSWCHANPIC : public MSWSHOWN<VIEWBUTTON> {};
+class MSWTEXT : public MSWSHOWN<VIEWTEXT> {};
+class MSWTEXTUD : public MSWSHOWN<VIEWTEXT> {};
+class MSWVU : public MSWSHOWN<VIEWVU> {};
+class MSWSF : public MSWSHOWN<VIEWSF> {};
+class MSWEQPIC : public MSWSHOWN<VIEWEQPIC> {};
+class MSWDYNPIC : public MSWSHOWN<VIEWDYNPIC> {};
+class MSWEQ : public MSWCONTROLLED<VIEWEQ> {};
+class MSWKNOB : public MSWCONTROLLED<VIEWKNOB> {
+ public:
+  double sweep = 220.0;
+};
+
+class MSWSLIDER : public MSWCONTROLLED<VIEWSLIDER, VIEWSLIDERCONTROL> {
+ public:
+  int32_t range = 0;
+  void show(bool visible) { storeshow(visible); }
+
+ protected:
+  void draw(int32_t value) override {
+    checkgui();
+    if (VIEWSLIDERCONTROL* c = control.data()) c->setValue(range - 1 - value);
+  }
+};
+
+// An unbound text button of the program's own screens: press and release post its window
+// message with 1 and 0.
+class MSWTEXTNC : public VIEWTEXTNC {
+ public:
+  ~MSWTEXTNC() override {
+    if (thecore != nullptr) thecore->forgetwidget(this);
+    if (VIEWCONTROL* c = control.data()) delete c;
+  }
+  void press() override { post(1); }
+  void release() override { post(0); }
+  void settext(const char* t) override {
+    text = t ? t : "";
+    if (VIEWCONTROL* c = control.data()) {
+      c->text = QString::fromStdString(text);
+      c->update();
+    }
+  }
+  void setcolours(const char* c) override { colours = c ? c : ""; }
+  void setfont(const char* f) override { font = f ? f : ""; }
+
+  QPointer<VIEWCONTROL> control;
+  int32_t message = 0;
+  std::string text = "?";
+  std::string colours = "f:ffff00,b:0";
+  std::string font = "H:20,X:0,Y:6,A:C,F:Arial";
+
+ private:
+  void post(int param) {
+    if (message == 0) return;
+    const int m = message;
+    postgui([m, param] {
+      const SHELLHOOKS* hooks = shellhooks();
+      if (hooks != nullptr && hooks->windowmessage != nullptr) hooks->windowmessage(m, param);
+    });
+  }
+};
+
+const VIEWHOST* installedhost = nullptr;
+
+// The view window of the view number as the views made it; null when none.
+MSWWINDOW* viewwindowof(int view) { return dynamic_cast<MSWWINDOW*>(findviewwindow(view)); }
+
+// The common steps of the child factories: the window, the turned rectangle, the control.
+template <class WIDGET>
+WIDGET* makechild(int view, const VIEWRECT& r, CONTROLKIND kind) {
+  MSWWINDOW* host = viewwindowof(view);
+  if (host == nullptr || host->window.isNull()) return nullptr;
+  auto* widget = new WIDGET;
+  const QRect turned = rotateviewrect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
+                                      host->orientation, host->viewrect.width(),
+                                      host->viewrect.height());
+  widget->rect = VIEWRECT{turned.x(), turned.y(), turned.x() + turned.width(),
+                          turned.y() + turned.height()};
+  widget->orientation = host->orientation;
+  auto* control = new VIEWCONTROL(host->window.data(), widget, kind);
+  control->setGeometry(turned);
+  control->show();
+  widget->control = control;
+  return widget;
+}
+
+template <class WIDGET>
+WIDGET* makebitmapbutton(int view, const VIEWRECT& r, const char* id, CONTROLKIND kind) {
+  WIDGET* w = makechild<WIDGET>(view, r, kind);
+  if (w == nullptr) return nullptr;
+  int fw = 25, fh = 25;
+  buttonframesize(id, &fw, &fh);
+  w->control->framewidth = fw;
+  w->control->frameheight = fh;
+  return w;
+}
+
+template <class WIDGET>
+WIDGET* makeframed(int view, const VIEWRECT& r, const char* id, CONTROLKIND kind) {
+  WIDGET* w = makechild<WIDGET>(view, r, kind);
+  if (w == nullptr) return nullptr;
+  textframesize(id, r.right - r.left, r.bottom - r.top, &w->control->framewidth,
+                &w->control->frameheight);
+  return w;
+}
+
+VIEWBUTTON* qtbutton(int view, const VIEWRECT& r, const char* id) {
+  return makebitmapbutton<MSWBUTTON>(view, r, id, CONTROL_BUTTON);
+}
+VIEWBUTTON* qtchanpic(int view, const VIEWRECT& r, const char* id) {
+  return makebitmapbutton<MSWCHANPIC>(view, r, id, CONTROL_CHANPIC);
+}
+VIEWTEXT* qttext(int view, const VIEWRECT& r, const char* id) {
+  return makeframed<MSWTEXT>(view, r, id, CONTROL_TEXT);
+}
+VIEWTEXT* qttextbmp(int view, const VIEWRECT& r, const char* id) {
+  return makeframed<MSWTEXT>(view, r, id, CONTROL_TEXT);
+}
+VIEWTEXT* qttextud(int view, const VIEWRECT& r, const char* id) {
+  return makeframed<MSWTEXTUD>(view, r, id, CONTROL_TEXT);
+}
+VIEWSF* qtsf(int view, const VIEWRECT& r, const char* id) {
+  return makeframed<MSWSF>(view, r, id, CONTROL_SHOWN);
+}
+VIEWEQPIC* qteqpic(int view, const VIEWRECT& r, const char* id) {
+  return makeframed<MSWEQPIC>(view, r, id, CONTROL_SHOWN);
+}
+VIEWDYNPIC* qtdynpic(int view, const VIEWRECT& r, const char*) {
+  MSWDYNPIC* w = makechild<MSWDYNPIC>(view, r, CONTROL_SHOWN);
+  if (w != nullptr) {
+    w->control->framewidth = r.right - r.left;
+    w->control->frameheight = r.bottom - r.top;
+  }
+  return w;
+}
+VIEWEQ* qteq(int view, const VIEWRECT& r) { return makechild<MSWEQ>(view, r, CONTROL_SHOWN); }
+VIEWVU* qtvu(int view, const VIEWRECT& r) { return makechild<MSWVU>(view, r, CONTROL_SHOWN); }
+VIEWKNOB* qtknob(int view, const VIEWRECT& r, double sweep) {
+  MSWKNOB* w = makechild<MSWKNOB>(view, r, CONTROL_SHOWN);
+  if (w != nullptr) w->sweep = sweep;
+  return w;
+}
+
+VIEWSLIDER* qtslider(int view, const VIEWRECT& r, int32_t range) {
+  MSWWINDOW* host = viewwindowof(view);
+  if (host == nullptr || host->window.isNull()) return nullptr;
+  auto* widget = new MSWSLIDER;
+  const QRect turned = rotateviewrect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
+                                      host->orientation, host->viewrect.width(),
+                                      host->viewrect.height());
+  widget->rect = VIEWRECT{turned.x(), turned.y(), turned.x() + turned.width(),
+                          turned.y() + turned.height()};
+  widget->orientation = host->orientation;
+  widget->range = range;
+  // Upright at 0 and 2 (a half turn keeps the slider's direction), lying at 1 and 3.
+  const Qt::Orientation o = host->orientation % 2 == 0 ? Qt::Vertical : Qt::Horizontal;
+  auto* control = new VIEWSLIDERCONTROL(host->window.data(), o);
+  control->setFocusPolicy(Qt::NoFocus);
+  control->setTickPosition(QSlider::NoTicks);
+  control->setRange(0, range > 0 ? range - 1 : 0);
+  control->setValue(range > 0 ? range - 1 : 0);
+  control->setGeometry(turned);
+  control->show();
+  widget->control = control;
+  return widget;
+}
+
+VIEWWINDOW* qtwindow(const char* title, const VIEWRECT& r, const char* bitmap,
+                     const char* kind, VIEWWINDOW* parent) {
+  return makeviewwindow(title, r, bitmap, kind, parent);
+}
+
+VIEWTEXTNC* qttextbmpnc(VIEWWINDOW* window, int32_t x, int32_t y, int32_t width,
+                        int32_t height, const char* bitmap, int32_t message) {
+  auto* host = dynamic_cast<MSWWINDOW*>(window);
+  if (host == nullptr || host->window.isNull()) return nullptr;
+  auto* widget = new MSWTEXTNC;
+  widget->message = message;
+  widget->rect = VIEWRECT{x, y, x + width, y + height};
+  widget->orientation = host->orientation;
+  auto* control = new VIEWCONTROL(host->window.data(), widget, CONTROL_TEXT);
+  control->text = QString::fromStdString(widget->text);
+  textframesize(bitmap, width, height, &control->framewidth, &control->frameheight);
+  control->setGeometry(x, y, width, height);
+  control->show();
+  widget->control = control;
+  return widget;
+}
+
+const VIEWFACTORIES qtfactories = [] {
+  VIEWFACTORIES f;
+  f.button = qtbutton;
+  f.chanpic = qtchanpic;
+  f.text = qttext;
+  f.textbmp = qttextbmp;
+  f.textud = qttextud;
+  f.sf = qtsf;
+  f.eqpic = qteqpic;
+  f.dynpic = qtdynpic;
+  f.slider = qtslider;
+  f.eq = qteq;
+  f.vu = qtvu;
+  f.knob = qtknob;
+  f.window = qtwindow;
+  f.textbmpnc = qttextbmpnc;
+  return f;
+}();
+
+}  // namespace
+
+void installviewfactories(const VIEWHOST& host) {
+  installedhost = &host;
+  setviewhost(&host);
+  makeguianchor();
+  setviewfactories(&qtfactories);
+}
+
+void removeviewfactories() {
+  setviewfactories(nullptr);
+  setviewhost(nullptr);
+  installedhost = nullptr;
+}

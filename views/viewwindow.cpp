@@ -1,0 +1,336 @@
+// View windows: kinds, placement on the monitors, backgrounds from the image cache, the
+// mouse road of a view and the saved positions.
+#include "views/viewwindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QMoveEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTransform>
+
+#include "core/vorthane.h"
+#include "foundation/records.h"
+#include "platform/inifile.h"
+#include "views/viewgui.h"
+#include "views/views.h"
+
+namespace {
+
+std::atomic<bool> locked{false};
+int viewslayout = 0;
+int largestright = 0;
+
+// GUI thread only.
+std::map<std::pair<std::string, int>, QImage>& cache() {
+  static std::map<std::pair<std::string, int>, QImage> images;
+  return images;
+}
+
+QImage loadskin(const std::string& name) {
+  for (const char* suffix : {"", ".bmp", ".png"}) {
+    QImage image(QString::fromStdString(":/skin/" + name + suffix));
+    if (!image.isNull()) return image;
+  }
+  return QImage();
+}
+
+bool ctrlheld(const QMouseEvent* e) { return (e->modifiers() & Qt::ControlModifier) != 0; }
+
+}  // namespace
+
+// ---- Pure rules ----
+
+QRect rotateviewrect(const QRect& r, int orientation, int w, int h) {
+  const int left = r.x();
+  const int top = r.y();
+  const int right = r.x() + r.width();
+  const int bottom = r.y() + r.height();
+  int l = left, t = top, rr = right, b = bottom;
+  switch (orientation & 3) {
+    case 1: l = h - bottom; t = left; rr = h - top; b = right; break;
+    case 2: l = w - right; t = h - bottom; rr = w - left; b = h - top; break;
+    case 3: l = top; t = w - right; rr = bottom; b = w - left; break;
+    default: break;
+  }
+  return QRect(l, t, rr - l, b - t);
+}
+
+QRect placefullscreen(int orientation, int w, int h, const std::vector<QRect>& monitors,
+                      int primarywidth, int* rightedge) {
+  int largestleft = 0;
+  bool any = false;
+  for (const QRect& m : monitors) {
+    largestleft = any ? std::max(largestleft, m.x()) : m.x();
+    any = true;
+    if (rightedge != nullptr) *rightedge = std::max(*rightedge, m.x() + m.width());
+  }
+  switch (orientation & 3) {
+    case 0: return QRect(primarywidth - w, 0, w, h);
+    case 1:
+    case 3: return QRect(largestleft, 0, h, w);
+    default: return QRect(0, 0, w, h);
+  }
+}
+
+int viewsrightedge() { return largestright; }
+void setviewlayout(int n) { viewslayout = n; }
+void setviewlock(bool on) { locked.store(on, std::memory_order_relaxed); }
+bool viewlocked() { return locked.load(std::memory_order_relaxed); }
+
+void setviewsfile(const char* enginecode) {
+  char name[300];
+  std::snprintf(name, sizeof name, ".\\tesk_a_%.256s.ini", enginecode ? enginecode : "");
+  viewsinifile = name;
+}
+
+// ---- Image cache ----
+
+const QImage& skinimage(const std::string& name, int quarterturns) {
+  const int q = quarterturns & 3;
+  auto& images = cache();
+  auto found = images.find({name, q});
+  if (found != images.end()) return found->second;
+  auto base = images.find({name, 0});
+  if (base == images.end()) base = images.emplace(std::make_pair(name, 0), loadskin(name)).first;
+  if (q == 0) return base->second;
+  QImage turned = base->second.isNull()
+                      ? QImage()
+                      : base->second.transformed(QTransform().rotate(90.0 * q));
+  return images.emplace(std::make_pair(name, q), std::move(turned)).first->second;
+}
+
+void putskinimage(const std::string& name, const QImage& image) {
+  auto& images = cache();
+  for (auto it = images.begin(); it != images.end();) {
+    it = it->first.first == name ? images.erase(it) : std::next(it);
+  }
+  images.emplace(std::make_pair(name, 0), image);
+}
+
+void clearskinimages() { cache().clear(); }
+
+// ---- PWINDOW ----
+
+PWINDOW::PWINDOW(QWidget* parent, Qt::WindowFlags flags, const char* title)
+    : QWidget(parent, flags), name(title ? title : "") {
+  setWindowTitle(QString::fromStdString(name));
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  if (isWindow()) setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  if (consoleoptions.hidecursor) setCursor(Qt::BlankCursor);
+}
+
+void PWINDOW::setbackground(const char* bitmap) {
+  background = bitmap ? skinimage(bitmap, orientation) : QImage();
+  update();
+}
+
+void PWINDOW::placeat(const QPoint& at) {
+  if (viewlocked()) return;
+  placed = at;
+  QWidget::move(at);
+}
+
+void PWINDOW::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (background.isNull()) {
+    p.fillRect(rect(), Qt::black);
+  } else {
+    p.drawImage(rect(), background);
+  }
+}
+
+void PWINDOW::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    // A press on the view itself (the touch road posts here): to the visible control under
+    // the point.
+    QWidget* child = childAt(e->position().toPoint());
+    while (child != nullptr && child->parentWidget() != this) child = child->parentWidget();
+    if (auto* control = dynamic_cast<VIEWCONTROL*>(child); control && control->isVisible()) {
+      control->touchpress();
+    }
+  } else if (e->button() == Qt::RightButton) {
+    if (thecore != nullptr) thecore->releaseselection();
+  }
+  e->accept();
+}
+
+void PWINDOW::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+
+void PWINDOW::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && thecore != nullptr) {
+    thecore->viewreleased(nullptr, ctrlheld(e));
+  }
+  e->accept();
+}
+
+void PWINDOW::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  if (!isWindow() || restoring) return;
+  if (viewlocked()) {
+    if (pos() != placed) {
+      restoring = true;
+      QWidget::move(placed);
+      restoring = false;
+    }
+    return;
+  }
+  placed = pos();
+  saveposition();
+}
+
+void PWINDOW::saveposition() {
+  if (host == nullptr || host->binding == nullptr || viewsinifile.isempty()) return;
+  std::string key = name.substr(0, 1023);
+  std::replace(key.begin(), key.end(), ' ', '_');
+  const QPoint at = isWindow() ? frameGeometry().topLeft() : mapToGlobal(QPoint(0, 0));
+  char value[64];
+  std::snprintf(value, sizeof value, "%d,%d", std::max(at.x(), 0), std::max(at.y(), 0));
+  char section[64];
+  std::snprintf(section, sizeof section, "VIEWS_%d_%d", viewslayout, largestright);
+  plat::writeprofilestring(static_cast<const char*>(viewsinifile), section, key.c_str(), value);
+}
+
+// ---- MSWWINDOW ----
+
+MSWWINDOW::MSWWINDOW() = default;
+
+MSWWINDOW::~MSWWINDOW() {
+  *alive = false;
+  if (thecore != nullptr) thecore->forgetwidget(this);
+  if (PWINDOW* w = window.data()) {
+    w->host = nullptr;
+    delete w;
+  }
+}
+
+namespace {
+
+bool activeinstance();
+
+// Runs fn now on the GUI thread, else posts it there for as long as the window lives.
+template <class FN>
+void onwindow(MSWWINDOW* self, FN fn) {
+  if (onguithread()) {
+    fn();
+    return;
+  }
+  std::shared_ptr<bool> alive = self->alive;
+  postgui([self, alive, fn] {
+    if (*alive) fn();
+  });
+}
+
+}  // namespace
+
+void MSWWINDOW::move(int32_t x, int32_t y, bool visible) {
+  onwindow(this, [this, x, y, visible] {
+    PWINDOW* w = window.data();
+    if (w == nullptr) return;
+    if (!visible || !activeinstance()) {
+      w->hide();
+    } else if (x < 0 || y < 0) {
+      w->show();
+    } else {
+      w->placeat(QPoint(x, y));
+      w->show();
+    }
+  });
+}
+
+void MSWWINDOW::raise(bool top) {
+  onwindow(this, [this, top] {
+    if (PWINDOW* w = window.data()) top ? w->raise() : w->lower();
+  });
+}
+
+void MSWWINDOW::settopmost(bool topmost) {
+  onwindow(this, [this, topmost] {
+    PWINDOW* w = window.data();
+    if (w == nullptr || !w->isWindow()) return;
+    const bool shown = w->isVisible();
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (shown) w->show();
+    if (!topmost) w->lower();
+  });
+}
+
+// ---- createviewwindow ----
+
+namespace {
+
+const VIEWHOST* viewhost = nullptr;
+
+bool activeinstance() {
+  return viewhost == nullptr || viewhost->active == nullptr || viewhost->active();
+}
+
+}  // namespace
+
+void setviewhost(const VIEWHOST* host) { viewhost = host; }
+
+VIEWWINDOW* makeviewwindow(const char* title, const VIEWRECT& r, const char* bitmap,
+                           const char* kindtext, VIEWWINDOW* parent) {
+  auto* host = new MSWWINDOW;
+  QWidget* parentwidget = nullptr;
+  if (auto* p = dynamic_cast<MSWWINDOW*>(parent)) {
+    parentwidget = p->window.data();
+  } else if (viewhost != nullptr && viewhost->mainwindow != nullptr) {
+    parentwidget = viewhost->mainwindow();
+  }
+  const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  const char kind = kindtext ? kindtext[0] : 0;
+  host->rect = r;
+  host->viewrect = rect;
+  PWINDOW* w = nullptr;
+  bool shown = true;
+  if (kind == 'C') {
+    w = new PWINDOW(parentwidget, Qt::Widget, title);
+    w->setGeometry(rect);
+  } else if (kind == 'F' || kind == 'X') {
+    w = new PWINDOW(parentwidget, Qt::Window | Qt::FramelessWindowHint, title);
+    w->orientation = workingconfig.screenrotation & 3;
+    host->viewrect = QRect(0, 0, rect.width(), rect.height());
+    host->rect = VIEWRECT{0, 0, rect.width(), rect.height()};
+    if (kind == 'F') {
+      shown = std::strcmp(kindtext, "F0") != 0;
+    } else {
+      const int percent = std::atoi(kindtext + 1);
+      const int alpha = percent * 255 / 100;
+      w->setWindowOpacity(alpha / 255.0);
+      shown = false;
+    }
+    std::vector<QRect> monitors;
+    for (QScreen* s : QGuiApplication::screens()) monitors.push_back(s->geometry());
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect placed = placefullscreen(w->orientation, rect.width(), rect.height(), monitors,
+                                         primary ? primary->geometry().width() : 0,
+                                         &largestright);
+    w->resize(placed.size());
+    w->placeat(placed.topLeft());
+  } else {
+    w = new PWINDOW(parentwidget, Qt::Tool, title);
+    w->placeat(rect.topLeft());
+    w->resize(rect.size());
+  }
+  host->orientation = w->orientation;
+  host->window = w;
+  w->setbackground(bitmap);
+  if (shown && activeinstance()) {
+    w->show();
+  } else {
+    w->hide();
+  }
+  w->host = host;
+  return host;
+}

@@ -1,0 +1,106 @@
+// View windows (PWINDOW, hosted by the widget MSWWINDOW) and the controls of the widgets.
+// GUI thread only, unless an operation says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <QPointer>
+#include <QSlider>
+#include <QWidget>
+
+#include "core/viewobject.h"
+
+class MSWWINDOW;
+
+// The window of a view: paints its background, forwards a left press on its area to the
+// control under the point, tells the core of releases, releases the Ctrl selection on a
+// right press, never takes focus and saves its position when it moves.
+class PWINDOW : public QWidget {
+ public:
+  PWINDOW(QWidget* parent, Qt::WindowFlags flags, const char* name);
+
+  // Sets the background from the image cache turned by the window's orientation.
+  void setbackground(const char* bitmap);
+  // Moves the window as the program asks; refused while the views are locked.
+  void placeat(const QPoint& at);
+
+  MSWWINDOW* host = nullptr;  // set last by createviewwindow, cleared by the host
+  int orientation = 0;        // quarter turns clockwise
+  std::string name;           // the view's "name"
+  QImage background;          // turned; null when the bitmap failed to load
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+
+ private:
+  void saveposition();
+  QPoint placed;        // where the program last put the window
+  bool restoring = false;
+};
+
+// The widget of a view's own binding.
+class MSWWINDOW : public VIEWWINDOW {
+ public:
+  MSWWINDOW();
+  ~MSWWINDOW() override;
+  // Any thread: from another thread the call is posted to the GUI thread.
+  void move(int32_t x, int32_t y, bool visible) override;
+  void raise(bool top) override;
+  void settopmost(bool topmost) override;
+
+  QPointer<PWINDOW> window;
+  QRect viewrect;  // the unturned rectangle the children are turned in
+  // Cleared by the destructor (GUI thread); posted calls test it there.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+// The kinds of control input.
+enum CONTROLKIND : uint8_t {
+  CONTROL_BUTTON,   // bitmap button: press, release over itself
+  CONTROL_CHANPIC,  // channel picture: as a button
+  CONTROL_TEXT,     // text buttons: presses only
+  CONTROL_SHOWN,    // meters, graphs, knobs: no input of their own
+};
+
+// The stand-in control of every widget kind but the slider: a frame and the value.
+class VIEWCONTROL : public QWidget {
+ public:
+  VIEWCONTROL(QWidget* parent, VIEWOBJECT* widget, CONTROLKIND kind);
+
+  // The press of the input road: the press recorded with the core, then the widget's press.
+  void touchpress();
+
+  VIEWOBJECT* widget;  // null once the widget is gone
+  CONTROLKIND kind;
+  int32_t value = 0;
+  QString text;        // shown instead of the value when not empty
+  int framewidth = 0;  // film-strip frame, for the bitmap kinds
+  int frameheight = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+};
+
+// The slider's control.
+class VIEWSLIDERCONTROL : public QSlider {
+ public:
+  VIEWSLIDERCONTROL(QWidget* parent, Qt::Orientation o) : QSlider(o, parent) {}
+};
+
+// The image cache: one image per bitmap name and quarter turn, loaded once from the skin
+// resources (":/skin/<name>"); a null image when the name names no bitmap.
+const QImage& skinimage(const std::string& name, int quarterturns);
+// Puts an image under a name (turn 0) in place of the skin's; tests. GUI thread.
+void putskinimage(const std::string& name, const QImage& image);
+void clearskinimages();
