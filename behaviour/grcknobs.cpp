@@ -10,6 +10,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/shellhooks.h"
+#include "objects/encoder.h"
 #include "objects/consolestate.h"
 #include "objects/keys.h"
 #include "objects/knobs.h"
@@ -40,7 +41,6 @@ constexpr GRCTYPES grctypes{};
 constexpr int FMODE_CONFIG = 33;
 constexpr int FMODE_NETWORK = 35;
 constexpr int ROWTYPE_IP = 8;
-constexpr int PARM_PLUGIN = 61;
 
 AOBJECT* object(int type, int i1 = 0, int i2 = 0) {
   return thecore != nullptr ? thecore->getobject(type, i1, i2) : nullptr;

@@ -11,6 +11,7 @@
 #include "foundation/critsect.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
+#include "objects/encoder.h"
 #include "objects/channel.h"
 #include "objects/channels.h"
 #include "objects/consolestate.h"
@@ -64,11 +65,6 @@ struct RADIOTYPES {
 };
 constexpr RADIOTYPES radiotypes{};
 
-constexpr int PARM_STEMPAN = 18;
-constexpr int PARM_EQGAIN = 34;
-constexpr int PARM_EQFREQ = 35;
-constexpr int PARM_EQQ = 36;
-constexpr int PARM_AUXLEVEL = 49;
 constexpr int FMODE_PANLINK = 38;  // the field-link page: stem keys link fields
 constexpr int STEMS = 6;           // stem keys past these do nothing
 constexpr int MEMORIES = 4;        // memory keys past these do nothing
@@ -387,7 +383,7 @@ bool stempress(AOBJECT_RADIOB* key, CHANGE_SOURCE source) {
   cs.fieldsel = cs.stemfield[n];
   cs.bankfield = cs.stemelem[n];
   if (hasfield) ch->copyfieldtoselect(n);
-  cs.nameactiveparm(source, PARM_STEMPAN, n, 0);
+  cs.nameactiveparm(source, PARM_FIELDPAN, n, 0);
   const int strips = countof(t.workchan);
   for (int s = 0; s < strips; s++) {
     AOBJECT* strip = object(t.workchan, s);

@@ -8,6 +8,7 @@
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "core/aobject.h"
+#include "objects/encoder.h"
 #include "objects/casts.h"
 #include "objects/channel.h"
 #include "objects/channels.h"
@@ -76,10 +77,6 @@ enum WORKCLASS : int {
 };
 
 // Active-parameter codes and group modes (the channel member roles the group keys link).
-constexpr int PARM_XPAN = 18;
-constexpr int PARM_EQGAIN = 34;
-constexpr int PARM_EQFREQ = 35;
-constexpr int PARM_EQQ = 36;
 constexpr int AUTOPARM_LEVEL = 13;
 constexpr int AUTOPARM_EQ = 27;
 // The fader position between the two null lamps.
@@ -845,7 +842,7 @@ bool AOBJECT_WORKPAN::operate(int32_t value, CHANGE_SOURCE source) {
   if (chan == nullptr) return true;
   if (!otherfader(this) && !locked()) {
     chan->select(SRC_UI);
-    consolestate.nameactiveparm(source, PARM_XPAN, consolestate.stemsel, 0);
+    consolestate.nameactiveparm(source, PARM_FIELDPAN, consolestate.stemsel, 0);
   }
   if (hasfields(chan) && thecore != nullptr) {
     // A scene cross fade moving this field's pans stops where they are.
