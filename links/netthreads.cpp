@@ -98,7 +98,7 @@ void networkmonitorpass(VORTHANE& core, bool lookup) {
       core.networkusable.store(usable, std::memory_order_release);
       // The page is asked about only when there is a page to redraw.
       if (linkhooks.showippage != nullptr &&
-          std::atomic_ref<int32_t>(consolestate.fmode).load(std::memory_order_relaxed) ==
+          consolestate.fmode.load(std::memory_order_relaxed) ==
               FMODE_NETWORKPAGE)
         linkhooks.showippage(core);
       if (usable) {

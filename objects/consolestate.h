@@ -537,7 +537,9 @@ class CONSOLESTATE {
   int32_t currentset = -1;
   int32_t filepage = 0;
   int32_t page = 0;
-  int32_t fmode = 0;
+  // The function mode: written by the page switch, read by every thread that draws or
+  // answers for a page (the network monitor among them).
+  std::atomic<int32_t> fmode{0};
   int32_t pageaux = 3;
   int32_t engineslot = -1;
   int32_t dawmask = 0;

@@ -143,7 +143,7 @@ TEST_F(NetThreads, MonitorPassesReportTheLostNetworkAndLookUpTheDaw) {
   EXPECT_EQ(locked(cleared), std::vector<int>{25});
   EXPECT_EQ(core->getenginehostname(), "daw.studio");
 
-  std::atomic_ref<int32_t>(consolestate.fmode).store(35);
+  consolestate.fmode.store(35);
   setadapters({adapter("127.10.1.5"), adapter("127.0.0.1")});
   networkmonitorpass(*core, false);
   EXPECT_EQ(errors25(), 1);

@@ -251,8 +251,10 @@ TEST_F(DemoPanelMT, FaderPanelStateAndChannelDisplay) {
   buildfolder(KVX_DEMO, true);
   ASSERT_TRUE(peer.start("1.24,1.16", port(PORT_CONSOLEIN), "127.0.0.1"));
   peer.command("alive 1.24 1");
-  ASSERT_TRUE(eventually([&] { return core->groupunit[1].load() == 24; }));
-  EXPECT_EQ(object("FADERPANEL/ACTIVE/STATE")->getvalue(), 1);
+  // The unit is noted before its alive message's state is delivered: wait for both.
+  ASSERT_TRUE(eventually([&] {
+    return core->groupunit[1].load() == 24 && object("FADERPANEL/ACTIVE/STATE")->getvalue() == 1;
+  }));
 
   object("SELECT/CHNUM")->change(12, SRC_UI);
   JSON display = peer.waitrecord([](const JSON& j) {

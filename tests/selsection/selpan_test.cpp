@@ -206,19 +206,24 @@ TEST_F(SELPANMT, ACrossFadeOnItsThreadStopsWhereItIs) {
   std::atomic<int> passes{0};
   std::thread fade([&] {
     for (;;) {
-      int32_t target;
-      int64_t duration;
       {
-        SCOPEDLOCK hold(fades.lock);
-        target = cx->scenetarget;
-        duration = cx->scenefade;
+        // A pass is one step under the console lock, as the cross fade's own: a change made
+        // meanwhile is not overwritten by a step from the value before it.
+        SCOPEDLOCK console(core.consolelock);
+        int32_t target;
+        int64_t duration;
+        {
+          SCOPEDLOCK hold(fades.lock);
+          target = cx->scenetarget;
+          duration = cx->scenefade;
+        }
+        if (duration == 0) {
+          cx->setvalue(target, CHANGE_ORIGIN(1), SRC_RECALL);
+          return;
+        }
+        const int32_t v = cx->getvalue();
+        if (v < target) cx->setvalue(v + 1, CHANGE_ORIGIN(1), SRC_RECALL);
       }
-      if (duration == 0) {
-        cx->setvalue(target, CHANGE_ORIGIN(1), SRC_RECALL);
-        return;
-      }
-      const int32_t v = cx->getvalue();
-      if (v < target) cx->setvalue(v + 1, CHANGE_ORIGIN(1), SRC_RECALL);
       passes++;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

@@ -18,6 +18,7 @@ struct DRAINER {
   std::condition_variable wake;
   int pending = 0;
   bool stop = false;
+  std::atomic<uint64_t> drains{0};
   DIRTYLIST list{[this] {
     std::lock_guard<std::mutex> hold(lock);
     ++pending;
@@ -30,18 +31,22 @@ struct DRAINER {
       if (pending == 0 && stop) return;
       pending = 0;
       hold.unlock();
+      drains.fetch_add(1);
       list.drain();
       hold.lock();
     }
   }};
-  ~DRAINER() {
+  // Drains what is still posted, then ends the thread: the list has one drainer, and
+  // widgets may only be deleted once it is done.
+  void finish() {
     {
       std::lock_guard<std::mutex> hold(lock);
       stop = true;
       wake.notify_one();
     }
-    thread.join();
+    if (thread.joinable()) thread.join();
   }
+  ~DRAINER() { finish(); }
 };
 
 class PROBE : public DRAWN {
@@ -80,11 +85,14 @@ TEST(DirtyListMT, FourThreadsEndAtTheirLastValuesWithOnePostPerDrain) {
       });
     }
     for (std::thread& w : writers) w.join();
-    // A last drain for whatever the drainer has not yet taken.
-    drainer.list.drain();
+    // The drainer takes what it has been posted for, then stops.
+    drainer.finish();
     const uint64_t posts = drainer.list.posts();
+    // A drain lets the next mark post again, so there is at most one post per drain (and
+    // the first): the marks must not each post.
     EXPECT_GE(posts, 1u);
-    EXPECT_LE(posts, static_cast<uint64_t>(4 * PERTHREAD));
+    EXPECT_LE(posts, drainer.drains.load() + 1);
+    EXPECT_LT(posts, static_cast<uint64_t>(PERTHREAD) * WIDGETS);
   }
   for (int w = 0; w < WIDGETS; w++) {
     SCOPED_TRACE(w);
