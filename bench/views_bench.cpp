@@ -69,10 +69,25 @@ int main(int argc, char** argv) {
     app.processEvents();
   }
 
+  // One drain and paint with every control changed, on this thread alone.
+  {
+    for (int i = 0; i < WIDGETS; i++) widgets[i]->update(-100000 - i);
+    const int64_t t0 = nowns();
+    app.processEvents();
+    const int64_t t1 = nowns();
+    for (int i = 0; i < 100; i++) widgets[i * 20]->update(-200000 - i);
+    const int64_t t2 = nowns();
+    app.processEvents();
+    const int64_t t3 = nowns();
+    std::printf("drain and paint: all %d controls %.3f ms, 100 of them %.3f ms\n", WIDGETS,
+                (t1 - t0) / 1e6, (t3 - t2) / 1e6);
+
+  }
+
   // Values are change numbers 1..CHANGES; a widget's last value is the last change made on
   // it. changetime[v] is when change v was made.
   std::vector<std::atomic<int64_t>> changetime(CHANGES + 1);
-  std::vector<int64_t> updatecost(THREADS, 0);
+  std::vector<std::vector<int64_t>> updatecost(THREADS);
   std::atomic<int> done{0};
   std::atomic<int64_t> lastchange{0};
   std::vector<std::thread> writers;
@@ -83,14 +98,16 @@ int main(int argc, char** argv) {
   constexpr int OWN = WIDGETS / THREADS;
   for (int t = 0; t < THREADS; t++) {
     writers.emplace_back([&, t] {
-      int64_t spent = 0;
+      std::vector<int64_t> spent;
+      spent.reserve(PERTHREAD);
       for (int k = 0; k < PERTHREAD; k++) {
         const int value = t * PERTHREAD + k + 1;
+        // The change's time is noted just before the timed call, outside it.
+        changetime[value].store(nowns(), std::memory_order_relaxed);
         const int64_t a = nowns();
-        changetime[value].store(a, std::memory_order_relaxed);
         widgets[t * OWN + k % OWN]->update(value);
         const int64_t b = nowns();
-        spent += b - a;
+        spent.push_back(b - a);
         int64_t prev = lastchange.load();
         while (b > prev && !lastchange.compare_exchange_weak(prev, b)) {
         }
@@ -98,7 +115,7 @@ int main(int argc, char** argv) {
         while (CLOCK::now() < until) {
         }
       }
-      updatecost[t] = spent;
+      updatecost[t] = std::move(spent);
       done.fetch_add(1);
     });
   }
@@ -127,11 +144,18 @@ int main(int argc, char** argv) {
     }
   }
   for (std::thread& w : writers) w.join();
-  int64_t spent = 0;
-  for (int64_t s : updatecost) spent += s;
+  std::vector<int64_t> costs;
+  for (const std::vector<int64_t>& c : updatecost) costs.insert(costs.end(), c.begin(), c.end());
+  std::sort(costs.begin(), costs.end());
   std::sort(delays.begin(), delays.end());
-  std::printf("update, four threads paced %d us: %.1f ns per call (clock reads included)\n",
-              PACE_US, static_cast<double>(spent) / CHANGES);
+  // The mean counts the calls whose thread was preempted meanwhile; the median is the call.
+  int64_t spent = 0;
+  for (int64_t c : costs) spent += c;
+  std::printf(
+      "update, four threads paced %d us (one clock read included): median %.1f ns, 99th "
+      "percentile %.1f ns, mean %.1f ns\n",
+      PACE_US, static_cast<double>(costs[costs.size() / 2]),
+      static_cast<double>(costs[costs.size() * 99 / 100]), static_cast<double>(spent) / CHANGES);
   std::printf("changes drawn: %zu of %d; posts to the GUI thread: %llu\n", delays.size(),
               CHANGES, static_cast<unsigned long long>(viewpostcount() - postsbefore));
   std::printf("change to shown: median %.3f ms, worst %.3f ms\n",

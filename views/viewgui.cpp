@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <QWidget>
 
 #include "views/views.h"
 
@@ -17,13 +18,43 @@ std::atomic<uint64_t> offthread{0};
 
 const QEvent::Type DRAINEVENT = static_cast<QEvent::Type>(QEvent::User + 200);
 
+// From this many changed controls on one window its whole area is repainted instead.
+constexpr size_t WHOLEWINDOW = 32;
+
+// The controls the drain running now has drawn (GUI thread only).
+bool draining = false;
+std::vector<QWidget*> repaints;
+
+// Repaints what the drain gathered, window by window. Nothing here can delete a control: the
+// pointers gathered during the drain are all still alive.
+void flushrepaints() {
+  std::sort(repaints.begin(), repaints.end(), [](QWidget* a, QWidget* b) {
+    return std::less<QWidget*>()(a->parentWidget(), b->parentWidget());
+  });
+  for (size_t i = 0; i < repaints.size();) {
+    QWidget* parent = repaints[i]->parentWidget();
+    size_t end = i;
+    while (end < repaints.size() && repaints[end]->parentWidget() == parent) ++end;
+    if (parent != nullptr && end - i >= WHOLEWINDOW) {
+      parent->update();
+    } else {
+      for (size_t k = i; k < end; k++) repaints[k]->update();
+    }
+    i = end;
+  }
+  repaints.clear();
+}
+
 // Lives on the GUI thread for the life of the process; receives the drain events and the
 // posted calls.
 class GUIANCHOR : public QObject {
  public:
   bool event(QEvent* e) override {
     if (e->type() == DRAINEVENT) {
+      draining = true;
       dirtylist().drain();
+      draining = false;
+      flushrepaints();
       return true;
     }
     return QObject::event(e);
@@ -89,13 +120,13 @@ void DIRTYLIST::join(DRAWN* widget) {
 }
 
 void DIRTYLIST::drain() {
-  std::vector<DRAWN*> taken;
   {
     std::lock_guard<std::mutex> hold(lock);
     taken.swap(list);
     posted = false;
   }
   for (DRAWN* w : taken) w->drawpending();
+  taken.clear();
 }
 
 void DIRTYLIST::remove(DRAWN* widget) {
@@ -108,6 +139,15 @@ DIRTYLIST& dirtylist() {
     QCoreApplication::postEvent(anchor(), new QEvent(DRAINEVENT));
   });
   return views;
+}
+
+void repaintcontrol(QWidget* control) {
+  if (control == nullptr) return;
+  if (draining) {
+    repaints.push_back(control);
+  } else {
+    control->update();
+  }
 }
 
 void postgui(std::function<void()> fn) {

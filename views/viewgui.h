@@ -33,6 +33,9 @@ class DIRTYLIST {
   std::function<void()> poster;
   std::mutex lock;
   std::vector<DRAWN*> list;
+  // What the drain took, kept between drains so the list it swaps back keeps its room and a
+  // mark seldom allocates. The drainer's thread only.
+  std::vector<DRAWN*> taken;
   bool posted = false;
   std::atomic<uint64_t> postcount{0};
 };
@@ -72,6 +75,14 @@ class DRAWN {
   std::atomic<int8_t> showpending{-1};  // -1 none, 0 hide, 1 show
   std::atomic<uint8_t> dirty{0};
 };
+
+// Repaints a control whose drawn state changed. Within a drain the repaints are gathered
+// and made when the drain ends: a window with many changed controls is repainted once as a
+// whole, which costs far less than as many repaints of single controls (each of those adds
+// its own piece to the window's dirty region). Outside a drain the control is repainted
+// alone. GUI thread.
+class QWidget;
+void repaintcontrol(QWidget* control);
 
 // Runs fn on the GUI thread later (posted; never waits). Any thread.
 void postgui(std::function<void()> fn);

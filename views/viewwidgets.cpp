@@ -67,6 +67,7 @@ VIEWCONTROL::VIEWCONTROL(QWidget* parent, VIEWOBJECT* owner, CONTROLKIND k)
     : QWidget(parent), widget(owner), kind(k) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void VIEWCONTROL::paintEvent(QPaintEvent*) {
@@ -142,7 +143,7 @@ class MSWCONTROLLED : public BASE, public DRAWN {
     checkgui();
     if (VIEWCONTROL* c = dynamic_cast<VIEWCONTROL*>(control.data())) {
       c->value = value;
-      c->update();
+      repaintcontrol(c);
     }
   }
   void applyshow(bool visible) override {
