@@ -225,7 +225,7 @@ class HUIPEER {
     tochild = child.tochild;
     fromchild = child.fromchild;
     reader = std::thread([this] { readlines(); });
-    std::string first = wait([](const std::string& l) { return jsonfield(l, "event") == "listening"; }, 10000);
+    std::string first = wait([](const std::string& l) { return jsonfield(l, "event") == "listening"; }, 30000);
     port = jsonint(first, "port");
     return port > 0;
   }

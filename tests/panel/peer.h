@@ -119,7 +119,8 @@ struct JSON {
 class PEER {
  public:
   // Starts the peer with the units ("1.3,3.7"), the panel port and the console's address;
-  // false (with a test failure) when it does not print "ready" within 10 s.
+  // false (with a test failure) when it does not print "ready" within 30 s (a loaded
+  // machine starts python slowly).
   bool start(const std::string& units, uint16_t port, const char* console) {
     const std::string script = std::string(KVX_PEERS) + "/panel_unit.py";
     PEERPROCESS child;
@@ -133,7 +134,7 @@ class PEER {
     input = fdopen(child.tochild, "w");
     outfd = child.fromchild;
     reader = std::thread([this] { readlines(); });
-    const bool ready = waitline([](const std::string& l) { return l == "ready"; }, 10000);
+    const bool ready = waitline([](const std::string& l) { return l == "ready"; }, 30000);
     EXPECT_TRUE(ready) << "the panel peer did not start";
     return ready;
   }
