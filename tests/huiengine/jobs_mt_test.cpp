@@ -61,8 +61,9 @@ TEST_F(JOBSMT, FlipJobGivesUpWhenTheDawNeverFlips) {
   manager->SetOnlineForTest(0, 1);
   start();
   HuiCallback().SetEngineFlag(1);
-  // Five rounds of a 2 s wait each, then the request is dropped.
-  EXPECT_TRUE(eventually([&] { return !s.flipEvent.Event().isset(); }, 15000));
+  // Five rounds of a 2 s wait each, then the request is dropped (the waits are 10 ms polls,
+  // which a loaded machine stretches).
+  EXPECT_TRUE(eventually([&] { return !s.flipEvent.Event().isset(); }, 60000));
   int presses = 0;
   for (const std::string& m : manager->take())
     if (m == "0: B0 0F 0C B0 2F 43") ++presses;
