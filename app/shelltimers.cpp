@@ -49,17 +49,6 @@ bool toolended(int32_t pid) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// Clears the label hide bits; the active labels of SELECT show again once the mask is 0.
-// (The label hide mask's own operation belongs to the console state's page services.)
-void clearlabelbits(int bits) {
-  consolestate.hidemask &= ~bits;
-  const bool show = consolestate.hidemask == 0;
-  const int type = typeofpath("SELECT/LABELS/ACTIVE");
-  const int count = thecore != nullptr ? thecore->countobjects(type) : 0;
-  for (int n = 0; n < count; n++)
-    if (AOBJECT* label = object(type, n)) label->setvisible(show, nullptr);
-}
-
 // The wake key: the configured command (profile SETUP/WAKECOMMAND, default "xset s reset"),
 // split at blanks and started directly, never through a shell; only with an X display.
 void presswakekey() {
@@ -162,7 +151,7 @@ void VORDLG_IMPL::timer1(int64_t at) {
   if (consolestate.automodesel != 6) consolestate.refreshleds();
   const int groups = core->countobjects(typeofpath("POSTPANEL/GROUP0"));
   for (int n = 0; n < groups; n++) consolestate.postpaneltext(n, true);
-  if ((consolestate.hidemask & 14) != 0 && at - consolestate.hidetime > 2 * perffrequency) {
+  if ((consolestate.hidemask & 14) != 0 && at - consolestate.hidetime.load() > 2 * perffrequency) {
     const int mask = consolestate.hidemask;
     if (mask & 2)
       if (AOBJECT* o = object(typeofpath("XPORT/DIM"))) o->setvisible(false, nullptr);
@@ -170,7 +159,7 @@ void VORDLG_IMPL::timer1(int64_t at) {
       if (AOBJECT* o = object(typeofpath("XPORT/VOLUMEDB"))) o->setvisible(false, nullptr);
     if (mask & 8)
       if (AOBJECT* o = object(typeofpath("MONLOWER/SNAP"))) o->setvisible(false, nullptr);
-    clearlabelbits(14);
+    consolestate.hidelabels(14, false);
   }
   if (consolestate.fmode == 79)
     if (AOBJECT* active = object(typeofpath("ANCIL/UPPER/ACTIVEVAL")))

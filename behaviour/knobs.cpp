@@ -52,15 +52,13 @@ int32_t valueof(int type, int i1 = 0) {
   AOBJECT* o = object(type, i1);
   return o != nullptr ? o->getvalue() : 0;
 }
-int64_t ticks(int ms) { return perffrequency * ms / 1000; }
 
 // The raw value of an input binding read as a signed 16-bit step.
 int32_t signedstep(int32_t raw) { return static_cast<int16_t>(static_cast<uint16_t>(raw)); }
 
 // Shows a monitor popup: the popup time, its hide bit, the object's popup views.
 void showpopup(AOBJECT* knob, int32_t bit) {
-  consolestate.popuptime = knobnow();
-  consolestate.hidetime = consolestate.popuptime.load();  // the main window's popup timer
+  consolestate.hidetime = knobnow();
   consolestate.hidelabels(bit, true);
   knob->setvisible(true, nullptr);
 }
@@ -98,31 +96,6 @@ void CONSOLESTATE::hidelabels(int32_t bits, bool on) {
   const int n = thecore->countobjects(knobtypes.labels);
   for (int i = 0; i < n; i++) {
     if (AOBJECT* o = object(knobtypes.labels, i)) o->setvisible(hidemask == 0, nullptr);
-  }
-}
-
-// ---- The timer pass ----
-
-void knobtimers() {
-  COREHOLD hold;
-  CONSOLESTATE& cs = consolestate;
-  const int64_t now = knobnow();
-  const KNOBTYPES& t = knobtypes;
-  if ((cs.chanlock.load() & CHANLOCK_KNOB) != 0 &&
-      now - cs.chanlocktime.load() >= ticks(KNOBLOCK_MS)) {
-    const int32_t lock = cs.chanlock.fetchand(~CHANLOCK_KNOB) & ~CHANLOCK_KNOB;
-    if (AOBJECT* chnum = object(t.chnum)) chnum->setviewstate(SRC_UI, cs.ischanlocked() ? 2 : 0);
-    if (AOBJECT* key = object(t.chanlock)) key->change(lock != 0 ? 1 : 0, SRC_UI);
-    if (AOBJECT* locked = chanmember(cs.selectedchannel(), ROLE_LOCKED)) {
-      locked->change(lock, SRC_UI);
-    }
-  }
-  constexpr int32_t popups = HIDE_DIMPOPUP | HIDE_VOLUMEPOPUP | HIDE_SNAPPOPUP;
-  if ((cs.hidemask & popups) != 0 && now - cs.popuptime.load() >= ticks(POPUP_MS)) {
-    for (int type : {t.dim, t.volumedb, t.snap}) {
-      if (AOBJECT* o = object(type)) o->setvisible(false, nullptr);
-    }
-    cs.hidelabels(popups, false);
   }
 }
 

@@ -657,7 +657,9 @@ class CONSOLESTATE {
   int32_t pluginlist[3] = {0, 0, -1};
   int32_t machine[6] = {};
   int32_t configpage[2] = {-1, 1};
-  int32_t hidemask = 0;
+  // The label hide mask (hidelabels): changed under the console lock, read by the main
+  // window's timer without it.
+  std::atomic<int32_t> hidemask{0};
   int32_t keycount[2] = {};
   int32_t initaux = 0;
   uint8_t tcflags[8] = {};
@@ -707,8 +709,9 @@ class CONSOLESTATE {
   // pressing it again within 60 s.
   uint8_t wakesent = 0;
   int64_t waketime = 0;
-  // Counter time of the label pop-up shown last (hidemask bits 1-3).
-  int64_t hidetime = 0;
+  // Counter time of the monitor popup shown last (dim, volume, snapshot: hidemask bits 1-3);
+  // the main window's timer hides the popups 2000 ms after it. Any thread.
+  ATOMICFIELD<int64_t> hidetime = 0;
   // Meter decay suspended since meterholdtime (set by the panel meter code, any thread).
   ATOMICFIELD<uint8_t> meterhold = 0;
   ATOMICFIELD<int64_t> meterholdtime = 0;
@@ -729,10 +732,6 @@ class CONSOLESTATE {
   int32_t poststrip = -1;
   // A touch the active fader passed to the active parameter's object waits for its release.
   uint8_t activetouched = 0;
-  // ---- Knobs (behaviour/knobs.cpp) ----
-  // Counter time of the last monitor popup (dim, volume, snapshot): the knob timer pass
-  // hides the popups 2000 ms after it. Any thread.
-  ATOMICFIELD<int64_t> popuptime = 0;
 };
 
 // The one console state of the process.

@@ -12,9 +12,6 @@
 
 class AOBJECT;
 
-// Times of the knob lock and of the monitor popups, in milliseconds.
-constexpr int KNOBLOCK_MS = 1000;
-constexpr int POPUP_MS = 2000;
 // Bits of the label hide mask for the monitor popups.
 constexpr int32_t HIDE_DIMPOPUP = 2;
 constexpr int32_t HIDE_VOLUMEPOPUP = 4;
@@ -38,12 +35,6 @@ using KNOBCLOCK = int64_t (*)();
 KNOBCLOCK setknobclock(KNOBCLOCK clock);
 int64_t knobnow();
 
-// The timer pass of the knobs (main window's timer): once KNOBLOCK_MS passed since the knob
-// lock time, the knob bit of the lock word is cleared and SELECT/CHNUM, SELECT/CHANLOCK and
-// the selected channel's LOCKED member show the lock word again; once POPUP_MS passed since
-// the popup time, the popup views of XPORT/DIM, XPORT/VOLUMEDB and MONLOWER/SNAP are
-// hidden and their hide bits cleared. Takes the console lock.
-void knobtimers();
 
 // The knob lock of a turned function or active knob: the lock time is taken; when the knob
 // bit of the selected-channel lock word was clear it is set (one atomic update) and

@@ -105,14 +105,9 @@ TEST_F(KNOBTREE, DimOffShowsThePopupAndKeepsTheLevel) {
   object("XPORT/DIM")->input(4, 1.0, 0.0);
   EXPECT_EQ(value("XPORT/DIM"), 50000);
   EXPECT_EQ(consolestate.hidemask, HIDE_DIMPOPUP);
-  EXPECT_EQ(consolestate.popuptime.load(), knobtestnow);
-  // Two seconds later the timer pass hides it; a little earlier it stays.
-  knobtestnow += ms(1999);
-  knobtimers();
-  EXPECT_EQ(consolestate.hidemask, HIDE_DIMPOPUP);
-  knobtestnow += ms(1);
-  knobtimers();
-  EXPECT_EQ(consolestate.hidemask, 0);
+  // The main window's timer hides it two seconds after this time.
+  EXPECT_EQ(consolestate.hidetime.load(), knobtestnow);
+  consolestate.hidelabels(HIDE_DIMPOPUP, false);
   store("XPORT/DIMON", 1);
   object("XPORT/DIM")->input(4, 1.0, 0.0);
   EXPECT_EQ(value("XPORT/DIM"), 50004);
@@ -176,20 +171,14 @@ TEST_F(KNOBTREE, TheSnapshotPotShowsItsPopupOnlyWhenItMoves) {
   EXPECT_EQ(consolestate.hidemask, HIDE_SNAPPOPUP);
 }
 
-TEST_F(KNOBTREE, TheKnobLockHoldsForOneSecond) {
+TEST_F(KNOBTREE, ATurnSetsTheKnobLockAndItsTime) {
   object("ANCIL/UPPER/UKNOBS", 3)->input(1, 1.0, 0.0);
   EXPECT_EQ(consolestate.chanlock.load(), CHANLOCK_KNOB);
   EXPECT_TRUE(consolestate.ischanlocked());
   EXPECT_EQ(value("SELECT/CHANLOCK"), 1);
   EXPECT_EQ(value("MIX/CHAN/LOCKED", 0), CHANLOCK_KNOB);
-  knobtestnow += ms(900);
-  knobtimers();
-  EXPECT_EQ(consolestate.chanlock.load(), CHANLOCK_KNOB);
-  knobtestnow += ms(200);
-  knobtimers();
-  EXPECT_EQ(consolestate.chanlock.load(), 0);
-  EXPECT_EQ(value("SELECT/CHANLOCK"), 0);
-  EXPECT_EQ(value("MIX/CHAN/LOCKED", 0), 0);
+  // The main window's timer clears the knob's bit one second after this time.
+  EXPECT_EQ(consolestate.chanlocktime.load(), knobtestnow);
 }
 
 TEST_F(KNOBTREE, TheKnobLockKeepsTheLockKeysBitAndATurnRenewsTheTime) {
@@ -198,12 +187,8 @@ TEST_F(KNOBTREE, TheKnobLockKeepsTheLockKeysBitAndATurnRenewsTheTime) {
   EXPECT_EQ(consolestate.chanlock.load(), 1 | CHANLOCK_KNOB);
   knobtestnow += ms(800);
   object("ANCIL/UPPER/ACTIVEPARM")->input(1, 1.0, 0.0);
-  knobtestnow += ms(800);
-  knobtimers();
+  EXPECT_EQ(consolestate.chanlocktime.load(), knobtestnow);
   EXPECT_EQ(consolestate.chanlock.load(), 1 | CHANLOCK_KNOB);
-  knobtestnow += ms(300);
-  knobtimers();
-  EXPECT_EQ(consolestate.chanlock.load(), 1);
   EXPECT_EQ(value("SELECT/CHANLOCK"), 1);
 }
 

@@ -124,7 +124,9 @@ TEST_F(SelectPeerMT, PressingSelectOnShowsEachLampOnce) {
       for (const JSON& m : r["messages"].items) {
         const long index = m["index"].integer();
         if (index != 0) shown[index]++;
-        if (lamps.count(index) != 0) EXPECT_EQ(m["values"][0].integer(), 1) << lamps.at(index);
+        if (lamps.count(index) != 0) {
+          EXPECT_EQ(m["values"][0].integer(), 1) << lamps.at(index);
+        }
       }
     }
     for (const auto& [index, name] : lamps) {

@@ -71,7 +71,9 @@ TEST_F(SELSECTION, EachPlaceTakesAChangeOnceWhereverItIsMade) {
       const bool reached = !w.partner || t.group;
       EXPECT_EQ(o->getvalue(), reached ? 1 : 0) << w.path << " " << w.i1 << " " << w.i2;
       // The set trace shows GRC sets and the group's own copies: each place at most once.
-      if (t.source == SRC_GRC && !w.partner) EXPECT_EQ(traced(o), 1) << w.path << " " << w.i1;
+      if (t.source == SRC_GRC && !w.partner) {
+        EXPECT_EQ(traced(o), 1) << w.path << " " << w.i1;
+      }
       EXPECT_LE(traced(o), 1) << w.path << " " << w.i1;
     }
   }

@@ -305,8 +305,9 @@ TEST_F(SHELL, StartUpFailures) {
     EXPECT_EQ(w.initialise(), c.result);
     ASSERT_GE(boxes.size(), 1u) << tracedtext();
     EXPECT_TRUE(contains(boxes[0], c.box)) << boxes[0];
-    if (std::strcmp(c.name, "scrambled file") == 0)
+    if (std::strcmp(c.name, "scrambled file") == 0) {
       EXPECT_FALSE(contains(boxes[0], "VIEW")) << "no line of a scrambled file is shown";
+    }
     EXPECT_EQ(boxes.size(), 1u) << "the close after a failed start asks nothing";
     EXPECT_EQ(w.closing, c.closing);
     EXPECT_EQ(w.closestate, c.closestate);
