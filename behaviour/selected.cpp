@@ -14,6 +14,7 @@
 #include "objects/channel.h"
 #include "objects/channels.h"
 #include "objects/consolestate.h"
+#include "objects/encoder.h"
 #include "objects/mirror.h"
 #include "objects/pots.h"
 #include "objects/select.h"
@@ -101,19 +102,8 @@ constexpr MICROLE microles[] = {
     {typeofpath("SELECT/MIC/CLIP"), ROLE_MIC_CLIP},
 };
 
-// Active-encoder parameter codes.
-constexpr int PARM_MICPRE = 8;
+// The mic/pre code of the phase setting (active-parameter index).
 constexpr int MICPRE_PHASE = 10;
-constexpr int PARM_FIELDON = 14;
-constexpr int PARM_XPAN = 18;
-constexpr int PARM_YPAN = 19;
-constexpr int PARM_DIVERGE = 20;
-constexpr int PARM_SUB = 23;
-constexpr int PARM_EQGAIN = 34;
-constexpr int PARM_EQFREQUENCY = 35;
-constexpr int PARM_EQQ = 36;
-constexpr int PARM_DYN = 40;
-constexpr int PARM_AUX = 49;
 
 // The raw value of the X pan control's release code.
 constexpr int32_t XPAN_RELEASE = 0xFFFF;
@@ -222,7 +212,7 @@ struct SELROW {
 void eqonside(AOBJECT* self, bool, CHANGE_ORIGIN, CHANGE_SOURCE source) {
   CONSOLESTATE& cs = consolestate;
   const int p = cs.activeparm;
-  if (p == PARM_EQGAIN || p == PARM_EQFREQUENCY || p == PARM_EQQ) {
+  if (p == PARM_EQGAIN || p == PARM_EQFREQ || p == PARM_EQQ) {
     cs.setactiveitem(source, p, sectionindex(self));
   }
   redraw(sibling(self, seltypes.eqfrequency), source);
@@ -233,7 +223,7 @@ void dynonside(AOBJECT* self, bool changed, CHANGE_ORIGIN, CHANGE_SOURCE source)
   consolestate.setactiveitem(source, PARM_DYN, sectionindex(self));
 }
 void auxpreside(AOBJECT* self, bool, CHANGE_ORIGIN, CHANGE_SOURCE source) {
-  consolestate.setactiveitem(source, PARM_AUX, sectionindex(self));
+  consolestate.setactiveitem(source, PARM_AUXLEVEL, sectionindex(self));
 }
 void auxonside(AOBJECT* self, bool, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
   if (workingconfig.skin == 0) return;
@@ -254,14 +244,14 @@ void auxknobside(AOBJECT* self, bool, CHANGE_ORIGIN origin, CHANGE_SOURCE source
     redraw(sibling(self, seltypes.auxon), source);
     redraw(sibling(self, seltypes.auxlevel), source);
   }
-  consolestate.setactivevalue(source, PARM_AUX, s, 0);
+  consolestate.setactivevalue(source, PARM_AUXLEVEL, s, 0);
 }
 void eqknobside(AOBJECT* self, bool changed, CHANGE_ORIGIN, CHANGE_SOURCE source) {
   const int b = sectionindex(self);
   if (self->type == seltypes.eqgain) {
     consolestate.setactivevalue(source, PARM_EQGAIN, b, 0);
   } else if (self->type == seltypes.eqfrequency) {
-    consolestate.setactivevalue(source, PARM_EQFREQUENCY, b, 0);
+    consolestate.setactivevalue(source, PARM_EQFREQ, b, 0);
   } else if (self->type == seltypes.eqtype && changed) {
     for (int t : {seltypes.eqfrequency, seltypes.eqgain, seltypes.eqq, seltypes.eqbandon}) {
       redraw(sibling(self, t), source);
@@ -306,7 +296,7 @@ constexpr SELROW AUXKNOBROW = {auxknob, SEL_LOOKUPFIRST, auxknobside};
 constexpr SELROW EQKNOBROW = {eqknob, SEL_LOOKUPFIRST, eqknobside};
 constexpr SELROW DYNKNOBROW = {dynparm, 0, dynknobside};
 constexpr SELROW PHASEROW = {phase, 0, phaseside};
-constexpr SELROW MICPREROW = {micpre, 0, micpreside};
+constexpr SELROW MICPRESEL = {micpre, 0, micpreside};
 constexpr SELROW ROUTEROW = {route, SEL_ALWAYSCOPY, routeside};
 
 // The member of the selected channel the object stands for; null without a selected channel.
@@ -387,7 +377,7 @@ void AOBJECT_SELEQBTN::settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOUR
 }
 void AOBJECT_SELEQBTN::press(CHANGE_SOURCE source) {
   const int p = consolestate.activeparm;
-  const int code = p == PARM_EQGAIN || p == PARM_EQQ ? p : PARM_EQFREQUENCY;
+  const int code = p == PARM_EQGAIN || p == PARM_EQQ ? p : PARM_EQFREQ;
   consolestate.nameactiveparm(source, code, consolestate.eqbandsel, 0);
 }
 
@@ -484,14 +474,14 @@ bool AOBJECT_SELROUTEBTN::capturelearn() {
 }
 
 bool AOBJECT_SELMICPRE::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
-  return selexchange(this, MICPREROW, value, origin, source);
+  return selexchange(this, MICPRESEL, value, origin, source);
 }
 void AOBJECT_SELMICPRE::press(CHANGE_SOURCE source) {
   const int c = consolestate.micprecode(this);
   if (c >= 0) consolestate.nameactiveparm(source, PARM_MICPRE, c, 0);
 }
 bool AOBJECT_SELMICPRE::capturemode(int memoryset, bool, AOBJECT*) {
-  return selcapture(this, MICPREROW, memoryset);
+  return selcapture(this, MICPRESEL, memoryset);
 }
 
 bool AOBJECT_SELDYNSHADE::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
@@ -647,11 +637,11 @@ bool AOBJECT_SELPAN::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE
   AOBJECT::setvalue(value, origin, source);
   const PANKIND kind = pankind(this);
   switch (kind) {
-    case PAN_ON: cs.setactiveitem(source, PARM_FIELDON, 0); break;
-    case PAN_XPAN: cs.setactivevalue(source, PARM_XPAN, 0, 0); break;
-    case PAN_YPAN: cs.setactivevalue(source, PARM_YPAN, 0, 0); break;
+    case PAN_ON: cs.setactiveitem(source, PARM_FIELD, 0); break;
+    case PAN_XPAN: cs.setactivevalue(source, PARM_FIELDPAN, 0, 0); break;
+    case PAN_YPAN: cs.setactivevalue(source, PARM_FIELDYPAN, 0, 0); break;
     case PAN_DIVERGE: cs.setactivevalue(source, PARM_DIVERGE, 0, 0); break;
-    case PAN_SUB: cs.setactivevalue(source, PARM_SUB, 0, 0); break;
+    case PAN_SUB: cs.setactivevalue(source, PARM_FIELDSUB, 0, 0); break;
     default: break;
   }
   if (kind == PAN_XPAN) {
@@ -714,7 +704,7 @@ bool AOBJECT_SELPAN::operate(int32_t value, CHANGE_SOURCE source) {
     if (kind == PAN_XPAN) value = (range - 1) / 2;
     if (kind == PAN_YPAN) value = 0;
   }
-  cs.nameactiveparm(source, PARM_XPAN, cs.stemsel, 0);
+  cs.nameactiveparm(source, PARM_FIELDPAN, cs.stemsel, 0);
   change(value, source);
   changetouch(1, source);
   if (kind == PAN_SPKRON) cs.updatefieldspeakers(selectedfieldcolumn());
@@ -731,7 +721,7 @@ void AOBJECT_SELPAN::press(CHANGE_SOURCE source) {
     cs.fmode = PAGE_SOUNDFIELD;
     if (thecore != nullptr) thecore->showpage(SCREEN_SOUNDFIELD);
   }
-  cs.nameactiveparm(source, PARM_XPAN, cs.stemsel, 0);
+  cs.nameactiveparm(source, PARM_FIELDPAN, cs.stemsel, 0);
 }
 
 void AOBJECT_SELPAN::settouch(int32_t state, CHANGE_ORIGIN, CHANGE_SOURCE source) {
