@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/inifile.h"
 
 namespace {
@@ -13,7 +15,10 @@ namespace {
 class IniFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = std::filesystem::path(::testing::TempDir()) / "inifile_test";
+    // A folder of this test's own: ctest runs the tests of the suite at the same time.
+    folder = std::filesystem::path(::testing::TempDir()) /
+             ("inifile_test_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     path = (folder / "views.ini").string();
