@@ -131,7 +131,7 @@ class SHELL : public FRESHSTATE {
     ::setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
     ::setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);
     ::setenv("KVX_NET_PANELNET", "127.10", 1);
-    ::setenv("KVX_NET_PORTOFFSET", std::to_string(1000 + (::getpid() % 2000) * 8).c_str(), 1);
+    ::setenv("KVX_NET_PORTOFFSET", std::to_string(1000 + (::getpid() % 1000) * 8).c_str(), 1);
     {
       std::lock_guard<std::mutex> hold(tracedlock);
       traced.clear();
