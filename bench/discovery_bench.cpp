@@ -15,7 +15,7 @@
 
 #include "app/coexist.h"
 #include "app/discovery.h"
-#include "core/objectlayer.h"
+#include "objects/objectlayer.h"
 #include "core/vorthane.h"
 #include "foundation/enginekinds.h"
 #include "links/hellokorvo.h"
