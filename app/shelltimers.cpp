@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/discovery.h"
 #include "app/kvxconnect.h"
+#include "links/hellokorvo.h"
 #include "app/parmdlg.h"
 #include "app/shellbox.h"
 #include "app/stopsignals.h"
@@ -77,7 +79,8 @@ void VORDLG_IMPL::ontimer(int timer) {
     return;
   }
   if (uniquemutex == nullptr) {
-    // An inactive instance only polls the Coexistence key (not built yet: nothing to poll).
+    // An inactive instance only polls the Coexistence key.
+    if (timer == 2) coexistencepoll();
     return;
   }
   switch (timer) {
@@ -124,7 +127,8 @@ void VORDLG_IMPL::timer0(int64_t) {
     core->reporterror(23, "Internal error -- please report.", 0);
     lockfault = 0;
   }
-  // The DAW discovery pass and the self-announcement are not built yet.
+  // The DAW discovery pass and the own announcement.
+  if (hello != nullptr) discoverypass(*core, *hello, now(), [this] { saveparms(); });
   // The wake key, at most once a minute.
   const int64_t wakeat = now();
   if (consolestate.wakesent && wakeat - consolestate.waketime > 60 * perffrequency)
@@ -285,6 +289,8 @@ void VORDLG_IMPL::stopall() {
     delete facade;
     facade = nullptr;
   }
+  delete hello;  // its threads stopped with the core's
+  hello = nullptr;
   if (poweroff) plat::poweroff();
   postclose();
 }

@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/coexist.h"
+#include "app/discovery.h"
 #include "app/kvxconnect.h"
 #include "app/parmdlg.h"
 #include "app/shellbox.h"
@@ -33,6 +35,7 @@
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "foundation/version.h"
+#include "links/hellokorvo.h"
 #include "links/network.h"
 #include "objects/workeq.h"
 #include "objects/consolestate.h"
@@ -58,9 +61,7 @@ VORDLG_IMPL* mainwindow = nullptr;
 namespace {
 
 constexpr const char* CAPTION = "KVX Console / Engine";
-constexpr const char* UNIQUEMUTEX = "Korvo A/V Tesk Unique Instance";
 constexpr const char* CONTROLMAILSLOT = "\\\\.\\mailslot\\tesk\\control";
-constexpr const char* COEXISTENCEKEY = "Software\\Korvo AV Tesk\\Coexistence";
 constexpr uint32_t ENGINEWAIT_MS = 250;
 constexpr uint32_t CONFIGWAIT_MS = 1000;
 constexpr int TIMERPERIODS[4] = {2500, 250, 50, 30};
@@ -203,6 +204,8 @@ VORDLG_IMPL::~VORDLG_IMPL() {
     delete facade;
     facade = nullptr;
   }
+  delete hello;  // its threads stopped with the core's (or stop now)
+  hello = nullptr;
   installparmdialog(nullptr);
   setinstancemutex(nullptr);
   setcommandmailslot(nullptr);
@@ -327,7 +330,7 @@ bool VORDLG_IMPL::initialise() {
     }
   }
   // 16. The active instance clears the build named next.
-  if (uniquemutex != nullptr) putregstring(COEXISTENCEKEY, "NextEngine", "");
+  if (uniquemutex != nullptr) coexclearnext();
   // 17. "Manual Configuration": the parameter dialog, then the window ends.
   if (closing) {
     setWindowTitle(QStringLiteral("Korvo A/V -- Please Configure"));
@@ -424,13 +427,15 @@ void VORDLG_IMPL::afterstart() {
     core.reporterror(0, text, 0);
     panelversion = forcedversion;
   }
-  // 26. The engine; the DAW choice is not built yet, so the address stays as the core has it.
+  // 26. The engine and the DAW address of the DAW choice.
   if (ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire)) {
     engine->activate();
-    core.corethreads.engineipevent.set();
+    startdaw(core);
   }
-  // 27, 28, 29: the scene keypad, the instance's activation and the debug window's move
-  // lock belong to services not built yet.
+  core.dawlastseen.store(now(), std::memory_order_release);
+  // 28. The instance's state. (27 and 29, the scene keypad and the debug window's move lock,
+  // belong to services not built yet.)
+  setactive(uniquemutex != nullptr, true);
   // 30. Timers.
   if (setup.armtimers)
     for (QTimer& t : timers) t.start();
@@ -470,7 +475,14 @@ void VORDLG_IMPL::afterstart() {
     std::error_code ec;
     if (!fs::exists(name, ec)) core.reporterror(20, name, 0);
   }
-  // 38. The discovery announcer is not built yet.
+  // 38. The discovery announcer, announcing this build's engine code until the first pass.
+  createhello(&hello, &threadlist);
+  char own[16];
+  std::snprintf(own, sizeof own, "T_%.3s", enginecode);
+  hello->setftext(own);
+  hello->setmagic(HELLO_MAGICTAGGED);
+  hello->startsend();
+  hello->startrecv();
   logstamped("Console started");
 }
 
@@ -481,7 +493,10 @@ bool VORDLG_IMPL::configurationloop() {
   while (!passed && !closing && !stoprequested()) {
     std::string message;
     passed = configure(*parmdialog, message);
-    if (passed) break;  // the names and the scene root are settled
+    if (passed) {
+      readdawsettings();
+      break;  // the names and the scene root are settled
+    }
     if (setup.headless) {
       // Nobody can press a button: the start ends like "Manual Configuration".
       std::fprintf(stderr, "Configuration error starting %s\n%s\n",

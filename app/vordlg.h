@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "platform/namedmutex.h"
 
+class HELLOKORVO;
 class KVXCONNECT;
 class KVXCONNECT_IMPL;
 class PARMDLGCORE;
@@ -75,6 +76,8 @@ constexpr int CFGMSG_PREVIOUS = 0x400 + 401;
 constexpr int CFGMSG_FACTORY = 0x400 + 402;
 constexpr int CFGMSG_MANUAL = 0x400 + 403;
 
+// The system name of the unique-instance mutex: its holder is the active instance.
+constexpr const char* UNIQUEMUTEX = "Korvo A/V Tesk Unique Instance";
 // The unique-instance mutex's holder, null while this instance is inactive. Any thread.
 extern plat::NAMEDMUTEX* uniquemutex;
 // Whether any monitor is 480 pixels in neither direction clears it (set at start-up).
@@ -126,9 +129,25 @@ class VORDLG_IMPL final : public QDialog, public VORDLG {
   void stopsignal(int signal);
   // Every event of the application before it is delivered; true consumes it.
   bool prefilter(QObject* target, QEvent* event);
+  // Switches this instance between active and inactive: the title, the two buttons, the
+  // view windows (only the current page view shown, and only while active), the debug
+  // window's view set and, unless atstart, the console-input socket (bound with the unit
+  // positions handed over and the activity times renewed, or released); the library LEDs
+  // when active.
+  void setactive(bool active, bool atstart);
+  // Timer 2 of an inactive instance: the Coexistence key's poll, then the take-over or the
+  // instance's own close.
+  void coexistencepoll();
+  // Takes the surface over: the unique-instance mutex (a failure is traced and the instance
+  // stays inactive), setactive, every hardware output again and the work strips' pictures.
+  // True when the instance is now active.
+  bool takeover();
 
   // ---- Fields ----
   KVXCONNECT* facade = nullptr;
+  // The discovery announcer, made at the end of the start (threads in the core's list).
+  HELLOKORVO* hello = nullptr;
+  bool leaving = false;  // the coexistence poll has begun this instance's close
   std::unique_ptr<PARMDLGCORE> parmdialog;
   int viewset = 0;
   int closestate = 0;  // 0 running, 1 close requested, 2 stopping, 3 stopped
@@ -194,6 +213,14 @@ class VORDLG_IMPL final : public QDialog, public VORDLG {
 // createvordlg(out, 1001) makes the program's main window; any other identifier stores
 // null.
 void createvordlg(VORDLG** out, int identifier, SHELLSETUP setup);
+
+// The debug window's title and view-set selection (the debug window installs them; null:
+// no debug window). GUI thread.
+extern void (*debugwindowtitle)(const char* title);
+extern void (*debugselectviewset)(int viewset, bool hide, bool place);
+// The current full-screen page view's number (-1 none). The page switch keeps the current
+// page; until it installs its own, view 0 counts as the page view.
+extern int (*currentpageview)();
 
 // The main window, while one exists. GUI thread.
 extern VORDLG_IMPL* mainwindow;

@@ -3,6 +3,8 @@
 #include "core/vorthane.h"
 
 void VORTHANE::showconnectpage() {}
+void VORTHANE::showdawlist() {}
+void VORTHANE::showinfopage() {}
 void VORTHANE::showdialogpage() {}
 void VORTHANE::showippage() {}
 void VORTHANE::showparampage() {}

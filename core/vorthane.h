@@ -338,6 +338,10 @@ class VORTHANE : public COMPILERSTATE {
   // connection page, the dialog page of the page state, the network page, and the plug-in
   // parameter page and add list (showinsertpage above). Main window's or engine thread.
   void showconnectpage();
+  // The engine page's list of discovered DAWs and the info page, drawn again after a
+  // discovery pass. Main window's thread.
+  void showdawlist();
+  void showinfopage();
   void showdialogpage();
   void showippage();
   void showparampage();
@@ -457,6 +461,9 @@ class VORTHANE : public COMPILERSTATE {
   // The DAW (engine server) address in use, 0 none; whoever changes it sets
   // corethreads.engineipevent.
   std::atomic<uint32_t> dawip{0};
+  // Counter time the current DAW was last heard announcing itself (the start-up and the
+  // discovery pass write it, main window's thread).
+  std::atomic<int64_t> dawlastseen{0};
   // Host name of dawip as "Network Monitor" last looked it up (empty when none or the lookup
   // failed). Any thread; the reader gets a copy of its own.
   void setenginehostname(const char* name);

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <unistd.h>
 #include <string>
 #include <sys/socket.h>
 
@@ -109,6 +111,32 @@ void setinstancemutex(plat::NAMEDMUTEX* mutex) {
 bool activeinstance() {
   plat::NAMEDMUTEX* m = instancemutex.load(std::memory_order_acquire);
   return m && m->held();
+}
+
+int bindconsoleinput(VORTHANE& core) {
+  const int s = core.sockets[CORESOCK_CONSOLEIN];
+  if (s < 0) return 0;
+  const int err = bindudp(s, PORT_CONSOLEIN);
+  if (err != 0) {
+    errno = err;
+    tracewsaerror("bind error %d");
+    char text[64];
+    snprintf(text, sizeof text, "Console input, code %d", err);
+    core.reporterror(ERROR_BIND, text, 0);
+  }
+  return err;
+}
+
+void releaseconsoleinput(VORTHANE& core) {
+  const int s = core.sockets[CORESOCK_CONSOLEIN];
+  if (s < 0) return;
+  ::shutdown(s, SHUT_RDWR);  // wakes "Hardware In" out of its wait on the old socket
+  const int fresh = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fresh < 0) return;
+  int receivebuffer = CONSOLEIN_BUFFER;
+  ::setsockopt(fresh, SOL_SOCKET, SO_RCVBUF, &receivebuffer, sizeof receivebuffer);
+  ::dup3(fresh, s, O_CLOEXEC);
+  ::close(fresh);
 }
 
 // ---- The network start ----

@@ -44,6 +44,18 @@ bool pickhostaddress(const uint32_t* addresses, int count, uint32_t& chosen, cha
 void setinstancemutex(plat::NAMEDMUTEX* mutex);
 bool activeinstance();
 
+// The console-input socket of an instance that becomes active: bound to the console-input
+// port on the bind address. A failure traces "bind error %d" and reports error 5 ("Console
+// input, code %d"); returns 0 or the error code. Nothing (0) before the network start made
+// the socket. Main window's thread.
+int bindconsoleinput(VORTHANE& core);
+// The console-input socket of an instance that becomes inactive: shut down, so that "Hardware
+// In" lets go of it, and replaced by a fresh unbound socket under the same descriptor, so the
+// thread never meets a descriptor number used again; the port is free as soon as the thread
+// has left its wait on the old socket, which the shutdown ends at once.
+// Main window's thread.
+void releaseconsoleinput(VORTHANE& core);
+
 // The network start (installed as THREADROLES::network, run by VORTHANE::startnetwork):
 // creates the core's six sockets (false and no network when one cannot be created), binds
 // the discovery and console-input ports, writes the version and address status lines,

@@ -23,6 +23,7 @@
 #include "foundation/carray.h"
 #include "foundation/critsect.h"
 #include "foundation/hashtab.h"
+#include "foundation/sysutil.h"
 #include "core/change.h"  // CHANGE_SOURCE of the group operations
 
 class AOBJECT;
@@ -76,6 +77,10 @@ struct DAWENTRY {
   ASTRING host;              // host text
   ASTRING label;             // fourth announcement text
   ASTRING connection;        // connection name of the adapter
+  // Announced within the last 30 s before counter time now, with an address.
+  bool isrecent(int64_t now) const {
+    return address != 0 && now - lastseen < 30 * perffrequency;
+  }
 };
 constexpr int DAWTABLE_SIZE = 200;
 

@@ -5,7 +5,10 @@
 // configuration's message. The demo console builds through xmcc.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +23,11 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "app/coexist.h"
+#include "platform/namedmutex.h"
+#include "platform/registry.h"
+#include "tests/panel/peer.h"
 
 extern char** environ;
 
@@ -82,7 +90,7 @@ struct CHILD {
 };
 
 CHILD spawn(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
-            const fs::path& home) {
+            const fs::path& home, const std::vector<std::string>& extra = {}) {
   int pipefd[2];
   EXPECT_EQ(::pipe2(pipefd, O_CLOEXEC), 0);
   posix_spawn_file_actions_t actions;
@@ -92,7 +100,10 @@ CHILD spawn(const fs::path& program, const std::vector<std::string>& args, const
   std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + (home / "run").string(),
                                   "XDG_CONFIG_HOME=" + (home / "config").string(),
                                   "KVX_REGISTRY_ROOT=" + (home / "registry").string(),
-                                  "HOME=" + home.string(), "ASAN_OPTIONS=detect_leaks=1"};
+                                  "HOME=" + home.string(), "ASAN_OPTIONS=detect_leaks=1",
+                                  // broadcasts stay on the host
+                                  "KVX_NET_BROADCAST=127.255.255.255"};
+  env.insert(env.end(), extra.begin(), extra.end());
   fs::create_directories(home / "run");
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
@@ -238,6 +249,82 @@ TEST_F(TeskTest, ASecondStartOfTheSameInstanceEndsAndAnotherInstanceRunsInactive
   ASSERT_EQ(::kill(first.pid, SIGTERM), 0);
   EXPECT_EQ(other.wait(30), 0) << other.err;
   EXPECT_EQ(first.wait(30), 0) << first.err;
+}
+
+// The surface handed from a giving build (the test) to tesk: tesk starts inactive while the
+// test holds the mutex and the console-input port, takes both over when NextEngine names it,
+// and its panel outputs reach the unit whose position was handed over although the unit never
+// said it was alive. A second, inactive instance ends itself once no slot offers its build.
+TEST_F(TeskTest, TheSurfaceIsHandedOverBetweenProcesses) {
+  const int offset = -(10000 + (::getpid() % 1000) * 8);
+  const std::vector<std::string> net = {"KVX_NET_BINDADDR=127.0.0.1", "KVX_NET_PANELNET=127.10",
+                                        "KVX_NET_PORTOFFSET=" + std::to_string(offset),
+                                        "QT_QPA_PLATFORM=offscreen"};
+  const uint16_t port = uint16_t(47526 + offset);
+  // The test shares the program's registry and runtime folder.
+  ::setenv("KVX_REGISTRY_ROOT", (root / "registry").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+  fs::create_directories(root / "run");
+  auto coex = [](const char* name, const char* text) {
+    plat::REGKEY key;
+    ASSERT_TRUE(key.create(COEXISTENCEKEY));
+    key.setstring(name, text);
+  };
+  auto coexread = [](const char* name) {
+    plat::REGKEY key;
+    std::string text = "<missing>";
+    if (key.open(COEXISTENCEKEY)) key.getstring(name, text);
+    return text;
+  };
+  coex("KEY0", "tesk_thu");
+  coex("KEY1", "tesk_tlm");
+  plat::NAMEDMUTEX giver;
+  ASSERT_TRUE(giver.take("Korvo_A_V_Tesk_Unique_Instance"));  // the program's lock file
+  const int held = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);  // not inherited by tesk
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = inet_addr("127.0.0.1");
+  at.sin_port = htons(port);
+  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+
+  paneltest::PEER unit;
+  ASSERT_TRUE(unit.start("1.3", port, "127.0.0.1"));
+  unit.command("silence all on");  // the unit never reports itself alive
+
+  CHILD taker = spawn(root / "debug_thu" / "tesk", {"-pab", "-X"}, root, root, net);
+  ASSERT_TRUE(taker.waitfor(STARTED, 60)) << taker.err;
+  EXPECT_FALSE(holdssocket(taker.pid, udpinodes(port))) << "inactive: the port stays the giver's" << taker.err;
+
+  // The giver lets go of both, hands its unit positions over and names the taker.
+  ::close(held);
+  giver.release();
+  coex("HWPositions", "1=3 ");
+  const auto handed = std::chrono::steady_clock::now();
+  coex("NextEngine", "tesk_thu");
+  bool bound = false;
+  while (!bound && std::chrono::steady_clock::now() - handed < std::chrono::seconds(30)) {
+    bound = holdssocket(taker.pid, udpinodes(port));
+    if (!bound) ::usleep(2000);
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                              handed).count();
+  ASSERT_TRUE(bound) << taker.err;
+  std::printf("NextEngine written to port bound: %.1f ms\n", ms);
+  EXPECT_EQ(coexread("NextEngine"), "");
+  paneltest::JSON out = unit.waitrecord(
+      [](const paneltest::JSON& j) { return j.has("to") && j["to"].text == "1.3"; }, 20000);
+  EXPECT_TRUE(out.has("to")) << "the outputs are sent again to the handed-over unit";
+
+  // A second instance of the build runs inactive and ends itself when no slot offers it.
+  CHILD other = spawn(root / "debug_thu" / "tesk", {"-pab", "-X", "-I2"}, root, root, net);
+  ASSERT_TRUE(other.waitfor(STARTED, 60)) << other.err;
+  coex("KEY0", "");
+  EXPECT_EQ(other.wait(60), 0) << other.err;
+
+  ASSERT_EQ(::kill(taker.pid, SIGTERM), 0);
+  EXPECT_EQ(taker.wait(30), 0) << taker.err;
+  ::unsetenv("KVX_REGISTRY_ROOT");
+  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(DemoConsole, BuildsThroughXmcc) {

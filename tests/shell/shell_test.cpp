@@ -8,7 +8,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -25,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/coexist.h"
+#include "app/discovery.h"
 #include "app/parmlist.h"
 #include "app/parmtable.h"
 #include "app/shellbox.h"
@@ -33,7 +39,9 @@
 #include "config/textsource.h"
 #include "core/bindview.h"
 #include "core/vorthane.h"
+#include "foundation/enginekinds.h"
 #include "foundation/mailslot.h"
+#include "links/hellokorvo.h"
 #include "foundation/records.h"
 #include "views/views.h"
 #include "foundation/sysutil.h"
@@ -42,7 +50,9 @@
 #include "platform/mailslot.h"
 #include "platform/msgbox.h"
 #include "platform/namedmutex.h"
+#include "platform/netif.h"
 #include "platform/registry.h"
+#include "tests/support/eventually.h"
 #include "tests/support/freshstate.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +127,11 @@ class SHELL : public FRESHSTATE {
     fs::current_path(root);
     ::setenv("KVX_REGISTRY_ROOT", (root / "registry").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    // Every socket of the window on loopback, on ports of this process's own.
+    ::setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
+    ::setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);
+    ::setenv("KVX_NET_PANELNET", "127.10", 1);
+    ::setenv("KVX_NET_PORTOFFSET", std::to_string(1000 + (::getpid() % 1000) * 8).c_str(), 1);
     {
       std::lock_guard<std::mutex> hold(tracedlock);
       traced.clear();
@@ -138,6 +153,9 @@ class SHELL : public FRESHSTATE {
     fs::current_path(before);
     ::unsetenv("KVX_REGISTRY_ROOT");
     ::unsetenv("XDG_RUNTIME_DIR");
+    for (const char* v : {"KVX_NET_BINDADDR", "KVX_NET_BROADCAST", "KVX_NET_PANELNET",
+                          "KVX_NET_PORTOFFSET"})
+      ::unsetenv(v);
     fs::remove_all(root);
     FRESHSTATE::TearDown();
   }
@@ -515,7 +533,8 @@ TEST_F(STARTED, AnEndedToolBringsBackTheSystemPage) {
   if (child == 0) ::_exit(0);
   thecore->touchpanelprocess = child;
   consolestate.page = 37;
-  ::usleep(50000);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);  // ended, not reaped
   window->ontimer(0);
   EXPECT_EQ(thecore->touchpanelprocess.load(), 0);
   EXPECT_EQ(consolestate.page, 1);
@@ -707,3 +726,346 @@ TEST(ShellBox, DefaultButtons) {
 
 // Qt's font setup keeps fontconfig's caches for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+// ---- DAW discovery and choice ----
+
+namespace {
+
+// The announcer's table as the discovery pass reads it.
+class FAKEHELLO : public HELLOKORVO {
+ public:
+  void startsend() override {}
+  void startrecv() override {}
+  void setsendinterval(int) override {}
+  void setadapterinterval(int) override {}
+  void setport(uint16_t) override {}
+  void setmagic(uint16_t) override {}
+  bool setftext(const char* text) override {
+    ftext = text;
+    return true;
+  }
+  bool setqtext(const char*) override { return true; }
+  void clear() override { hosts.clear(); }
+  bool getentry(int index, HELLOKORVOENTRY3& out) override {
+    if (index < 0 || size_t(index) >= hosts.size()) return false;
+    out = hosts[size_t(index)];
+    return true;
+  }
+  void stop() override {}
+  bool stopped() override { return true; }
+
+  // A host with one adapter (or two) that announces text and was heard agems ago.
+  HELLOKORVOENTRY3& add(const char* host, const char* text, const char* address, uint8_t mac,
+                        int64_t agems = 0) {
+    HELLOKORVOENTRY3 e;
+    e.host = host;
+    e.ftext = text;
+    e.count = 1;
+    e.address[0] = inet_addr(address);
+    e.mask[0] = inet_addr("255.255.0.0");
+    e.mac[0][0] = 0x02;
+    e.mac[0][5] = mac;
+    e.descriptiontext = std::string("label ") + host;
+    e.connections[0] = "eth0";
+    e.age = agems;
+    hosts.push_back(e);
+    return hosts.back();
+  }
+  std::vector<HELLOKORVOENTRY3> hosts;
+  std::string ftext;
+};
+
+bool localadapters(std::vector<HELLOADAPTER>& list) {
+  HELLOADAPTER panel, own;
+  panel.address = inet_addr("127.10.0.1");  // the panel network comes first and is passed over
+  panel.mask = inet_addr("255.255.0.0");
+  own.address = inet_addr("127.20.0.5");
+  own.mask = inet_addr("255.255.0.0");
+  list = {panel, own};
+  return true;
+}
+
+int saves = 0;
+void countsave() { saves++; }
+
+std::string setup_(const char* entry) {
+  plat::REGKEY key;
+  std::string text;
+  if (key.open(std::string("Software\\Korvo AV Tesk\\") + buildname + "\\SETUP"))
+    key.getstring(entry, text);
+  return text;
+}
+void setupdword(const char* entry, uint32_t value) {
+  plat::REGKEY key;
+  ASSERT_TRUE(key.create(std::string("Software\\Korvo AV Tesk\\") + buildname + "\\SETUP"));
+  key.setdword(entry, value);
+}
+
+}  // namespace
+
+TEST(DAWDISCOVERY, AnnouncedEngineKinds) {
+  const struct {
+    const char* text;
+    uint32_t types;
+  } cases[] = {
+      {"E_THU(1);E_HUI(2)", 0x900},
+      {"E_PMX(x)", 0x8},
+      {"E_THU", 0},
+      {"E_THU();ZZ;E_HUI()", 0x800},
+      {"E_THU('it''s, quoted)',x);E_HUI()", 0x900},
+      {"X_THU();E_OSC()", 0x4000},
+      {"E_THU(1)", 0x800},
+      {"E_MONITOR();E_ZEMBO();E_NOPE()", 0x3},
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(announcedtypes(c.text), c.types) << c.text;
+}
+
+class DISCOVERY : public STARTED {
+ protected:
+  void SetUp() override {
+    STARTED::SetUp();
+    hellohooks.adapters = localadapters;
+    saves = 0;
+    consolestate.dawcount = 0;
+  }
+  void TearDown() override {
+    hellohooks = HELLOHOOKS{};
+    STARTED::TearDown();
+  }
+  void pass() { discoverypass(*thecore, hello, fakenow, countsave); }
+  FAKEHELLO hello;
+};
+
+TEST_F(DISCOVERY, TheAutomaticChoiceMovesOnAfterTheDawFellSilent) {
+  ASSERT_EQ(ownenginebit(), 0x800u);
+  thecore->dawip = inet_addr("127.20.0.7");
+  thecore->dawlastseen = fakenow;
+  hello.add("DAWA", "E_THU(1)", "127.20.0.7", 7);
+  hello.add("DAWB", "E_THU(1);E_HUI(2)", "127.20.0.8", 8);
+  hello.add("MIXER", "E_PMX(1)", "127.20.0.9", 9);
+  hello.add("CONSOLE2", "T_THU(127.20.0.7)", "127.20.0.11", 11);
+  HELLOKORVOENTRY3& twice = hello.add("DAWC", "E_THU(1)", "127.20.0.12", 12);
+  twice.count = 2;
+  twice.address[1] = inet_addr("127.10.3.4");  // in the panel network: never in the table
+  twice.mac[1][5] = 13;
+  pass();
+  ASSERT_EQ(consolestate.dawcount, 4);
+  EXPECT_EQ(consolestate.dawtable[1].types, 0x900u);
+  EXPECT_EQ(consolestate.dawtable[2].types, 0x8u);
+  EXPECT_EQ(consolestate.dawtable[1].samesubnet, 1);
+  EXPECT_STREQ(static_cast<const char*>(consolestate.dawtable[1].label), "label DAWB");
+  EXPECT_STREQ(static_cast<const char*>(consolestate.dawtable[1].connection), "eth0");
+  for (int n = 0; n < consolestate.dawcount; n++)
+    EXPECT_NE(consolestate.dawtable[n].address, inet_addr("127.10.3.4"));
+  EXPECT_EQ(hello.ftext.rfind("T_THU(127.20.0.7)", 0), 0u) << hello.ftext;
+
+  // DAWA is heard for the last time now; its record still counts while at most 30 s old.
+  const int64_t last = fakenow;
+  hello.hosts.erase(hello.hosts.begin() + 4);  // the others keep announcing
+  for (int step = 1; step <= 25; step++) {
+    fakenow = last + seconds(2.5 * step);
+    hello.hosts[0].age = (fakenow - last) / (perffrequency / 1000);
+    pass();
+    SCOPED_TRACE(step);
+    if (fakenow - last <= seconds(60)) {
+      ASSERT_EQ(thecore->dawip.load(), inet_addr("127.20.0.7")) << "still the silent DAW";
+    } else {
+      EXPECT_EQ(thecore->dawip.load(), inet_addr("127.20.0.8")) << "62.5 s after its last";
+      break;
+    }
+  }
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(consoleoptions.dawip, inet_addr("127.20.0.8"));
+  EXPECT_EQ(setup_("DAWIP"), "127.20.0.8");
+  EXPECT_EQ(setup_("DAWMAC"), "02:00:00:00:00:08");
+  EXPECT_TRUE(contains(tracedtext(), "Status 11: 127.20.0.8"));
+  EXPECT_EQ(hello.ftext.rfind("T_THU(127.20.0.8)", 0), 0u) << hello.ftext;
+  pass();
+  EXPECT_EQ(saves, 1) << "no change, no save";
+}
+
+TEST_F(DISCOVERY, ManualFollowsTheChosenMacAndFixedNeverMoves) {
+  setupdword("DAWCHOICE", 1);
+  ASSERT_EQ(getdawchoice(), 1);
+  consoleoptions.dawmac = int64_t(0x080000000002ull);  // 02:00:00:00:00:08
+  thecore->dawip = inet_addr("127.20.0.8");
+  thecore->dawlastseen = fakenow;
+  hello.add("DAWA", "E_THU(1)", "127.20.0.7", 7);
+  hello.add("DAWB", "E_THU(1)", "127.20.0.18", 8);  // the chosen MAC at a new address
+  pass();
+  EXPECT_EQ(thecore->dawip.load(), inet_addr("127.20.0.18"));
+  EXPECT_EQ(saves, 1);
+
+  setupdword("DAWCHOICE", 2);
+  thecore->dawip = 0;
+  pass();
+  fakenow += seconds(100);
+  pass();
+  EXPECT_EQ(thecore->dawip.load(), 0u) << "fixed: discovery never moves it";
+  consoleoptions.engineip = inet_addr("127.20.0.99");
+  startdaw(*thecore);
+  EXPECT_EQ(thecore->dawip.load(), inet_addr("127.20.0.99"));
+}
+
+TEST_F(DISCOVERY, TheTableHolds200Adapters) {
+  for (int n = 0; n < 201; n++) {
+    HELLOKORVOENTRY3& e = hello.add(("H" + std::to_string(n)).c_str(), "E_HUI(1)", "127.20.1.1", 0);
+    e.mac[0][4] = uint8_t(n >> 8);
+    e.mac[0][5] = uint8_t(n);
+    e.address[0] = htonl(0x7F140000u + uint32_t(n) + 1);
+  }
+  pass();
+  EXPECT_EQ(consolestate.dawcount, DAWTABLE_SIZE);
+  EXPECT_EQ(consolestate.dawtable[199].physical[5], 199);
+  for (int n = 0; n < consolestate.dawcount; n++) EXPECT_NE(consolestate.dawtable[n].host, "H200");
+}
+
+TEST_F(DISCOVERY, TheProfileValuesAreRead) {
+  plat::REGKEY key;
+  ASSERT_TRUE(key.create(std::string("Software\\Korvo AV Tesk\\") + buildname + "\\SETUP"));
+  key.setstring("DAWIP", "127.20.0.8");
+  key.setstring("DAWMAC", "1:2:3:4:5:6:7:8:9");
+  readdawsettings();
+  EXPECT_EQ(consoleoptions.dawip, inet_addr("127.20.0.8"));
+  EXPECT_EQ(uint64_t(consoleoptions.dawmac), 0x060504030201ull);
+  key.setstring("DAWIP", "");
+  key.setstring("DAWMAC", "ab:cd");
+  readdawsettings();
+  EXPECT_EQ(consoleoptions.dawip, 0u);
+  EXPECT_EQ(uint64_t(consoleoptions.dawmac), 0xCDABull);
+}
+
+// ---- Coexistence of builds ----
+
+namespace {
+
+void coexvalue(const char* name, const char* text) {
+  plat::REGKEY key;
+  ASSERT_TRUE(key.create(COEXISTENCEKEY));
+  if (text == nullptr)
+    key.deletevalue(name);
+  else
+    key.setstring(name, text);
+}
+std::string coexread(const char* name) {
+  plat::REGKEY key;
+  std::string text = "<missing>";
+  if (key.open(COEXISTENCEKEY)) key.getstring(name, text);
+  return text;
+}
+
+}  // namespace
+
+TEST(COEXISTENCE, MaxEnginesAndTheWelcomeRules) {
+  const struct {
+    const char* text;
+    int max;
+  } maxima[] = {{nullptr, 2}, {"", 2}, {"1", 1}, {"5", 4}, {"x", 1}, {"0", 1}, {"3", 3}};
+  for (const auto& m : maxima) {
+    std::string text = m.text != nullptr ? m.text : "";
+    EXPECT_EQ(coexmaxengines(m.text != nullptr ? &text : nullptr), m.max) << text;
+  }
+}
+
+class COEX : public SHELL {
+ protected:
+  // An inactive tesk_thu: the test holds the unique-instance mutex as the other build.
+  VORDLG_IMPL& startinactive(std::vector<std::string> args = {}) {
+    EXPECT_TRUE(giver.take(mutexfilename(UNIQUEMUTEX).c_str()));
+    VORDLG_IMPL& w = make(setup(std::move(args)));
+    EXPECT_TRUE(w.initialise()) << tracedtext();
+    EXPECT_EQ(uniquemutex, nullptr);
+    return w;
+  }
+  plat::NAMEDMUTEX giver;
+};
+
+TEST_F(COEX, TheSlotsDecideWhetherAnInactiveBuildStays) {
+  struct CASE {
+    const char* max;
+    const char* key0;
+    const char* key1;
+    bool stays;
+  };
+  const CASE cases[] = {
+      {nullptr, "tesk_thu", "tesk_tlm", true},  {nullptr, "tesk_tlm", "tesk_thu", true},
+      {"1", "tesk_tlm", "tesk_thu", false},    {nullptr, "tesk_tlm", "", false},
+      {"4", "TESK_THU", "tesk_tlm", false},    {"x", "tesk_thu", nullptr, true},
+  };
+  for (const CASE& c : cases) {
+    coexvalue("MaxEngines", c.max);
+    coexvalue("KEY0", c.key0);
+    coexvalue("KEY1", c.key1);
+    EXPECT_EQ(coexpoll("tesk_thu"), c.stays ? COEX_STAY : COEX_LEAVE)
+        << (c.max ? c.max : "-") << " " << c.key0 << " " << (c.key1 ? c.key1 : "-");
+  }
+  ASSERT_TRUE(plat::regdeletekey(COEXISTENCEKEY));
+  EXPECT_EQ(coexpoll("tesk_thu"), COEX_NOKEY);
+}
+
+TEST_F(COEX, AnInactiveBuildShowsItsStateAndClosesWhenNoLongerOffered) {
+  coexvalue("KEY0", "tesk_thu");
+  coexvalue("KEY1", "tesk_tlm");
+  VORDLG_IMPL& w = startinactive({"-I3"});
+  const std::string version = programversion;
+  EXPECT_EQ(w.windowTitle().toStdString(),
+            std::string("Korvo AV [") + enginename + " " + version + "] (3)");
+  EXPECT_TRUE(w.configurebutton->isHidden());
+  EXPECT_TRUE(w.debugbuttonwidget->isHidden());
+  w.ontimer(2);
+  pump();
+  EXPECT_EQ(w.closestate, 0) << "still offered";
+  coexvalue("KEY0", "tesk_nue");
+  w.ontimer(2);
+  pump();
+  EXPECT_EQ(w.closestate, 1) << "closes without asking";
+  EXPECT_TRUE(boxes.empty());
+  finishclose();
+  EXPECT_TRUE(w.ended);
+}
+
+TEST_F(COEX, TheTakeOverBindsTheInputAndTakesTheUnitPositions) {
+  coexvalue("KEY0", "tesk_thu");
+  VORDLG_IMPL& w = startinactive();
+  // The giver still holds the mutex: the take-over waits, NextEngine is used up.
+  coexvalue("NextEngine", "tesk_thu");
+  w.ontimer(2);
+  EXPECT_EQ(uniquemutex, nullptr);
+  EXPECT_EQ(coexread("NextEngine"), "");
+  EXPECT_TRUE(contains(tracedtext(), "staying inactive"));
+
+  // The giver lets go, but its port is still bound: error 5 with the bind error.
+  giver.release();
+  const int blocker = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = inet_addr("127.0.0.1");
+  at.sin_port = htons(plat::netport(47526));
+  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  coexvalue("HWPositions", "1=3 2=0 16=5 ");
+  coexvalue("NextEngine", "tesk_thu");
+  fakenow += seconds(1);
+  w.ontimer(2);
+  ::close(blocker);
+  ASSERT_NE(uniquemutex, nullptr);
+  EXPECT_EQ(coexread("NextEngine"), "");
+  EXPECT_TRUE(contains(tracedtext(), "Console error 5: Console input, code 98")) << tracedtext();
+  EXPECT_EQ(w.windowTitle().toStdString(),
+            std::string("Korvo AV for ") + enginename + " " + programversion);
+  EXPECT_FALSE(w.configurebutton->isHidden());
+  EXPECT_EQ(thecore->groupunit[1].load(), 3);
+  EXPECT_EQ(thecore->groupalive[1].load(), fakenow);
+  EXPECT_EQ(thecore->groupunit[2].load(), 0) << "a unit of 0 is not taken";
+  EXPECT_EQ(thecore->lastalive.load(), fakenow);
+
+  // Going inactive again frees the port at once; becoming active binds it.
+  w.setactive(false, false);
+  const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+  EXPECT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << errno;
+  ::close(probe);
+  w.setactive(true, false);
+  const int again = ::socket(AF_INET, SOCK_DGRAM, 0);
+  EXPECT_NE(::bind(again, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << "bound by the window";
+  ::close(again);
+}
