@@ -394,20 +394,22 @@ bool banklocked() {
 
 }  // namespace
 
-void CONSOLESTATE::stepbank(int layer, int step) {
-  if (thecore == nullptr) return;
+bool CONSOLESTATE::stepbank(int layer, int step) {
+  if (thecore == nullptr) return false;
   // The step and the assignments it makes hold the console lock; the selection that an
   // injected strip's step ends with runs after it, so it tells the engine and the pages
   // with the lock released.
   AOBJECT_SCHAN* selectafter = nullptr;
+  bool changed = false;
   {
     SCOPEDLOCK hold(thecore->consolelock);
-    selectafter = stepbanklocked(layer, step);
+    selectafter = stepbanklocked(layer, step, &changed);
   }
   if (selectafter != nullptr) selectafter->select(SRC_UI);
+  return changed;
 }
 
-AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step) {
+AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step, bool* changed) {
   if (layer != 8) bankstep = layer;
   if (bankstep == 8) bankstep = 0;
   // The layer offsets hold eight layers; any other layer number steps nothing.
@@ -423,6 +425,7 @@ AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step) {
     if (!banklocked()) first = keepinwindow(*this, first, 1);
     AOBJECT_SCHAN* chan = stripchannel(firstsectionstrip(first));
     if (chan != nullptr) {
+      if (changed != nullptr && subvalue(group, "SELNO") != chan->index) *changed = true;
       if (AOBJECT* selno = submember(group, "SELNO")) selno->change(chan->index, SRC_UI);
       if (AOBJECT* seltype = submember(group, "SELTYPE")) {
         seltype->change(chan->chantype(), SRC_UI);
@@ -463,6 +466,7 @@ AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step) {
   for (int s = 0; s < strips; s++) {
     if (injectedcount != 0 ? s != injected : subvalue(workstripat(s), "HOLD") != 0) continue;
     AOBJECT_SCHAN* chan = stripchannel(firstsectionstrip(first));
+    if (changed != nullptr && workchannel(workstripat(s)) != chan) *changed = true;
     if (chan != nullptr) {
       assignstrip(chan->chantype(), chan->index, s, 0, 0, 0);
     } else {
