@@ -74,14 +74,16 @@ int64_t freshticks() { return FRESH_SECONDS * perffrequency; }
 
 }  // namespace
 
-void AOBJECT_VERSION::input(int32_t raw, double, double) {
+void AOBJECT_VERSION::input(int32_t raw, double factor, double offset) {
+  AOBJECT_HWREQUEST::input(raw, factor, offset);
   AOBJECT_ACTIVE* a = toactive(parent);
   if (a == nullptr || index < 0 || index >= VERSION_WORDS) return;
   a->versiontime[index] = actionclock();
   a->version[index] = raw;
 }
 
-void AOBJECT_ACTSTATE::input(int32_t raw, double, double) {
+void AOBJECT_ACTSTATE::input(int32_t raw, double factor, double offset) {
+  AOBJECT::input(raw, factor, offset);
   AOBJECT_ACTIVE* a = toactive(parent);
   if (a == nullptr) return;
   const int64_t now = actionclock();

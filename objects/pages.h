@@ -20,7 +20,8 @@ class AOBJECT_ACTIVE : public AOBJECT {
 class AOBJECT_ACTSTATE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ACTSTATE)
-  // The panel's sign of life (behaviour/panelreports.cpp): its ACTIVE parent's last-seen
+  // The value as any input takes it; then the panel's sign of life
+  // (behaviour/panelreports.cpp): its ACTIVE parent's last-seen
   // time, and while its version has not been reported too old, the status line, the
   // version table and the lower panel's options from the fresh version words. "Hardware
   // In" thread.

@@ -49,7 +49,7 @@ class PanelReports : public ACTIONTREE {
     const int64_t now = actionnow;
     actionnow = now - int64_t(ago * double(perffrequency));
     int k = 0;
-    for (int32_t v : values) version(panel, element, k++)->input(v, 0, 0);
+    for (int32_t v : values) version(panel, element, k++)->input(v, 1.0, 0.0);
     actionnow = now;
   }
   // Version element k of the panel's ACTIVE element (an unnumbered ACTIVE has one).
@@ -61,7 +61,7 @@ class PanelReports : public ACTIONTREE {
   }
   void state(const char* panel, int element, int32_t v) {
     std::string path = std::string(panel) + "/ACTIVE/STATE";
-    object(path.c_str(), element)->input(v, 0, 0);
+    object(path.c_str(), element)->input(v, 1.0, 0.0);
   }
   AOBJECT_ACTIVE* active(const char* panel, int element = 0) {
     std::string path = std::string(panel) + "/ACTIVE";
@@ -119,13 +119,13 @@ TEST_F(PanelReports, StaleWordsReportNothing) {
 
 TEST_F(PanelReports, PanelsWithoutANameGoByTheirTraceNameAndElementFiveIsIgnored) {
   words("HKILPANEL", 0, {1, 3, 0, 0});
-  version("HKILPANEL", 0, 4)->input(9, 0, 0);
+  version("HKILPANEL", 0, 4)->input(9, 1.0, 0.0);
   state("HKILPANEL", 0, 1);
   const std::string line = take();
   EXPECT_EQ(line.rfind("Status 12: ", 0), 0u) << line;
   EXPECT_NE(line.find("HKILPANEL"), std::string::npos) << line;
   EXPECT_NE(line.find(" 1 : 1.3.0.0"), std::string::npos) << line;
-  object("FADERPANEL/ACTIVE/VERSION", 0, 5)->input(7, 0, 0);
+  object("FADERPANEL/ACTIVE/VERSION", 0, 5)->input(7, 1.0, 0.0);
   for (int32_t w : active("FADERPANEL")->version) EXPECT_EQ(w, 0);
 }
 
@@ -150,7 +150,7 @@ TEST_F(PanelReports, LowerPanelFirmwareSetsThePickupAndLayerOptions) {
     consoleoptions.panref = r.pickup ? 0 : 1;  // always a change
     pan->caught = 5;
     words("ANCIL/LOWER", 0, {1, r.minor, r.build, 0});
-    version("ANCIL/LOWER", 0, 4)->input(r.word4 < 0 ? 0 : r.word4, 0, 0);
+    version("ANCIL/LOWER", 0, 4)->input(r.word4 < 0 ? 0 : r.word4, 1.0, 0.0);
     if (r.word4 < 0) active("ANCIL/LOWER")->versiontime[4] = actionnow - 11 * perffrequency;
     state("ANCIL/LOWER", 0, 1);
     const std::string what = "1." + std::to_string(r.minor) + "." + std::to_string(r.build) +
