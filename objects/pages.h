@@ -9,10 +9,11 @@
 class AOBJECT_ACTIVE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ACTIVE)
-  int64_t lastseen = 0;         // counter time of the panel's last state input
+  // Written by "Hardware In", read by the key and strip threads: atomic.
+  ATOMICFIELD<int64_t> lastseen = 0;   // counter time of the panel's last state input
   int64_t alivetime = 0;        // counter time of the panel's last alive message
   uint8_t reported = 0;         // the panel's version was reported too old
-  uint32_t firmware = 0;        // major x 1000 + minor, 0 while stale
+  ATOMICFIELD<uint32_t> firmware = 0;  // major x 1000 + minor, 0 while stale
   int32_t version[5] = {};      // version words
   int64_t versiontime[5] = {};  // counter time each version word arrived
 };

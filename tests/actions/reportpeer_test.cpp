@@ -34,6 +34,8 @@ class PanelReportPeerMT : public PANELFIXTURE {
       ASSERT_TRUE(eventually([&] { return last->getvalue() == want; }));
     }
     AOBJECT_ACTIVE* a = toactive(object("FADERPANEL/ACTIVE"));
+    // One tick on, so the state's arrival shows in the last-seen time.
+    fakenow = fakenow + 1;
     const int64_t seen = a->lastseen;
     peer.command("alive 1.24 " + std::to_string(state));
     ASSERT_TRUE(eventually([&] { return a->lastseen != seen; }));
