@@ -449,7 +449,10 @@ TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
   std::set<std::string> seen;
   // The monitor volume sum takes only engine reports: a change from anywhere else sets
   // nothing.
-  const std::set<std::string> engineonly = {"AOBJECT_VOLSUM"};
+  // The action keys act by their dictionary type, the transport keys only as XPORT/CTRL/KEY:
+  // a probe of neither stores nothing either.
+  const std::set<std::string> engineonly = {"AOBJECT_VOLSUM", "AOBJECT_ACTION",
+                                            "AOBJECT_MULTIACTION"};
 #define HOP_ROW(CLASS)                                                          \
   {                                                                             \
     int hops = 1;                                                               \
