@@ -26,6 +26,7 @@
 #include "objects/mirror.h"
 #include "objects/select.h"
 #include "objects/workassign.h"
+#include "scenes/syspages.h"
 #include "objects/encoder.h"
 #include "objects/optionshow.h"
 #include "platform/ticks.h"
@@ -111,6 +112,9 @@ SHELLHOOKS teskhooks() {
   h.parminfo = hookparminfo;
   h.getparm = hookgetparm;
   h.setparm = hooksetparm;
+  h.pagecommand = [](char key) {
+    if (thecore != nullptr) thecore->pagecommand(key);
+  };
   return h;
 }
 
@@ -221,6 +225,7 @@ void installroles(VORTHANE& core) {
   installlinks(core.corethreads.roles);
   if (core.enginecreator == nullptr) core.enginecreator = RegisterHuiEngine;
   installengineservices();
+  installsyspages(core);
 }
 
 void installengineservices() {
