@@ -14,6 +14,7 @@
 
 #include "app/kvxconnect.h"
 #include "hui/huiengine.h"
+#include "hui/huimanager.h"
 #include "app/parmdlg.h"
 #include "core/vorthane.h"
 #include "config/comperr.h"
@@ -226,6 +227,10 @@ void installroles(VORTHANE& core) {
   if (core.enginecreator == nullptr) core.enginecreator = RegisterHuiEngine;
   installengineservices();
   installsyspages(core);
+  // The HUI manager's reports go to the console error list.
+  SetHuiErrorReport([](int code, const char* text, int replace) {
+    if (thecore != nullptr) thecore->reporterror(code, text, replace);
+  });
 }
 
 void installengineservices() {
