@@ -6,6 +6,7 @@
 #include "core/syslists.h"
 #include "core/vorthane.h"
 #include "foundation/sysutil.h"
+#include "foundation/trace.h"
 
 namespace {
 
@@ -130,11 +131,14 @@ int64_t VORTHANE::listnow() const {
 
 void VORTHANE::reporterror(int code, const char* text, int replace) {
   const bool added = errorlist.report(code, text, replace != 0, false, listnow());
+  // A new entry goes to the trace too; a refresh only renews the time.
+  if (added) tracelocked("Console error %d: %.512s", code, text != nullptr ? text : "");
   // The lamps and pages are set with no list lock held.
   if (PAGEIFACE* p = pages.load(std::memory_order_acquire)) p->errorschanged(code, added, true);
 }
 
 void VORTHANE::clearerror(int code) {
   errorlist.clear(code);
+  tracelocked("Console error %d cleared", code);
   if (PAGEIFACE* p = pages.load(std::memory_order_acquire)) p->errorschanged(code, false, false);
 }
