@@ -14,6 +14,7 @@
 
 #include "app/kvxconnect.h"
 #include "hui/huiengine.h"
+#include "hui/huimanager.h"
 #include "app/parmdlg.h"
 #include "core/vorthane.h"
 #include "config/comperr.h"
@@ -26,6 +27,7 @@
 #include "objects/mirror.h"
 #include "objects/select.h"
 #include "objects/workassign.h"
+#include "scenes/syspages.h"
 #include "objects/encoder.h"
 #include "objects/optionshow.h"
 #include "platform/ticks.h"
@@ -111,6 +113,9 @@ SHELLHOOKS teskhooks() {
   h.parminfo = hookparminfo;
   h.getparm = hookgetparm;
   h.setparm = hooksetparm;
+  h.pagecommand = [](char key) {
+    if (thecore != nullptr) thecore->pagecommand(key);
+  };
   return h;
 }
 
@@ -221,6 +226,11 @@ void installroles(VORTHANE& core) {
   installlinks(core.corethreads.roles);
   if (core.enginecreator == nullptr) core.enginecreator = RegisterHuiEngine;
   installengineservices();
+  installsyspages(core);
+  // The HUI manager's reports go to the console error list.
+  SetHuiErrorReport([](int code, const char* text, int replace) {
+    if (thecore != nullptr) thecore->reporterror(code, text, replace);
+  });
 }
 
 void installengineservices() {

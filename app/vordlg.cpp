@@ -40,6 +40,7 @@
 #include "objects/workeq.h"
 #include "objects/consolestate.h"
 #include "objects/optionshow.h"
+#include "scenes/syspages.h"
 #include "platform/mailslot.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
@@ -174,6 +175,9 @@ VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(g
   static const VIEWHOST viewhost{[]() -> QWidget* { return mainwindow; },
                                  [] { return uniquemutex != nullptr; }};
   installviewfactories(viewhost);
+  pagehooks.saveparms = [] {
+    if (mainwindow != nullptr) mainwindow->saveparms();
+  };
   installshellviews();
 
   const int fd = installstopsignals();
@@ -211,7 +215,10 @@ VORDLG_IMPL::~VORDLG_IMPL() {
   setcommandmailslot(nullptr);
   controlmailslot.close();
   if (uniquemutex == &uniqueholder) uniquemutex = nullptr;
-  if (mainwindow == this) mainwindow = nullptr;
+  if (mainwindow == this) {
+    mainwindow = nullptr;
+    pagehooks.saveparms = nullptr;
+  }
   if (shellhooks() == &windowhooks) setshellhooks(nullptr);
 }
 

@@ -49,6 +49,7 @@ VORTHANE::~VORTHANE() {
   enginehost.stopthreads();
   threadlist.stopping.store(0, std::memory_order_release);
   delete engine.exchange(nullptr, std::memory_order_acq_rel);
+  delete pages.exchange(nullptr, std::memory_order_acq_rel);
   for (int& s : sockets) {
     if (s >= 0) ::close(s);
     s = -1;

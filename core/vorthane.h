@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "config/compstate.h"
 #include "core/bindengine.h"
@@ -20,6 +21,8 @@
 #include "core/devices.h"
 #include "core/enginehost.h"
 #include "core/engineiface.h"
+#include "core/pageiface.h"
+#include "core/syslists.h"
 #include "core/readyflag.h"
 #include "core/workqueue.h"
 #include "foundation/carray.h"
@@ -171,11 +174,19 @@ class VORTHANE : public COMPILERSTATE {
   // starttime (counter ticks) over the channel's fade (pan) time. False for a bad path;
   // true otherwise, also for a line without "=". The settings reader's thread.
   bool queuebypath(int64_t starttime, const char* line);
-  // The console error list: enters or refreshes the entry of the code (replace: the text of
-  // an existing entry is replaced). Any thread.
+  // ---- The error and status lists (core/syslists.h) ----
+  // Any thread; the list's lock is a leaf, so a caller may hold the console lock. The page
+  // layer then sets the library lamp and redraws the pages with no list lock held.
+  // The console error list: enters or refreshes the entry of the code (replace: the first
+  // entry of the code with another text is taken for the new one).
   void reporterror(int code, const char* text, int replace);
-  // Removes the error list's entries of the code. Any thread.
+  // Removes the error list's entries of the code.
   void clearerror(int code);
+  ENTRYLIST errorlist;
+  ENTRYLIST statuslist;
+  // The lists' clock (perfcounter when null); tests install their own.
+  std::atomic<int64_t (*)()> listclock{nullptr};
+  int64_t listnow() const;
 
   // ---- Console state text (sinks in objects/statetext.h; built with the object layer) ----
   // The caller's thread (main window, set change, cue store and recall); the caller opens
@@ -258,11 +269,27 @@ class VORTHANE : public COMPILERSTATE {
   // Console-lock rules of the setter; behaviour and timer threads.
   void tmtrclear(bool closeundo);
 
-  // ---- System pages used by the page reset ----
-  // Resets the system page's buttons and labels. Main window or behaviour thread.
+  // ---- System pages (core/pageiface.h): each calls the installed page layer, or does
+  // nothing while none is installed. Main window, behaviour, engine and utility threads. ----
+  // The page layer the program installs before the start; the core owns it (a later
+  // install deletes the one before; no thread may be using the pages then). Null: none.
+  std::atomic<PAGEIFACE*> pages{nullptr};
+  void installpages(PAGEIFACE* layer);
+  // Resets the system page's buttons and labels.
   void resetsyspage();
-  // Switches the full-screen page to the page number. Main window or behaviour thread.
+  // Switches the full-screen page to the page view of the type.
   void showpage(int page);
+  // The debug window's page commands ('f' show all views, 'v' hide them, 'h' redraw).
+  void pagecommand(char command);
+  // Draw the errors page and the info page.
+  void showerrorpage();
+  void showinfopage();
+  // Draw the mix and aux bus-format pages, the mic page (reset: it becomes the active
+  // parameter's page) and the machine page.
+  void showmixformat();
+  void showauxformat();
+  void showmicpage(bool reset);
+  void showmachinepage();
   // ---- Key and page services of the behaviour (bodies with the behaviour) ----
   // Set by the system-page option keys; the page code saves the parameters when the options
   // page is left and clears it. Any thread.
@@ -477,8 +504,11 @@ class VORTHANE : public COMPILERSTATE {
   // stopallthreads on threadlist; true when all ended. Main window's thread at shutdown;
   // the core may be deleted only after true.
   bool stopthreads();
-  // The status list: adds or refreshes the line of the code (replace: its text is replaced).
+  // The status list: adds or refreshes the line of the code (replace: the last line of the
+  // code with another text is taken for the new one); clearstatus removes the code's lines.
+  // Any thread (the list's lock is a leaf).
   void setstatus(int code, const char* text, int replace);
+  void clearstatus(int code);
   // ---- Start-up: the core's own threads, the configuration symbols, the devices ----
   // Main window's thread. Every thread the core starts, by role, with the registration
   // record of their bodies (corethreads.roles, filled by the program before init). The
@@ -511,11 +541,15 @@ class VORTHANE : public COMPILERSTATE {
   // compiler cursor at the text first. Throws 18 like definesymbol.
   void definevalue(const char* name, const char* value);
 
-  // ---- Recorder strip map (used by the group operations) ----
+  // ---- Recorder strip map (core/pageiface.h) ----
   // Rebuilds the strip map of each recorder surface (240 entries per surface, only the
-  // first strip of each group) after a group change. The map's owner, the scene and page
-  // logic, is not built yet: for now this does nothing. Threads of the group operations.
+  // first strip of each group) after a group change, through the page layer, and publishes
+  // it whole. Threads of the group operations.
   void buildorvmap();
+  // Publishes a new map (the old one lives on while a reader holds it) and gives the map
+  // published last (null before the first). Any thread; orvmaplock is a leaf.
+  void setorvmap(std::shared_ptr<const ORVMAP> map);
+  std::shared_ptr<const ORVMAP> getorvmap() const;
 
   // ---- The active encoder parameter's share of the core ----
   // Plug-in descriptors by number; read and written under the console lock.
@@ -546,6 +580,8 @@ class VORTHANE : public COMPILERSTATE {
  private:
   CRITSECT enginehostlock;  // enginehostname
   ASTRING enginehostname;
+  mutable CRITSECT orvmaplock;  // orvmap
+  std::shared_ptr<const ORVMAP> orvmap;
 };
 
 // The one core object, set by its creator; not used after shutdown.
