@@ -4,7 +4,6 @@
 
 void VORTHANE::showconnectpage() {}
 void VORTHANE::showdawlist() {}
-void VORTHANE::showinfopage() {}
 void VORTHANE::showdialogpage() {}
 void VORTHANE::showippage() {}
 void VORTHANE::showconfigpage() {}

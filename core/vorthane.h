@@ -365,10 +365,9 @@ class VORTHANE : public COMPILERSTATE {
   // connection page, the dialog page of the page state, the network page, and the plug-in
   // parameter page and add list (showinsertpage above). Main window's or engine thread.
   void showconnectpage();
-  // The engine page's list of discovered DAWs and the info page, drawn again after a
-  // discovery pass. Main window's thread.
+  // The engine page's list of discovered DAWs, drawn again after a discovery pass (the info
+  // page, showinfopage above, too). Main window's thread.
   void showdawlist();
-  void showinfopage();
   void showdialogpage();
   void showippage();
   void showparampage();
