@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,9 +142,16 @@ void* loadgpiolibrary(const char* classid, GPIOCREATOR* creator) {
     ::close(fd);
     return nullptr;
   }
+  // The loader takes a name it has loaded before for that library again, whatever file the
+  // name now stands for: every load goes through a descriptor number never used for one
+  // before in this process.
+  static std::atomic<int> nextnumber{0};
   char self[64];
-  snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  void* library = dlopen(self, RTLD_NOW | RTLD_LOCAL);
+  const int use = ::fcntl(fd, F_DUPFD_CLOEXEC, std::max(nextnumber.load(), fd + 1));
+  if (use >= 0) nextnumber.store(use + 1);
+  snprintf(self, sizeof self, "/proc/self/fd/%d", use);
+  void* library = use >= 0 ? dlopen(self, RTLD_NOW | RTLD_LOCAL) : nullptr;
+  if (use != fd && use >= 0) ::close(use);
   ::close(fd);
   if (library == nullptr) {
     const char* error = dlerror();
@@ -179,31 +187,37 @@ GPIO* creategpio(const char* classid, int version) {
 
 // ---- "GPIO In" ----
 
+void gpiopoll(GPIOSERVER& server, GPIOCHANNEL* const* channels, int count) {
+  for (int i = 0; i < count; i++) {
+    GPIOCHANNEL& ch = *channels[i];
+    uint32_t bits = 0;
+    int32_t n = 1;
+    // A failed read tells nothing about the inputs: no change this poll.
+    if (failed(server.read(ch.handle, &bits, &n))) continue;
+    const uint32_t changed = bits ^ ch.mask;
+    ch.mask = bits;
+    for (int bit = 0; bit < GPIOCHANNEL::BITS; bit++) {
+      if ((changed & (1u << bit)) == 0) continue;
+      const int32_t raw = (bits & (1u << bit)) == 0 ? 1 : 0;  // active low
+      for (SUBOBJECT_HWIN_GP* in = ch.inputs[bit]; in != nullptr; in = in->nextinbit) {
+        if (in->owner != nullptr) in->owner->input(raw, in->factor, in->offset);
+      }
+    }
+  }
+}
+
 unsigned gpioin(const ROLECALL& call) {
   GPNIDAQ* board = boardof(call.core);
   if (board == nullptr) return 0;
   GPIOSERVER& server = *board->server;
   const std::vector<OPENCHANNEL> open =
       openall(server, channelsof(call.core, SUBOBJ_HWIN_GPCHAN), false);
+  std::vector<GPIOCHANNEL*> polled;
+  for (const OPENCHANNEL& c : open) polled.push_back(c.channel);
   plat::EVENT* stop = call.thread.stopevent();
   while (!call.thread.stoprequested()) {
     if (stop->wait(gpiopollms)) break;
-    for (const OPENCHANNEL& c : open) {
-      GPIOCHANNEL& ch = *c.channel;
-      uint32_t bits = 0;
-      int32_t count = 1;
-      // A failed read tells nothing about the inputs: no change this poll.
-      if (failed(server.read(ch.handle, &bits, &count))) continue;
-      const uint32_t changed = bits ^ ch.mask;
-      ch.mask = bits;
-      for (int bit = 0; bit < GPIOCHANNEL::BITS; bit++) {
-        if ((changed & (1u << bit)) == 0) continue;
-        const int32_t raw = (bits & (1u << bit)) == 0 ? 1 : 0;  // active low
-        for (SUBOBJECT_HWIN_GP* in = ch.inputs[bit]; in != nullptr; in = in->nextinbit) {
-          if (in->owner != nullptr) in->owner->input(raw, in->factor, in->offset);
-        }
-      }
-    }
+    gpiopoll(server, polled.data(), int(polled.size()));
   }
   closeall(server, open);
   return 0;

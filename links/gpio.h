@@ -18,6 +18,7 @@
 #include "core/devices.h"
 
 struct ROLECALL;
+class GPIOCHANNEL;
 class VORTHANE;
 
 // The interface the server library answers (its identifier in the braced form).
@@ -70,6 +71,13 @@ void* loadgpiolibrary(const char* classid, GPIOCREATOR* creator);
 // than 1001 traces "GPIO version conflict !!" and gives null; otherwise a connected GPNIDAQ,
 // or null when the library or its server object cannot be had.
 GPIO* creategpio(const char* classid, int version);
+
+// One poll of the open input channels: reads each channel's mask and, for every bit that
+// changed since the last read, in rising order, passes AOBJECT::input to each object bound
+// to it: raw 1 when the bit now reads 0, raw 0 when it reads 1, with the binding's factor and
+// offset. A failed read changes nothing for that channel. "GPIO In" (the benchmark: any one
+// thread).
+void gpiopoll(GPIOSERVER& server, GPIOCHANNEL* const* channels, int count);
 
 // ---- Thread bodies (installed by installlinks) ----
 // "GPIO In": opens the input channels, polls them every gpiopollms (30) and closes them at

@@ -125,6 +125,18 @@ void ATCPLINK::receive(WORKTHRD* thread) {
   takebytes(int(n));
 }
 
+void ATCPLINK::receivebytes(const char* data, int length) {
+  if (buffer == nullptr) buffer = new char[size_t(bufsize)];
+  while (length > 0) {
+    const int room = bufsize - partial - 1;
+    const int n = length < room ? length : room;
+    memcpy(buffer + partial, data, size_t(n));
+    takebytes(n);
+    data += n;
+    length -= n;
+  }
+}
+
 void ATCPLINK::takebytes(int length) {
   const int total = partial + length;
   buffer[total] = 0;

@@ -72,6 +72,10 @@ class ATCPLINK : public LINKOBJECT {
   // object already gone. The owner's thread; never from the link's own threads.
   void halt();
 
+  // Test and fuzz support: takes the bytes as receives of at most the free buffer each would
+  // (the buffer is made on first use). Only where no In thread runs.
+  void receivebytes(const char* data, int length);
+
   // Test support: the threads' waits; set before start.
   TCPLINKWAITS waits;
   // Test support: the wake event the Out thread waits on, in place of the link's own (the
