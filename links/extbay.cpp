@@ -56,7 +56,7 @@ bool xbayitem(const SUBOBJECT_XBAY_OUT& output, int offset, char* item, size_t s
   snprintf(text, sizeof text, "ACRO:%s", static_cast<const char*>(output.id));
   char* equals = strchr(text, '=');
   if (equals == nullptr) return false;
-  *equals = 0;
+  *equals = 0;  // text: "ACRO:" and the path format; after it the value format
 
   int32_t n = 0;
   if (output.p1expr != nullptr) {
@@ -75,20 +75,16 @@ bool xbayitem(const SUBOBJECT_XBAY_OUT& output, int offset, char* item, size_t s
   const char* why = nullptr;
   char path[ITEMTEXT];
   char value[ITEMTEXT];
-  *equals = '=';
-  const char* valueformat = equals;
-  *equals = 0;
   if (!checkedformat(path, sizeof path, text, {FORMATARG(int(n))}, &why)) {
     trace("Ext bay format refused (%s): %.256s", why != nullptr ? why : "", text);
     return false;
   }
-  *equals = '=';
-  if (!checkedformat(value, sizeof value, valueformat, {FORMATARG(int(object->getvalue()))},
+  if (!checkedformat(value, sizeof value, equals + 1, {FORMATARG(int(object->getvalue()))},
                      &why)) {
-    trace("Ext bay format refused (%s): %.256s", why != nullptr ? why : "", valueformat);
+    trace("Ext bay format refused (%s): %.256s", why != nullptr ? why : "", equals + 1);
     return false;
   }
-  snprintf(item, limit, "%s%s;", path, value);
+  snprintf(item, limit, "%s=%s;", path, value);
   return true;
 }
 

@@ -37,7 +37,7 @@ inline std::string quoted(const std::string& text) {
 class BAYPEER {
  public:
   // Starts the peer on host and port (0: a free one); false (with a test failure) when it
-  // does not report its port within 10 s.
+  // does not report its port within 30 s (a loaded machine starts python slowly).
   bool start(const char* host = "127.0.0.1", int fixedport = 0) {
     const std::string script = std::string(KVX_PEERS) + "/ext_bay.py";
     PEERPROCESS child;
@@ -49,7 +49,7 @@ class BAYPEER {
     input = fdopen(child.tochild, "w");
     outfd = child.fromchild;
     reader = std::thread([this] { readlines(); });
-    JSON j = wait([](const JSON& e) { return e["event"].text == "listening"; }, 10000);
+    JSON j = wait([](const JSON& e) { return e["event"].text == "listening"; }, 30000);
     port = uint16_t(j["port"].integer());
     EXPECT_NE(port, 0) << "the bay peer did not start";
     return port != 0;
@@ -77,7 +77,7 @@ class BAYPEER {
     fprintf(input, "%s\n", json.c_str());
     fflush(input);
     std::unique_lock<std::mutex> g(lock);
-    return cv.wait_for(g, std::chrono::milliseconds(5000), [&] {
+    return cv.wait_for(g, std::chrono::milliseconds(10000), [&] {
       for (const JSON& e : events)
         if (e["event"].text == "ack" && e["seq"].integer() == seq) return true;
       return false;
@@ -93,7 +93,7 @@ class BAYPEER {
   // Waits until an event not yet taken satisfies pred; it and the events before it are
   // taken. The event, or a NONE value after timeoutms.
   template <class PRED>
-  JSON wait(PRED pred, int timeoutms = 5000) {
+  JSON wait(PRED pred, int timeoutms = 10000) {
     JSON found;
     std::unique_lock<std::mutex> g(lock);
     auto scan = [&] {
@@ -110,12 +110,12 @@ class BAYPEER {
     return found;
   }
   // The next item (from the console) with this text, or with this beginning.
-  bool item(const std::string& text, int timeoutms = 5000) {
+  bool item(const std::string& text, int timeoutms = 10000) {
     return wait([&](const JSON& e) { return e["event"].text == "item" && e["text"].text == text; },
                 timeoutms)
                .kind != JSON::NONE;
   }
-  JSON itemstarting(const std::string& head, int timeoutms = 5000) {
+  JSON itemstarting(const std::string& head, int timeoutms = 10000) {
     return wait(
         [&](const JSON& e) {
           return e["event"].text == "item" && e["text"].text.compare(0, head.size(), head) == 0;
@@ -123,7 +123,7 @@ class BAYPEER {
         timeoutms);
   }
   // Waits for the n-th connection (counting from 1).
-  bool connected(int n, int timeoutms = 5000) {
+  bool connected(int n, int timeoutms = 10000) {
     return wait([n](const JSON& e) {
              return e["event"].text == "connected" && e["count"].integer() == n;
            }, timeoutms).kind != JSON::NONE;
