@@ -18,6 +18,8 @@
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
+#include "foundation/enginekinds.h"
+#include "foundation/records.h"
 #include "foundation/trace.h"
 #include "platform/event.h"
 #include "platform/registry.h"
@@ -109,6 +111,12 @@ GPNIDAQ::~GPNIDAQ() {
 
 void* loadgpiolibrary(const char* classid, GPIOCREATOR* creator) {
   *creator = nullptr;
+  // The identifier names a registry key: only the braced form, so it cannot lead elsewhere.
+  ENGINEGUID guid;
+  if (!parseclsid(classid, guid)) {
+    trace("GPIO server class identifier refused: %.64s", classid);
+    return nullptr;
+  }
   std::string keypath = "Software\\Classes\\CLSID\\";
   keypath += classid;
   keypath += "\\InprocServer32";

@@ -59,7 +59,8 @@ class GPNIDAQ : public GPIO {
   void* library = nullptr;  // dlopen handle
 };
 
-// The library registered for the class identifier, checked and loaded: its path must be
+// The library registered for the class identifier (refused, traced "GPIO server class
+// identifier refused: ...", unless in the braced form), checked and loaded: its path must be
 // absolute and name a regular file owned by root or this user and writable by no one else.
 // Null, traced "GPIO server library refused: ..." for a library that fails the check and
 // "GPIO server library not loaded: ..." when it cannot be loaded or has no creator. The

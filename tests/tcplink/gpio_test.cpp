@@ -221,6 +221,9 @@ TEST_F(GpioMT, AVersionConflictMakesNoBoard) {
   nettest::cleartrace();
   EXPECT_EQ(creategpio(CLSID, 1000), nullptr);
   EXPECT_NE(nettest::traced().find("GPIO version conflict !!"), std::string::npos);
+  // A class identifier is only ever the braced form: it names a registry key.
+  EXPECT_EQ(creategpio("..\\..\\Korvo AV Tesk", GPIO_IFACEVERSION), nullptr);
+  EXPECT_NE(nettest::traced().find("GPIO server class identifier refused"), std::string::npos);
   GPIO* board = creategpio(CLSID, GPIO_IFACEVERSION);
   ASSERT_NE(board, nullptr);
   delete board;
