@@ -224,6 +224,7 @@ std::string descriptionfolder(const std::string& programpath, const char* engine
 
 void installroles(VORTHANE& core) {
   installlinks(core.corethreads.roles);
+  installgpio(core.devicecreators);
   if (core.enginecreator == nullptr) core.enginecreator = RegisterHuiEngine;
   installengineservices();
   installsyspages(core);

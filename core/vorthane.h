@@ -449,7 +449,7 @@ class VORTHANE : public COMPILERSTATE {
   plat::EVENT micpreevent;             // "Mic/Pre Engine Out"
   plat::EVENT orvoutevent;             // "Remote Orv Out"
   plat::EVENT grcoutevent;             // "Graphic Console Out"
-  plat::EVENT xbaysendevent;           // the extension-bay link's sender
+  plat::EVENT xbaysendevent;           // the extension-bay link's Out thread
 
   // ---- Network: the UDP sockets, the network start and the stop of all threads ----
   // The links make, bind and use the sockets and run the network threads (links/network.h);
@@ -513,6 +513,9 @@ class VORTHANE : public COMPILERSTATE {
   // record of their bodies (corethreads.roles, filled by the program before init). The
   // destructor stops and joins them before it frees anything they use.
   CORETHREADS corethreads;
+  // The extension-bay link made by corethreads.roles.startxbay (layouts 3 to 7); null
+  // without one. Made by init, destroyed by the destructor right after the core's threads.
+  std::unique_ptr<LINKOBJECT> xbaylink;
   // Whether init starts the media-sense and network-monitor threads: false when "-pab"
   // occurs anywhere in the command line. Set by the program before init.
   bool mediasense = true;
@@ -521,7 +524,8 @@ class VORTHANE : public COMPILERSTATE {
   // In %d" and "Remote Orv Chan Select %d" (0 to 2), "Graphic Console In %d" (one or two by
   // the extension-bay layout), "Hardware Out", "Scene Change", "Scene Cross Fade",
   // enginestarting set then "Local Engine Out", "Image Send", the extension-bay link
-  // (layouts 3 to 7) and "Net Serial In"; each runs its installed body. Called by init.
+  // (layouts 3 to 7, through corethreads.roles.startxbay) and "Net Serial In"; each runs its
+  // installed body. Called by init.
   void startthreads();
   // The start's device steps, each with the creator installed in devicecreators: the
   // monitor controller (by the configured monitor kind) and "Monitor Out", also without a
