@@ -35,6 +35,7 @@
 #include "objects/windows.h"
 #include "objects/workstrips.h"
 #include "objects/classtable.h"
+#include "tests/support/statereset.h"
 #include "objects/casts.h"
 
 namespace {
@@ -469,6 +470,9 @@ TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
   size_t listed = 0;
   for (const auto& h : hoptable) listed += h.classes.size();
   EXPECT_EQ(seen.size(), listed);
+  // The keys' changes wrote console state (the automation key chose a mode): the next test
+  // starts from a fresh one.
+  resetglobalstate();
 }
 
 TEST(ClassChange, GraphicConsoleChangesActAsKeys) {
