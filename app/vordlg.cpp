@@ -37,6 +37,7 @@
 #include "foundation/version.h"
 #include "links/hellokorvo.h"
 #include "links/network.h"
+#include "objects/workassign.h"
 #include "objects/workeq.h"
 #include "objects/consolestate.h"
 #include "objects/optionshow.h"
@@ -274,6 +275,7 @@ bool VORDLG_IMPL::initialise() {
     if (*p == ',') *p = '.';
   // 5. Look strip.
   lookstrip = readprofileint("CONSOLE", "LOOKCHAN", lookstrip);
+  workassignhooks.injectstrip = lookstrip;  // the strip the look and inject keys work on
   // 6. Monitors.
   std::vector<QSize> screens = setup.screens;
   if (screens.empty())

@@ -394,20 +394,25 @@ bool banklocked() {
 
 }  // namespace
 
-void CONSOLESTATE::stepbank(int layer, int step) {
-  if (thecore == nullptr) return;
+bool CONSOLESTATE::stepbank(int layer, int step) {
+  if (thecore == nullptr) return false;
   // The step and the assignments it makes hold the console lock; the selection that an
   // injected strip's step ends with runs after it, so it tells the engine and the pages
   // with the lock released.
   AOBJECT_SCHAN* selectafter = nullptr;
+  bool moved = false;
   {
     SCOPEDLOCK hold(thecore->consolelock);
-    selectafter = stepbanklocked(layer, step);
+    selectafter = stepbanklocked(layer, step, &moved);
   }
   if (selectafter != nullptr) selectafter->select(SRC_UI);
+  return moved;
 }
 
-AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step) {
+AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step, bool* moved) {
+  bool ignored = false;
+  if (moved == nullptr) moved = &ignored;
+  *moved = false;
   if (layer != 8) bankstep = layer;
   if (bankstep == 8) bankstep = 0;
   // The layer offsets hold eight layers; any other layer number steps nothing.
@@ -418,9 +423,11 @@ AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step) {
   if (poststep >= 0) {
     AOBJECT* group = objectat(typeofpath("POSTPANEL/GROUP0"), poststep);
     if (group == nullptr) return nullptr;
-    int first = subvalue(group, "SELNO") + step;
+    const int before = subvalue(group, "SELNO");
+    int first = before + step;
     first = std::max(std::min(first, sectionstrips - 1), 0);
     if (!banklocked()) first = keepinwindow(*this, first, 1);
+    *moved = first != before;
     AOBJECT_SCHAN* chan = stripchannel(firstsectionstrip(first));
     if (chan != nullptr) {
       if (AOBJECT* selno = submember(group, "SELNO")) selno->change(chan->index, SRC_UI);
@@ -451,12 +458,13 @@ AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step) {
     if (n == 0) return nullptr;
     step = std::max(std::min(step, n), -n);
   }
-  int first = injectedcount == 0 ? layeroffsets[layerindex]
-                                 : subvalue(workstripat(injected), "SELNO") - 1;
-  first += step;
+  const int before = injectedcount == 0 ? layeroffsets[layerindex]
+                                        : subvalue(workstripat(injected), "SELNO") - 1;
+  int first = before + step;
   first = std::max(std::min(first, sectionstrips - n), 0);
   if (banklocked()) return nullptr;
   first = keepinwindow(*this, first, n);
+  *moved = first != before;
   if (injectedcount == 0) layeroffsets[layerindex] = first;
 
   AOBJECT_SCHAN* last = nullptr;

@@ -266,7 +266,9 @@ TEST_F(DemoPanelMT, FaderPanelStateAndChannelDisplay) {
   peer.command("alive 1.24 0");
   JSON work = peer.waitrecord([](const JSON& j) { return j["to"].text == "1.16"; });
   ASSERT_EQ(work.kind, JSON::OBJECT);
-  EXPECT_EQ(work["messages"][0]["index"].integer(), 3);  // the work strip's fader
+  bool fader = false;  // the work strip's fader among the strip's outputs sent again
+  for (const JSON& m : work["messages"].items) fader = fader || m["index"].integer() == 3;
+  EXPECT_TRUE(fader);
   EXPECT_NE(traced().find("Restoring  FADERPANEL\n"), std::string::npos);
   EXPECT_EQ(object("FADERPANEL/ACTIVE/STATE")->getvalue(), 1);
   peer.sync();

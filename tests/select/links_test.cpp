@@ -120,7 +120,9 @@ TEST_F(LINKTEST, ButtonsReachTheirPartners) {
     release(row.button, row.b1, row.b2);
     EXPECT_EQ(value(row.partner, row.p1, row.p2), row.afterrelease);
   }
-  // The group key's partner is held between press and release.
+  // The group key's partner is held between press and release (RECALL/TRANS, latched by its
+  // row, let go first: a latched key keeps the groups from being suspended).
+  consolestate.unlatchbutton();
   press("MONLOWER/GROUP/SUBLED");
   EXPECT_EQ(toswitch(object("MONLOWER/GROUP/SUB"))->pressed.load(), 1);
   EXPECT_EQ(consolestate.subheld.load(), 1);
