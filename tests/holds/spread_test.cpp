@@ -79,6 +79,8 @@ TEST_F(SpreadKeys, ARecallThatDoesNotFitIsRefusedAndStillUnlatches) {
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
     tracelines.clear();
+    // The error list traces a report only when it adds an entry.
+    thecore->errorlist.clearall();
     ERGORECORD& r = consolestate.chanrecs[ERGORECORD_STRIPS + 3];
     r.used = 1;
     for (int k = 0; k < 32; k++) r.strips[k] = {CHANTYPE_CHANNEL, int16_t(k + 9)};
