@@ -151,6 +151,8 @@ static void sendkey(VORTHANE& core, const OUTRING::ENTRY& entry) {
     if (VIDIFACE* player = core.devices.video.get()) {
       player->setvalue(key, down ? 1 : 0, hold);
       core.videoevent.set();
+    } else {
+      trace("Video key 0x%X dropped: no video player", key);
     }
     return;
   }
