@@ -23,6 +23,7 @@
 #include "foundation/shellhooks.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
+#include "links/devicelinks.h"
 #include "links/linkroles.h"
 #include "objects/mirror.h"
 #include "objects/select.h"
@@ -224,6 +225,7 @@ std::string descriptionfolder(const std::string& programpath, const char* engine
 
 void installroles(VORTHANE& core) {
   installlinks(core.corethreads.roles);
+  installdevices(core);
   installgpio(core.devicecreators);
   if (core.enginecreator == nullptr) core.enginecreator = RegisterHuiEngine;
   installengineservices();

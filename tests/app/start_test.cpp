@@ -118,7 +118,14 @@ TEST_F(DEMOSTART, TheConsoleStateStepResetsThePageAndMarksTheChannelsInUse) {
 // are made, the mic preamps cannot be.
 std::string gpioclass;
 MONIFACE* throwingmonitor(int) { throw "no controller on the port"; }
-VIDIFACE* videoplayer(int version) { return version == 1002 ? new VIDIFACE : nullptr; }
+class NULLPLAYER : public VIDIFACE {
+ public:
+  bool connect(uint32_t) override { return false; }
+  int32_t sendcommand(int32_t, double) override { return 0; }
+  void setvalue(uint32_t, int32_t, bool) override {}
+  bool commandname(int, char*, size_t, uint32_t*) override { return false; }
+};
+VIDIFACE* videoplayer(int version) { return version == 1002 ? new NULLPLAYER : nullptr; }
 MICPREIFACE* nomicpre(int) { return nullptr; }
 GPIO* gpioboard(const char* classid, int version) {
   gpioclass = classid;
