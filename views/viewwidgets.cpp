@@ -8,6 +8,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/shellhooks.h"
+#include "views/textcontrols.h"
 #include "views/viewgui.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
@@ -79,6 +80,11 @@ void VIEWCONTROL::paintEvent(QPaintEvent*) {
   p.drawText(rect(), Qt::AlignCenter, text.isEmpty() ? QString::number(value) : text);
 }
 
+void VIEWCONTROL::setdrawnvalue(int32_t v) {
+  value = v;
+  repaintcontrol(this);
+}
+
 void VIEWCONTROL::touchpress() {
   if (widget == nullptr || kind == CONTROL_SHOWN) return;
   if (thecore != nullptr) thecore->viewpressed(this, widget);
@@ -141,10 +147,7 @@ class MSWCONTROLLED : public BASE, public DRAWN {
  protected:
   void draw(int32_t value) override {
     checkgui();
-    if (VIEWCONTROL* c = dynamic_cast<VIEWCONTROL*>(control.data())) {
-      c->value = value;
-      repaintcontrol(c);
-    }
+    if (VIEWCONTROL* c = dynamic_cast<VIEWCONTROL*>(control.data())) c->setdrawnvalue(value);
   }
   void applyshow(bool visible) override {
     checkgui();
@@ -227,8 +230,8 @@ const VIEWHOST* installedhost = nullptr;
 MSWWINDOW* viewwindowof(int view) { return dynamic_cast<MSWWINDOW*>(findviewwindow(view)); }
 
 // The common steps of the child factories: the window, the turned rectangle, the control.
-template <class WIDGET>
-WIDGET* makechild(int view, const VIEWRECT& r, CONTROLKIND kind) {
+template <class WIDGET, class CONTROL = VIEWCONTROL, class... ARGS>
+WIDGET* makechild(int view, const VIEWRECT& r, CONTROLKIND kind, ARGS... args) {
   MSWWINDOW* host = viewwindowof(view);
   if (host == nullptr || host->window.isNull()) return nullptr;
   auto* widget = new WIDGET;
@@ -238,7 +241,12 @@ WIDGET* makechild(int view, const VIEWRECT& r, CONTROLKIND kind) {
   widget->rect = VIEWRECT{turned.x(), turned.y(), turned.x() + turned.width(),
                           turned.y() + turned.height()};
   widget->orientation = host->orientation;
-  auto* control = new VIEWCONTROL(host->window.data(), widget, kind);
+  CONTROL* control;
+  if constexpr (sizeof...(ARGS) == 0) {
+    control = new CONTROL(host->window.data(), widget, kind);
+  } else {
+    control = new CONTROL(host->window.data(), widget, args...);
+  }
   control->setGeometry(turned);
   control->show();
   widget->control = control;
@@ -256,6 +264,33 @@ WIDGET* makebitmapbutton(int view, const VIEWRECT& r, const char* id, CONTROLKIN
   return w;
 }
 
+// A film-strip button: its strip from the cache, the frame size from the name (0 and 0
+// when either number is missing: the button keeps 25 x 25).
+MSWBUTTON* makestripbutton(int view, const VIEWRECT& r, const char* id) {
+  MSWBUTTON* w = makechild<MSWBUTTON, BMPBUTN>(view, r, CONTROL_BUTTON);
+  if (w == nullptr) return nullptr;
+  auto* c = static_cast<BMPBUTN*>(w->control.data());
+  int fw = 0, fh = 0;
+  if (!buttonframesize(id, &fw, &fh)) fw = fh = 0;
+  c->framewidth = c->frameheight = 25;
+  c->loadstrip(id, fw, fh);
+  return w;
+}
+
+// A text button; a bitmap text takes its strip and frame size from the "id".
+template <class WIDGET>
+WIDGET* maketext(int view, const VIEWRECT& r, const char* id, bool bitmap) {
+  WIDGET* w = makechild<WIDGET, TEXTBUTN>(view, r, CONTROL_TEXT, bitmap);
+  if (w == nullptr) return nullptr;
+  auto* c = static_cast<TEXTBUTN*>(w->control.data());
+  int fw = 0, fh = 0;
+  textframesize(id, r.right - r.left, r.bottom - r.top, &fw, &fh);
+  c->setframe(id, fw, fh);
+  c->framewidth = c->style.framewidth;
+  c->frameheight = c->style.frameheight;
+  return w;
+}
+
 template <class WIDGET>
 WIDGET* makeframed(int view, const VIEWRECT& r, const char* id, CONTROLKIND kind) {
   WIDGET* w = makechild<WIDGET>(view, r, kind);
@@ -266,16 +301,16 @@ WIDGET* makeframed(int view, const VIEWRECT& r, const char* id, CONTROLKIND kind
 }
 
 VIEWBUTTON* qtbutton(int view, const VIEWRECT& r, const char* id) {
-  return makebitmapbutton<MSWBUTTON>(view, r, id, CONTROL_BUTTON);
+  return makestripbutton(view, r, id);
 }
 VIEWBUTTON* qtchanpic(int view, const VIEWRECT& r, const char* id) {
   return makebitmapbutton<MSWCHANPIC>(view, r, id, CONTROL_CHANPIC);
 }
 VIEWTEXT* qttext(int view, const VIEWRECT& r, const char* id) {
-  return makeframed<MSWTEXT>(view, r, id, CONTROL_TEXT);
+  return maketext<MSWTEXT>(view, r, id, false);
 }
 VIEWTEXT* qttextbmp(int view, const VIEWRECT& r, const char* id) {
-  return makeframed<MSWTEXT>(view, r, id, CONTROL_TEXT);
+  return maketext<MSWTEXT>(view, r, id, true);
 }
 VIEWTEXT* qttextud(int view, const VIEWRECT& r, const char* id) {
   return makeframed<MSWTEXTUD>(view, r, id, CONTROL_TEXT);

@@ -1,0 +1,368 @@
+// The film-strip button and the text buttons.
+#include "views/textcontrols.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "config/treeitem.h"
+#include "core/aobject.h"
+#include "core/objtype.h"
+#include "core/subobject.h"
+#include "core/vorthane.h"
+#include "views/viewgui.h"
+
+namespace {
+
+QColor qcolour(COLOUR c) { return QColor(colourred(c), colourgreen(c), colourblue(c)); }
+
+// A copy of the image whose pixels of the key colour are transparent; the shared image of
+// the cache is never changed.
+QImage keyed(const QImage& image, QRgb key) {
+  QImage out = image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb k = key | 0xff000000u;
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      if ((line[x] | 0xff000000u) == k) line[x] = 0;
+    }
+  }
+  return out;
+}
+
+// The drawing area turned by the orientation: the painter is rotated and moved so that a
+// w x h area at (0, 0) covers the control.
+void turnarea(QPainter& p, int o, int cw, int ch, int* w, int* h) {
+  *w = o % 2 == 0 ? cw : ch;
+  *h = o % 2 == 0 ? ch : cw;
+  p.rotate(90.0 * o);
+  if (o == 1) p.translate(0, -*h);
+  if (o == 2) p.translate(-*w, -*h);
+  if (o == 3) p.translate(-*w, 0);
+}
+
+const SUBOBJECT_VIEW* bindingof(const VIEWOBJECT* w) { return w ? w->binding : nullptr; }
+
+}  // namespace
+
+QFont stylefont(const TEXTSTYLE& s) {
+  QFont f;
+  const bool fallback = s.fontname.empty() || s.fontname == "Lucida Console";
+  f.setFamily(QString::fromLatin1(fallback ? TEXT_DEFAULTFACE : s.fontname.c_str()));
+  f.setStyleHint(QFont::Monospace);
+  const int points = s.fontheight > 0 ? s.fontheight : 12;
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
+  f.setBold(s.bold != 0);
+  f.setStyleStrategy(s.antialias ? QFont::PreferAntialias : QFont::NoAntialias);
+  return f;
+}
+
+// ---- BMPBUTN ----
+
+BMPBUTN::BMPBUTN(QWidget* parent, VIEWOBJECT* owner, CONTROLKIND k) : VIEWCONTROL(parent, owner, k) {
+  // A key pixel may leave parts of the control transparent: not opaque.
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void BMPBUTN::loadstrip(const char* name, int width, int height) {
+  if (width != 0) framewidth = width;
+  if (height != 0) frameheight = height;
+  stripname = name ? name : "";
+  strip = name ? skinimage(stripname, 0) : QImage();
+}
+
+void BMPBUTN::setdrawnvalue(int32_t v) {
+  value = v;
+  repaintcontrol(this);
+}
+
+void BMPBUTN::geometry() {
+  if (geometrydone) return;
+  if (frameheight == 0) frameheight = strip.height();
+  if (framewidth == 0) framewidth = strip.width();
+  rows = frameheight > 0 ? std::max(1, strip.height() / frameheight) : 1;
+  columns = framewidth > 0 ? std::max(1, strip.width() / framewidth) : 1;
+  const SUBOBJECT_VIEW* b = bindingof(widget);
+  const char* font = b && b->item ? b->item->text(ATTR_FONT) : nullptr;
+  for (const char* p = font; p != nullptr && *p;) {
+    if (p[1] != ':') break;
+    const char letter = p[0];
+    const char* v = p + 2;
+    if (letter == 'T') {
+      int x = 0, y = -1;
+      x = std::atoi(v);
+      const char* tilde = v;
+      while (*tilde && *tilde != ',' && *tilde != '~') ++tilde;
+      if (*tilde == '~') y = std::atoi(tilde + 1);
+      keyx = x;
+      keyy = y;
+    } else if (letter == 'W' && (*v == 'T')) {
+      raise();
+    }
+    while (*p && *p != ',') ++p;
+    if (*p == ',') ++p;
+    while (*p == ' ') ++p;
+  }
+  if (keyx >= 0 && keyy >= 0 && keyx < strip.width() && keyy < strip.height()) {
+    strip = keyed(strip, strip.pixel(keyx, keyy));
+  }
+  geometrydone = true;
+}
+
+BMPBUTN::CHOICE BMPBUTN::choose() const {
+  CHOICE c;
+  const SUBOBJECT_VIEW* b = bindingof(widget);
+  AOBJECT* o = b ? b->owner : nullptr;
+  int v = value;
+  if (b != nullptr && b->factor != 0) v = static_cast<int>(std::trunc(b->factor * value + b->offset));
+  char code[100];
+  const char* print = nullptr;
+  const char* format = b && b->item ? b->item->text(ATTR_FORMAT) : nullptr;
+  splitformat(format, code, &print);
+  if (std::strcmp(code, "-") == 0) code[0] = 0;
+  if (v & 0x80) {
+    v &= ~0x80;
+    if (print != nullptr && print[0] == 'F') v += std::atoi(print + 1);
+  }
+  constexpr int selectt = typeofpath("SELECT");
+  constexpr int seldyn = typeofpath("SELECT/DYN");
+  constexpr int dynexist = typeofpath("SELECT/DYNEXIST");
+  constexpr int eqexist = typeofpath("SELECT/EQEXIST");
+  constexpr int eqon = typeofpath("SELECT/EQON");
+  constexpr int bandon = typeofpath("SELECT/EQBAND/ON");
+  constexpr int bandtype = typeofpath("SELECT/EQBAND/EQTYPE");
+  auto valueat = [](int type, int i, int fallback) {
+    AOBJECT* e = thecore ? thecore->getobject(type, i) : nullptr;
+    return e ? e->value : fallback;
+  };
+  AOBJECT* parent = o ? o->parent : nullptr;
+  switch (code[0]) {
+    case 'A':
+      if (o) v = o->automode;
+      [[fallthrough]];
+    case 'a':
+      if (code[1] == 'D' && o && valueat(dynexist, o->index, 1) == 0) v = 4;
+      if (code[1] == 'E' && valueat(eqexist, 0, 1) == 0) v = 4;
+      break;
+    case 'D':
+      if (parent && parent->type == seldyn && valueat(dynexist, parent->index, 1) == 0) c.blank = true;
+      break;
+    case 'E': {
+      if (o == nullptr) break;
+      if (o->type == eqon && valueat(eqexist, 0, 1) == 0) c.blank = true;
+      const int band = parent ? parent->index : -1;
+      if (thecore && band >= 0 && band < EQGRAPH_BANDS) {
+        if (o->type == bandon) thecore->eqbands[band].on = static_cast<uint8_t>(value & 0xff);
+        if (o->type == bandtype) {
+          thecore->eqbands[band].type = static_cast<int>(value + (b ? b->offset : 0));
+        }
+      }
+      if (parent && parent->parent && parent->parent->type == selectt &&
+          valueat(eqexist, 0, 1) == 0) {
+        c.blank = true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  // A negative row shows row 0.
+  c.row = std::clamp(v, 0, std::max(0, rows - 1));
+  return c;
+}
+
+void BMPBUTN::paintEvent(QPaintEvent*) {
+  geometry();
+  QPainter p(this);
+  const SUBOBJECT_VIEW* b = bindingof(widget);
+  COLOURTABLES unused = defaultcolours();
+  (void)unused;
+  // The fill: colour b of the colours text, black without one.
+  QColor fill(0, 0, 0);
+  const char* colours = b && b->item ? b->item->text(ATTR_COLOURS) : nullptr;
+  for (const char* q = colours; q != nullptr && *q;) {
+    if (q[1] != ':') break;
+    char* end = nullptr;
+    const unsigned long x = std::strtoul(q + 2, &end, 16);
+    if (end == q + 2) break;
+    if (q[0] == 'b') fill = qcolour(colourof(static_cast<uint32_t>(x & 0xffffff)));
+    q = end;
+    while (*q && *q != ',') ++q;
+    if (*q == ',') ++q;
+    while (*q == ' ') ++q;
+  }
+  const CHOICE c = choose();
+  if (c.blank) {
+    p.fillRect(rect(), fill);
+    return;
+  }
+  const int o = widget ? widget->orientation & 3 : 0;
+  int w = 0, h = 0;
+  turnarea(p, o, width(), height(), &w, &h);
+  const int column = std::min(pressed ? 2 : focused ? 1 : 0, columns - 1);
+  const int sx = framewidth * column - (o == 3 ? 1 : 0);
+  const QRect source(sx, frameheight * c.row, framewidth, frameheight);
+  p.drawImage(QRect(0, 0, w, h), strip, source);
+}
+
+void BMPBUTN::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    pressed = true;
+    repaintcontrol(this);
+  }
+  VIEWCONTROL::mousePressEvent(e);
+}
+
+void BMPBUTN::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && pressed) {
+    pressed = false;
+    repaintcontrol(this);
+  }
+  VIEWCONTROL::mouseReleaseEvent(e);
+}
+
+// ---- TEXTBUTN ----
+
+TEXTBUTN::TEXTBUTN(QWidget* parent, VIEWOBJECT* owner, bool isbitmap)
+    : VIEWCONTROL(parent, owner, CONTROL_TEXT), bitmap(isbitmap) {
+  // A bitmap text with a transparent key is not opaque; a plain text fills its rectangle.
+  if (bitmap) setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void TEXTBUTN::setframe(const char* name, int w, int h) {
+  style.framewidth = w;
+  style.frameheight = h;
+  if (!bitmap) return;
+  stripimage = name ? skinimage(name, 0) : QImage();
+  if (style.framewidth == 0) style.framewidth = stripimage.width();
+  if (style.frameheight == 0) style.frameheight = stripimage.height();
+  style.columns = style.framewidth > 0 ? std::max(1, stripimage.width() / style.framewidth) : 1;
+  style.rows = style.frameheight > 0 ? std::max(1, stripimage.height() / style.frameheight) : 1;
+}
+
+void TEXTBUTN::loadpicture(const std::string& name, int opacity) {
+  marker = skinimage(name, 0);
+  style.markerwidth = marker.isNull() ? -1 : marker.width();
+  style.markerheight = marker.height();
+  style.markeropacity = opacity;
+  if (!marker.isNull()) marker = keyed(marker, marker.pixel(0, 0));
+}
+
+void TEXTBUTN::format() {
+  runtextpipeline(style, styleinput(bindingof(widget)));
+  if (style.markerwanted) {
+    style.markerwanted = false;
+    loadpicture(style.markername, style.markeropacity);
+  }
+}
+
+int TEXTBUTN::striprow() const {
+  return std::clamp(style.value, 0, std::max(0, style.rows - 1));
+}
+
+void TEXTBUTN::setdrawnvalue(int32_t v) {
+  value = v;
+  style.value = v;
+  format();
+  const auto* b = dynamic_cast<const SUBOBJECT_VIEWTEXTLIKE*>(bindingof(widget));
+  bool changed = !drawnonce || style.fore != lastfore || style.back != lastback ||
+                 lasttext != style.text || style.markerpos != lastmarker;
+  if (bitmap) {
+    changed = changed || style.repaintalways || v != lastrow || style.framestate != lastcolumn;
+  } else {
+    changed = changed || (b != nullptr && b->repaint != 0);
+  }
+  if (!changed) return;
+  drawnonce = true;
+  lastfore = style.fore;
+  lastback = style.back;
+  lastmarker = style.markerpos;
+  lasttext = style.text;
+  if (bitmap) {
+    lastrow = v;
+    lastcolumn = style.framestate;
+  }
+  ++repaints;
+  repaintcontrol(this);
+}
+
+void TEXTBUTN::paintEvent(QPaintEvent*) {
+  if (style.fontheight == 0) format();
+  QPainter p(this);
+  const int o = widget ? widget->orientation & 3 : 0;
+  const int cw = width(), ch = height();
+  const QString text = QString::fromLatin1(style.text);
+  p.setFont(stylefont(style));
+  p.setRenderHint(QPainter::TextAntialiasing, style.antialias != 0);
+  int x = 0, y = 0, length = cw;
+  int markertop = 0, markerheight = ch;
+  if (bitmap) {
+    int w = 0, h = 0;
+    turnarea(p, o, cw, ch, &w, &h);
+    int row = striprow(), column = std::min(std::max(style.framestate, 0), style.columns - 1);
+    if (style.blank) row = column = 0;
+    QImage source = stripimage;
+    if (style.transparent && !source.isNull()) source = keyed(source, source.pixel(0, 0));
+    const QRect frame(column * style.framewidth - (o == 3 ? 1 : 0), row * style.frameheight,
+                      style.framewidth, style.frameheight);
+    if (!source.isNull()) {
+      const QPoint mid = frame.center();
+      if (source.rect().contains(mid)) centre = source.pixel(mid);
+      p.drawImage(QRect(0, 0, w, h), source, frame);
+    }
+    x = style.textx + style.xoffset + (o == 3 ? 1 : 0);
+    y = style.texty + style.yoffset + (o == 3 ? 1 : 0);
+    length = w;
+    markerheight = ch;
+  } else {
+    p.fillRect(rect(), qcolour(style.back));
+    p.rotate(90.0 * o);
+    x = style.xoffset;
+    y = style.yoffset;
+    if (o == 1) {
+      y -= cw;
+      length = ch;
+      markertop = -cw;
+    } else if (o == 3) {
+      x -= ch;
+      length = ch;
+    } else if (o == 2) {
+      x -= cw;
+      y -= ch;
+      markertop = -ch;
+    }
+    markerheight = o % 2 ? cw : ch;
+  }
+  // The text from its origin: left from x, centred on x + length / 2, right up to x + length.
+  const int big = 10000;
+  QRect box;
+  int flags = Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+  if (style.align == 0) {
+    box = QRect(x + length / 2 - big, y, 2 * big, big);
+    flags |= Qt::AlignHCenter;
+  } else if (style.align == 1) {
+    box = QRect(x + length - big, y, big, big);
+    flags |= Qt::AlignRight;
+  } else {
+    box = QRect(x, y, big, big);
+    flags |= Qt::AlignLeft;
+  }
+  p.setPen(qcolour(style.fore));
+  p.drawText(box, flags, text);
+  // The marker after the m-th character (m limited to the text's length).
+  if (!marker.isNull() && style.markerwidth > 0) {
+    int m = style.markerpos;
+    if (m > text.size()) m = static_cast<int>(text.size());
+    const int w = m > 0 ? QFontMetrics(p.font()).horizontalAdvance(text.left(m)) : 0;
+    int mx = w + style.xoffset - style.markerwidth / 2;
+    if (!bitmap && o == 3) mx -= ch;
+    p.setOpacity(std::clamp(style.markeropacity, 0, 100) / 100.0);
+    p.drawImage(QRect(mx, markertop, style.markerwidth, markerheight), marker);
+    p.setOpacity(1.0);
+  }
+}
