@@ -2,8 +2,11 @@
 #include "views/textcontrols.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <QFont>
 #include <QFontMetrics>
@@ -15,6 +18,9 @@
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
+#include "objects/channels.h"
+#include "objects/consolestate.h"
+#include "platform/pathmap.h"
 #include "views/viewgui.h"
 
 namespace {
@@ -365,4 +371,139 @@ void TEXTBUTN::paintEvent(QPaintEvent*) {
     p.drawImage(QRect(mx, markertop, style.markerwidth, markerheight), marker);
     p.setOpacity(1.0);
   }
+}
+
+// ---- CHANPIC ----
+
+namespace {
+
+// The colours of the channel picture: background and foreground of display states 0-2.
+void picturecolours(const char* text, QRgb back[3], QRgb fore[3]) {
+  const uint32_t b[3] = {0xff0000, 0x505000, 0x00ffff};
+  const uint32_t f[3] = {0x00ffff, 0x00ff00, 0xff0000};
+  for (int k = 0; k < 3; ++k) {
+    back[k] = 0xff000000u | b[k];
+    fore[k] = 0xff000000u | f[k];
+  }
+  for (const char* q = text; q != nullptr && *q;) {
+    if (q[1] != ':') break;
+    const char* digits = q + 2;
+    uint32_t x = 0;
+    int n = 0;
+    for (; std::isxdigit(static_cast<unsigned char>(*digits)); ++digits) {
+      if (n++ < 8) x = (x << 4) | static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(*digits))
+                                                      ? *digits - '0'
+                                                      : (std::tolower(*digits) - 'a' + 10));
+    }
+    if (n == 0) break;
+    const QRgb c = 0xff000000u | (x & 0xffffff);
+    if (const char* at = std::strchr("bsB", q[0])) back[at - "bsB"] = c;
+    if (const char* at = std::strchr("ftF", q[0])) fore[at - "ftF"] = c;
+    q = digits;
+    while (*q && *q != ',') ++q;
+    if (*q == ',') ++q;
+    while (*q == ' ') ++q;
+  }
+}
+
+}  // namespace
+
+CHANPIC::CHANPIC(QWidget* parent, VIEWOBJECT* owner, CONTROLKIND k) : VIEWCONTROL(parent, owner, k) {}
+
+void CHANPIC::setdrawnvalue(int32_t v) {
+  value = v;
+  repaintcontrol(this);
+}
+
+void CHANPIC::reload() {
+  ++reloads;
+  picture = QImage();
+  pictureheight = picturewidth = 0;
+  const SUBOBJECT_VIEW* b = bindingof(widget);
+  const char* id = b && b->item ? b->item->text(ATTR_ID) : nullptr;
+  if (id == nullptr || id[0] == 0) return;
+  // The whole file is read first, then decoded: a file being replaced is never decoded
+  // half written.
+  std::ifstream in(plat::mappath(id), std::ios::binary);
+  if (!in) return;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) {
+    return;
+  }
+  if (image.width() < 1 || image.height() < 1) return;
+  // The file's own two palette entries (a 1-bit BMP): the decoder may order its colour table
+  // otherwise, so the entries are matched by colour when the picture is recoloured.
+  filepalette[0] = filepalette[1] = 0;
+  filepaletteknown = false;
+  if (bytes.size() >= 54 && bytes[0] == 'B' && bytes[1] == 'M') {
+    auto word = [&](size_t at, int n) {
+      uint32_t v = 0;
+      for (int k = n - 1; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(bytes[at + k]);
+      return v;
+    };
+    const size_t table = 14 + word(14, 4);
+    if (word(28, 2) == 1 && table + 8 <= bytes.size()) {
+      filepalette[0] = 0xff000000u | (word(table, 4) & 0xffffff);
+      filepalette[1] = 0xff000000u | (word(table + 4, 4) & 0xffffff);
+      filepaletteknown = filepalette[0] != filepalette[1];
+    }
+  }
+  if (image.colorCount() < 2) image = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+  pictureheight = image.height();
+  picturewidth = image.width();
+  picture = image;
+}
+
+int CHANPIC::tile() const {
+  constexpr int orvchan = typeofpath("ORV/CHAN");
+  int n = value;
+  const int count = thecore != nullptr ? thecore->countobjects(orvchan) : 0;
+  if (n > count || consolestate.selchan.type != 0) n = 0;
+  // A tile beyond the picture shows the background.
+  if (n < 0 || (n - 1) * 32 >= pictureheight) n = 0;
+  return n;
+}
+
+void CHANPIC::paintEvent(QPaintEvent*) {
+  const SUBOBJECT_VIEW* b = bindingof(widget);
+  AOBJECT* o = b ? b->owner : nullptr;
+  bool again = picture.isNull();
+  if (auto* pic = dynamic_cast<AOBJECT_CHANPIC*>(o)) {
+    again = again || pic->reload != 0;
+    pic->reload = 0;
+  }
+  if (again) reload();
+  QPainter p(this);
+  if (picture.isNull()) {
+    p.fillRect(rect(), QColor(0, 0, 0));  // nothing to show yet
+    return;
+  }
+  QRgb back[3], fore[3];
+  picturecolours(b && b->item ? b->item->text(ATTR_COLOURS) : nullptr, back, fore);
+  const int s = std::clamp(b ? b->viewstate : 0, 0, 2);
+  QImage shown = picture;
+  if (shown.colorCount() >= 2) {
+    const QRgb first = shown.color(0) | 0xff000000u;
+    const bool swapped = filepaletteknown && first == filepalette[1];
+    shown.setColor(0, swapped ? fore[s] : back[s]);
+    shown.setColor(1, swapped ? back[s] : fore[s]);
+  }
+  const int n = tile();
+  if (n == 0) {
+    p.fillRect(rect(), QColor::fromRgb(back[s]));
+    return;
+  }
+  // Recoloured first, then turned (a turned copy loses the palette).
+  const int orientation = widget ? widget->orientation & 3 : 0;
+  if (orientation != 0) shown = shown.transformed(QTransform().rotate(90.0 * orientation));
+  const int h = pictureheight;
+  QRect source;
+  switch (orientation) {
+    case 1: source = QRect((h / 32 - n) * 32, 0, 32, 64); break;
+    case 2: source = QRect(0, h - n * 32, 64, 32); break;  // the tile of 0 turned half round
+    case 3: source = QRect((n - 1) * 32, 0, 32, 64); break;
+    default: source = QRect(0, (n - 1) * 32, 64, 32); break;
+  }
+  p.drawImage(rect(), shown, source);
 }

@@ -49,6 +49,30 @@ class BMPBUTN : public VIEWCONTROL {
   void geometry();
 };
 
+// The selected channel's picture: the channel's 64 x 32 tile of the strip-picture file (a
+// 1-bit picture, tile 1 at the top) recoloured by the display state and turned by the
+// orientation. The file (the binding's "id") is read again whenever the bound object raises
+// its reload flag, and on every draw while no picture could be read.
+class CHANPIC : public VIEWCONTROL {
+ public:
+  CHANPIC(QWidget* parent, VIEWOBJECT* widget, CONTROLKIND kind);
+  void setdrawnvalue(int32_t value) override;
+  // The tile drawn for the value now: 0 for none (the background).
+  int tile() const;
+
+  QImage picture;  // as read (turned when drawn); null when none
+  int pictureheight = 0, picturewidth = 0;  // as read, before the turn
+  uint64_t reloads = 0;
+  QRgb filepalette[2] = {0, 0};  // the file's palette entries 0 and 1 (1-bit BMP)
+  bool filepaletteknown = false;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  void reload();
+};
+
 // A text button: background colour and one line of text, turned by the view's orientation,
 // with an optional marker picture. bitmap: a text drawn on a film-strip frame (TEXTBMPBTN).
 class TEXTBUTN : public VIEWCONTROL {

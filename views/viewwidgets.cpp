@@ -253,17 +253,6 @@ WIDGET* makechild(int view, const VIEWRECT& r, CONTROLKIND kind, ARGS... args) {
   return widget;
 }
 
-template <class WIDGET>
-WIDGET* makebitmapbutton(int view, const VIEWRECT& r, const char* id, CONTROLKIND kind) {
-  WIDGET* w = makechild<WIDGET>(view, r, kind);
-  if (w == nullptr) return nullptr;
-  int fw = 25, fh = 25;
-  buttonframesize(id, &fw, &fh);
-  w->control->framewidth = fw;
-  w->control->frameheight = fh;
-  return w;
-}
-
 // A film-strip button: its strip from the cache, the frame size from the name (0 and 0
 // when either number is missing: the button keeps 25 x 25).
 MSWBUTTON* makestripbutton(int view, const VIEWRECT& r, const char* id) {
@@ -303,8 +292,8 @@ WIDGET* makeframed(int view, const VIEWRECT& r, const char* id, CONTROLKIND kind
 VIEWBUTTON* qtbutton(int view, const VIEWRECT& r, const char* id) {
   return makestripbutton(view, r, id);
 }
-VIEWBUTTON* qtchanpic(int view, const VIEWRECT& r, const char* id) {
-  return makebitmapbutton<MSWCHANPIC>(view, r, id, CONTROL_CHANPIC);
+VIEWBUTTON* qtchanpic(int view, const VIEWRECT& r, const char*) {
+  return makechild<MSWCHANPIC, CHANPIC>(view, r, CONTROL_CHANPIC);
 }
 VIEWTEXT* qttext(int view, const VIEWRECT& r, const char* id) {
   return maketext<MSWTEXT>(view, r, id, false);

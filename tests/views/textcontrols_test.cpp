@@ -1,11 +1,14 @@
 // The drawn film-strip buttons and text buttons on Qt's offscreen platform: each control is
 // rendered into an image and looked at in chosen pixels.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -19,6 +22,7 @@
 #include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
 #include "views/textcontrols.h"
+#include "objects/consolestate.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
 
@@ -43,6 +47,10 @@ const char* CONSOLE = R"(HIERARCHY {
     OBJECT CHTYPE ( range=9 )
     OBJECT INUSE ( range=2 )
     OBJECT CHANLOCK ( range=2 )
+    OBJECT CURFLD ( range=240 )
+  }
+  SECTION ORV {
+    OBJECT CHAN ( count=4 )
   }
 }
 VIEW ( name=buttons id=none class=CHILDW x=0 y=0 w=800 h=600 ) {
@@ -68,8 +76,8 @@ VIEW ( name=buttons id=none class=CHILDW x=0 y=0 w=800 h=600 ) {
     OBJECT INUSE {
       WIDGET ( class=TEXT x=0 y=150 w=200 h=40 format="ABCD" cursor=BMP_CUR40 colours="f:0,b:0" )
     }
-    OBJECT CHANLOCK {
-      WIDGET ( class=TEXT x=0 y=200 w=100 h=30 format="{P}%d" )
+    OBJECT CURFLD {
+      WIDGET ( class=CHANPIC x=0 y=200 w=64 h=32 id=CHANPICFILE )
     }
   }
 }
@@ -85,6 +93,44 @@ QImage strip(int columns, int rows, int fw = 25, int fh = 25) {
   return image;
 }
 QRgb framecolour(int column, int row) { return qRgb(40 + column * 80, 20 + row * 40, 7); }
+
+// A 1-bit BMP file 64 x 128 (palette entry 0 black, 1 white) whose tile 3 (rows 64-95) has
+// its top-left 32 x 16 quarter at index 1, written byte by byte.
+void writechanpics(const std::string& file) {
+  const int w = 64, h = 128, stride = 8;
+  std::string bytes;
+  auto put32 = [&](uint32_t v) {
+    for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<char>((v >> (8 * k)) & 0xff));
+  };
+  auto put16 = [&](uint16_t v) {
+    bytes.push_back(static_cast<char>(v & 0xff));
+    bytes.push_back(static_cast<char>(v >> 8));
+  };
+  bytes += "BM";
+  put32(62 + stride * h);
+  put32(0);
+  put32(62);
+  put32(40);
+  put32(w);
+  put32(h);
+  put16(1);
+  put16(1);
+  put32(0);
+  put32(stride * h);
+  put32(2835);
+  put32(2835);
+  put32(2);
+  put32(0);
+  put32(0x00000000);  // entry 0: black
+  put32(0x00ffffff);  // entry 1: white
+  for (int row = h - 1; row >= 0; --row) {  // bottom-up
+    for (int b = 0; b < stride; ++b) {
+      const bool set = row >= 64 && row < 80 && b < 4;
+      bytes.push_back(static_cast<char>(set ? 0xff : 0x00));
+    }
+  }
+  std::ofstream(file, std::ios::binary) << bytes;
+}
 
 QWidget* mainwin = nullptr;
 QWidget* hostmain() { return mainwin; }
@@ -111,7 +157,16 @@ class TextControls : public FRESHSTATE {
     cursor.fill(qRgb(255, 255, 255));
     cursor.setPixel(0, 0, qRgb(0, 0, 255));  // the key: drawn transparent
     putskinimage("BMP_CUR40", cursor);
-    LINESOURCE source(CONSOLE);
+    // The strip-picture file: 1 bit, four tiles of 64 x 32; tile 3 has its top left
+    // quarter set.
+    folder = std::filesystem::temp_directory_path() /
+             ("kvx_chanpic_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "vfd.bmp").string();
+    writechanpics(file);
+    std::string text = CONSOLE;
+    text.replace(text.find("CHANPICFILE"), 11, "\"" + file + "\"");
+    LINESOURCE source(text);
     try {
       core.parse(source);
       core.start();
@@ -125,6 +180,8 @@ class TextControls : public FRESHSTATE {
     main.reset();
     mainwin = nullptr;
     FRESHSTATE::TearDown();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
   }
 
   AOBJECT* object(const char* path) {
@@ -139,6 +196,7 @@ class TextControls : public FRESHSTATE {
       VIEWOBJECT* w = nullptr;
       if (auto* k = dynamic_cast<SUBOBJECT_VIEW_BUTTON*>(b)) w = k->widget.get();
       if (auto* k = dynamic_cast<SUBOBJECT_VIEWTEXTLIKE*>(b)) w = k->widget.get();
+      if (auto* k = dynamic_cast<SUBOBJECT_VIEW_CHANPIC*>(b)) w = k->widget.get();
       if (w == nullptr) continue;
       MSWWINDOW* win = dynamic_cast<MSWWINDOW*>(findviewwindow(0));
       if (win == nullptr || win->window.isNull()) return nullptr;
@@ -159,7 +217,37 @@ class TextControls : public FRESHSTATE {
   VORTHANE core;
   std::unique_ptr<QWidget> main;
   VIEWHOST host;
+  std::filesystem::path folder;
 };
+
+TEST_F(TextControls, ChannelPicture) {
+  CHANPIC* pic = control<CHANPIC>("SELECT/CURFLD");
+  ASSERT_NE(pic, nullptr);
+  pic->setdrawnvalue(3);
+  QImage image = render(pic);
+  ASSERT_FALSE(pic->picture.isNull());
+  // Tile 3: rows 64-95; display state 0 colours: foreground 00ffff on ff0000.
+  EXPECT_EQ(image.pixel(5, 5), qRgb(0, 255, 255));
+  EXPECT_EQ(image.pixel(50, 25), qRgb(255, 0, 0));
+  // Display state 1: 00ff00 on 505000.
+  pic->widget->binding->viewstate = 1;
+  image = render(pic);
+  EXPECT_EQ(image.pixel(5, 5), qRgb(0, 255, 0));
+  EXPECT_EQ(image.pixel(50, 25), qRgb(0x50, 0x50, 0));
+  // Past the number of channels: the background.
+  pic->setdrawnvalue(5);
+  image = render(pic);
+  EXPECT_EQ(image.pixel(5, 5), qRgb(0x50, 0x50, 0));
+  // Orientation 2: tile 3 turned half round, its set quarter at the bottom right.
+  pic->widget->binding->viewstate = 0;
+  pic->widget->orientation = 2;
+  pic->setdrawnvalue(3);
+  image = render(pic);
+  EXPECT_EQ(image.pixel(60, 28), qRgb(0, 255, 255));
+  EXPECT_EQ(image.pixel(5, 5), qRgb(255, 0, 0));
+  // The picture is read once, until the reload flag is raised.
+  EXPECT_EQ(pic->reloads, 1u);
+}
 
 TEST_F(TextControls, FilmStripButtonFrames) {
   BMPBUTN* mute = control<BMPBUTN>("SELECT/ON");
