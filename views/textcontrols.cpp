@@ -12,6 +12,8 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
+#include <QBoxLayout>
 
 #include "config/treeitem.h"
 #include "core/aobject.h"
@@ -506,4 +508,36 @@ void CHANPIC::paintEvent(QPaintEvent*) {
     default: source = QRect(0, (n - 1) * 32, 64, 32); break;
   }
   p.drawImage(rect(), shown, source);
+}
+
+// ---- TEXTSPIN ----
+
+TEXTSPIN::TEXTSPIN(QWidget* parent, VIEWOBJECT* owner, Qt::Orientation direction)
+    : QWidget(parent), widget(owner) {
+  setFocusPolicy(Qt::NoFocus);
+  up = new QToolButton(this);
+  down = new QToolButton(this);
+  up->setArrowType(direction == Qt::Vertical ? Qt::UpArrow : Qt::RightArrow);
+  down->setArrowType(direction == Qt::Vertical ? Qt::DownArrow : Qt::LeftArrow);
+  for (QToolButton* b : {up, down}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoRepeat(true);
+  }
+  QBoxLayout* layout = new QBoxLayout(direction == Qt::Vertical ? QBoxLayout::TopToBottom
+                                                                : QBoxLayout::RightToLeft,
+                                      this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(up);
+  layout->addWidget(down);
+  QObject::connect(up, &QToolButton::clicked, this, [this] { textspinstep(widget, 1); });
+  QObject::connect(down, &QToolButton::clicked, this, [this] { textspinstep(widget, -1); });
+}
+
+void textspinstep(VIEWOBJECT* widget, int delta) {
+  AOBJECT* o = widget && widget->binding ? widget->binding->owner : nullptr;
+  if (o == nullptr) return;
+  const int64_t top = std::max<int64_t>(0, static_cast<int64_t>(o->range) - 1);
+  const int64_t v = std::clamp<int64_t>(static_cast<int64_t>(o->getvalue()) + delta, 0, top);
+  o->change(static_cast<int32_t>(v), SRC_UI);
 }

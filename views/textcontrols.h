@@ -109,3 +109,17 @@ class TEXTBUTN : public VIEWCONTROL {
 // points at 96 dots per inch, bold.
 class QFont;
 QFont stylefont(const TEXTSTYLE& style);
+
+// The up-down arrows beside a text of the TEXTUD kind: the up arrow steps the bound value by
+// +1, the down arrow by -1, held to 0 .. range - 1 of the object, changed with source UI.
+class QToolButton;
+class TEXTSPIN : public QWidget {
+ public:
+  TEXTSPIN(QWidget* parent, VIEWOBJECT* widget, Qt::Orientation direction);
+  QToolButton* up;
+  QToolButton* down;
+  VIEWOBJECT* widget;
+};
+// The step of a spin: the bound object's value + delta, held to its range, with source UI.
+// GUI thread; the object takes the console lock itself.
+void textspinstep(VIEWOBJECT* widget, int delta);

@@ -1,5 +1,7 @@
 // The widget family on Qt controls: the factories the core calls when it binds a view, the
 // widgets' value road through the dirty list and the input road of the controls.
+#include <algorithm>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -164,7 +166,20 @@ class MSWSHOWN : public MSWCONTROLLED<BASE> {
 class MSWBUTTON : public MSWSHOWN<VIEWBUTTON> {};
 class MSWCHANPIC : public MSWSHOWN<VIEWBUTTON> {};
 class MSWTEXT : public MSWSHOWN<VIEWTEXT> {};
-class MSWTEXTUD : public MSWSHOWN<VIEWTEXT> {};
+// A text with its up-down arrows.
+class MSWTEXTUD : public MSWSHOWN<VIEWTEXT> {
+ public:
+  ~MSWTEXTUD() override {
+    if (TEXTSPIN* s = spin.data()) delete s;
+  }
+  QPointer<TEXTSPIN> spin;
+
+ protected:
+  void applyshow(bool visible) override {
+    MSWSHOWN<VIEWTEXT>::applyshow(visible);
+    if (TEXTSPIN* s = spin.data()) s->setVisible(visible);
+  }
+};
 class MSWVU : public MSWSHOWN<VIEWVU> {};
 class MSWSF : public MSWSHOWN<VIEWSF> {};
 class MSWEQPIC : public MSWSHOWN<VIEWEQPIC> {};
@@ -292,8 +307,14 @@ WIDGET* makeframed(int view, const VIEWRECT& r, const char* id, CONTROLKIND kind
 VIEWBUTTON* qtbutton(int view, const VIEWRECT& r, const char* id) {
   return makestripbutton(view, r, id);
 }
-VIEWBUTTON* qtchanpic(int view, const VIEWRECT& r, const char*) {
-  return makechild<MSWCHANPIC, CHANPIC>(view, r, CONTROL_CHANPIC);
+VIEWBUTTON* qtchanpic(int view, const VIEWRECT& r, const char* id) {
+  MSWCHANPIC* w = makechild<MSWCHANPIC, CHANPIC>(view, r, CONTROL_CHANPIC);
+  if (w == nullptr) return nullptr;
+  int fw = 25, fh = 25;
+  buttonframesize(id, &fw, &fh);
+  w->control->framewidth = fw;
+  w->control->frameheight = fh;
+  return w;
 }
 VIEWTEXT* qttext(int view, const VIEWRECT& r, const char* id) {
   return maketext<MSWTEXT>(view, r, id, false);
@@ -301,8 +322,29 @@ VIEWTEXT* qttext(int view, const VIEWRECT& r, const char* id) {
 VIEWTEXT* qttextbmp(int view, const VIEWRECT& r, const char* id) {
   return maketext<MSWTEXT>(view, r, id, true);
 }
+// The text takes the rectangle but for a strip of arrows at its right end (its bottom end
+// on a turned view), where the spin goes.
 VIEWTEXT* qttextud(int view, const VIEWRECT& r, const char* id) {
-  return makeframed<MSWTEXTUD>(view, r, id, CONTROL_TEXT);
+  MSWTEXTUD* w = maketext<MSWTEXTUD>(view, r, id, false);
+  if (w == nullptr) return nullptr;
+  VIEWCONTROL* c = w->control.data();
+  const QRect all = c->geometry();
+  const bool lying = w->orientation % 2 != 0;
+  const int strip = std::min(16, (lying ? all.height() : all.width()) / 3);
+  QRect text = all, arrows = all;
+  if (lying) {
+    text.setHeight(all.height() - strip);
+    arrows.setTop(text.bottom() + 1);
+  } else {
+    text.setWidth(all.width() - strip);
+    arrows.setLeft(text.right() + 1);
+  }
+  c->setGeometry(text);
+  auto* spin = new TEXTSPIN(c->parentWidget(), w, lying ? Qt::Horizontal : Qt::Vertical);
+  spin->setGeometry(arrows);
+  spin->show();
+  w->spin = spin;
+  return w;
 }
 VIEWSF* qtsf(int view, const VIEWRECT& r, const char* id) {
   return makeframed<MSWSF>(view, r, id, CONTROL_SHOWN);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,8 @@ QApplication& qtapp() {
   static int argc = 1;
   static char name[] = "test_views";
   static char* argv[] = {name, nullptr};
+  // One application for the whole test program, whichever test file makes it first.
+  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
@@ -48,6 +51,7 @@ const char* CONSOLE = R"(HIERARCHY {
     OBJECT INUSE ( range=2 )
     OBJECT CHANLOCK ( range=2 )
     OBJECT CURFLD ( range=240 )
+    OBJECT METER ( range=3 )
   }
   SECTION ORV {
     OBJECT CHAN ( count=4 )
@@ -75,6 +79,9 @@ VIEW ( name=buttons id=none class=CHILDW x=0 y=0 w=800 h=600 ) {
     }
     OBJECT INUSE {
       WIDGET ( class=TEXT x=0 y=150 w=200 h=40 format="ABCD" cursor=BMP_CUR40 colours="f:0,b:0" )
+    }
+    OBJECT METER {
+      WIDGET ( class=TEXTUD x=300 y=0 w=60 h=30 )
     }
     OBJECT CURFLD {
       WIDGET ( class=CHANPIC x=0 y=200 w=64 h=32 id=CHANPICFILE )
@@ -176,6 +183,10 @@ class TextControls : public FRESHSTATE {
     core.hierarchyready = 1;
   }
   void TearDown() override {
+    // What the console's own updates posted is drained here, so no post is left waiting
+    // for the next test.
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
     removeviewfactories();
     main.reset();
     mainwin = nullptr;
@@ -219,6 +230,24 @@ class TextControls : public FRESHSTATE {
   VIEWHOST host;
   std::filesystem::path folder;
 };
+
+TEST_F(TextControls, SpinStepsHeldToTheRange) {
+  AOBJECT* meter = object("SELECT/METER");
+  ASSERT_NE(meter, nullptr);
+  TEXTSPIN* spin = nullptr;
+  MSWWINDOW* win = dynamic_cast<MSWWINDOW*>(findviewwindow(0));
+  ASSERT_NE(win, nullptr);
+  for (QObject* c : win->window->children()) {
+    if (auto* s = dynamic_cast<TEXTSPIN*>(c)) spin = s;
+  }
+  ASSERT_NE(spin, nullptr);
+  for (int k = 0; k < 4; ++k) spin->up->click();
+  EXPECT_EQ(meter->getvalue(), 2);
+  for (int k = 0; k < 4; ++k) spin->down->click();
+  EXPECT_EQ(meter->getvalue(), 0);
+  spin->up->click();
+  EXPECT_EQ(meter->getvalue(), 1);
+}
 
 TEST_F(TextControls, ChannelPicture) {
   CHANPIC* pic = control<CHANPIC>("SELECT/CURFLD");

@@ -37,6 +37,8 @@ QApplication& qtapp() {
   static int argc = 1;
   static char name[] = "test_views";
   static char* argv[] = {name, nullptr};
+  // One application for the whole test program, whichever test file makes it first.
+  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
