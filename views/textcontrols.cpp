@@ -89,7 +89,7 @@ void BMPBUTN::setdrawnvalue(int32_t v) {
   repaintcontrol(this);
 }
 
-void BMPBUTN::geometry() {
+void BMPBUTN::readgeometry() {
   if (geometrydone) return;
   if (frameheight == 0) frameheight = strip.height();
   if (framewidth == 0) framewidth = strip.width();
@@ -185,7 +185,7 @@ BMPBUTN::CHOICE BMPBUTN::choose() const {
 }
 
 void BMPBUTN::paintEvent(QPaintEvent*) {
-  geometry();
+  readgeometry();
   QPainter p(this);
   const SUBOBJECT_VIEW* b = bindingof(widget);
   COLOURTABLES unused = defaultcolours();

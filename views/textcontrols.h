@@ -46,7 +46,7 @@ class BMPBUTN : public VIEWCONTROL {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  void geometry();
+  void readgeometry();
 };
 
 // The selected channel's picture: the channel's 64 x 32 tile of the strip-picture file (a
