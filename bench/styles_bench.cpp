@@ -104,8 +104,27 @@ int main(int argc, char** argv) {
     window.repaint();
     times.push_back(since(start));
   }
+  // The parts: the values taken alone, and a texts-only and a buttons-only window drawn.
+  double take = 1e30, texts = 1e30, buttons = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    auto start = CLOCK::now();
+    for (VIEWCONTROL* c : controls) c->setdrawnvalue(100 + round);
+    take = std::min(take, since(start));
+    for (int k = 0; k < 500; ++k) controls[k]->setVisible(k % 2 == 0);
+    start = CLOCK::now();
+    window.repaint();
+    texts = std::min(texts, since(start));
+    for (int k = 0; k < 500; ++k) controls[k]->setVisible(k % 2 == 1);
+    start = CLOCK::now();
+    window.repaint();
+    buttons = std::min(buttons, since(start));
+    for (VIEWCONTROL* c : controls) c->setVisible(true);
+  }
+  std::printf("  of which: values taken %.2f ms, 250 texts drawn %.2f ms, 250 buttons drawn %.2f ms\n",
+              take / 1000.0, texts / 1000.0, buttons / 1000.0);
   std::sort(times.begin(), times.end());
   std::printf("500 text and film-strip buttons changed and drawn: median %.2f ms, worst %.2f ms\n",
               times[times.size() / 2] / 1000.0, times.back() / 1000.0);
+  return 0;
   return 0;
 }

@@ -133,9 +133,16 @@ void apre(ROWCALL& r) { printc(r, r.c.v != 0 ? 'P' : ' '); }
 void aletter(ROWCALL& r) { printc(r, 'A' + r.n); }
 void adest(ROWCALL& r) {
   ENGINE_IFACE* e = thecore != nullptr ? thecore->engine.load() : nullptr;
-  const char* name = e != nullptr ? e->sendname(2, r.n) : nullptr;
-  if (name == nullptr || name[0] == 0) return put(r, " ");
-  prints(r, name);
+  if (e == nullptr) return put(r, " ");
+  // The engine answers sendname under the console lock; the name is copied before it goes.
+  std::string name;
+  {
+    COREHOLD hold;
+    const char* n = e->sendname(2, r.n);
+    if (n != nullptr) name = n;
+  }
+  if (name.empty()) return put(r, " ");
+  prints(r, name.c_str());
 }
 void aindex(ROWCALL& r) {
   const int p = r.p;

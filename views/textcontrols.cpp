@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include <QFont>
 #include <QFontMetrics>
@@ -59,6 +60,21 @@ const SUBOBJECT_VIEW* bindingof(const VIEWOBJECT* w) { return w ? w->binding : n
 }  // namespace
 
 QFont stylefont(const TEXTSTYLE& s) {
+  // The fonts made so far, by what they are made from: making a font (the face match) costs
+  // far more than drawing a short text, and the texts of a view use a handful of fonts.
+  struct MADE {
+    std::string name;
+    int height;
+    uint8_t bold, antialias;
+    QFont font;
+  };
+  static std::vector<MADE> made;  // GUI thread only
+  for (const MADE& m : made) {
+    if (m.height == s.fontheight && m.bold == s.bold && m.antialias == s.antialias &&
+        m.name == s.fontname) {
+      return m.font;
+    }
+  }
   QFont f;
   const bool fallback = s.fontname.empty() || s.fontname == "Lucida Console";
   f.setFamily(QString::fromLatin1(fallback ? TEXT_DEFAULTFACE : s.fontname.c_str()));
@@ -67,6 +83,7 @@ QFont stylefont(const TEXTSTYLE& s) {
   f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
   f.setBold(s.bold != 0);
   f.setStyleStrategy(s.antialias ? QFont::PreferAntialias : QFont::NoAntialias);
+  if (made.size() < 64) made.push_back(MADE{s.fontname, s.fontheight, s.bold, s.antialias, f});
   return f;
 }
 
@@ -346,27 +363,20 @@ void TEXTBUTN::paintEvent(QPaintEvent*) {
     }
     markerheight = o % 2 ? cw : ch;
   }
-  // The text from its origin: left from x, centred on x + length / 2, right up to x + length.
-  const int big = 10000;
-  QRect box;
-  int flags = Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
-  if (style.align == 0) {
-    box = QRect(x + length / 2 - big, y, 2 * big, big);
-    flags |= Qt::AlignHCenter;
-  } else if (style.align == 1) {
-    box = QRect(x + length - big, y, big, big);
-    flags |= Qt::AlignRight;
-  } else {
-    box = QRect(x, y, big, big);
-    flags |= Qt::AlignLeft;
-  }
+  // The text from its origin: left from x, centred on x + length / 2, right up to x + length;
+  // the origin is the text's top. Drawn at a point: no layout is needed for one line.
+  const QFontMetrics metrics(p.font());
+  const int advance = metrics.horizontalAdvance(text);
+  int left = x;
+  if (style.align == 0) left = x + length / 2 - advance / 2;
+  if (style.align == 1) left = x + length - advance;
   p.setPen(qcolour(style.fore));
-  p.drawText(box, flags, text);
+  p.drawText(QPoint(left, y + metrics.ascent()), text);
   // The marker after the m-th character (m limited to the text's length).
   if (!marker.isNull() && style.markerwidth > 0) {
     int m = style.markerpos;
     if (m > text.size()) m = static_cast<int>(text.size());
-    const int w = m > 0 ? QFontMetrics(p.font()).horizontalAdvance(text.left(m)) : 0;
+    const int w = m > 0 ? metrics.horizontalAdvance(text.left(m)) : 0;
     int mx = w + style.xoffset - style.markerwidth / 2;
     if (!bitmap && o == 3) mx -= ch;
     p.setOpacity(std::clamp(style.markeropacity, 0, 100) / 100.0);

@@ -54,7 +54,7 @@ const char* CONSOLE = R"(HIERARCHY {
     OBJECT METER ( range=3 )
   }
   SECTION ORV {
-    OBJECT CHAN ( count=4 )
+    OBJECT CHAN ( count=6 )
   }
 }
 VIEW ( name=buttons id=none class=CHILDW x=0 y=0 w=800 h=600 ) {
@@ -263,10 +263,13 @@ TEST_F(TextControls, ChannelPicture) {
   image = render(pic);
   EXPECT_EQ(image.pixel(5, 5), qRgb(0, 255, 0));
   EXPECT_EQ(image.pixel(50, 25), qRgb(0x50, 0x50, 0));
-  // Past the number of channels: the background.
-  pic->setdrawnvalue(5);
-  image = render(pic);
-  EXPECT_EQ(image.pixel(5, 5), qRgb(0x50, 0x50, 0));
+  // A tile beyond the picture (four tiles, six channels) and a channel past the console's
+  // show the background.
+  for (int beyond : {5, 7}) {
+    pic->setdrawnvalue(beyond);
+    image = render(pic);
+    EXPECT_EQ(image.pixel(5, 5), qRgb(0x50, 0x50, 0)) << beyond;
+  }
   // Orientation 2: tile 3 turned half round, its set quarter at the bottom right.
   pic->widget->binding->viewstate = 0;
   pic->widget->orientation = 2;
