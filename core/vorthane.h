@@ -78,6 +78,26 @@ struct NETPAGE {
   uint8_t gateway[4] = {};
 };
 
+// One band of the selected channel's EQ as the EQ graph draws it.
+constexpr int EQGRAPH_BANDS = 8;
+struct EQGRAPHBAND {
+  uint8_t on = 0;
+  double frequency = 0.0;
+  double gain = 0.0;
+  double q = 0.0;
+  int32_t type = 0;  // 0-5: high pass, low shelf, peak, high shelf, low pass, notch
+};
+// One dynamics unit of the selected channel as a dynamics graph draws it.
+constexpr int DYNGRAPH_UNITS = 2;
+struct DYNGRAPHUNIT {
+  double threshold = 0.0;
+  double inputgain = 0.0;
+  double outputgain = 0.0;
+  double ratio = 0.0;
+  int32_t kind = 0;  // 0-7: none, compressor, decompressor, expander, inverse expander,
+                     // ducker, gate, limiter
+};
+
 class VORTHANE : public COMPILERSTATE {
  public:
   // Becomes the compiler state in use (compilerstate).
@@ -248,6 +268,15 @@ class VORTHANE : public COMPILERSTATE {
   // selection and the text widgets, any thread; the main window's timer redraws and clears).
   std::atomic<uint8_t> eqgraphdirty{0};
   std::atomic<uint8_t> dyngraphdirty[2] = {0, 0};
+  // What the EQ and dynamics graphs of SELECT draw: written by the text widgets' formatter
+  // codes as they format the selected channel's texts and read by the graphs, both on the
+  // GUI thread (no lock); eqgraphdirty and dyngraphdirty mark the writes.
+  EQGRAPHBAND eqbands[EQGRAPH_BANDS] = {};
+  DYNGRAPHUNIT dynunits[DYNGRAPH_UNITS] = {};
+  double eqgain = 0.0;  // the selected channel's global EQ gain
+  // The selected EQ band (the active parameter's band); written under the console lock,
+  // read by the graph without it.
+  std::atomic<int32_t> eqbandsel{0};
   // Process ids of the touch-screen applet and the display-scheme tool the system pages
   // started; 0 when none (the main window's timer watches them and clears each once ended).
   std::atomic<int32_t> touchpanelprocess{0};
