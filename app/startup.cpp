@@ -14,6 +14,7 @@
 
 #include "app/kvxconnect.h"
 #include "hui/huiengine.h"
+#include "hui/huimanager.h"
 #include "app/parmdlg.h"
 #include "core/vorthane.h"
 #include "config/comperr.h"
@@ -22,10 +23,12 @@
 #include "foundation/shellhooks.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
+#include "links/devicelinks.h"
 #include "links/linkroles.h"
 #include "objects/mirror.h"
 #include "objects/select.h"
 #include "objects/workassign.h"
+#include "scenes/syspages.h"
 #include "objects/encoder.h"
 #include "objects/optionshow.h"
 #include "platform/ticks.h"
@@ -111,6 +114,9 @@ SHELLHOOKS teskhooks() {
   h.parminfo = hookparminfo;
   h.getparm = hookgetparm;
   h.setparm = hooksetparm;
+  h.pagecommand = [](char key) {
+    if (thecore != nullptr) thecore->pagecommand(key);
+  };
   return h;
 }
 
@@ -219,8 +225,15 @@ std::string descriptionfolder(const std::string& programpath, const char* engine
 
 void installroles(VORTHANE& core) {
   installlinks(core.corethreads.roles);
+  installdevices(core);
+  installgpio(core.devicecreators);
   if (core.enginecreator == nullptr) core.enginecreator = RegisterHuiEngine;
   installengineservices();
+  installsyspages(core);
+  // The HUI manager's reports go to the console error list.
+  SetHuiErrorReport([](int code, const char* text, int replace) {
+    if (thecore != nullptr) thecore->reporterror(code, text, replace);
+  });
 }
 
 void installengineservices() {

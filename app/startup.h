@@ -56,7 +56,8 @@ std::string descriptionfolder(const std::string& programpath, const char* engine
 // Installs what the layers above the core do on its threads in the core's registration record
 // (VORTHANE::corethreads.roles): the links' network start and bodies; the engine's creator
 // unless one is installed already (the engine that takes every call until the HUI engine is
-// part of the program); and the engine services of the object layer (installengineservices).
+// part of the program); the engine services of the object layer (installengineservices); the
+// system pages (installsyspages) and the HUI manager's error reports into the error list.
 // Roles no layer implements yet keep the core's own bodies or placeholders. Main thread,
 // before VORTHANE::init; test fixtures that start the core call it the same way.
 void installroles(VORTHANE& core);

@@ -38,9 +38,11 @@
 #include "links/hellokorvo.h"
 #include "links/network.h"
 #include "objects/actions.h"
+#include "objects/workassign.h"
 #include "objects/workeq.h"
 #include "objects/consolestate.h"
 #include "objects/optionshow.h"
+#include "scenes/syspages.h"
 #include "platform/mailslot.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
@@ -175,6 +177,9 @@ VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(g
   static const VIEWHOST viewhost{[]() -> QWidget* { return mainwindow; },
                                  [] { return uniquemutex != nullptr; }};
   installviewfactories(viewhost);
+  pagehooks.saveparms = [] {
+    if (mainwindow != nullptr) mainwindow->saveparms();
+  };
   installshellviews();
 
   const int fd = installstopsignals();
@@ -212,7 +217,10 @@ VORDLG_IMPL::~VORDLG_IMPL() {
   setcommandmailslot(nullptr);
   controlmailslot.close();
   if (uniquemutex == &uniqueholder) uniquemutex = nullptr;
-  if (mainwindow == this) mainwindow = nullptr;
+  if (mainwindow == this) {
+    mainwindow = nullptr;
+    pagehooks.saveparms = nullptr;
+  }
   if (shellhooks() == &windowhooks) setshellhooks(nullptr);
 }
 
@@ -269,6 +277,7 @@ bool VORDLG_IMPL::initialise() {
     if (*p == ',') *p = '.';
   // 5. Look strip.
   lookstrip = readprofileint("CONSOLE", "LOOKCHAN", lookstrip);
+  workassignhooks.injectstrip = lookstrip;  // the strip the look and inject keys work on
   // 6. Monitors.
   std::vector<QSize> screens = setup.screens;
   if (screens.empty())

@@ -179,6 +179,5 @@ bool VORTHANE::otherfadertouched(AOBJECT* object) {
 
 // The touch-screen pages are drawn by the page views, which this program does not have yet:
 // there is nothing to draw again.
-void VORTHANE::showinsertpage() {}
 void VORTHANE::showisolatepage() {}
 void VORTHANE::showenablepage() {}

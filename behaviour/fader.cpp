@@ -75,7 +75,7 @@ double tableget(AOBJECT* member, int32_t v) {
 // The direction lamps of the recorder strips showing the channel for a move to v.
 void directionlamps(AOBJECT* fader, AOBJECT_SCHAN* channel, int32_t v, CHANGE_ORIGIN origin,
                     CHANGE_SOURCE source) {
-  const int32_t d = v - fader->getvalue();
+  const int64_t d = int64_t(v) - fader->getvalue();  // v may be any 32-bit input
   if (d == 0) return;
   for (int s = 0; s < RECORDER_SECTIONS; s++) {
     AOBJECT* strip = consolestate.channelstrip(channel, s);

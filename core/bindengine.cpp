@@ -69,8 +69,8 @@ ASTRING enginepath(TREEITEM* item, int type) {
   return ASTRING(("/GXSB" + engine).c_str());
 }
 
-bool fillmicprepath(char* out, size_t size, const char* path, int p1, int p2) {
-  return checkedformat(out, size, path, {p1, p2});
+bool fillmicprepath(char* out, size_t size, const char* path, int channel) {
+  return checkedformat(out, size, path, {channel});
 }
 
 bool fillgrcid(char* out, size_t size, const SUBOBJECT_GRC_OUT& binding) {

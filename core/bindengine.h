@@ -44,11 +44,11 @@ struct MICPREPATH {
 // "/GXSB/Preamp/%d/Gain/%d" and the plain path "Preamp$/Gain$".
 ASTRING enginepath(TREEITEM* item, int type);
 
-// Fills the "%d" places of a mic/pre engine path with the binding's p1 and p2 into out
-// (size bytes) through the checked formatter: false, with out "", when the path holds any
-// other conversion (an id of the description may carry a '%'), so such a path is never
-// handed to printf. For the mic/pre device threads.
-bool fillmicprepath(char* out, size_t size, const char* path, int p1, int p2);
+// Fills the one "%d" place of a mic/pre engine path with the preamp channel (the binding's
+// p2) into out (size bytes) through the checked formatter: false, with out "", when the path
+// holds more places or any other conversion (an id of the description may carry a '%'), so
+// such a path is never handed to printf. For the mic/pre device threads.
+bool fillmicprepath(char* out, size_t size, const char* path, int channel);
 
 // The key of a graphic console output: its "id" as a format filled with p1, p2 and p3
 // through the checked formatter into out (size bytes); false, with out "", when the id asks

@@ -38,7 +38,6 @@ enum THREADROLE : int {
   ROLE_CROSSFADE,     // "Scene Cross Fade": the fade queues (scenes)
   ROLE_ENGINEOUT,     // "Local Engine Out": the engine queue and ring (the core's own body)
   ROLE_IMAGESEND,     // "Image Send" (links)
-  ROLE_XBAYLINK,      // "Ext bay": extension-bay layouts 3 to 7 (links)
   ROLE_NETSERIALIN,   // "Net Serial In": the touch-screen receiver (links)
   // Started by the network start, after the sockets.
   ROLE_HARDWAREIN,    // "Hardware In": reads the console-input socket (links)
@@ -56,6 +55,13 @@ enum THREADROLE : int {
 };
 
 class ROLETHREAD;
+
+// A link object the core owns for a layer above it (the extension-bay link): destroyed by
+// the core after its threads, its destructor stops and joins the link's own threads.
+class LINKOBJECT {
+ public:
+  virtual ~LINKOBJECT() = default;
+};
 
 // What a body is handed when its thread runs. Valid for the whole run of the body.
 struct ROLECALL {
@@ -99,6 +105,10 @@ struct THREADROLES {
   // The panel link's value request (VORTHANE::hwrequest). Null: a request goes nowhere.
   void (*hwrequest)(VORTHANE& core, uint32_t address, uint16_t control, int count,
                     int sizecode) = nullptr;
+  // The extension-bay link's start (layouts 3 to 7, by init): makes the link, starts its
+  // threads ("Ext bay In", "Ext bay Out") and returns it for the core to own
+  // (VORTHANE::xbaylink); null when it could not start. Null hook: no link.
+  LINKOBJECT* (*startxbay)(VORTHANE& core) = nullptr;
 
   void install(THREADROLE role, const ROLEBODY& body) { bodies[role] = body; }
 };

@@ -7,6 +7,7 @@
 
 #include "config/valuetable.h"
 #include "core/aobject.h"
+#include "core/devices.h"
 #include "core/objectlayer.h"
 #include "core/objtype.h"
 #include "core/subobject.h"
@@ -145,8 +146,14 @@ static void sendkey(VORTHANE& core, const OUTRING::ENTRY& entry) {
   const bool down = (code & KEY_RELEASE) == 0;
   const bool hold = (code & KEY_HOLD) != 0;
   if (key >= KEY_VIDEO) {
-    // The video player's keys: no video player takes keys in this build.
-    trace("Video key 0x%X dropped: no video player", key);
+    // The video player's keys: queued in order for "Video Player Out", which connects and
+    // sends, so a player that does not answer never holds this thread up.
+    if (VIDIFACE* player = core.devices.video.get()) {
+      player->setvalue(key, down ? 1 : 0, hold);
+      core.videoevent.set();
+    } else {
+      trace("Video key 0x%X dropped: no video player", key);
+    }
     return;
   }
   if (ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire)) {

@@ -46,9 +46,11 @@ VORTHANE::~VORTHANE() {
   // ends first (stopthreads normally stopped them), then the sockets they read and wrote
   // close. A later core of the process starts with a thread list that is not stopping.
   corethreads.stopall();
+  xbaylink.reset();
   enginehost.stopthreads();
   threadlist.stopping.store(0, std::memory_order_release);
   delete engine.exchange(nullptr, std::memory_order_acq_rel);
+  delete pages.exchange(nullptr, std::memory_order_acq_rel);
   for (int& s : sockets) {
     if (s >= 0) ::close(s);
     s = -1;
@@ -146,10 +148,9 @@ void VORTHANE::startthreads() {
   if (!t.start(ROLE_ENGINEOUT)) enginestarting.store(0, std::memory_order_release);
   t.imagesendevent.reset();
   t.start(ROLE_IMAGESEND);
-  // The extension-bay link (message 8192, buffer 100000, socket buffer 200000 bytes, TCP
-  // port 52222, keep-alive 5 s, silence 15 s) and the touch-screen receiver run the bodies
-  // the links install.
-  if (t.xbay) t.start(ROLE_XBAYLINK);
+  // The extension-bay link runs its own two threads; the links make it.
+  xbaysendevent.reset();
+  if (t.xbay && t.roles.startxbay != nullptr && !xbaylink) xbaylink.reset(t.roles.startxbay(*this));
   t.start(ROLE_NETSERIALIN);
 }
 

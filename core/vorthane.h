@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "config/compstate.h"
 #include "core/bindengine.h"
@@ -20,6 +21,8 @@
 #include "core/devices.h"
 #include "core/enginehost.h"
 #include "core/engineiface.h"
+#include "core/pageiface.h"
+#include "core/syslists.h"
 #include "core/readyflag.h"
 #include "core/workqueue.h"
 #include "foundation/carray.h"
@@ -73,6 +76,26 @@ struct NETPAGE {
   uint8_t address[4] = {};
   uint8_t mask[4] = {255, 255, 255, 0};
   uint8_t gateway[4] = {};
+};
+
+// One band of the selected channel's EQ as the EQ graph draws it.
+constexpr int EQGRAPH_BANDS = 8;
+struct EQGRAPHBAND {
+  uint8_t on = 0;
+  double frequency = 0.0;
+  double gain = 0.0;
+  double q = 0.0;
+  int32_t type = 0;  // 0-5: high pass, low shelf, peak, high shelf, low pass, notch
+};
+// One dynamics unit of the selected channel as a dynamics graph draws it.
+constexpr int DYNGRAPH_UNITS = 2;
+struct DYNGRAPHUNIT {
+  double threshold = 0.0;
+  double inputgain = 0.0;
+  double outputgain = 0.0;
+  double ratio = 0.0;
+  int32_t kind = 0;  // 0-7: none, compressor, decompressor, expander, inverse expander,
+                     // ducker, gate, limiter
 };
 
 class VORTHANE : public COMPILERSTATE {
@@ -171,11 +194,19 @@ class VORTHANE : public COMPILERSTATE {
   // starttime (counter ticks) over the channel's fade (pan) time. False for a bad path;
   // true otherwise, also for a line without "=". The settings reader's thread.
   bool queuebypath(int64_t starttime, const char* line);
-  // The console error list: enters or refreshes the entry of the code (replace: the text of
-  // an existing entry is replaced). Any thread.
+  // ---- The error and status lists (core/syslists.h) ----
+  // Any thread; the list's lock is a leaf, so a caller may hold the console lock. The page
+  // layer then sets the library lamp and redraws the pages with no list lock held.
+  // The console error list: enters or refreshes the entry of the code (replace: the first
+  // entry of the code with another text is taken for the new one).
   void reporterror(int code, const char* text, int replace);
-  // Removes the error list's entries of the code. Any thread.
+  // Removes the error list's entries of the code.
   void clearerror(int code);
+  ENTRYLIST errorlist;
+  ENTRYLIST statuslist;
+  // The lists' clock (perfcounter when null); tests install their own.
+  std::atomic<int64_t (*)()> listclock{nullptr};
+  int64_t listnow() const;
 
   // ---- Console state text (sinks in objects/statetext.h; built with the object layer) ----
   // The caller's thread (main window, set change, cue store and recall); the caller opens
@@ -237,6 +268,15 @@ class VORTHANE : public COMPILERSTATE {
   // selection and the text widgets, any thread; the main window's timer redraws and clears).
   std::atomic<uint8_t> eqgraphdirty{0};
   std::atomic<uint8_t> dyngraphdirty[2] = {0, 0};
+  // What the EQ and dynamics graphs of SELECT draw: written by the text widgets' formatter
+  // codes as they format the selected channel's texts and read by the graphs, both on the
+  // GUI thread (no lock); eqgraphdirty and dyngraphdirty mark the writes.
+  EQGRAPHBAND eqbands[EQGRAPH_BANDS] = {};
+  DYNGRAPHUNIT dynunits[DYNGRAPH_UNITS] = {};
+  double eqgain = 0.0;  // the selected channel's global EQ gain
+  // The selected EQ band (the active parameter's band); written under the console lock,
+  // read by the graph without it.
+  std::atomic<int32_t> eqbandsel{0};
   // Process ids of the touch-screen applet and the display-scheme tool the system pages
   // started; 0 when none (the main window's timer watches them and clears each once ended).
   std::atomic<int32_t> touchpanelprocess{0};
@@ -258,11 +298,27 @@ class VORTHANE : public COMPILERSTATE {
   // Console-lock rules of the setter; behaviour and timer threads.
   void tmtrclear(bool closeundo);
 
-  // ---- System pages used by the page reset ----
-  // Resets the system page's buttons and labels. Main window or behaviour thread.
+  // ---- System pages (core/pageiface.h): each calls the installed page layer, or does
+  // nothing while none is installed. Main window, behaviour, engine and utility threads. ----
+  // The page layer the program installs before the start; the core owns it (a later
+  // install deletes the one before; no thread may be using the pages then). Null: none.
+  std::atomic<PAGEIFACE*> pages{nullptr};
+  void installpages(PAGEIFACE* layer);
+  // Resets the system page's buttons and labels.
   void resetsyspage();
-  // Switches the full-screen page to the page number. Main window or behaviour thread.
+  // Switches the full-screen page to the page view of the type.
   void showpage(int page);
+  // The debug window's page commands ('f' show all views, 'v' hide them, 'h' redraw).
+  void pagecommand(char command);
+  // Draw the errors page and the info page.
+  void showerrorpage();
+  void showinfopage();
+  // Draw the mix and aux bus-format pages, the mic page (reset: it becomes the active
+  // parameter's page) and the machine page.
+  void showmixformat();
+  void showauxformat();
+  void showmicpage(bool reset);
+  void showmachinepage();
   // ---- Key and page services of the behaviour (bodies with the behaviour) ----
   // Set by the system-page option keys; the page code saves the parameters when the options
   // page is left and clears it. Any thread.
@@ -338,10 +394,9 @@ class VORTHANE : public COMPILERSTATE {
   // connection page, the dialog page of the page state, the network page, and the plug-in
   // parameter page and add list (showinsertpage above). Main window's or engine thread.
   void showconnectpage();
-  // The engine page's list of discovered DAWs and the info page, drawn again after a
-  // discovery pass. Main window's thread.
+  // The engine page's list of discovered DAWs, drawn again after a discovery pass (the info
+  // page, showinfopage above, too). Main window's thread.
   void showdawlist();
-  void showinfopage();
   void showdialogpage();
   void showippage();
   void showparampage();
@@ -423,7 +478,7 @@ class VORTHANE : public COMPILERSTATE {
   plat::EVENT micpreevent;             // "Mic/Pre Engine Out"
   plat::EVENT orvoutevent;             // "Remote Orv Out"
   plat::EVENT grcoutevent;             // "Graphic Console Out"
-  plat::EVENT xbaysendevent;           // the extension-bay link's sender
+  plat::EVENT xbaysendevent;           // the extension-bay link's Out thread
 
   // ---- Network: the UDP sockets, the network start and the stop of all threads ----
   // The links make, bind and use the sockets and run the network threads (links/network.h);
@@ -477,13 +532,19 @@ class VORTHANE : public COMPILERSTATE {
   // stopallthreads on threadlist; true when all ended. Main window's thread at shutdown;
   // the core may be deleted only after true.
   bool stopthreads();
-  // The status list: adds or refreshes the line of the code (replace: its text is replaced).
+  // The status list: adds or refreshes the line of the code (replace: the last line of the
+  // code with another text is taken for the new one); clearstatus removes the code's lines.
+  // Any thread (the list's lock is a leaf).
   void setstatus(int code, const char* text, int replace);
+  void clearstatus(int code);
   // ---- Start-up: the core's own threads, the configuration symbols, the devices ----
   // Main window's thread. Every thread the core starts, by role, with the registration
   // record of their bodies (corethreads.roles, filled by the program before init). The
   // destructor stops and joins them before it frees anything they use.
   CORETHREADS corethreads;
+  // The extension-bay link made by corethreads.roles.startxbay (layouts 3 to 7); null
+  // without one. Made by init, destroyed by the destructor right after the core's threads.
+  std::unique_ptr<LINKOBJECT> xbaylink;
   // Whether init starts the media-sense and network-monitor threads: false when "-pab"
   // occurs anywhere in the command line. Set by the program before init.
   bool mediasense = true;
@@ -492,7 +553,8 @@ class VORTHANE : public COMPILERSTATE {
   // In %d" and "Remote Orv Chan Select %d" (0 to 2), "Graphic Console In %d" (one or two by
   // the extension-bay layout), "Hardware Out", "Scene Change", "Scene Cross Fade",
   // enginestarting set then "Local Engine Out", "Image Send", the extension-bay link
-  // (layouts 3 to 7) and "Net Serial In"; each runs its installed body. Called by init.
+  // (layouts 3 to 7, through corethreads.roles.startxbay) and "Net Serial In"; each runs its
+  // installed body. Called by init.
   void startthreads();
   // The start's device steps, each with the creator installed in devicecreators: the
   // monitor controller (by the configured monitor kind) and "Monitor Out", also without a
@@ -511,11 +573,15 @@ class VORTHANE : public COMPILERSTATE {
   // compiler cursor at the text first. Throws 18 like definesymbol.
   void definevalue(const char* name, const char* value);
 
-  // ---- Recorder strip map (used by the group operations) ----
+  // ---- Recorder strip map (core/pageiface.h) ----
   // Rebuilds the strip map of each recorder surface (240 entries per surface, only the
-  // first strip of each group) after a group change. The map's owner, the scene and page
-  // logic, is not built yet: for now this does nothing. Threads of the group operations.
+  // first strip of each group) after a group change, through the page layer, and publishes
+  // it whole. Threads of the group operations.
   void buildorvmap();
+  // Publishes a new map (the old one lives on while a reader holds it) and gives the map
+  // published last (null before the first). Any thread; orvmaplock is a leaf.
+  void setorvmap(std::shared_ptr<const ORVMAP> map);
+  std::shared_ptr<const ORVMAP> getorvmap() const;
 
   // ---- The active encoder parameter's share of the core ----
   // Plug-in descriptors by number; read and written under the console lock.
@@ -546,6 +612,8 @@ class VORTHANE : public COMPILERSTATE {
  private:
   CRITSECT enginehostlock;  // enginehostname
   ASTRING enginehostname;
+  mutable CRITSECT orvmaplock;  // orvmap
+  std::shared_ptr<const ORVMAP> orvmap;
 };
 
 // The one core object, set by its creator; not used after shutdown.

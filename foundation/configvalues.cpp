@@ -105,8 +105,55 @@ void writeaddress(const CONFIGVALUES& v, char* out, size_t size) {
   std::snprintf(out, size, "%8.8x", v.extbayaddr);
 }
 
+// ---- The device values: a missing or empty text ("") reads as 0 ----
+
+// A decimal device value limited to int; 0 for "".
+int deviceint(const char* text) {
+  long long n = decimalof(text);
+  if (n > INT32_MAX) n = INT32_MAX;
+  if (n < INT32_MIN) n = INT32_MIN;
+  return int(n);
+}
+
+// A device address in ExtBayIP's form; 0 for "" and, traced, for a text that is not
+// hexadecimal.
+uint32_t deviceaddress(const char* name, const char* text) {
+  uint32_t address = 0;
+  if (*text != 0 && !hexvalue(text, address)) {
+    trace("Common %s \"%.64s\" is not hexadecimal: no address", name, text);
+    address = 0;
+  }
+  return address;
+}
+
+void readmonitortype(CONFIGVALUES& v, const char* text) { v.monitorkind = deviceint(text); }
+void readmonitorport(CONFIGVALUES& v, const char* text) { v.monitorport = deviceint(text); }
+void readvideotype(CONFIGVALUES& v, const char* text) { v.videokind = deviceint(text); }
+void readvideoip(CONFIGVALUES& v, const char* text) {
+  v.videoaddr = deviceaddress("VideoIP", text);
+}
+void readmicpretype(CONFIGVALUES& v, const char* text) { v.micprekind = deviceint(text); }
+void readmicpreip(CONFIGVALUES& v, const char* text) {
+  v.micpreaddr = deviceaddress("MicPreIP", text);
+}
+
+void writemonitortype(const CONFIGVALUES& v, char* out, size_t size) {
+  std::snprintf(out, size, "%d", v.monitorkind);
+}
+void writemonitorport(const CONFIGVALUES& v, char* out, size_t size) {
+  std::snprintf(out, size, "%d", v.monitorport);
+}
+void writevideotype(const CONFIGVALUES& v, char* out, size_t size) {
+  std::snprintf(out, size, "%d", v.videokind);
+}
+void writevideoip(const CONFIGVALUES& v, char* out, size_t size) {
+  std::snprintf(out, size, "%8.8x", v.videoaddr);
+}
 void writemicpre(const CONFIGVALUES& v, char* out, size_t size) {
   std::snprintf(out, size, "%d", v.micprekind);
+}
+void writemicpreip(const CONFIGVALUES& v, char* out, size_t size) {
+  std::snprintf(out, size, "%8.8x", v.micpreaddr);
 }
 
 // A string value of the key; empty when missing.
@@ -122,7 +169,13 @@ const COMMONVALUE commonvalues[COMMONVALUES] = {
     {"ZemboExtensionBay", readlayout, writelayout},
     {"RawModel", readmodel, writemodel},
     {"ExtBayIP", readaddress, writeaddress},
-    {"MicPreType", nullptr, writemicpre},
+    // ---- Outside devices (0 when missing) ----
+    {"MonitorType", readmonitortype, writemonitortype, true},
+    {"MonitorPort", readmonitorport, writemonitorport, true},
+    {"VideoType", readvideotype, writevideotype, true},
+    {"VideoIP", readvideoip, writevideoip, true},
+    {"MicPreType", readmicpretype, writemicpre, true},
+    {"MicPreIP", readmicpreip, writemicpreip, true},
 };
 
 int extbaylayoutof(const char* text) {
@@ -191,10 +244,14 @@ void CONFIGVALUES::loadcommon() {
     }
   }
   SCOPEDLOCK hold(parmlock);
-  if (common) {
-    for (int i = 0; i < COMMONVALUES; i++)
-      if (commonvalues[i].read != nullptr && !texts[i].empty())
-        commonvalues[i].read(*this, texts[i].c_str());
+  for (int i = 0; i < COMMONVALUES; i++) {
+    const COMMONVALUE& c = commonvalues[i];
+    if (c.read == nullptr) continue;
+    if (common && !texts[i].empty()) {
+      c.read(*this, texts[i].c_str());
+    } else if (c.missingzero) {
+      c.read(*this, "");
+    }
   }
   if (desktop) {
     long long minutes = active != 0 && timeout > 0 ? timeout / 60 : 0;

@@ -23,14 +23,16 @@ constexpr const char* COMMONKEY = "Software\\Korvo AV Tesk\\Common";
 constexpr const char* DESKTOPKEY = "Control Panel\\Desktop";
 
 // One value of the Common key. read (null: the value is only written) takes the value's
-// text when it is present and not empty; write formats the record's value into out.
-// Both run with the parameter lock held.
+// text when it is present and not empty, and, for a value read as 0 when missing (missing
+// zero), "" when it is missing or empty or the key is; write formats the record's value
+// into out. Both run with the parameter lock held.
 struct COMMONVALUE {
   const char* name;
   void (*read)(CONFIGVALUES& values, const char* text);
   void (*write)(const CONFIGVALUES& values, char* out, size_t size);
+  bool missingzero = false;
 };
-constexpr int COMMONVALUES = 4;
+constexpr int COMMONVALUES = 9;
 extern const COMMONVALUE commonvalues[COMMONVALUES];
 
 // The layout of a ZemboExtensionBay text ("LEFT" reads as "LP", "RIGHT" as "RP", without

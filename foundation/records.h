@@ -32,8 +32,6 @@ static_assert(sizeof(ENGINEGUID) == 16);
 struct CONFIGVALUES {
   ASTRING comment;             // row "Comment"
   int videostart = -1;         // first value "Video Player Out" sends to the video player
-  uint32_t micpreaddr = 0xFFFFFFFFu;  // mic-preamp OSC destination (UDP 7010); broadcast
-  int monitorport = 1;         // n of the monitor controller's serial port "COM%d"
   int recorderlayers = 3;      // recorder layers (1 or 3)
   uint8_t postpanel = 1;       // post-panel strip texts and the post panel's group keys
 
@@ -44,9 +42,14 @@ struct CONFIGVALUES {
   uint32_t extbayaddr = 0;     // extension-bay IPv4 address
   int videoset = 0;            // "video_%d.xmc" when not 0
   int gpioset = 0;             // "gpio_%d.xmc" when not 0
+  // ---- Outside devices: the Common values MonitorType, MonitorPort, VideoType, VideoIP,
+  // MicPreType and MicPreIP (0 when missing). Addresses are IPv4 in host order. ----
   int monitorkind = 0;         // 0 none, 1 the supported monitor controller
+  int monitorport = 1;         // n of the monitor controller's serial port "COM%d"
   int videokind = 0;           // 0 none, 1 the supported video player
+  uint32_t videoaddr = 0;      // the video player (TCP 36880)
   int micprekind = 0;          // 0 none, 1 the supported mic preamps
+  uint32_t micpreaddr = 0xFFFFFFFFu;  // the mic preamps: OSC sent to UDP 7010, taken from it
   uint8_t gpioon = 0;          // compile the GPIO file
   uint8_t laststate = 0;       // read "config\laststate.icf" at start-up
   uint8_t makelogfile = 0;     // "Debug: make log file~": open "logfile.log"
@@ -76,10 +79,11 @@ struct CONFIGVALUES {
   // Recomputes the derived fields from the parameter values. Caller's thread; the
   // parameter lock is taken.
   void derive();
-  // Reads the Common key (extension-bay layout, RawModel, ExtBayIP) and the desktop's
-  // screen-saver values into the record; a missing key leaves its fields.
+  // Reads the Common key (extension-bay layout, RawModel, ExtBayIP, the device values) and
+  // the desktop's screen-saver values into the record; a missing key leaves its fields, but
+  // a device value missing (or its whole key) gives 0.
   void loadcommon();
-  // Writes the layout, model, address and mic/pre kind to the Common key (created when
+  // Writes the layout, model, address and device values to the Common key (created when
   // missing) and the screen-saver minutes to the desktop key when it exists.
   void savecommon() const;
 };

@@ -40,16 +40,6 @@ bool channelok(int function, int p1) {
 
 bool zembo() { return workingconfig.zembo != 0; }
 
-// A KORVO key is held on the ancillary or the monitor panel.
-bool korvoheld() {
-  auto* host = dynamic_cast<ENGDATA*>(CB().Host());
-  if (host == nullptr) return false;
-  for (int type : {TYPE_ANCILKORVO, TYPE_MONKORVO}) {
-    AOBJECT* o = host->core.getobject(type);
-    if (o != nullptr && o->getvalue() != 0) return true;
-  }
-  return false;
-}
 
 // The console's current channel is not the one the DAW's plug-in display shows.
 void pluginchannelcheck(HUIManager& m) {
@@ -117,7 +107,7 @@ void currentsend(HUIManager& m, int p1, double v) {
   HUIENGSTATE& st = S();
   SCOPEDLOCK hold(st.engineJobLock);
   if (s != st.currentAux.load()) {
-    if (korvoheld() || !m.HasVpotText(s)) {
+    if (KorvoHeld() || !m.HasVpotText(s)) {
       tracechan2("rescanning send names");
       m.ReadSendNames(s);
     }
@@ -267,21 +257,21 @@ void jogsteps(HUIManager& m, double v) {
   }
 }
 
-void windoworigin(double v) {
-  HUIENGSTATE& st = S();
-  tracechan2("XX engfunc window origin %f", v);
-  SCOPEDLOCK hold(st.windowOriginLock);
-  st.wantedOrigin.store(static_cast<int>(v));
-  st.windowOriginEvent.set();
-}
-
-// Functions whose work belongs to the plug-in, EQ and dynamics pages and the current-channel
-// tracking, which this engine does not carry yet: traced and taken.
-void notavailable(int function) { tracechan2("engine function %d: not available", function); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- V-pot marks
+
+// A KORVO key is held on the ancillary or the monitor panel.
+bool KorvoHeld() {
+  auto* host = dynamic_cast<ENGDATA*>(CB().Host());
+  if (host == nullptr) return false;
+  for (int type : {TYPE_ANCILKORVO, TYPE_MONKORVO}) {
+    AOBJECT* o = host->core.getobject(type);
+    if (o != nullptr && o->getvalue() != 0) return true;
+  }
+  return false;
+}
+
 
 void PublishOutputModeMarks() {
   HUIENGSTATE& st = S();
@@ -367,26 +357,17 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       if (channelok(function, p1)) sendlevel(m, p1, p2, v);
       break;
     case 8:
-      tracechan2("XX engfunc mix eqon");
-      notavailable(function);
+    case 12:
+    case 13:
+    case 14:
+    case 20:
+      EqDynFunction(function, params, v);
       break;
     case 9:
     case 10:
     case 11:
       tracechan2(function == 9 ? "XX engfunc mix eq freq" : function == 10 ? "XX engfunc mix eqgain" : "XX engfunc mix eqq");
       pluginchannelcheck(m);
-      break;
-    case 12:
-      tracechan2("XX engfunc mix eqbon band %d", p2);
-      notavailable(function);
-      break;
-    case 13:
-      tracechan2("XX engfunc mix curdyn");
-      notavailable(function);
-      break;
-    case 14:
-      tracechan2("XX engfunc mix dynon");
-      notavailable(function);
       break;
     case 15:
       tracechan2("XX engfunc mix dyn parm");
@@ -403,11 +384,11 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       currentsend(m, p1, v);
       break;
     case 19:
-      tracechan2("XX engfunc mix current:%d", static_cast<int>(v));
-      notavailable(function);
-      break;
-    case 20:
-      notavailable(function);
+    case 26:
+    case 46:
+    case 48:
+    case 50:
+      CurrentChannelFunction(function, params, v);
       break;
     case 21:
       if (channelok(function, p1)) automation(p1, v);
@@ -423,9 +404,6 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       break;
     case 25:
       MainOutputAssign(p1, p2, static_cast<int>(v));
-      break;
-    case 26:
-      windoworigin(v);
       break;
     case 27:
       tracechan2("XX engfunc window width");
@@ -500,25 +478,19 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
     case 45:
       tracechan2("XX engfunc plugin ident");
       break;
-    case 46:
-    case 50:
-      notavailable(function);
-      break;
     case 47:
       tracechan2("XX engfunc plugin val: %f", v);
-      notavailable(function);
-      break;
-    case 48:
-      tracechan2("XXXXXXXXXXXXXXXXXXXX XX engfunc in plugin window: %d", static_cast<int>(v));
-      notavailable(function);
+      PluginParameter(p1, p2, v, false);
       break;
     case 49:
-      tracechan2("XXXXXXXXXXXXXXXXXXX XX engfunc plugin curpage cs:%d", static_cast<int>(v));
-      notavailable(function);
+      tracechan2("XXXXXXXXXXXXXXXXXXX XX engfunc plugin curpage cs:%d", std::isfinite(v) ? static_cast<int>(v) : -1);
+      PluginPageState(v);
       break;
     case 51:
+      PluginWindowFunction(p1, v);
+      break;
     case 52:
-      notavailable(function);
+      DirectEntry(p1, v, true);
       break;
     case 53:
       m.SetSurroundPanX(static_cast<int>(v));
@@ -576,12 +548,16 @@ void HUIENGINE::setvalue2(int function, const int32_t* params, double delta) {
         trace("can not control non current plug-in channel");
       break;
     case 3:
+      PluginParameter(p1, p2, delta, true);
+      break;
     case 4:
     case 5:
     case 6:
     case 8:
+      EqDynStep(function, params, delta);
+      break;
     case 9:
-      tracechan2("engine step %d: not available", function);
+      DirectEntry(p1, delta, false);
       break;
     default:
       break;

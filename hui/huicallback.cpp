@@ -244,28 +244,6 @@ void HuiToTeskCallback::SurroundFlag(int flag) {
   Post("ZQT=%d", flag ? 1 : 0);
 }
 
-// The plug-in, EQ and dynamics pages and the current-channel tracking are not part of this
-// engine yet: their reports are traced and taken.
-void HuiToTeskCallback::InsertDisplay(int track) { tracechan2("insert display of track %d: not available", track); }
-void HuiToTeskCallback::PluginPage(int track) { tracechan2("plug-in page of track %d: not available", track); }
-void HuiToTeskCallback::ParameterDisplay(int track, int slot, int index, const char*, int) {
-  tracechan2("parameter display %d of track %d slot %d: not available", index, track, slot);
-}
-void HuiToTeskCallback::SendExists(int track, int slot, int page) {
-  tracechan2("plug-in page %d of track %d slot %d: not available", page, track, slot);
-}
-void HuiToTeskCallback::EqDynInOut(int track, int slot, int on) {
-  tracechan2("insert %d of track %d in %d: not available", slot, track, on);
-}
-void HuiToTeskCallback::ChannelInserts(int shown) { tracechan2("plug-in window %d: not available", shown); }
-void HuiToTeskCallback::CurrentChannel(int track, int slot) {
-  tracechan2("current channel %d slot %d from the DAW: not available", track, slot);
-}
-void HuiToTeskCallback::MixCurrentChange() { tracechan2("MCCse3: current channel change not available"); }
-void HuiToTeskCallback::PluginSyncProgress(int index, const char* name, const char*, const ASTRING*, int) {
-  tracechan2("plug-in list entry %d %s: not available", index, name != nullptr ? name : "");
-}
-
 void HuiToTeskCallback::SendName(int track, int send, const char* name) {
   if (!validtrack(track) || !validsend(send)) return;
   char text[5] = {' ', ' ', ' ', ' ', 0};

@@ -51,14 +51,22 @@ void inittables(HUIENGSTATE& s) {
       s.sendPre[c][k].store(0);
     }
     for (auto& on : s.insertOn[c]) on.store(1);
+    for (auto& id : s.insertPluginId[c]) id.store(0);
+    s.channelSlot[c].store(0);
+    for (auto& kind : s.encoderPosition) kind[c].store(0);
     s.eqSlot[c].store(-1);
     s.dynSlot[c][0].store(-1);
     s.dynSlot[c][1].store(-1);
     s.outputPan[c].store(-1);
     s.channelOutput[c].store(0);
   }
-  for (auto& p : s.parameterPosition)
-    for (int16_t& v : p) v = -1;
+  {
+    SCOPEDLOCK hold(s.pluginNamesLock);
+    for (auto& p : s.parameterPosition)
+      for (int16_t& v : p) v = -1;
+    for (auto& p : s.parameterIndex)
+      for (int16_t& v : p) v = -1;
+  }
   for (auto& p : s.outputPosition) p.store(-1);
 }
 
@@ -211,6 +219,30 @@ void ResetHuiEngineState() {
   s.outputNamesKnown = 0;
   s.consoleChannel = 0;
   s.currentSlot = -1;
+  s.pluginCount = 1;
+  {
+    SCOPEDLOCK hold(s.pluginNamesLock);
+    for (ASTRING& n : s.pluginName) n.empty();
+    for (ASTRING& n : s.pluginHuiName) n.empty();
+    for (ASTRING& n : s.insertNames) n.empty();
+  }
+  for (int n = 0; n < HUIENGSTATE::PLUGINS - 4; ++n) s.described[n] = 0;
+  s.pluginPageState = 0;
+  s.pluginWindowShown = 0;
+  s.pluginWindowByDaw = 0;
+  s.currentEqBand = -1;
+  s.currentDyn = 0;
+  s.eqPage = 0;
+  s.dynPage = 0;
+  s.eqDynEchoChannel = -1;
+  s.lastRow = -1;
+  s.inPluginWindow = 0;
+  {
+    SCOPEDLOCK hold(s.mixCurrentLock);
+    s.requestedChannel = s.requestedSlot = s.requestedPage = s.requestedRow = -1;
+    s.requestedKorvo = s.dawSelected = s.remoteChange = 0;
+    s.requestTime = 0;
+  }
   s.wantedOrigin = 0;
   s.delayedChangeArmed = 0;
   s.windowRestoreArmed = 0;
@@ -298,7 +330,8 @@ void HUIENGINE::command(int code) {
   if (code == 2) {
     // The plug-ins described so far (not the four fixed ones) are described again on the
     // resync.
-    for (int n = 1; n < HUIENGSTATE::PLUGINS - 4; ++n) s.described[n].store(0, std::memory_order_release);
+    const int count = s.pluginCount.load(std::memory_order_acquire);
+    for (int n = 1; n < count && n < HUIENGSTATE::PLUGINS - 4; ++n) s.described[n].store(0, std::memory_order_release);
     s.pluginScanAbort.store(0, std::memory_order_release);
     s.resyncRequestEvent.set();
   } else if (code == 3) {
@@ -330,7 +363,9 @@ void HUIENGINE::setserver(uint32_t address) {
 
 void HUIENGINE::instantiateplugin(int kind, int channel, int slot, int plugin) {
   HUIENGSTATE& s = *state();
-  if (s.instantiating.load(std::memory_order_acquire)) return;
+  // Claimed once: a second request while one runs (or is being stored) is dropped.
+  int idle = 0;
+  if (!s.instantiating.compare_exchange_strong(idle, 1, std::memory_order_acq_rel)) return;
   s.instantiateKind = kind;
   s.instantiateChannel = channel;
   s.instantiateSlot = slot;
@@ -343,7 +378,7 @@ void HUIENGINE::resyncplugins() {
   if (s.instantiating.load(std::memory_order_acquire)) return;
   // The wait for a plug-in resync in progress.
   s.pluginScanAbort.store(1, std::memory_order_release);
-  s.resyncIdleEvent.wait(60000);
+  HuiWait(s.resyncIdleEvent, 60000);
   s.pluginScanAbort.store(0, std::memory_order_release);
   int d = consoleoptions.huidelay;
   HuiSleep(static_cast<uint32_t>(5 * (d > 0 ? d : 0)));
@@ -354,7 +389,19 @@ int HUIENGINE::beginaddplugin(int, int, int) { return 1; }
 
 void HUIENGINE::reportinserts(int, int channel, int slot) {
   if (slot != -1) return;
-  tracechan2("report inserts of channel %d: insert pages not available", channel);
+  if (channel < 0 || channel >= HUIENGSTATE::CHANNELS) {
+    trace("report inserts of channel %d outside 0-287 ignored", channel);
+    return;
+  }
+  HUIENGSTATE& s = *state();
+  HuiToTeskCallback& cb = HuiCallback();
+  for (int i = 0; i < HUIENGSTATE::INSERTS; ++i) {
+    const int on = s.insertOn[channel][i].load(std::memory_order_acquire) ? 1 : 0;
+    cb.Post("Mc%dI%dp=0,%d", channel, i, on);
+    char name[32];
+    std::snprintf(name, sizeof name, "Mc%dI%dp", channel, i);
+    cb.PostText(name, on ? "0,On" : "0,Off");
+  }
 }
 
 int HUIENGINE::progress() {
@@ -466,8 +513,7 @@ int HuiResyncTracksProc(ENGCONTEXT*, WORKTHRD* thread, void*) {
   return 0;
 }
 
-// The plug-in resync loop: the plug-in list walk is not part of this engine yet; a request
-// is traced and taken.
+// The plug-in resync loop: one list resync per request.
 int HuiPluginResyncProc(ENGCONTEXT*, WORKTHRD* thread, void*) {
   RUNNING running;
   HUIENGSTATE& s = *state();
@@ -475,16 +521,13 @@ int HuiPluginResyncProc(ENGCONTEXT*, WORKTHRD* thread, void*) {
   for (;;) {
     int i = plat::waitany(events, 2, plat::INFINITE_WAIT);
     if (i != 1) break;
-    tracechan2("plugin re-sync requested: plug-in lists not available");
-    s.resyncRequestEvent.reset();
-    s.resyncIdleEvent.set();
+    ResyncPluginList();
   }
   stoplayer();
   return 0;
 }
 
-// The instantiate loop: the plug-in instantiation is not part of this engine yet; a
-// request is traced and taken.
+// The instantiate loop: one instantiation per request.
 int HuiPluginInstantiateProc(ENGCONTEXT*, WORKTHRD* thread, void*) {
   RUNNING running;
   HUIENGSTATE& s = *state();
@@ -492,10 +535,7 @@ int HuiPluginInstantiateProc(ENGCONTEXT*, WORKTHRD* thread, void*) {
   for (;;) {
     int i = plat::waitany(events, 2, plat::INFINITE_WAIT);
     if (i != 1) break;
-    tracechan2("plugin instantiate %d on channel %d slot %d requested: not available",
-               s.instantiatePlugin.load(), s.instantiateChannel.load(), s.instantiateSlot.load());
-    s.instantiateRequestEvent.reset();
-    s.instantiateDoneEvent.set();
+    InstantiateRequested();
   }
   stoplayer();
   return 0;
@@ -553,33 +593,16 @@ void flipjob(HUIManager& m, WORKTHRD* thread) {
   s.flipEvent.Reset();
 }
 
-// Job 1: the wanted origin against unit 0's offset. With no unit in window 0 (or a move
-// under way) the request stays pending; moving the DAW's mixer window is not part of this
-// engine yet, so a different origin is traced and the request taken.
-void windoworiginjob(HUIManager& m) {
-  HUIENGSTATE& s = *state();
-  const int origin = s.wantedOrigin.load(std::memory_order_acquire);
-  if (m.IsMovingWindow() || m.VisibleTrackCount() == 0) return;
-  if (m.NamesOutOfStep(0)) {
-    HuiCallback().Post("MW%dO=%d", 0, m.GetTrackOffset(0));
-  } else if (m.GetTrackOffset(0) != origin) {
-    tracechan2("window origin %d requested from %d: window moves not available", origin, m.GetTrackOffset(0));
-  }
-  SCOPEDLOCK hold(s.windowOriginLock);
-  s.windowOriginEvent.reset();
-}
-
 // Runs job 1-8 (the index of its handle). The worker holds engineJobLock.
 void runjob(int job, WORKTHRD* thread) {
   HUIManager* m = HuiEngineManager();
   if (m == nullptr) return;
   switch (job) {
     case 1:
-      windoworiginjob(*m);
+      SetWindowOriginJob(*m, thread);
       break;
     case 2:
-      trace("############################ MixCurrentChange");
-      tracechan2("current channel change: not available");
+      MixCurrentChangeJob(*m);
       break;
     case 3:
       ScanOutputNames(thread);
@@ -594,7 +617,7 @@ void runjob(int job, WORKTHRD* thread) {
       m->FindInsertLed();
       break;
     case 7:
-      tracechan2("plug-in window restore: not available");
+      PluginWindowRestoreJob(*m);
       break;
     case 8:
       m->PublishNames();

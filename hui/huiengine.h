@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/engineiface.h"
 #include "foundation/astring.h"
@@ -111,12 +112,40 @@ struct HUIENGSTATE {
   std::atomic<int> playLit{0};
   std::atomic<int> recordLit{0};
 
-  // ---- inserts, EQ and dynamics (kept for the plug-in pages) ----
-  std::atomic<int> insertOn[CHANNELS][4];
+  // ---- plug-ins and inserts ----
+  static constexpr int INSERTS = 4;
+  static constexpr int PLUGINPARAMS = 16;   // descriptor parameters of a plug-in page
+  static constexpr int ENCODERKINDS = 44;   // kinds of EncoderSteps: 10-25 plug-in, 27-41 direct
+  static constexpr int FIRSTINSERTNUMBER = 2048;  // channel x 5 + slot + 2048
+  std::atomic<int> insertOn[CHANNELS][INSERTS];
+  std::atomic<int> insertPluginId[CHANNELS][INSERTS];
+  // Written under insertTableLock (InsertDisplay), read anywhere.
   std::atomic<int> eqSlot[CHANNELS];
   std::atomic<int> dynSlot[CHANNELS][2];
   std::atomic<uint8_t> described[PLUGINS] = {};
-  int16_t parameterPosition[PLUGINS][16];
+  // One more than the highest insert slot or list number described so far.
+  std::atomic<int> pluginCount{1};
+  // Guarded by pluginNamesLock (a leaf lock): the DAW's plug-in list by list number, the
+  // two parameter maps (descriptor index to the DAW's and back, -1 none) and the display
+  // names of the plug-in channel's four inserts.
+  CRITSECT pluginNamesLock;
+  ASTRING pluginName[PLUGINS];
+  ASTRING pluginHuiName[PLUGINS];
+  int16_t parameterPosition[PLUGINS][PLUGINPARAMS];  // descriptor index -> DAW index
+  int16_t parameterIndex[PLUGINS][PLUGINPARAMS];     // DAW index -> descriptor index
+  ASTRING insertNames[INSERTS];
+  std::atomic<int> pluginPageState{0};    // 2 a plug-in page, 3 the plug-in list
+  std::atomic<int> pluginWindowShown{0};  // last asked of the DAW
+  std::atomic<int> pluginWindowByDaw{0};  // last reported by the DAW
+  // The last absolute encoder position consumed, by kind and channel.
+  std::atomic<int> encoderPosition[ENCODERKINDS][CHANNELS];
+
+  // ---- EQ and dynamics through the plug-in pages ----
+  std::atomic<int> currentEqBand{-1};
+  std::atomic<int> currentDyn{0};
+  std::atomic<int> eqPage{0};
+  std::atomic<int> dynPage{0};
+  std::atomic<int> eqDynEchoChannel{-1};  // its bypass reports are not posted back
 
   // ---- output names (guarded by outputScanLock where written by handlers) ----
   std::atomic<int> outputPosition[OUTPUTS];
@@ -131,6 +160,18 @@ struct HUIENGSTATE {
   // ---- current channel, window origin, flip ----
   std::atomic<int> consoleChannel{0};
   std::atomic<int> currentSlot{-1};
+  std::atomic<int> channelSlot[CHANNELS] = {};
+  std::atomic<int> lastRow{-1};
+  std::atomic<int> inPluginWindow{0};
+  // The pending current-channel request (-1: not requested), guarded by mixCurrentLock.
+  int requestedChannel = -1;
+  int requestedSlot = -1;
+  int requestedPage = -1;
+  int requestedRow = -1;
+  uint8_t requestedKorvo = 0;
+  uint8_t dawSelected = 0;
+  uint8_t remoteChange = 0;
+  uint64_t requestTime = 0;
   std::atomic<int> wantedOrigin{0};
   std::atomic<int> delayedChangeArmed{0};
   std::atomic<uint64_t> delayedChangeTime{0};
@@ -236,11 +277,52 @@ void UseHuiEngineManager(HUIManager* manager);
 void ResetHuiEngineState();
 
 // ---- shared by the engine's parts ----
+// A KORVO key is held on the ancillary or the monitor panel. Any thread.
+bool KorvoHeld();
 // FogVpotType and PublishOutputModeMarks: the fog marks of the V-pot values the units carry.
 void FogVpotType(int type);
 void PublishOutputModeMarks();
 // Selects a send's V-pot type on the units (rescanning its names first when unknown).
 void SelectSend(int channel, int send);
+
+// ---- plug-ins and inserts (hui/huiplugins.cpp) ----
+// The insert name as the console shows it: "" for "", a leading ">" skipped, "@x" as
+// "x - INACTIVE", "x=2" as "S-x", "x=d" as "d-x", "x=y" as "?-x=y", "x" as "M-x". Any thread.
+std::string DisplayName(const char* name);
+// HUI V-pot steps of an endless encoder's absolute position b (counts wrapping at 10000)
+// for kind 0-43 and channel 0-287 at that scale; the counts the scale did not use stay for
+// the next move. 0 for a kind, channel or position outside its range (traced). Any thread.
+int EncoderSteps(int channel, int kind, double b, double scale);
+// Shows (1) or hides (0) the DAW's plug-in window, -1 keeps the last state asked; posts
+// the window lines of the plug-in channel's current insert. Any thread.
+void ShowPluginWindow(int shown);
+// Describes an entry of the DAW's plug-in list (list index a) as plug-in 16 x (a + 10);
+// its list number, or 0 when not described. Any thread.
+int DescribeFullPlugin(ENGCONTEXT* host, const char* shortname, const char* fullname, int a, const ASTRING* names,
+                       int count);
+// Engine functions 47, 49, 51 and setvalue2 3 (plug-in pages); 8, 12, 13, 14, 20, 52 and
+// setvalue2 4, 5, 6, 8, 9 (EQ and dynamics). "Local Engine Out".
+void PluginParameter(int slot, int parameter, double value, bool delta);
+void PluginPageState(double value);
+void PluginWindowFunction(int slot, double value);
+void EqDynFunction(int function, const int32_t* params, double value);
+void EqDynStep(int function, const int32_t* params, double delta);
+void DirectEntry(int f, double value, bool scaled);
+// The two plug-in loops' work for one request (the loops wait for the request). Their
+// threads.
+void ResyncPluginList();
+void InstantiateRequested();
+
+// ---- current channel and mixer window (hui/huicurrent.cpp) ----
+// Engine functions 19, 26, 46, 48 and 50. "Local Engine Out".
+void CurrentChannelFunction(int function, const int32_t* params, double value);
+// Jobs 1, 2 and 7 (the worker holds engineJobLock).
+void SetWindowOriginJob(HUIManager& m, WORKTHRD* thread);
+void MixCurrentChangeJob(HUIManager& m);
+void PluginWindowRestoreJob(HUIManager& m);
+// A console value as an int: false (traced with what) for NaN, infinity or outside
+// [lo, hi]. Any thread.
+bool ToInt(double v, int lo, int hi, int* out, const char* what);
 
 // ---- output names ----
 constexpr const char* OUTPUT_NAMES_LIST_FILE = "hui_outs.names";

@@ -118,9 +118,10 @@ bool fullscan(HUIManager& m, WORKTHRD* thread) {
     if (samefour(name, start)) break;
   }
 
+  // The file is in place before the track read, which waits for the flag, goes on.
+  if (file.file() != nullptr && !file.commit()) trace("%s not saved", OUTPUT_NAMES_LIST_FILE);
   s.outputNamesKnown.store(1, std::memory_order_release);
   setidle();
-  if (file.file() != nullptr && !file.commit()) trace("%s not saved", OUTPUT_NAMES_LIST_FILE);
   PublishOutputNames();
   s.scanProgress.store(100, std::memory_order_release);
   return true;

@@ -2,6 +2,8 @@
 #include "links/linkroles.h"
 
 #include "core/corethreads.h"
+#include "links/extbay.h"
+#include "links/gpio.h"
 #include "links/netthreads.h"
 #include "links/network.h"
 #include "links/panel.h"
@@ -9,6 +11,7 @@
 void installlinks(THREADROLES& roles) {
   roles.network = opennetwork;
   roles.hwrequest = hwrequest;
+  roles.startxbay = startxbay;
   struct ENTRY {
     THREADROLE role;
     unsigned (*run)(const ROLECALL&);
@@ -21,6 +24,8 @@ void installlinks(THREADROLES& roles) {
       {ROLE_ENGINEIPSETTING, engineipsetting},
       {ROLE_NETMONITOR, networkmonitor},
       {ROLE_MEDIASENSE, mediasense},
+      {ROLE_GPIOIN, gpioin},
+      {ROLE_GPIOOUT, gpioout},
   };
   for (const ENTRY& e : entries) {
     ROLEBODY body;
@@ -28,3 +33,5 @@ void installlinks(THREADROLES& roles) {
     roles.install(e.role, body);
   }
 }
+
+void installgpio(DEVICECREATORS& creators) { creators.creategpio = creategpio; }

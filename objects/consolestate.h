@@ -207,12 +207,13 @@ class CONSOLESTATE {
   // with poststep >= 0 that post-panel group) by step through the strips of the first
   // recorder section, keeping channel window 0 and the held strips in view; layer 8 keeps
   // the current layer. Assigns through assignstrip; nothing with two injected strips.
-  // True when a work strip (or the post-panel group) shows another channel after it.
+  // True when the step moved the strips (their first channel changed) or changed the
+  // channel a strip shows, false when it changed nothing.
   bool stepbank(int layer, int step);
   // The step itself, under the console lock held by stepbank; returns the channel an
   // injected strip now shows (to be selected once the lock is released), else null;
-  // *changed (when given) is set when a strip's channel changed.
-  AOBJECT_SCHAN* stepbanklocked(int layer, int step, bool* changed = nullptr);
+  // *moved (when given) tells whether the first channel or a strip's channel changed.
+  AOBJECT_SCHAN* stepbanklocked(int layer, int step, bool* moved = nullptr);
 
   // ---- Work-strip assignment and the undo ring (services in
   // objects/workassign.h). Behaviour, timer and engine threads; each operation holds the
@@ -742,6 +743,23 @@ class CONSOLESTATE {
   int32_t poststrip = -1;
   // A touch the active fader passed to the active parameter's object waits for its release.
   uint8_t activetouched = 0;
+  // ---- Strip holds and the inject latch (behaviour/holds.cpp). Written by the key
+  // handlers without the console lock and read by the keys of other threads: atomic. ----
+  // The work strip whose HOLD began a KORVO range, -1 none.
+  ATOMICFIELD<int32_t> korvohold = -1;
+  // The INJECT key latched on, and the INJECT key armed to latch on its release; null none.
+  ATOMICFIELD<AOBJECT*> injectlatched = nullptr;
+  ATOMICFIELD<AOBJECT*> injectarmed = nullptr;
+  // ORV/SELTYPE 0's value when an INJECT key was last pressed alone.
+  ATOMICFIELD<int32_t> injectseltype = 0;
+  // Set while the INJECT release sets the MONLOWER/BAME keys.
+  ATOMICFIELD<uint8_t> bameupdate = 0;
+  // Per channel type 0..7 the channel last shown on work strip 0 after a spread recall, -1
+  // none. Written by the spread keys.
+  int32_t lastworkchan[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  // The current stem's pair of values (stemfield and stemelem of the stem chosen by a stem
+  // name key).
+  int32_t stempair[2] = {};
 };
 
 // The one console state of the process.

@@ -280,6 +280,9 @@ void CONSOLESTATE::nameactiveparm(CHANGE_SOURCE source, int code, int index, int
   if (selection != nullptr) {
     const int old = *selection;
     *selection = index;
+    if (selection == &eqbandsel && thecore != nullptr) {
+      thecore->eqbandsel.store(index, std::memory_order_relaxed);
+    }
     if (old != index) showparmviews(source, code, old);
   }
 

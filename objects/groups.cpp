@@ -19,9 +19,6 @@
 #include "objects/faders.h"
 #include "objects/meterlists.h"
 
-// The map's owner is not built yet; the group operations call it after every change.
-void VORTHANE::buildorvmap() {}
-
 namespace {
 
 // MONLOWER/GROUP/LEDS element per group mode role.

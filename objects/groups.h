@@ -35,6 +35,10 @@ constexpr int UNGROUP_MONITOR = 0x4;  // only external groups are protected
 constexpr int GROUPADD_SELECT = 0;
 constexpr int GROUPADD_ADD = 1;
 constexpr int GROUPADD_TOGGLE = 3;
+// Group-edit states of the group recall: armed by GROUP/ON while a recall key is latched,
+// and a group laid out on the work strips by a fader touch.
+constexpr int GROUPEDIT_RECALLARMED = 4;
+constexpr int GROUPEDIT_LAIDOUT = 5;
 
 // Group mode after construction: the channel fader role.
 constexpr int GROUPMODE_START = 13;

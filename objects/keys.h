@@ -19,9 +19,20 @@ class AOBJECT_DOVRAROW : public AOBJECT {
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// A lamp linked to other lamps (the transport lamps XPORT/CTRL/TRSTATE and LED through
+// AOBJECT_LINKLEDX; behaviour/holds.cpp).
 class AOBJECT_LINKLED : public AOBJECT_LED {
  public:
   KVX_AOBJECT_COPY(AOBJECT_LINKLED)
+  // XPORT/CTRL/LED element n: XPORT/CTRL/KEY element n is forced and pressed with the
+  // source (touching a transport lamp works as its key). Anything else: nothing.
+  void press(CHANGE_SOURCE source) override;
+  // Under the console lock for the whole run, nested setters included. TRSTATE element n
+  // stores the state and sets the lamps it drives: n 0 and 3 LED n to (v OR TRSTATE 5), n 5
+  // TRSTATE 3 and 0 to (v OR their own value), n 6 the keypad's mode-key C lamp, any other
+  // LED n to v. LED element n stores v, then ANCIL/LOWER/CTRL/LED n (and for n 5 the mode-key
+  // C lamp) takes it. Any other object of the class stores nothing. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_LINKLEDX : public AOBJECT_LINKLED {
@@ -87,10 +98,15 @@ class AOBJECT_SWITCH : public AOBJECT {
   uint8_t busy = 0;       // flag of the action keys
 };
 
+// MONLOWER/BAME element 0..3. Caller's thread; no lock of its own.
 class AOBJECT_BAMEBTN : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_BAMEBTN)
   bool isswitch() override { return true; }
+  // Elements 0 and 3 pressed (v 1) step the work strips by -/+ 4 x the channel bank size
+  // (a step that changes nothing is tried once more after the trace "retry nudge"); then,
+  // for every element, the base change stores v.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 
   uint8_t bamestate = 0;  // behaviour state
 };
@@ -156,33 +172,60 @@ class AOBJECT_PUSHBTN : public AOBJECT_SWITCH {
   bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// The special push buttons (behaviour/holds.cpp, behaviour/fadertouch.cpp). Each stores
+// its value through AOBJECT_PUSHBTN::change (nothing for source EXTERN) and runs on the
+// thread of its input; no lock of its own, the setters they call take the console lock,
+// the console-state fields they write are atomic.
+
+// MONLOWER/ORV/KEY n: the console's automation mode n while held (6 Off when let go), the
+// automation labels shown meanwhile. Queued during an "All Button" run; with KORVO held a
+// press forces the ORV/KORVOKEY instead and nothing more.
 class AOBJECT_PUSHBTN_ATM : public AOBJECT_PUSHBTN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN_ATM)
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// MONLOWER/ERGO/SEL: stores (MONLOWER/STORE latched) or recalls the spread of its
+// MONLOWER/ERGO instance (records 0..9 of the memory records; an instance from ten on has
+// none, a work strip from 32 on is neither stored nor recalled).
 class AOBJECT_PUSHBTN_ERGO : public AOBJECT_PUSHBTN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN_ERGO)
-  // The ERGO keys read their panel value as a plain operate (no press or release).
-  void input(int32_t raw, double factor, double offset) override {
-    AOBJECT::input(raw, factor, offset);
-  }
+  // Raw not 0 presses, 0 releases (source INTERN) the key itself, or with MONLOWER/KORVO on
+  // the ERGO/SEL key of the ERGO instance four on (none: nothing); then a screen wake.
+  void input(int32_t raw, double factor, double offset) override;
+  // The push button's change; a press (v 1) stores or recalls the spread.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/FADERTOUCH: the touch sensor of the strip's fader. Its presstime holds the
+// counter time of its last accepted touch (the 20 ms gate of the indicator flashes).
 class AOBJECT_PUSHBTN_FTOUCH : public AOBJECT_PUSHBTN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN_FTOUCH)
+  // v 1 touched, 0 released: arrows, indicator flashes, the engine touch of the channel
+  // fader (and its group), group layout and grouping by touch, selection, inject by fader,
+  // the deferred assignment on release. A repeat of the key's value is dropped unless the
+  // channel fader's touch state disagrees and was last changed 150 ms ago or more.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/INJECT: brings channels onto its strip (memory, automation, modifier, solo-safe
+// page, look strip, inject by fader, swap or range with another held INJECT, the selection
+// of a lone press) and restores the strip on release.
 class AOBJECT_PUSHBTN_INJECT : public AOBJECT_PUSHBTN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN_INJECT)
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// ANCIL/LOWER/KORVO and MONLOWER/KORVO: shift keys read by the other keys. The release
+// ends a HOLD range begun while it was held.
 class AOBJECT_PUSHBTN_KORVO : public AOBJECT_PUSHBTN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHBTN_KORVO)
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
 // A post-panel function key (GROUP2..5, 7..D, F): follow key, bank steps, function keys
@@ -216,12 +259,18 @@ class AOBJECT_PUSHBTN_POSTSEL2 : public AOBJECT_PUSHBTN {
   bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// MONLOWER/STORE, RECALL/TRANS and RECALL/PERM: latching keys (the press latches or
+// unlatches; RECALL/TRANS with KORVO held presses RECALL/PERM instead). Unlatching switches
+// GROUP/ON off. Caller's thread; no lock of its own.
 class AOBJECT_PUSHHOLD : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PUSHHOLD)
   bool isswitch() override { return true; }
+  void press(CHANGE_SOURCE source) override;
   // A release does nothing.
   void release(CHANGE_SOURCE) override {}
+  // The base change, then the LEDs refreshed.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
 // A key that chooses one of several: the press switches it on, its rivals (found through
@@ -291,19 +340,38 @@ class AOBJECT_EXTTOGGLE : public AOBJECT_TOGGLE {
   bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// MONLOWER/GROUP/ON: opens and closes group work; with a recall key latched it arms the
+// group recall (group-edit state 4) instead of latching. Caller's thread; no lock of its
+// own.
 class AOBJECT_GROUPBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_GROUPBTN)
+  void press(CHANGE_SOURCE source) override;
+  // The toggle's change; then the group state: on lights the group mode's LED and prints
+  // the groups, off dissolves a group of one; both end group work (no current group, state
+  // 0, ADD and SUB off). In state 4 off only disarms the recall.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/HOLD: keeps the strip's channel (bit 0; bit 1 a temporary hold of a KORVO
+// range; 129 while flashing). The values are stored as they are (0..255). Caller's thread;
+// no lock of its own.
 class AOBJECT_HOLDBTN : public AOBJECT_TOGGLE {
  public:
   KVX_AOBJECT_COPY(AOBJECT_HOLDBTN)
+  // KORVO range marking, clearing of temporary holds, arming the inject latch, or the
+  // toggle with the selection of the strip's channel.
+  void press(CHANGE_SOURCE source) override;
+  // The toggle's setter with the value clamped to 0..255 instead of the described range.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// The transport state: its LED elements 0..4 on both transport panels show which state
+// (11, 9, 0, 1, 5) it holds. setvalue holds the console lock; true.
 class AOBJECT_TRANSTATE : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_TRANSTATE)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 // The post-panel and ZEMBO buttons and wheels: their values go to the engine as jog data.
@@ -314,10 +382,21 @@ class AOBJECT_ZEMBOEDBTN : public AOBJECT_SWITCH {
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// SYSPAGE/MIXNAMES element n: the name of stem n. Caller's thread.
 class AOBJECT_MIXBUTN : public AOBJECT_TEXT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_MIXBUTN)
+  // Makes stem n current (the STEM keys, the stem pair, SELECT/FIELD, the active parameter,
+  // the work strips' fields, the mix format page). No lock of its own.
+  void press(CHANGE_SOURCE source) override;
+  // Under the console lock: the text setter stores the name; the stem indicators and
+  // SELECT/FIELD/ON send their views again; the stem names are copied to their texts. True.
+  bool settext(const char* text, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
+
+// Comparator of two 32-bit integers (qsort) for ascending order: negative, 0 or positive as
+// the first is below, equal to or above the second.
+int compareints(const void* a, const void* b);
 
 // The clock of the keys' time stamps (MONLOWER/ATOUCH/KEY), in performance-counter ticks
 // (perfcounter unless a test installed another; perffrequency ticks per second).

@@ -546,7 +546,3 @@ void CONSOLESTATE::resetpage() {
   }
 }
 
-// The touch-screen pages are drawn by the page views, which this program does not have yet:
-// there is no page to reset or show.
-void VORTHANE::resetsyspage() {}
-void VORTHANE::showpage(int) {}

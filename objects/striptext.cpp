@@ -400,16 +400,19 @@ bool CONSOLESTATE::stepbank(int layer, int step) {
   // injected strip's step ends with runs after it, so it tells the engine and the pages
   // with the lock released.
   AOBJECT_SCHAN* selectafter = nullptr;
-  bool changed = false;
+  bool moved = false;
   {
     SCOPEDLOCK hold(thecore->consolelock);
-    selectafter = stepbanklocked(layer, step, &changed);
+    selectafter = stepbanklocked(layer, step, &moved);
   }
   if (selectafter != nullptr) selectafter->select(SRC_UI);
-  return changed;
+  return moved;
 }
 
-AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step, bool* changed) {
+AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step, bool* moved) {
+  bool ignored = false;
+  if (moved == nullptr) moved = &ignored;
+  *moved = false;
   if (layer != 8) bankstep = layer;
   if (bankstep == 8) bankstep = 0;
   // The layer offsets hold eight layers; any other layer number steps nothing.
@@ -420,12 +423,14 @@ AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step, bool* changed) 
   if (poststep >= 0) {
     AOBJECT* group = objectat(typeofpath("POSTPANEL/GROUP0"), poststep);
     if (group == nullptr) return nullptr;
-    int first = subvalue(group, "SELNO") + step;
+    const int before = subvalue(group, "SELNO");
+    int first = before + step;
     first = std::max(std::min(first, sectionstrips - 1), 0);
     if (!banklocked()) first = keepinwindow(*this, first, 1);
+    *moved = first != before;
     AOBJECT_SCHAN* chan = stripchannel(firstsectionstrip(first));
     if (chan != nullptr) {
-      if (changed != nullptr && subvalue(group, "SELNO") != chan->index) *changed = true;
+      if (subvalue(group, "SELNO") != chan->index) *moved = true;
       if (AOBJECT* selno = submember(group, "SELNO")) selno->change(chan->index, SRC_UI);
       if (AOBJECT* seltype = submember(group, "SELTYPE")) {
         seltype->change(chan->chantype(), SRC_UI);
@@ -454,19 +459,20 @@ AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step, bool* changed) 
     if (n == 0) return nullptr;
     step = std::max(std::min(step, n), -n);
   }
-  int first = injectedcount == 0 ? layeroffsets[layerindex]
-                                 : subvalue(workstripat(injected), "SELNO") - 1;
-  first += step;
+  const int before = injectedcount == 0 ? layeroffsets[layerindex]
+                                        : subvalue(workstripat(injected), "SELNO") - 1;
+  int first = before + step;
   first = std::max(std::min(first, sectionstrips - n), 0);
   if (banklocked()) return nullptr;
   first = keepinwindow(*this, first, n);
+  *moved = first != before;
   if (injectedcount == 0) layeroffsets[layerindex] = first;
 
   AOBJECT_SCHAN* last = nullptr;
   for (int s = 0; s < strips; s++) {
     if (injectedcount != 0 ? s != injected : subvalue(workstripat(s), "HOLD") != 0) continue;
     AOBJECT_SCHAN* chan = stripchannel(firstsectionstrip(first));
-    if (changed != nullptr && workchannel(workstripat(s)) != chan) *changed = true;
+    if (workchannel(workstripat(s)) != chan) *moved = true;
     if (chan != nullptr) {
       assignstrip(chan->chantype(), chan->index, s, 0, 0, 0);
     } else {

@@ -1,5 +1,7 @@
 // The widget family on Qt controls: the factories the core calls when it binds a view, the
 // widgets' value road through the dirty list and the input road of the controls.
+#include <algorithm>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/shellhooks.h"
+#include "views/textcontrols.h"
 #include "views/viewgui.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
@@ -79,6 +82,11 @@ void VIEWCONTROL::paintEvent(QPaintEvent*) {
   p.drawText(rect(), Qt::AlignCenter, text.isEmpty() ? QString::number(value) : text);
 }
 
+void VIEWCONTROL::setdrawnvalue(int32_t v) {
+  value = v;
+  repaintcontrol(this);
+}
+
 void VIEWCONTROL::touchpress() {
   if (widget == nullptr || kind == CONTROL_SHOWN) return;
   if (thecore != nullptr) thecore->viewpressed(this, widget);
@@ -141,10 +149,7 @@ class MSWCONTROLLED : public BASE, public DRAWN {
  protected:
   void draw(int32_t value) override {
     checkgui();
-    if (VIEWCONTROL* c = dynamic_cast<VIEWCONTROL*>(control.data())) {
-      c->value = value;
-      repaintcontrol(c);
-    }
+    if (VIEWCONTROL* c = dynamic_cast<VIEWCONTROL*>(control.data())) c->setdrawnvalue(value);
   }
   void applyshow(bool visible) override {
     checkgui();
@@ -161,7 +166,20 @@ class MSWSHOWN : public MSWCONTROLLED<BASE> {
 class MSWBUTTON : public MSWSHOWN<VIEWBUTTON> {};
 class MSWCHANPIC : public MSWSHOWN<VIEWBUTTON> {};
 class MSWTEXT : public MSWSHOWN<VIEWTEXT> {};
-class MSWTEXTUD : public MSWSHOWN<VIEWTEXT> {};
+// A text with its up-down arrows.
+class MSWTEXTUD : public MSWSHOWN<VIEWTEXT> {
+ public:
+  ~MSWTEXTUD() override {
+    if (TEXTSPIN* s = spin.data()) delete s;
+  }
+  QPointer<TEXTSPIN> spin;
+
+ protected:
+  void applyshow(bool visible) override {
+    MSWSHOWN<VIEWTEXT>::applyshow(visible);
+    if (TEXTSPIN* s = spin.data()) s->setVisible(visible);
+  }
+};
 class MSWVU : public MSWSHOWN<VIEWVU> {};
 class MSWSF : public MSWSHOWN<VIEWSF> {};
 class MSWEQPIC : public MSWSHOWN<VIEWEQPIC> {};
@@ -227,8 +245,8 @@ const VIEWHOST* installedhost = nullptr;
 MSWWINDOW* viewwindowof(int view) { return dynamic_cast<MSWWINDOW*>(findviewwindow(view)); }
 
 // The common steps of the child factories: the window, the turned rectangle, the control.
-template <class WIDGET>
-WIDGET* makechild(int view, const VIEWRECT& r, CONTROLKIND kind) {
+template <class WIDGET, class CONTROL = VIEWCONTROL, class... ARGS>
+WIDGET* makechild(int view, const VIEWRECT& r, CONTROLKIND kind, ARGS... args) {
   MSWWINDOW* host = viewwindowof(view);
   if (host == nullptr || host->window.isNull()) return nullptr;
   auto* widget = new WIDGET;
@@ -238,21 +256,42 @@ WIDGET* makechild(int view, const VIEWRECT& r, CONTROLKIND kind) {
   widget->rect = VIEWRECT{turned.x(), turned.y(), turned.x() + turned.width(),
                           turned.y() + turned.height()};
   widget->orientation = host->orientation;
-  auto* control = new VIEWCONTROL(host->window.data(), widget, kind);
+  CONTROL* control;
+  if constexpr (sizeof...(ARGS) == 0) {
+    control = new CONTROL(host->window.data(), widget, kind);
+  } else {
+    control = new CONTROL(host->window.data(), widget, args...);
+  }
   control->setGeometry(turned);
   control->show();
   widget->control = control;
   return widget;
 }
 
-template <class WIDGET>
-WIDGET* makebitmapbutton(int view, const VIEWRECT& r, const char* id, CONTROLKIND kind) {
-  WIDGET* w = makechild<WIDGET>(view, r, kind);
+// A film-strip button: its strip from the cache, the frame size from the name (0 and 0
+// when either number is missing: the button keeps 25 x 25).
+MSWBUTTON* makestripbutton(int view, const VIEWRECT& r, const char* id) {
+  MSWBUTTON* w = makechild<MSWBUTTON, BMPBUTN>(view, r, CONTROL_BUTTON);
   if (w == nullptr) return nullptr;
-  int fw = 25, fh = 25;
-  buttonframesize(id, &fw, &fh);
-  w->control->framewidth = fw;
-  w->control->frameheight = fh;
+  auto* c = static_cast<BMPBUTN*>(w->control.data());
+  int fw = 0, fh = 0;
+  if (!buttonframesize(id, &fw, &fh)) fw = fh = 0;
+  c->framewidth = c->frameheight = 25;
+  c->loadstrip(id, fw, fh);
+  return w;
+}
+
+// A text button; a bitmap text takes its strip and frame size from the "id".
+template <class WIDGET>
+WIDGET* maketext(int view, const VIEWRECT& r, const char* id, bool bitmap) {
+  WIDGET* w = makechild<WIDGET, TEXTBUTN>(view, r, CONTROL_TEXT, bitmap);
+  if (w == nullptr) return nullptr;
+  auto* c = static_cast<TEXTBUTN*>(w->control.data());
+  int fw = 0, fh = 0;
+  textframesize(id, r.right - r.left, r.bottom - r.top, &fw, &fh);
+  c->setframe(id, fw, fh);
+  c->framewidth = c->style.framewidth;
+  c->frameheight = c->style.frameheight;
   return w;
 }
 
@@ -266,19 +305,46 @@ WIDGET* makeframed(int view, const VIEWRECT& r, const char* id, CONTROLKIND kind
 }
 
 VIEWBUTTON* qtbutton(int view, const VIEWRECT& r, const char* id) {
-  return makebitmapbutton<MSWBUTTON>(view, r, id, CONTROL_BUTTON);
+  return makestripbutton(view, r, id);
 }
 VIEWBUTTON* qtchanpic(int view, const VIEWRECT& r, const char* id) {
-  return makebitmapbutton<MSWCHANPIC>(view, r, id, CONTROL_CHANPIC);
+  MSWCHANPIC* w = makechild<MSWCHANPIC, CHANPIC>(view, r, CONTROL_CHANPIC);
+  if (w == nullptr) return nullptr;
+  int fw = 25, fh = 25;
+  buttonframesize(id, &fw, &fh);
+  w->control->framewidth = fw;
+  w->control->frameheight = fh;
+  return w;
 }
 VIEWTEXT* qttext(int view, const VIEWRECT& r, const char* id) {
-  return makeframed<MSWTEXT>(view, r, id, CONTROL_TEXT);
+  return maketext<MSWTEXT>(view, r, id, false);
 }
 VIEWTEXT* qttextbmp(int view, const VIEWRECT& r, const char* id) {
-  return makeframed<MSWTEXT>(view, r, id, CONTROL_TEXT);
+  return maketext<MSWTEXT>(view, r, id, true);
 }
+// The text takes the rectangle but for a strip of arrows at its right end (its bottom end
+// on a turned view), where the spin goes.
 VIEWTEXT* qttextud(int view, const VIEWRECT& r, const char* id) {
-  return makeframed<MSWTEXTUD>(view, r, id, CONTROL_TEXT);
+  MSWTEXTUD* w = maketext<MSWTEXTUD>(view, r, id, false);
+  if (w == nullptr) return nullptr;
+  VIEWCONTROL* c = w->control.data();
+  const QRect all = c->geometry();
+  const bool lying = w->orientation % 2 != 0;
+  const int strip = std::min(16, (lying ? all.height() : all.width()) / 3);
+  QRect text = all, arrows = all;
+  if (lying) {
+    text.setHeight(all.height() - strip);
+    arrows.setTop(text.bottom() + 1);
+  } else {
+    text.setWidth(all.width() - strip);
+    arrows.setLeft(text.right() + 1);
+  }
+  c->setGeometry(text);
+  auto* spin = new TEXTSPIN(c->parentWidget(), w, lying ? Qt::Horizontal : Qt::Vertical);
+  spin->setGeometry(arrows);
+  spin->show();
+  w->spin = spin;
+  return w;
 }
 VIEWSF* qtsf(int view, const VIEWRECT& r, const char* id) {
   return makeframed<MSWSF>(view, r, id, CONTROL_SHOWN);

@@ -76,6 +76,9 @@ class VIEWCONTROL : public QWidget {
 
   // The press of the input road: the press recorded with the core, then the widget's press.
   void touchpress();
+  // The value the drain hands over: stored, and the control repaints (through
+  // repaintcontrol) when what it shows changed. GUI thread.
+  virtual void setdrawnvalue(int32_t v);
 
   VIEWOBJECT* widget;  // null once the widget is gone
   CONTROLKIND kind;

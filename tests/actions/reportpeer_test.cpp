@@ -34,6 +34,10 @@ class PanelReportPeerMT : public PANELFIXTURE {
       ASSERT_TRUE(eventually([&] { return last->getvalue() == want; }));
     }
     AOBJECT_ACTIVE* a = toactive(object("FADERPANEL/ACTIVE"));
+    // The lists trace only entries they do not hold: emptied, a report repeated by this
+    // state shows again in the trace.
+    core->errorlist.clearall();
+    core->statuslist.clearall();
     // One tick on, so the state's arrival shows in the last-seen time.
     fakenow = fakenow + 1;
     const int64_t seen = a->lastseen;

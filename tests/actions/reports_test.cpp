@@ -28,8 +28,12 @@ class PanelReports : public ACTIONTREE {
       reported += t;
     });
   }
-  // The status lines and errors reported since the last call, one a line.
+  // The status lines and errors reported since the last call, one a line. The lists trace
+  // only entries they did not hold, so they are emptied here: a report repeated after the
+  // call shows again.
   std::string take() {
+    core.errorlist.clearall();
+    core.statuslist.clearall();
     std::lock_guard<std::mutex> g(reportlock);
     std::string out;
     size_t at = 0;

@@ -235,7 +235,9 @@ TEST_F(AllKey, WithoutEngineTheFirstSixtyStripsShowingAChannelArePressed) {
 TEST_F(AllKey, RunsOnlyForOneInjectedStripAMemoryAModeOrALatch) {
   press("MONLOWER/ALL");
   inject(0);
-  inject(2);
+  // A second inject press swaps the strips' channels and leaves one injected: two injected
+  // strips come from stored values.
+  object("WORK/CHAN/INJECT", 2)->storevalue(1);
   press("MONLOWER/ALL");
   EXPECT_TRUE(selpresses.empty()) << "none or two injected";
   consolestate.automodesel = 2;

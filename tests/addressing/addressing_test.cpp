@@ -261,21 +261,35 @@ TEST_F(ADDRESSING, FlagsAndSourceEffects) {
   EXPECT_EQ(o->value, 2);
 }
 
+// The error list's entries as "code:text", and a list clock that counts the reports.
+static std::vector<std::string> errorrows(const VORTHANE& core) {
+  LISTROW rows[ENTRYLIST::SIZE];
+  const int n = core.errorlist.copyrows(0, ENTRYLIST::SIZE, rows, nullptr);
+  std::vector<std::string> out;
+  for (int i = 0; i < n; i++) out.push_back(std::to_string(rows[i].code) + ":" + rows[i].text);
+  return out;
+}
+static int reports = 0;
+static int64_t countreports() { return ++reports; }
+
 TEST_F(ADDRESSING, EngineWritesToUnmarkedTypesAreReported) {
   VORTHANE& core = tree.core;
+  reports = 0;
+  core.listclock.store(countreports);
   // WORK/CHAN/ON lacks the engine-may-write flag; MIX/CHAN/ON has it.
   EXPECT_TRUE(core.setbypath("Wc1O", "3", false, SRC_EXTERN, false));
   EXPECT_EQ(at("Wc1O")->value, 3);
-  EXPECT_EQ(count(traced, "Write to WORK CHAN 1 ON"), 1);
+  EXPECT_EQ(errorrows(core), std::vector<std::string>{"12:Write to WORK CHAN 1 ON"});
   EXPECT_TRUE(core.setbypath("Mc1O", "3", false, SRC_EXTERN, false));
   EXPECT_TRUE(core.setbypath("Wc1O", "4", false, SRC_RECALL, false));
-  EXPECT_EQ(count(traced, "Write to"), 1);
+  EXPECT_EQ(reports, 1);
   core.settextbypath("Wc0O", "t", SRC_EXTERN);
-  EXPECT_EQ(count(traced, "Write to WORK CHAN 0 ON"), 1);
+  EXPECT_EQ(errorrows(core), (std::vector<std::string>{"12:Write to WORK CHAN 1 ON",
+                                                       "12:Write to WORK CHAN 0 ON"}));
   consoleoptions.uncheckedengine = 1;
   EXPECT_TRUE(core.setbypath("Wc1O", "5", false, SRC_EXTERN, false));
   EXPECT_EQ(at("Wc1O")->value, 5);
-  EXPECT_EQ(count(traced, "Write to"), 2);
+  EXPECT_EQ(reports, 2);
 }
 
 TEST_F(ADDRESSING, ConversionThroughInputMaps) {

@@ -25,6 +25,7 @@
 #include "core/subobject.h"
 #include "platform/debugout.h"
 #include "platform/registry.h"
+#include "scenes/syspages.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
 
@@ -117,7 +118,14 @@ TEST_F(DEMOSTART, TheConsoleStateStepResetsThePageAndMarksTheChannelsInUse) {
 // are made, the mic preamps cannot be.
 std::string gpioclass;
 MONIFACE* throwingmonitor(int) { throw "no controller on the port"; }
-VIDIFACE* videoplayer(int version) { return version == 1002 ? new VIDIFACE : nullptr; }
+class NULLPLAYER : public VIDIFACE {
+ public:
+  bool connect(uint32_t) override { return false; }
+  int32_t sendcommand(int32_t, double) override { return 0; }
+  void setvalue(uint32_t, int32_t, bool) override {}
+  bool commandname(int, char*, size_t, uint32_t*) override { return false; }
+};
+VIDIFACE* videoplayer(int version) { return version == 1002 ? new NULLPLAYER : nullptr; }
 MICPREIFACE* nomicpre(int) { return nullptr; }
 GPIO* gpioboard(const char* classid, int version) {
   gpioclass = classid;
@@ -225,6 +233,36 @@ TEST_F(DEMOSTART, EngineReportsReachTheStripsSelectAndThePatchedChannels) {
   EXPECT_EQ(value("WORK/CHAN/MIC/PHANTOM", 1), 1);
   EXPECT_EQ(value("WORK/CHAN/MIC/PHANTOM", 0), 0);
   EXPECT_EQ(core->queues.enginequeue.pop(), nullptr);
+}
+
+// The demo's system page: an error report lights the library lamp and reaches the errors
+// page's rows while that page is up; its clear puts both out.
+TEST_F(DEMOSTART, ErrorsReachTheSystemPageRows) {
+  installsyspages(*core);
+  ASSERT_TRUE(start());
+  core->running = 1;
+  auto label = [&](const char* path, int i, int n) -> std::string {
+    AOBJECT* o = object(path, i);
+    for (SUBOBJECT* b = o != nullptr ? o->subobjects : nullptr; b != nullptr; b = b->next) {
+      auto* l = dynamic_cast<SUBOBJECT_VIEW_LABEL*>(b);
+      if (l != nullptr && n-- == 0) return l->label != nullptr ? l->label : "";
+    }
+    return "<none>";
+  };
+  consolestate.fmode = PAGESTATE_ERRORS;
+  core->reporterror(16, "9 Mbytes left", 0);
+  EXPECT_EQ(value("ANCIL/UPPER/LIBRARY/LED", 3), 2);
+  EXPECT_EQ(label("SYSPAGE/ERRMSG", 0, 0), "Disk space low");
+  EXPECT_EQ(label("SYSPAGE/ERRMSG", 0, 1), "9 Mbytes left");
+  EXPECT_EQ(label("SYSPAGE/ESCAPE", 0, 0), "Clear");
+  core->clearerror(16);
+  EXPECT_EQ(value("ANCIL/UPPER/LIBRARY/LED", 3), 0);
+  EXPECT_EQ(label("SYSPAGE/ERRMSG", 0, 0), "");
+  consolestate.fmode = PAGESTATE_INFO;
+  core->setstatus(12, "2.1", 0);
+  bool found = false;
+  for (int i = 0; i < 14; i++) found = found || label("SYSPAGE/INFOMSG", i, 1) == "2.1";
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -545,9 +545,10 @@ TEST_F(BindTest, MicprePathsUnderTheirItems) {
   EXPECT_EQ(entry.item, m->item);
   EXPECT_EQ(m->item->pathtype, object("Mc0F")->type);
   EXPECT_EQ(m->item->pathchantype, CHANTYPE_CHANNEL);
-  char filled[64];
-  ASSERT_TRUE(fillmicprepath(filled, sizeof filled, m->path, 2, 5));
-  EXPECT_STREQ(filled, "/GXSB/Preamp/2/Gain/5");
+  // The address takes the channel alone: a path of two places is refused.
+  char filled[64] = "unchanged";
+  EXPECT_FALSE(fillmicprepath(filled, sizeof filled, m->path, 5));
+  EXPECT_STREQ(filled, "");
 }
 
 TEST_F(BindTest, MicprePathWalksEveryIdWithoutAColon) {
@@ -555,6 +556,9 @@ TEST_F(BindTest, MicprePathWalksEveryIdWithoutAColon) {
   auto* m = first<SUBOBJECT_MICPRE>("Mc0F");
   ASSERT_NE(m, nullptr);
   EXPECT_STREQ(static_cast<const char*>(m->path), "/GXSB/Pre/G/%d");
+  char filled[64];
+  ASSERT_TRUE(fillmicprepath(filled, sizeof filled, m->path, 7));
+  EXPECT_STREQ(filled, "/GXSB/Pre/G/7");
   // Of an object in no channel: channel type 8.
   auto* solo = first<SUBOBJECT_MICPRE>("SO");
   ASSERT_NE(solo, nullptr);
@@ -581,6 +585,6 @@ TEST_F(BindTest, MicprePathWithAConversionOfItsOwnIsNeverFilled) {
   auto* m = first<SUBOBJECT_MICPRE>("Mc0F");
   ASSERT_NE(m, nullptr);
   char filled[64] = "unchanged";
-  EXPECT_FALSE(fillmicprepath(filled, sizeof filled, m->path, 1, 2));
+  EXPECT_FALSE(fillmicprepath(filled, sizeof filled, m->path, 2));
   EXPECT_STREQ(filled, "");
 }

@@ -215,17 +215,31 @@ TEST_F(TEXTS, TheWorkStripTextIsRebuiltOnEverySet) {
   EXPECT_STREQ(lines[0]->text, "Keys");
 }
 
+// The error list's entries as "code:text", and a list clock that counts the reports.
+static std::vector<std::string> errorrows(const VORTHANE& core) {
+  LISTROW rows[ENTRYLIST::SIZE];
+  const int n = core.errorlist.copyrows(0, ENTRYLIST::SIZE, rows, nullptr);
+  std::vector<std::string> out;
+  for (int i = 0; i < n; i++) out.push_back(std::to_string(rows[i].code) + ":" + rows[i].text);
+  return out;
+}
+static int reports = 0;
+static int64_t countreports() { return ++reports; }
+
 TEST_F(TEXTS, TheEngineVersionConflictIsOneConsoleError) {
+  reports = 0;
+  core.listclock.store(countreports);
   AOBJECT* conflict = object("SYSPAGE/ENGVERSION");
   conflict->changetext("Engine 2.1 needs console 3.0", SRC_EXTERN);
-  EXPECT_TRUE(traceshows("Console error 10: Engine 2.1 needs console 3.0"));
-  EXPECT_EQ(text("SYSPAGE/ENGVERSION"), "Engine 2.1 needs console 3.0");
-  tracelines.clear();
+  conflict->changetext("Engine 2.2 needs console 3.0", SRC_EXTERN);
+  // The second conflict replaces the first.
+  EXPECT_EQ(errorrows(core), std::vector<std::string>{"10:Engine 2.2 needs console 3.0"});
+  EXPECT_EQ(text("SYSPAGE/ENGVERSION"), "Engine 2.2 needs console 3.0");
   conflict->changetext("", SRC_REMOTE);
-  EXPECT_TRUE(traceshows("Console error 10 cleared"));
-  tracelines.clear();
+  EXPECT_EQ(core.errorlist.size(), 0);
   conflict->changetext("from a key", SRC_UI);
-  EXPECT_FALSE(traceshows("Console error 10"));
+  EXPECT_EQ(reports, 2);
+  EXPECT_EQ(core.errorlist.size(), 0);
   EXPECT_EQ(text("SYSPAGE/ENGVERSION"), "from a key");
 }
 

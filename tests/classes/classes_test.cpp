@@ -35,6 +35,7 @@
 #include "objects/windows.h"
 #include "objects/workstrips.h"
 #include "objects/classtable.h"
+#include "tests/support/statereset.h"
 #include "objects/casts.h"
 
 namespace {
@@ -453,15 +454,18 @@ TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
   // a probe of neither stores nothing either.
   const std::set<std::string> engineonly = {"AOBJECT_VOLSUM", "AOBJECT_ACTION",
                                             "AOBJECT_MULTIACTION"};
+  // The fader-touch and inject keys store their value as the console's own (source UI).
+  const std::set<std::string> stored = {"AOBJECT_PUSHBTN_FTOUCH", "AOBJECT_PUSHBTN_INJECT"};
 #define HOP_ROW(CLASS)                                                          \
   {                                                                             \
     int hops = 1;                                                               \
     for (const auto& h : hoptable) {                                            \
       if (h.classes.count(#CLASS) != 0) hops = h.hops, seen.insert(#CLASS);     \
     }                                                                           \
+    const std::string source = stored.count(#CLASS) != 0 ? " UI" : " INTERN";  \
     EXPECT_EQ(changelog<CLASS>(), engineonly.count(#CLASS) != 0                 \
                                       ? std::string()                           \
-                                      : "set 5 hop" + std::to_string(hops) + " INTERN") \
+                                      : "set 5 hop" + std::to_string(hops) + source) \
         << #CLASS;                                                              \
   }
   FOR_EACH_BUILT_CLASS(HOP_ROW)
@@ -469,6 +473,9 @@ TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
   size_t listed = 0;
   for (const auto& h : hoptable) listed += h.classes.size();
   EXPECT_EQ(seen.size(), listed);
+  // The keys' changes wrote console state (the automation key chose a mode): the next test
+  // starts from a fresh one.
+  resetglobalstate();
 }
 
 TEST(ClassChange, GraphicConsoleChangesActAsKeys) {

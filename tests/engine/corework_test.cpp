@@ -146,18 +146,32 @@ TEST_F(CoreWork, AutoSaveOncePerPeriod) {
   EXPECT_EQ(enginetest::tracecount("Auto-saving"), 1);
 }
 
+// The error list's entries as "code:text", and a list clock that counts the reports.
+static std::vector<std::string> errorrows(const VORTHANE& core) {
+  LISTROW rows[ENTRYLIST::SIZE];
+  const int n = core.errorlist.copyrows(0, ENTRYLIST::SIZE, rows, nullptr);
+  std::vector<std::string> out;
+  for (int i = 0; i < n; i++) out.push_back(std::to_string(rows[i].code) + ":" + rows[i].text);
+  return out;
+}
+static int reports = 0;
+static int64_t countreports() { return ++reports; }
+
 TEST_F(CoreWork, LowDiskSpaceIsReportedOnceAndClearedOnce) {
   core->networkready = 1;
   consoleoptions.diskwarn = 1000;
   freebytes = uint64_t{999} * 1000000 + 999999;
+  reports = 0;
+  core->listclock.store(countreports);
   facade->periodic();
   facade->periodic();
-  EXPECT_EQ(enginetest::tracecount("Console error 16: 999 Mbytes left"), 1);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(errorrows(*core), std::vector<std::string>{"16:999 Mbytes left"});
   EXPECT_EQ(core->lowdisk, 1);
   freebytes = uint64_t{1000} * 1000000;
   facade->periodic();
   facade->periodic();
-  EXPECT_EQ(enginetest::tracecount("Console error 16 cleared"), 1);
+  EXPECT_EQ(core->errorlist.size(), 0);
   EXPECT_EQ(core->lowdisk, 0);
 
   consoleoptions.diskwarn = 0;

@@ -11,6 +11,7 @@
 #include "config/valuetable.h"
 #include "core/aobject.h"
 #include "core/subobject.h"
+#include "core/devices.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
 #include "tests/engine/enginefakes.h"
@@ -211,6 +212,25 @@ TEST_F(LocalEngineOut, KeysOfTheQuarnControlWithTheirDownAndHoldBits) {
   quarn->eventout(0x40000003);
   EXPECT_EQ(passes(), LOG{});
   EXPECT_EQ(enginetest::tracecount("Video key 0x40000003 dropped"), 1);
+  // With a video player: handed to it with the press and hold flags, its thread woken.
+  struct KEYS : VIDIFACE {
+    std::string got;
+    bool connect(uint32_t) override { return false; }
+    int32_t sendcommand(int32_t, double) override { return 0; }
+    void setvalue(uint32_t key, int32_t value, bool flag) override {
+      got += std::to_string(key - 0x40000000u) + "/" + std::to_string(value) + "/" +
+             std::to_string(flag) + " ";
+    }
+    bool commandname(int, char*, size_t, uint32_t*) override { return false; }
+  };
+  auto* keys = new KEYS;
+  core->devices.video.reset(keys);
+  core->videoevent.reset();
+  quarn->eventout(0x40000024);
+  quarn->eventout(0x40000024 | 0x20000000 | 0x10000000);
+  EXPECT_EQ(passes(), LOG{});
+  EXPECT_EQ(keys->got, "36/1/0 36/0/1 ");
+  EXPECT_TRUE(core->videoevent.isset());
   // Keys from any other object's binding are not the engine's.
   bind(object("POSTPANEL/GROUP0/SELNO"), 61)->eventout(5);
   EXPECT_EQ(passes(), LOG{});

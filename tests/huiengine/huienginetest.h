@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "hui/huiclock.h"
 #include "hui/huiengine.h"
 #include "hui/huimanager.h"
+#include "hui/plugindisplay.h"
 #include "platform/debugout.h"
 #include "tests/support/eventually.h"
 
@@ -80,7 +83,11 @@ class RECHOST : public ENGCONTEXT {
     lines.push_back(line);
   }
   void refresh(const char*) override {}
-  bool selectchannel(const char*) override { return false; }
+  bool selectchannel(const char* path) override {
+    std::lock_guard<std::mutex> g(m);
+    selected.push_back(path != nullptr ? path : "");
+    return selectok;
+  }
   void getpluginpage(int* t, int* n) override { *t = *n = -1; }
   bool startthread(const char* name, ENGTHREADPROC proc, void* data) override {
     std::lock_guard<std::mutex> g(m);
@@ -99,6 +106,7 @@ class RECHOST : public ENGCONTEXT {
   bool describeplugin(int number, const PLUGINDESCR* d, bool) override {
     std::lock_guard<std::mutex> g(m);
     described.push_back(std::to_string(number) + " " + (d != nullptr && d->name ? d->name : ""));
+    if (d != nullptr) descriptors[number].reset(d->clone());
     return true;
   }
   void setmode(uint32_t) override {}
@@ -138,8 +146,24 @@ class RECHOST : public ENGCONTEXT {
     return n;
   }
 
+  // The last descriptor of a number (null when never described). Test thread only.
+  const PLUGINDESCR* descriptor(int number) {
+    std::lock_guard<std::mutex> g(m);
+    auto it = descriptors.find(number);
+    return it == descriptors.end() ? nullptr : it->second.get();
+  }
+  // The name of parameter i of a described plug-in ("" when none).
+  std::string param(int number, int i) {
+    const PLUGINDESCR* d = descriptor(number);
+    if (d == nullptr || i >= d->count || d->params[i] == nullptr || d->params[i]->name == nullptr) return "";
+    return d->params[i]->name;
+  }
+
   bool run;
   bool counting = false;
+  bool selectok = true;
+  std::vector<std::string> selected;
+  std::map<int, std::unique_ptr<PLUGINDESCR>> descriptors;
   std::atomic<uint64_t> posted{0};
   std::mutex m;
   std::vector<std::string> lines;
@@ -163,6 +187,7 @@ class RECMANAGER : public HUIManager {
       std::lock_guard<std::mutex> g(m);
       sent.push_back(std::to_string(unit) + ": " + h);
     }
+    if (onsend) onsend(unit, bytes, length);
     return HUIManager::SendMidi(unit, bytes, length);
   }
   std::vector<std::string> take() {
@@ -172,6 +197,15 @@ class RECMANAGER : public HUIManager {
     return out;
   }
   void SetOnlineForTest(int unit, int on) { OnlineChanged(unit, on); }
+  void SetNamesInStepForTest(int unit, int instep) { namesoutofstep[unit].store(instep ? 0 : 1); }
+  void SetPluginChannelForTest(int track) { pluginchannel.store(track); }
+  int count(const std::string& message) {
+    std::lock_guard<std::mutex> g(m);
+    return static_cast<int>(std::count(sent.begin(), sent.end(), message));
+  }
+  // Called with each message before it is sent (a stand-in DAW answering keys); set only
+  // while no other thread sends.
+  std::function<void(int, const uint8_t*, int)> onsend;
   void SetTrackCountForTest(int n) { trackcount.store(n); }
   void SetTrackNameForTest(int t, const char* name) { StoreTrackName(t, ASTRING(name)); }
   void Feed(int unit, std::initializer_list<uint8_t> bytes) {
@@ -241,8 +275,15 @@ class ENGINETEST : public ::testing::Test {
     tracemask |= 6;
     savedsink = capturetrace();
     manager->take();
+    manager->onsend = nullptr;
+    for (int u = 0; u < HUIManager::UNITS; ++u)
+      if (manager->IsUnitOnline(u)) manager->SetOnlineForTest(u, 0);
+    manager->SetPluginChannelForTest(-1);
+    manager->ResetPageCache();
+    huiPluginDisplay.Reset();
   }
   void TearDown() override {
+    manager->onsend = nullptr;
     HuiCallback().SetHost(nullptr);
     tracemask = savedmask;
     plat::setdebugsink(savedsink);
@@ -255,6 +296,12 @@ class ENGINETEST : public ::testing::Test {
     int i = 0;
     for (int32_t x : p) params[i++] = x;
     engine->setvalue(function, params, v);
+  }
+  void step(int function, std::initializer_list<int32_t> p, double delta) {
+    int32_t params[4] = {0, 0, 0, 0};
+    int i = 0;
+    for (int32_t x : p) params[i++] = x;
+    engine->setvalue2(function, params, delta);
   }
 };
 

@@ -72,6 +72,68 @@ TEST_F(JOBSMT, FlipJobGivesUpWhenTheDawNeverFlips) {
   manager->SetOnlineForTest(0, 0);
 }
 
+TEST_F(JOBSMT, CurrentChannelJobRunsWhileTheWindowJobStaysPending) {
+  HUIENGSTATE& s = HuiEngineState();
+  ASSERT_EQ(manager->VisibleTrackCount(), 0);
+  s.windowOriginEvent.set();
+  start();
+  HuiCallback().MixCurrentChange();
+  EXPECT_TRUE(eventually([&] { return host.has("Sir=1"); }, 2000));
+  EXPECT_TRUE(s.windowOriginEvent.isset());
+  EXPECT_LT(stop(), 1000);
+}
+
+TEST_F(JOBSMT, FlipJobFlipsEveryUnit) {
+  HUIENGSTATE& s = HuiEngineState();
+  manager->SetOnlineForTest(0, 1);
+  manager->SetOnlineForTest(1, 1);
+  // The DAW flips a unit on its flip key (set before the worker starts).
+  manager->onsend = [this](int unit, const uint8_t* b, int n) {
+    if (n == 6 && b[1] == 0x0F && b[2] == 0x0C && b[5] == 0x43) manager->FlipChanged(unit, !manager->IsUnitFlipped(unit));
+  };
+  start();
+  HuiCallback().SetEngineFlag(1);
+  EXPECT_TRUE(eventually([&] { return !s.flipEvent.Event().isset(); }, 5000));
+  EXPECT_EQ(manager->AllFlipped(), 1);
+  EXPECT_LT(stop(), 1000);
+  manager->onsend = nullptr;
+  manager->FlipChanged(0, 0);
+  manager->FlipChanged(1, 0);
+  manager->SetOnlineForTest(0, 0);
+  manager->SetOnlineForTest(1, 0);
+}
+
+TEST_F(JOBSMT, StopEndsAWindowMove) {
+  HUIENGSTATE& s = HuiEngineState();
+  consoleoptions.huidelay = 1;
+  manager->SetOnlineForTest(0, 1);
+  manager->SetNamesInStepForTest(0, 1);
+  manager->SetTrackOffset(0, 0);
+  s.wantedOrigin = 200;  // a DAW that never moves: the job waits round after round
+  s.windowOriginEvent.set();
+  start();
+  EXPECT_TRUE(eventually([&] { return traceholds("wait for move"); }, 5000));
+  EXPECT_LT(stop(), 1000);
+  manager->SetMovingWindow(0);
+  manager->SetNamesInStepForTest(0, 0);
+  manager->SetOnlineForTest(0, 0);
+}
+
+TEST_F(JOBSMT, StopEndsAPluginWait) {
+  HUIENGSTATE& s = HuiEngineState();
+  s.resyncIdleEvent.reset();  // a list resync that never ends
+  std::thread caller([&] {
+    int32_t p[4] = {0, 0, 0, 0};
+    engine->setvalue(49, p, 3);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto t0 = std::chrono::steady_clock::now();
+  HuiStop();
+  caller.join();
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count(), 1000);
+  EXPECT_TRUE(s.resyncRequestEvent.isset());
+}
+
 TEST_F(JOBSMT, StopEndsALongJob) {
   HUIENGSTATE& s = HuiEngineState();
   s.outputScanState = 1;  // a full scan against a DAW that never answers

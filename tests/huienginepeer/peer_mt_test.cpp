@@ -87,6 +87,41 @@ TEST_F(PEERENGINEMT, FunctionsReachTheDawAndItsLampsComeBack) {
   EXPECT_EQ(HuiEngineState().playLit.load(), 1);
 }
 
+TEST_F(PEERENGINEMT, PluginSwitchParameterTapsTheDawsKey) {
+  ASSERT_FALSE(peer.wait([](const std::string& l) {
+                     return huitest::jsonfield(l, "event") == "present" && huitest::jsonint(l, "unit") == 0;
+                   }, 5000)
+                   .empty());
+  peer.command(R"({"cmd":"frames","on":true})");
+  manager->SetPluginChannelForTest(0);
+  HuiEngineState().consoleChannel = 0;
+  size_t cursor = peer.size();
+  // Parameter 9 is HUI position 0, the first parameter switch: tapped when the encoder moved.
+  call(47, {0, 9}, 50);
+  EXPECT_TRUE(frame("B0 0F 1C B0 2F 42", &cursor));
+  EXPECT_TRUE(frame("B0 0F 1C B0 2F 02", &cursor));
+}
+
+TEST_F(PEERENGINEMT, FlipReachesEveryUnitAndARefusalGivesUp) {
+  for (int u = 0; u < 2; ++u)
+    ASSERT_FALSE(peer.wait([u](const std::string& l) {
+                       return huitest::jsonfield(l, "event") == "present" && huitest::jsonint(l, "unit") == u;
+                     }, 5000)
+                     .empty());
+  ASSERT_TRUE(eventually([&] { return manager->OnlineUnitCount() == HUIManager::UNITS; }, 5000));
+  HUIENGSTATE& s = HuiEngineState();
+  HuiCallback().SetEngineFlag(1);
+  EXPECT_TRUE(eventually([&] { return manager->AllFlipped() == 1 && !s.flipEvent.Event().isset(); }, 10000));
+  // A DAW that refuses: five rounds, then the worker goes on with the other jobs.
+  peer.command(R"({"cmd":"flip","refuse":true})");
+  HuiCallback().SetEngineFlag(0);
+  EXPECT_TRUE(eventually([&] { return traceholds("SETTING Hui#0 to Unflip"); }, 5000));
+  HuiCallback().MixCurrentChange();  // waits for the flip job
+  EXPECT_TRUE(eventually([&] { return !s.flipEvent.Event().isset(); }, 20000));
+  EXPECT_TRUE(eventually([&] { return threads.has("Sir=1"); }, 5000));
+  EXPECT_EQ(manager->AllFlipped(), 1);
+}
+
 TEST_F(PEERENGINEMT, TrackReadWithAFullOutputScanThenASeekAndAStop) {
   peer.command(R"({"cmd":"session","tracks":[{"name":"Kick"},{"name":"Snr"},{"name":"Bass"},{"name":"Gtr1"}]})");
   peer.command(R"({"cmd":"outputs","names":[" -  ","MA  ","MB  ","G01 ","G02 "],"clamp":true})");

@@ -97,8 +97,9 @@ TEST_F(RolesMT, InitStartsEveryRoleInOrderWithThePlaceholders) {
       {0, true, join({head, media, orv, {"Graphic Console In 0"}, tail, {"Net Serial In"}})},
       {3, false,
        join({head, orv, {"Graphic Console In 0", "Graphic Console In 1"}, tail,
-             {"Ext bay", "Net Serial In"}})},
-      {7, true, join({head, media, orv, {"Graphic Console In 0"}, tail, {"Ext bay", "Net Serial In"}})},
+             {"Net Serial In"}})},
+      // Without the links installed there is no extension-bay link to start.
+      {7, true, join({head, media, orv, {"Graphic Console In 0"}, tail, {"Net Serial In"}})},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.layout);

@@ -264,9 +264,15 @@ TEST_F(DemoPanelMT, FaderPanelStateAndChannelDisplay) {
   EXPECT_EQ(display["messages"][0]["values"][0].integer(), 0x0102);
 
   peer.command("alive 1.24 0");
-  JSON work = peer.waitrecord([](const JSON& j) { return j["to"].text == "1.16"; });
-  ASSERT_EQ(work.kind, JSON::OBJECT);
-  EXPECT_EQ(work["messages"][0]["index"].integer(), 3);  // the work strip's fader
+  // The work strip's fader among the strip's outputs sent again (they may come in several
+  // datagrams).
+  JSON work = peer.waitrecord([](const JSON& j) {
+    if (j["to"].text != "1.16") return false;
+    for (const JSON& m : j["messages"].items)
+      if (m["index"].integer() == 3) return true;
+    return false;
+  });
+  EXPECT_EQ(work.kind, JSON::OBJECT);
   EXPECT_NE(traced().find("Restoring  FADERPANEL\n"), std::string::npos);
   EXPECT_EQ(object("FADERPANEL/ACTIVE/STATE")->getvalue(), 1);
   peer.sync();

@@ -129,8 +129,8 @@ TEST_F(CONFIGVALUESTEST, TheCommonKeyRoundTrip) {
   setvalue(COMMONKEY, "ExtBayIP", "0A0B0C0D");
   CONFIGVALUES v;
   v.model = 1;
-  v.micprekind = 1;
   v.loadcommon();
+  v.micprekind = 1;
   EXPECT_EQ(v.extbaylayout, 1);
   EXPECT_EQ(v.extbayaddr, 0x0A0B0C0Du);
   EXPECT_EQ(v.model, 1);  // no RawModel: kept
@@ -174,6 +174,53 @@ TEST_F(CONFIGVALUESTEST, WithoutKeysNothingIsReadAndOnlyTheCommonKeyIsCreated) {
   v.savecommon();
   EXPECT_TRUE(plat::regkeyexists(COMMONKEY));
   EXPECT_FALSE(plat::regkeyexists(DESKTOPKEY));
+}
+
+TEST_F(CONFIGVALUESTEST, DeviceValuesReadWrittenAndZeroWhenMissing) {
+  // Without the Common key the devices are none, whatever the record held.
+  CONFIGVALUES v;
+  v.monitorkind = v.videokind = v.micprekind = 1;
+  v.monitorport = 3;
+  v.videoaddr = 5;
+  v.loadcommon();
+  EXPECT_EQ(v.monitorkind, 0);
+  EXPECT_EQ(v.monitorport, 0);
+  EXPECT_EQ(v.videokind, 0);
+  EXPECT_EQ(v.videoaddr, 0u);
+  EXPECT_EQ(v.micprekind, 0);
+  EXPECT_EQ(v.micpreaddr, 0u);
+
+  plat::setdebugsink(capture);
+  traced.clear();
+  setvalue(COMMONKEY, "MonitorType", "1");
+  setvalue(COMMONKEY, "MonitorPort", "4");
+  setvalue(COMMONKEY, "VideoType", "1");
+  setvalue(COMMONKEY, "VideoIP", "7F000002");
+  setvalue(COMMONKEY, "MicPreType", "1");
+  setvalue(COMMONKEY, "MicPreIP", "127.0.0.1");  // not in ExtBayIP's form
+  v.loadcommon();
+  EXPECT_EQ(v.monitorkind, 1);
+  EXPECT_EQ(v.monitorport, 4);
+  EXPECT_EQ(v.videokind, 1);
+  EXPECT_EQ(v.videoaddr, 0x7F000002u);
+  EXPECT_EQ(v.micprekind, 1);
+  EXPECT_EQ(v.micpreaddr, 0u);
+  EXPECT_NE(traced.find("MicPreIP \"127.0.0.1\" is not hexadecimal"), std::string::npos);
+  v.micpreaddr = 0x7F000001;
+  v.savecommon();
+  EXPECT_EQ(value(COMMONKEY, "MicPreIP"), "7f000001");
+  EXPECT_EQ(value(COMMONKEY, "VideoIP"), "7f000002");
+  EXPECT_EQ(value(COMMONKEY, "MonitorPort"), "4");
+  CONFIGVALUES back;
+  back.loadcommon();
+  EXPECT_EQ(back.micpreaddr, 0x7F000001u);
+  EXPECT_EQ(back.monitorkind, 1);
+
+  // A value missing from an existing key is 0 as well.
+  setvalue(COMMONKEY, "VideoType", "");
+  back.loadcommon();
+  EXPECT_EQ(back.videokind, 0);
+  EXPECT_EQ(back.monitorport, 4);
 }
 
 TEST_F(CONFIGVALUESTEST, ScreenSaverMinutesFromAndToTheDesktop) {

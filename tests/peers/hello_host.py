@@ -39,9 +39,9 @@ def mac(text):
     return bytes(int(p, 16) for p in text.split(":"))
 
 
-def record(spec):
-    adapters = spec.get("adapters", [])
-    entrysize = spec.get("entrysize", 18)
+def record(fields):
+    adapters = fields.get("adapters", [])
+    entrysize = fields.get("entrysize", 18)
     body = b""
     for a in adapters:
         entry = (socket.inet_aton(a.get("address", "0.0.0.0")) +
@@ -49,14 +49,14 @@ def record(spec):
                  socket.inet_aton(a.get("dhcp", "0.0.0.0")) +
                  mac(a.get("mac", "00:00:00:00:00:00")))
         body += entry[:entrysize].ljust(entrysize, b"\0")
-    for t in spec.get("texts", []):
+    for t in fields.get("texts", []):
         body += t.encode("latin-1") + b"\0"
-    count = spec.get("count", len(adapters))
-    length = spec.get("length", 4 + len(body))
-    data = struct.pack(">BBH", spec.get("first", 5), 0x80, spec.get("magic", 47824))
+    count = fields.get("count", len(adapters))
+    length = fields.get("length", 4 + len(body))
+    data = struct.pack(">BBH", fields.get("first", 5), 0x80, fields.get("magic", 47824))
     data += struct.pack("<HHH", length & 0xFFFF, count, entrysize) + body
-    if "cut" in spec:
-        data = data[:spec["cut"]]
+    if "cut" in fields:
+        data = data[:fields["cut"]]
     return data
 
 

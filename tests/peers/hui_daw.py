@@ -35,6 +35,8 @@ Commands ({"cmd": ...}; each is answered by {"event": "ack", "cmd": ..., "seq": 
   outputs names [clamp]         the DAW's output names (4 characters each) in V-pot order;
                                 with clamp the output V-pot stops at both ends instead of
                                 wrapping; every track's output goes back to the first
+  flip refuse                   the fader-flip key (0x0C03) toggles a unit's flip lamp, or
+                                with refuse true is ignored (flip lamps off at start)
   quit
 """
 
@@ -68,7 +70,7 @@ OUTPUTS = ["A 1 ", "A 2 ", "A 3 ", "A 4 ", "B 1 ", "B 2 ", "Bus1", "Bus2"]
 CLAMP = [False]  # the output V-pot stops at the ends of OUTPUTS
 
 KEY_CHANNELLEFT, KEY_BANKLEFT, KEY_CHANNELRIGHT, KEY_BANKRIGHT = 0x0A00, 0x0A01, 0x0A02, 0x0A03
-KEY_AUTO, KEY_ASSIGN = 0x1902, 0x0C00
+KEY_AUTO, KEY_ASSIGN, KEY_FLIP = 0x1902, 0x0C00, 0x0C03
 
 out_lock = threading.Lock()
 
@@ -119,6 +121,8 @@ class Daw:
         self.assignmode = [False] * UNITS
         self.autoheld = [False] * UNITS
         self.stripauto = [[False] * STRIPS for _ in range(UNITS)]
+        self.flipped = [False] * UNITS
+        self.refuseflip = False
         self.new_session(["T%02d" % i for i in range(8)])
 
     # ---- session and window
@@ -269,6 +273,10 @@ class Daw:
                 self.autoheld[unit] = down
                 self.lamp(unit, KEY_AUTO, down)
                 self.send_texts(unit)
+            elif key == KEY_FLIP:
+                if down and not self.refuseflip:
+                    self.flipped[unit] = not self.flipped[unit]
+                    self.lamp(unit, KEY_FLIP, self.flipped[unit])
             elif key == KEY_ASSIGN:
                 if down:
                     self.assignmode[unit] = not self.assignmode[unit]
@@ -593,6 +601,9 @@ def main():
                 CLAMP[0] = bool(c.get("clamp", False))
                 for tr in relay.daw.tracks:
                     tr.output = 0
+        elif cmd == "flip":
+            with relay.daw.lock:
+                relay.daw.refuseflip = bool(c.get("refuse", False))
         elif cmd == "keys":
             relay.report_keys = bool(c.get("on", True))
         elif cmd == "frames":

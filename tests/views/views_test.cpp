@@ -28,6 +28,7 @@
 #include "tests/support/eventually.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
+#include "views/textcontrols.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
 
@@ -37,6 +38,8 @@ QApplication& qtapp() {
   static int argc = 1;
   static char name[] = "test_views";
   static char* argv[] = {name, nullptr};
+  // One application for the whole test program, whichever test file makes it first.
+  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
@@ -666,5 +669,20 @@ TEST_F(Views, TheDemoConsoleShowsItsStripsView) {
   const QImage shown = view->grab().toImage();
   // The skin's top band behind the controls, at the view's top right corner.
   EXPECT_EQ(shown.pixel(1270, 2) & 0xFFFFFF, 0x707880u);
+  // The first channel's keys show the frames of their own strips: ON lit (its start value),
+  // SOLO off, each inside a light rim; its name text shows the channel number.
+  std::vector<BMPBUTN*> keys;
+  std::vector<TEXTBUTN*> texts;
+  for (QObject* c : view->children()) {
+    if (auto* b = dynamic_cast<BMPBUTN*>(c)) keys.push_back(b);
+    if (auto* t = dynamic_cast<TEXTBUTN*>(c)) texts.push_back(t);
+  }
+  ASSERT_GE(keys.size(), 2u);
+  ASSERT_FALSE(texts.empty());
+  const QRect onkey = keys[0]->geometry(), solokey = keys[1]->geometry();
+  EXPECT_EQ(shown.pixel(onkey.center()) & 0xFFFFFF, 0x28c83cu);
+  EXPECT_EQ(shown.pixel(solokey.center()) & 0xFFFFFF, 0x2d2d32u);
+  EXPECT_EQ(shown.pixel(onkey.topLeft()) & 0xFFFFFF, 0x969696u);
+  EXPECT_STREQ(texts[0]->style.text, "01");
   shown.save(QString::fromStdString(::testing::TempDir() + "views_demo.png"));
 }

@@ -1,0 +1,51 @@
+// The system pages as the core and the object classes reach them: one abstract record that
+// the page layer implements and the program installs on the core (VORTHANE::installpages).
+// The core's page operations (VORTHANE::showpage, resetsyspage, ...) call it; while none is
+// installed they do nothing.
+//
+// Threads: any thread may call; the page layer takes the console lock itself where it reads
+// or writes objects, and the error and status lists' locks only to copy what it draws. No
+// operation is called with a list lock held.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class PAGEIFACE {
+ public:
+  virtual ~PAGEIFACE() = default;
+  // Shows the page view of the type (leaving the page shown before).
+  virtual void showpage(int type) = 0;
+  // The debug window's page commands: 'f' shows every view, 'v' hides them, 'h' redraws
+  // the current page. Main window's thread.
+  virtual void pagecommand(char command) = 0;
+  // The system page's keys and labels in their resting state.
+  virtual void resetsyspage() = 0;
+  // Draw the errors page and the info page.
+  virtual void showerrorpage() = 0;
+  virtual void showinfopage() = 0;
+  // After an error report (reported: true; added: a new entry, not a refresh) or a clear of
+  // the code: the library lamp, the errors key of a Zembo console and the page redraw.
+  virtual void errorschanged(int code, bool added, bool reported) = 0;
+  // After a status line was set or cleared: the info page redraw.
+  virtual void statuschanged() = 0;
+  // Draw the bus-format, mic, plug-in and machine pages.
+  virtual void showmixformat() = 0;
+  virtual void showauxformat() = 0;
+  virtual void showmicpage(bool reset) = 0;
+  virtual void showinsertpage() = 0;
+  virtual void showparampage() = 0;
+  virtual void showpluginlist() = 0;
+  virtual void showmachinepage() = 0;
+  // Builds the recorder strip map again and publishes it (VORTHANE::setorvmap).
+  virtual void buildorvmap() = 0;
+};
+
+// The recorder strip map: per recorder surface (ORV element) 240 strip positions, each an
+// ORV/CHAN index or -1; only the first strip of each group is mapped. Built whole by the
+// page layer and published at once; a published map never changes.
+constexpr int ORVMAP_STRIPS = 240;
+struct ORVMAP {
+  std::vector<std::array<int32_t, ORVMAP_STRIPS>> surfaces;
+};

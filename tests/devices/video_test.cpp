@@ -1,0 +1,176 @@
+// The video player driver against tests/peers/video_player.py: packets, key commands, the
+// command list, a player that closes or resets, one that is not there, and the "Video Player
+// Out" thread of a started console.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/corethreads.h"
+#include "core/vorthane.h"
+#include "foundation/records.h"
+#include "links/devicelinks.h"
+#include "tests/devices/devicepeer.h"
+#include "tests/net/nettestutil.h"
+#include "tests/support/consoletree.h"
+
+namespace {
+
+using nettest::traced;
+
+constexpr uint32_t LOOPBACK = 0x7F000001;
+
+class VideoPlayer : public nettest::NETFIXTURE {
+ protected:
+  void SetUp() override {
+    NETFIXTURE::SetUp();
+    ASSERT_TRUE(peer.start({"python3", peerscript("video_player.py")}));
+    std::string line;
+    ASSERT_TRUE(peer.readline(line));
+    port = uint16_t(std::stoi(line.substr(line.find(':') + 1)));
+  }
+  // The commands of the packets received since the last look, in order; checks the framing.
+  std::vector<int> sent() {
+    peer.send("sync s");
+    std::vector<int> commands;
+    std::string line;
+    while (peer.readline(line)) {
+      if (line.find("\"sync\"") != std::string::npos) break;
+      const size_t at = line.find("\"command\": ");
+      if (at == std::string::npos) continue;
+      EXPECT_NE(line.find("\"faults\": []"), std::string::npos) << line;
+      commands.push_back(std::stoi(line.substr(at + 11)));
+    }
+    return commands;
+  }
+
+  CHILD peer;
+  uint16_t port = 0;
+};
+
+TEST_F(VideoPlayer, PacketsAndKeyCommands) {
+  uint8_t packet[36];
+  pyxispacket(1, packet);
+  EXPECT_EQ(std::memcmp(packet, "ML64P01\0", 8), 0);
+  EXPECT_EQ(std::memcmp(packet + 8, "\x24\0\0\0\x01\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0", 20), 0);
+  EXPECT_EQ(std::memcmp(packet + 28, "ML64P01\0", 8), 0);
+
+  PYXIS_VIDPLAYER player(port);
+  ASSERT_TRUE(player.connect(htonl(LOOPBACK)));
+  EXPECT_FALSE(player.connect(htonl(LOOPBACK))) << "connected already";
+  player.sendcommand(1, 1.0);
+  EXPECT_EQ(sent(), std::vector<int>{1});
+  player.sendcommand(1, 0.0);
+  EXPECT_EQ(sent(), std::vector<int>{}) << "a value of 0 sends nothing";
+
+  struct KEY {
+    uint32_t key;
+    int32_t value;
+    int command;
+  };
+  for (const KEY& k : {KEY{0x40000024, 1, 36}, KEY{0x40000024, 0, -1}, KEY{0x4000002D, 1, -1},
+                       KEY{0x40000003, 1, 3}, KEY{0x3FFFFFFF, 1, -1}}) {
+    SCOPED_TRACE(k.key);
+    player.setvalue(k.key, k.value, false);
+    player.sendqueued();
+    EXPECT_EQ(sent(), k.command < 0 ? std::vector<int>{} : std::vector<int>{k.command});
+  }
+  // Queued keys go in order.
+  for (uint32_t k : {0x40000001u, 0x40000009u, 0x40000000u}) player.setvalue(k, 1, true);
+  player.sendqueued();
+  EXPECT_EQ(sent(), (std::vector<int>{1, 9, 0}));
+
+  char text[64] = "unchanged";
+  uint32_t key = 7;
+  ASSERT_TRUE(player.commandname(0, text, sizeof text, &key));
+  EXPECT_STREQ(text, "Pyxis - Transport | Stop");
+  EXPECT_EQ(key, 0x40000000u);
+  ASSERT_TRUE(player.commandname(17, text, sizeof text, &key));
+  EXPECT_STREQ(text, "Pyxis - ADR | Review Take");
+  std::strcpy(text, "unchanged");
+  EXPECT_FALSE(player.commandname(18, text, sizeof text, &key));
+  EXPECT_FALSE(player.commandname(-1, text, sizeof text, &key));
+  EXPECT_STREQ(text, "unchanged");
+  EXPECT_EQ(key, 0x4000002Cu);
+}
+
+TEST_F(VideoPlayer, APlayerThatClosesOrResetsIsReconnected) {
+  PYXIS_VIDPLAYER player(port);
+  ASSERT_TRUE(player.connect(htonl(LOOPBACK)));
+  ASSERT_NE(peer.waitfor("\"connection\": 1"), "");
+  for (const char* how : {"close", "reset"}) {
+    SCOPED_TRACE(how);
+    peer.send(how);
+    ASSERT_NE(peer.waitfor("\"closed\": true"), "");
+    player.sendcommand(5, 1.0);
+    EXPECT_EQ(sent(), std::vector<int>{5}) << "sent again on a new connection " << traced();
+  }
+  EXPECT_TRUE(player.isconnected());
+  EXPECT_EQ(traced().find("Pyxis send error"), std::string::npos) << traced();
+}
+
+TEST_F(VideoPlayer, AMissingPlayerCostsTheKeysCallerNothing) {
+  PYXIS_VIDPLAYER player(freeport(SOCK_STREAM));
+  EXPECT_FALSE(player.connect(htonl(LOOPBACK)));
+  EXPECT_NE(traced().find("Pyxis connect error 111"), std::string::npos) << traced();
+  // The keys only queue: no connect and no send on the caller's thread.
+  nettest::cleartrace();
+  for (int i = 0; i < 100; i++) player.setvalue(0x40000001, 1, false);
+  EXPECT_EQ(traced().find("Pyxis connect error"), std::string::npos);
+  player.sendqueued();
+  EXPECT_NE(traced().find("Pyxis connect error 111"), std::string::npos) << "each command lost";
+  EXPECT_FALSE(player.isconnected());
+}
+
+// A started console with the player configured: a bound object going to 1 sends its
+// command through "Video Player Out", a key of "Local Engine Out" its key command.
+class VideoOutMT : public VideoPlayer {
+ protected:
+  void SetUp() override {
+    VideoPlayer::SetUp();
+    setenv("KVX_NET_PORTOFFSET", std::to_string(int(port) - 36880).c_str(), 1);
+    saved = workingconfig;
+    workingconfig.videokind = 1;
+    workingconfig.videoaddr = LOOPBACK;
+    core = std::make_unique<VORTHANE>();
+    thecore = core.get();
+    installdevices(*core);
+    core->init();
+    ASSERT_TRUE(buildconsole(*core,
+                             "HIERARCHY {\n SECTION MASTER {\n  SECTION CHAN {\n   OBJECT ON ( range=2 )\n  }\n }\n}\n"
+                             "CONNECTION {\n SECTION MASTER {\n  SECTION CHAN {\n   OBJECT ON {\n"
+                             "    VIDEO ( p1=1 )\n   }\n  }\n }\n}\n"));
+  }
+  void TearDown() override {
+    if (core) core->stopthreads();
+    core.reset();
+    thecore = nullptr;
+    workingconfig = saved;
+    VideoPlayer::TearDown();
+  }
+  CONFIGVALUES saved;
+  std::unique_ptr<VORTHANE> core;
+};
+
+TEST_F(VideoOutMT, BoundObjectsAndKeysReachThePlayer) {
+  ASSERT_NE(core->devices.video.get(), nullptr);
+  ASSERT_NE(peer.waitfor("\"connection\": 1"), "") << "the thread connects at its start";
+  AOBJECT* play = fixtureobject(*core, "MASTER/CHAN/ON", 0, 0, 0);
+  ASSERT_NE(play, nullptr);
+  play->change(1, SRC_UI);
+  std::string line = peer.waitfor("\"command\"");
+  EXPECT_NE(line.find("\"command\": 1,"), std::string::npos) << line;
+  play->change(0, SRC_UI);
+  // Through "Local Engine Out"'s key path: queued, then sent by "Video Player Out".
+  core->devices.video->setvalue(0x40000024, 1, false);
+  core->videoevent.set();
+  line = peer.waitfor("\"command\"");
+  EXPECT_NE(line.find("\"command\": 36,"), std::string::npos) << line << " (0 sends nothing)";
+}
+
+}  // namespace

@@ -1,0 +1,478 @@
+// Plug-ins and inserts, EQ and dynamics through the plug-in pages, and the current-channel
+// requests, against a recording host and manager: the descriptors and lines the engine
+// makes from what the DAW shows, the moves it makes from console controls, and indices or
+// values outside their tables ignored.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "tests/huiengine/huienginetest.h"
+
+using namespace huienginetest;
+
+namespace {
+
+constexpr int CH = 3;  // the plug-in channel of most tests: strip 3 of unit 0
+
+class PLUGINS : public ENGINETEST {
+ protected:
+  void SetUp() override {
+    ENGINETEST::SetUp();
+    manager->SetPluginChannelForTest(CH);
+  }
+  void inserts(std::initializer_list<const char*> names) {
+    HUIPLUGINDISPLAY& pd = huiPluginDisplay;
+    SCOPEDLOCK hold(pd.textlock);
+    int i = 0;
+    for (const char* n : names) {
+      std::snprintf(pd.insertnames[i], sizeof pd.insertnames[i], "%s", n);
+      ++i;
+    }
+  }
+  void paramnames(std::initializer_list<const char*> names) {
+    HUIPLUGINDISPLAY& pd = huiPluginDisplay;
+    SCOPEDLOCK hold(pd.textlock);
+    int i = 0;
+    for (const char* n : names) {
+      std::snprintf(pd.paramnames[i], sizeof pd.paramnames[i], "%s", n);
+      ++i;
+    }
+  }
+  // The insert on the current page of the DAW's plug-in display: moves need no selection.
+  void showing(int slot, int page) {
+    huiPluginDisplay.currentinsert = slot;
+    huiPluginDisplay.currentpage = page;
+    huiPluginDisplay.pagecount = 8;
+  }
+  void current(int channel, int slot) {
+    HuiEngineState().consoleChannel = channel;
+    HuiEngineState().currentSlot = slot;
+  }
+};
+
+TEST(DISPLAYNAME, InsertNamesAsTheConsoleShowsThem) {
+  struct CASE {
+    const char* in;
+    const char* out;
+  } cases[] = {{"", ""},       {">x", "M-x"},          {"@x", "x - INACTIVE"}, {"x=2", "S-x"},
+               {"x=5", "5-x"}, {"x=y", "?-x=y"},       {"x", "M-x"},           {">@Verb", "Verb - INACTIVE"},
+               {"x=", "?-x="}};
+  for (const CASE& c : cases) EXPECT_EQ(DisplayName(c.in), c.out) << c.in;
+  EXPECT_EQ(DisplayName(nullptr), "");
+}
+
+TEST_F(PLUGINS, EncoderStepsKeepTheCountsTheScaleLeft) {
+  HUIENGSTATE& s = HuiEngineState();
+  s.encoderPosition[12][5] = 9990;
+  EXPECT_EQ(EncoderSteps(5, 12, 10, 1.0), 20);  // across the wrap
+  EXPECT_EQ(s.encoderPosition[12][5].load(), 10);
+  s.encoderPosition[30][0] = 100;
+  EXPECT_EQ(EncoderSteps(0, 30, 104, 0.4), 1);
+  EXPECT_EQ(s.encoderPosition[30][0].load(), 103);  // one count behind
+  EXPECT_EQ(EncoderSteps(0, 30, 90, 1.0), -13);
+  // Outside the tables or not a position: nothing, nothing stored.
+  EXPECT_EQ(EncoderSteps(0, 44, 500, 1.0), 0);
+  EXPECT_EQ(EncoderSteps(-1, 12, 500, 1.0), 0);
+  EXPECT_EQ(EncoderSteps(0, 30, std::nan(""), 1.0), 0);
+  EXPECT_EQ(EncoderSteps(0, 30, 1e300, 1.0), 0);
+  EXPECT_EQ(s.encoderPosition[30][0].load(), 90);
+}
+
+TEST_F(PLUGINS, InsertDisplayDescribesTheFourInsertsAndFindsEqAndDynamics) {
+  HUIENGSTATE& s = HuiEngineState();
+  inserts({"NO INSERT", "Cmp/LD3=2", "EQ37-BAND", ">VERB"});
+  paramnames({"Byp", "Thrs", "", "Rat", "", "Atk", "", "Rel"});
+  s.mixCurrentEvent.reset();
+  HuiCallback().InsertDisplay(CH);
+
+  const int base = CH * 5 + 2048;
+  const PLUGINDESCR* empty = host.descriptor(base);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_STREQ(empty->name, "");
+  EXPECT_EQ(empty->flags, 1);
+  EXPECT_EQ(empty->classes, 0);
+  EXPECT_EQ(empty->count, 0);
+
+  const PLUGINDESCR* dyn = host.descriptor(base + 1);
+  ASSERT_NE(dyn, nullptr);
+  EXPECT_STREQ(dyn->name, "S-Cmp/LD3");
+  EXPECT_EQ(dyn->classes, 2);
+  ASSERT_EQ(dyn->count, 16);
+  EXPECT_EQ(host.param(base + 1, 0), "Bypass");
+  EXPECT_EQ(dyn->params[0]->steps, 2);
+  EXPECT_EQ(host.param(base + 1, 2), "Plug-in Window");
+  EXPECT_EQ(host.param(base + 1, 6), "Page");
+  EXPECT_EQ(dyn->params[6]->steps, 10000);
+  EXPECT_EQ(host.param(base + 1, 9), "Byp");  // HUI position 0: a switch
+  EXPECT_EQ(dyn->params[9]->steps, 2);
+  EXPECT_EQ(host.param(base + 1, 8), "Thrs");  // position 1: a V-pot
+  EXPECT_EQ(dyn->params[8]->steps, 10000);
+  EXPECT_STREQ(host.descriptor(base + 3)->name, "M-VERB");
+
+  // Mixed case is bypassed: off; upper case on.
+  EXPECT_TRUE(host.has("Mc3I1p=0,0"));
+  EXPECT_TRUE(host.has("Mc3I1p\"0,Off"));
+  EXPECT_TRUE(host.has("Mc3I2p=0,1"));
+  EXPECT_TRUE(host.has("Mc3I2p\"0,On"));
+  EXPECT_EQ(s.dynSlot[CH][0].load(), 1);
+  EXPECT_EQ(s.eqSlot[CH].load(), 2);
+  EXPECT_TRUE(host.has("Mc3D0O=@1"));
+  EXPECT_TRUE(host.has("Mc3E=@0"));
+  EXPECT_TRUE(host.has("Mc3I2i=2065"));
+  EXPECT_TRUE(host.has("Mc3e0G=@48"));
+  EXPECT_TRUE(host.has("Mc3Xe=1"));
+  EXPECT_TRUE(host.has("Mc3Xd0=1"));
+  EXPECT_TRUE(host.has("Mc3Xd1=0"));
+  EXPECT_TRUE(s.mixCurrentEvent.isset());  // the EQ moved: the current channel follows
+  EXPECT_TRUE(traceholds("MCCse10"));
+  EXPECT_EQ(s.insertPluginId[CH][3].load(), base + 3);
+  {
+    SCOPEDLOCK hold(s.pluginNamesLock);
+    EXPECT_STREQ(s.insertNames[1], "S-Cmp/LD3");
+  }
+}
+
+TEST_F(PLUGINS, EveryEqAndDynamicsNameIsFound) {
+  HUIENGSTATE& s = HuiEngineState();
+  for (const char* name : {"7-BandEQ3", "7-BndEQ3.", "EQ37-Band", "EQ37Bnd=2", "EQ37-Bnd.", "eq37-band"}) {
+    inserts({name, "NO INSERT", "NO INSERT", "NO INSERT"});
+    HuiCallback().InsertDisplay(CH);
+    EXPECT_EQ(s.eqSlot[CH].load(), 0) << name;
+  }
+  for (const char* name : {"Cmprs/LD3", "Cmp/LD3=2", "Cmp/LD3."}) {
+    inserts({"NO INSERT", "NO INSERT", name, "NO INSERT"});
+    HuiCallback().InsertDisplay(CH);
+    EXPECT_EQ(s.dynSlot[CH][0].load(), 2) << name;
+    EXPECT_EQ(s.eqSlot[CH].load(), -1) << name;
+  }
+}
+
+TEST_F(PLUGINS, NoPluginChannelDescribesNothing) {
+  // Before an insert lamp is seen the plug-in channel is -1: -1 x 5 + 2048 + i would be the
+  // fixed descriptors 2044-2047.
+  manager->SetPluginChannelForTest(-1);
+  inserts({"NO INSERT", "NO INSERT", "NO INSERT", "NO INSERT"});
+  HuiCallback().InsertDisplay(-1);
+  HuiEngineState().currentSlot = 0;
+  HuiCallback().PluginPage(-1);
+  EXPECT_TRUE(host.described.empty());
+  EXPECT_TRUE(host.copy().empty());
+  // Another channel than the plug-in channel: nothing either.
+  manager->SetPluginChannelForTest(CH);
+  HuiCallback().InsertDisplay(CH + 1);
+  EXPECT_TRUE(host.described.empty());
+}
+
+TEST_F(PLUGINS, PluginListEntriesAreDescribedByListNumber) {
+  HUIENGSTATE& s = HuiEngineState();
+  ASTRING names[17];
+  for (int i = 0; i < 17; ++i) {
+    char n[16];
+    std::snprintf(n, sizeof n, "P%02d", i);
+    names[i] = (i == 2 || i == 5) ? "    x" : n;
+  }
+  EXPECT_EQ(DescribeFullPlugin(&host, "D-Vrb", "D-Verb", 3, names, 17), 13);
+  const PLUGINDESCR* d = host.descriptor(16 * 13);
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->name, "M-D-Verb");
+  EXPECT_EQ(d->classes, 1);
+  ASSERT_EQ(d->count, 16);  // Bypass and the first 15 named parameters
+  EXPECT_EQ(host.param(16 * 13, 0), "Bypass");
+  EXPECT_EQ(host.param(16 * 13, 2), "P01");
+  EXPECT_EQ(host.param(16 * 13, 3), "P03");  // the blank P02 skipped
+  EXPECT_EQ(host.param(16 * 13, 15), "P16");
+  {
+    SCOPEDLOCK hold(s.pluginNamesLock);
+    EXPECT_EQ(s.parameterPosition[13][3], 3);
+    EXPECT_EQ(s.parameterIndex[13][2], -1);
+    EXPECT_EQ(s.parameterIndex[13][4], 4);
+    EXPECT_STREQ(s.pluginHuiName[13], "D-Vrb");
+  }
+  EXPECT_EQ(s.described[13].load(), 1);
+  // The last list numbers: 2037 is number 2047, 2038 would be 2048 and is not described.
+  EXPECT_EQ(DescribeFullPlugin(&host, "A", "Last", 2037, names, 1), 2047);
+  EXPECT_NE(host.descriptor(16 * 2047), nullptr);
+  EXPECT_EQ(DescribeFullPlugin(&host, "B", "Beyond", 2038, names, 1), 0);
+  EXPECT_EQ(host.descriptor(16 * 2048), nullptr);
+  EXPECT_EQ(DescribeFullPlugin(&host, "C", "", 4, names, 1), 0);
+
+  host.take();
+  HuiCallback().PluginSyncProgress(198, "X", "Xx", names, 1);
+  EXPECT_TRUE(host.has("PDP=0"));
+}
+
+TEST_F(PLUGINS, ParameterDisplayBecomesEqLines) {
+  HUIENGSTATE& s = HuiEngineState();
+  s.eqSlot[CH] = 2;
+  current(CH, 2);
+  HuiCallback().ParameterDisplay(CH, 2, 3, "12.5k", 1);  // band 1 frequency
+  EXPECT_TRUE(host.has("Mc3e1F#12500.000000"));
+  EXPECT_TRUE(host.has("Mc3e1F="));
+  EXPECT_TRUE(host.has("Mc3e0F=@"));
+  EXPECT_EQ(s.currentEqBand.load(), 1);
+  EXPECT_TRUE(host.has("Mc3I2p\"10,12.5k"));  // position 3 is descriptor parameter 10
+  HuiCallback().ParameterDisplay(CH, 2, 2, " Shel", 0);   // band 1 type
+  HuiCallback().ParameterDisplay(CH, 2, 34, " Shel", 0);  // band 5 type
+  EXPECT_TRUE(host.has("Mc3e1T=1"));
+  EXPECT_TRUE(host.has("Mc3e5T=3"));
+  HuiCallback().ParameterDisplay(CH, 2, 4, " Out", 0);
+  EXPECT_TRUE(host.has("Mc3e1O=0"));
+  HuiCallback().ParameterDisplay(CH, 2, 43, "-3", 1);
+  EXPECT_TRUE(host.has("Mc3G=-3"));
+  // Outside the tables: ignored.
+  host.take();
+  HuiCallback().ParameterDisplay(CH, 4, 3, "1", 1);
+  HuiCallback().ParameterDisplay(-1, 2, 3, "1", 1);
+  HuiCallback().ParameterDisplay(CH, 2, -1, "1", 1);
+  EXPECT_TRUE(host.copy().empty());
+}
+
+TEST_F(PLUGINS, ParameterDisplayBecomesDynamicsLines) {
+  HUIENGSTATE& s = HuiEngineState();
+  s.dynSlot[CH][0] = 1;
+  current(CH, 0);
+  HuiCallback().ParameterDisplay(CH, 1, 11, "-20", 1);  // threshold x 100
+  HuiCallback().ParameterDisplay(CH, 1, 5, "300u", 1);  // attack in us
+  HuiCallback().ParameterDisplay(CH, 1, 7, "1.5", 1);   // release in s
+  HuiCallback().ParameterDisplay(CH, 1, 2, "x", 1);     // no console parameter
+  EXPECT_TRUE(host.has("Mc3D0P0#-2000.000000"));
+  EXPECT_TRUE(host.has("Mc3D0P2#0.300000"));
+  EXPECT_TRUE(host.has("Mc3D0P4#1500.000000"));
+  EXPECT_EQ(host.count("Mc3D0P-1"), 0);
+  EXPECT_TRUE(host.has("Mc3D0P6=@"));  // page 1 lines fogged on page 0
+  EXPECT_TRUE(host.has("Mc3D0P1="));
+}
+
+TEST_F(PLUGINS, SendExistsMarksTheEqPageOfEveryChannel) {
+  HUIENGSTATE& s = HuiEngineState();
+  s.eqSlot[CH] = 0;
+  host.counting = true;
+  HuiCallback().SendExists(CH, 0, 1);
+  host.counting = false;
+  EXPECT_EQ(host.posted.load(), 2016u + 16u);
+  HuiCallback().SendExists(CH, 0, 1);
+  EXPECT_EQ(host.count("Mc"), 2016);
+  EXPECT_TRUE(host.has("Mc3XE2=0"));  // band 2 is on page 1
+  EXPECT_TRUE(host.has("Mc3XE1=1"));
+  EXPECT_TRUE(host.has("Mc4XE2=1"));
+  EXPECT_TRUE(host.has("SD0s7=1"));
+}
+
+TEST_F(PLUGINS, EqAndDynamicsMovesReachTheirPositions) {
+  HUIENGSTATE& s = HuiEngineState();
+  current(CH, 2);
+  s.eqSlot[CH] = 2;
+  s.dynSlot[CH][0] = 1;
+  // EQ gain of band 1 (position 5, page 0): V-pot 2 of the parameter knobs, 3 steps.
+  showing(2, 0);
+  step(4, {CH, 1}, 3);
+  EXPECT_EQ(manager->count("0: B0 4A 43"), 1);
+  EXPECT_EQ(s.eqPage.load(), 0);
+  // Band 0's gain (position 48) moves only up, by one: its switch on page 6.
+  showing(2, 6);
+  s.inPluginWindow = 0;
+  s.currentEqBand = 0;
+  manager->take();
+  DirectEntry(8, -5, false);
+  EXPECT_TRUE(manager->take().empty());
+  DirectEntry(8, 5, false);
+  EXPECT_EQ(manager->count("0: B0 0F 1C B0 2F 42"), 1);
+  // Dynamics position 7 on dynamics page 1 is position 15.
+  showing(1, 1);
+  s.dynPage = 1;
+  manager->take();
+  step(8, {CH, 0, 4}, -2);
+  EXPECT_EQ(manager->count("0: B0 4B 02"), 1);
+  EXPECT_EQ(s.dynPage.load(), 1);
+}
+
+TEST_F(PLUGINS, NoEqSlotPostsAndMovesNothing) {
+  current(CH, 0);
+  showing(0, 0);
+  host.take();
+  set(8, {CH, 0}, 1);
+  set(12, {CH, 1}, 1);
+  set(20, {CH, 0}, 2);
+  step(4, {CH, 1}, 3);
+  step(5, {CH, 1}, 3);
+  step(6, {CH, 1}, 3);
+  EXPECT_TRUE(host.copy().empty());
+  EXPECT_TRUE(manager->take().empty());
+  EXPECT_EQ(HuiEngineState().currentEqBand.load(), -1);
+}
+
+TEST_F(PLUGINS, IndicesOutsideTheTablesAreIgnored) {
+  HUIENGSTATE& s = HuiEngineState();
+  current(CH, 2);
+  s.eqSlot[CH] = 2;
+  showing(2, 0);
+  set(12, {CH, 7}, 1);  // the console's eighth band
+  step(4, {CH, 7}, 1);
+  step(8, {CH, 2, 0}, 1);
+  step(8, {CH, 0, 8}, 1);
+  set(13, {CH, 0}, 5);
+  set(47, {4, 9}, 100);
+  set(47, {0, 16}, 100);
+  step(3, {-1, 9}, 1);
+  EXPECT_TRUE(manager->take().empty());
+  EXPECT_EQ(s.currentDyn.load(), 0);
+  EXPECT_TRUE(traceholds("EQ band 7 outside 0-6 ignored"));
+  // Values that are no integer.
+  set(26, {0}, std::nan(""));
+  set(26, {0}, 1e12);
+  set(50, {0}, -std::numeric_limits<double>::infinity());
+  set(49, {0}, std::nan(""));
+  EXPECT_FALSE(s.windowOriginEvent.isset());
+  EXPECT_EQ(s.lastRow.load(), -1);
+  EXPECT_EQ(s.pluginPageState.load(), 0);
+}
+
+TEST_F(PLUGINS, PluginParameterByPosition) {
+  HUIENGSTATE& s = HuiEngineState();
+  current(CH, 1);
+  showing(1, 0);
+  // Parameter 9 is HUI position 0: the first parameter switch, when the encoder moved.
+  set(47, {1, 9}, 0);
+  EXPECT_TRUE(manager->take().empty());
+  set(47, {1, 9}, 7);
+  EXPECT_EQ(manager->count("0: B0 0F 1C B0 2F 42"), 1);
+  EXPECT_EQ(manager->count("0: B0 0F 1C B0 2F 02"), 1);
+  // Parameter 8 is position 1: V-pot 0 by the steps.
+  manager->take();
+  set(47, {1, 8}, 4);
+  EXPECT_EQ(manager->count("0: B0 48 44"), 1);
+  EXPECT_TRUE(traceholds("Plugin parm changed dif = 4"));
+  set(47, {1, 3}, 50);
+  EXPECT_TRUE(traceholds("plugin parm :3 not mapped"));
+  // Not the plug-in channel: nothing.
+  manager->take();
+  current(CH + 1, 1);
+  set(47, {1, 9}, 200);
+  EXPECT_TRUE(manager->take().empty());
+  EXPECT_TRUE(traceholds("not controlling real current plug-in channel CAC:4 HPC:3"));
+  // The plug-in list on the console: nothing either.
+  current(CH, 1);
+  s.pluginPageState = 3;
+  step(3, {1, 9}, 1);
+  EXPECT_TRUE(manager->take().empty());
+}
+
+TEST_F(PLUGINS, PluginWindowLines) {
+  HUIENGSTATE& s = HuiEngineState();
+  current(CH, 1);
+  HuiCallback().ChannelInserts(1);
+  EXPECT_EQ(s.pluginWindowByDaw.load(), 1);
+  EXPECT_TRUE(host.has("Mc3I1p=2,1"));
+  EXPECT_TRUE(host.has("Mc3I1p\"2,Displayed"));
+  EXPECT_TRUE(host.has("SI1W=1"));
+  host.take();
+  set(51, {0}, 0);  // not the current insert
+  EXPECT_TRUE(host.copy().empty());
+  set(51, {1}, 0);
+  EXPECT_TRUE(host.has("SI1W=0"));
+  EXPECT_TRUE(host.has("Mc3I1p\"2,Hidden"));
+}
+
+TEST_F(PLUGINS, ResyncWithoutPluginChannelScansNothing) {
+  HUIENGSTATE& s = HuiEngineState();
+  manager->SetPluginChannelForTest(-1);
+  s.pluginCount = 3;
+  ResyncPluginList();
+  EXPECT_EQ(host.described, (std::vector<std::string>{"0 ", "1 ", "2 ", "3 ", "0 ", "16 ", "32 "}));
+  EXPECT_EQ(host.copy(), (std::vector<std::string>{"PDP=20", "PDP=100"}));
+  EXPECT_TRUE(traceholds("RESYNC PLUGINS END"));
+  EXPECT_TRUE(s.resyncIdleEvent.isset());
+}
+
+TEST_F(PLUGINS, RefusedInstantiationShowsNotFound) {
+  HUIENGSTATE& s = HuiEngineState();
+  engine->instantiateplugin(0, CH, 1, 16 * 13);
+  EXPECT_EQ(s.instantiating.load(), 1);
+  engine->instantiateplugin(0, CH + 1, 2, 16 * 14);  // dropped while one runs
+  EXPECT_EQ(s.instantiateChannel.load(), CH);
+  InstantiateRequested();  // the manager cannot reach channel 3: refused
+  EXPECT_EQ(host.copy(), (std::vector<std::string>{"Mc3I1i=2046", "PPA=1", "Mc3I1i=2045", "PPA=0"}));
+  EXPECT_EQ(s.instantiating.load(), 0);
+  EXPECT_TRUE(traceholds("instantiation failed"));
+}
+
+TEST_F(PLUGINS, PluginPageStateTwoAsksForThePageAndThreeStartsAResync) {
+  HUIENGSTATE& s = HuiEngineState();
+  s.mixCurrentEvent.reset();
+  set(49, {0}, 2);
+  EXPECT_TRUE(s.mixCurrentEvent.isset());
+  {
+    SCOPEDLOCK hold(s.mixCurrentLock);
+    EXPECT_EQ(s.requestedPage, 0);
+  }
+  set(49, {0}, 3);
+  EXPECT_TRUE(s.resyncRequestEvent.isset());
+  EXPECT_EQ(s.pluginScanAbort.load(), 0);
+}
+
+// ---------------------------------------------------------------- current channel
+
+TEST_F(PLUGINS, DawRowSelectAsksForTheEqSlot) {
+  HUIENGSTATE& s = HuiEngineState();
+  s.eqSlot[3] = 2;
+  s.mixCurrentEvent.reset();
+  set(50, {0}, 3 * 10000 + 3);
+  EXPECT_EQ(s.lastRow.load(), 3);
+  EXPECT_TRUE(s.mixCurrentEvent.isset());
+  {
+    SCOPEDLOCK hold(s.mixCurrentLock);
+    EXPECT_EQ(s.requestedSlot, 2);
+    EXPECT_EQ(s.requestedRow, 3);
+  }
+  EXPECT_TRUE(traceholds("DOVRAROW 3 CHANNEL:3"));
+}
+
+TEST_F(PLUGINS, CurrentChannelReportSelectsAndArmsTheDelayedChange) {
+  HUIENGSTATE& s = HuiEngineState();
+  current(0, 0);
+  HuiCallback().CurrentChannel(0, 2);  // the current channel: nothing, even a new slot
+  EXPECT_TRUE(host.selected.empty());
+  EXPECT_EQ(s.delayedChangeArmed.load(), 0);
+  HuiCallback().CurrentChannel(5, -1);
+  EXPECT_EQ(host.selected, (std::vector<std::string>{"Mc5"}));
+  EXPECT_EQ(s.delayedChangeArmed.load(), 1);
+  {
+    SCOPEDLOCK hold(s.mixCurrentLock);
+    EXPECT_EQ(s.requestedChannel, 5);
+    EXPECT_EQ(s.dawSelected, 1);
+  }
+  host.selectok = false;
+  HuiCallback().CurrentChannel(6, -1);
+  EXPECT_TRUE(traceholds("Bad thing - cant set tesk to 6"));
+  HuiCallback().CurrentChannel(400, -1);
+  EXPECT_EQ(host.selected.size(), 2u);
+}
+
+TEST_F(PLUGINS, MixCurrentChangeJobMakesTheRequestCurrentAndMarksTheWindow) {
+  HUIENGSTATE& s = HuiEngineState();
+  manager->SetOnlineForTest(0, 1);
+  current(0, 1);
+  s.eqSlot[2] = 0;
+  set(50, {0}, 2 * 10000 + 3);
+  set(19, {2}, 1);
+  host.take();
+  MixCurrentChangeJob(*manager);
+  EXPECT_EQ(s.consoleChannel.load(), 2);
+  EXPECT_EQ(s.currentSlot.load(), 0);  // row 3: the EQ slot
+  EXPECT_EQ(s.channelSlot[0].load(), 0);
+  EXPECT_TRUE(host.has("Sir=1"));
+  EXPECT_TRUE(host.has("Mc2Ci="));
+  EXPECT_TRUE(host.has("Mc1Ci=@"));
+  EXPECT_TRUE(host.has("Mc2D0O=@"));
+  EXPECT_FALSE(host.has("Mc2E=@"));  // its EQ is the current slot
+  // The DAW changed its current channel: made current again, nothing stored under -1.
+  host.take();
+  HuiCallback().MixCurrentChange();
+  MixCurrentChangeJob(*manager);
+  EXPECT_EQ(s.consoleChannel.load(), 2);
+  EXPECT_EQ(s.currentSlot.load(), 0);
+  EXPECT_TRUE(host.has("Mc2Ci="));
+  manager->SetOnlineForTest(0, 0);
+}
+
+}  // namespace

@@ -1,0 +1,413 @@
+// The text pipeline and the formatter codes without a display: a console whose texts are
+// bound through the core's stand-in widgets, formatted with the style texts each case gives.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "config/valuetable.h"
+#include "core/aobject.h"
+#include "core/objtype.h"
+#include "core/subobject.h"
+#include "core/vorthane.h"
+#include "foundation/records.h"
+#include "objects/consolestate.h"
+#include "tests/support/consoletree.h"
+#include "tests/support/freshstate.h"
+#include "views/formatcodes.h"
+#include "views/textstyle.h"
+
+namespace {
+
+const char* CONSOLE = R"(HIERARCHY {
+  SECTION ORV {
+    OBJECT SCROLL ( count=41 range=1024 )
+  }
+  SECTION SELECT {
+    OBJECT EQGAIN ( range=64 )
+    OBJECT EQEXIST ( range=2 value=1 )
+    SECTION EQBAND ( count=8 ) {
+      OBJECT ON ( range=2 )
+      OBJECT GAIN ( range=64 )
+      OBJECT FREQUENCY ( range=128 )
+      OBJECT Q ( range=64 )
+      OBJECT EQTYPE ( range=6 )
+    }
+    OBJECT DYNEXIST ( count=2 range=2 value=1 )
+    SECTION DYN ( count=2 ) {
+      OBJECT PARM ( count=4 range=128 )
+    }
+    SECTION FIELD {
+      OBJECT TYPE ( range=15 )
+      OBJECT XPAN ( range=201 )
+    }
+  }
+}
+VIEW ( name=texts id=none class=CHILDW x=0 y=0 w=400 h=300 ) {
+  SECTION ORV {
+    OBJECT SCROLL {
+      WIDGET ( class=TEXT x=0 y=0 w=40 h=20 )
+    }
+  }
+  SECTION SELECT {
+    OBJECT EQGAIN {
+      WIDGET ( class=TEXT x=0 y=60 w=40 h=20 )
+    }
+    SECTION EQBAND {
+      OBJECT ON {
+      WIDGET ( class=TEXT x=0 y=90 w=40 h=20 )
+    }
+      OBJECT GAIN {
+      WIDGET ( class=TEXT x=50 y=90 w=40 h=20 )
+    }
+      OBJECT FREQUENCY {
+      WIDGET ( class=TEXT x=100 y=90 w=40 h=20 )
+    }
+      OBJECT Q {
+      WIDGET ( class=TEXT x=150 y=90 w=40 h=20 )
+    }
+    }
+    SECTION DYN {
+      OBJECT PARM {
+      WIDGET ( class=TEXT x=0 y=120 w=40 h=20 )
+    }
+    }
+    SECTION FIELD {
+      OBJECT XPAN {
+      WIDGET ( class=TEXT x=0 y=150 w=40 h=20 )
+    }
+      OBJECT TYPE {
+      WIDGET ( class=LABEL x=0 y=180 w=40 h=20 id="Surround" )
+    }
+    }
+  }
+}
+)";
+
+class TextStyle : public FRESHSTATE {
+ protected:
+  void SetUp() override {
+    FRESHSTATE::SetUp();
+    thecore = &core;
+    core.init();
+    ASSERT_TRUE(buildconsole(core, CONSOLE));
+    core.hierarchyready = 1;
+  }
+
+  // The object by its element indices below SELECT, or by its ORV element.
+  AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
+    if (std::strncmp(path, "ORV/", 4) == 0) return fixtureobject(core, path, 0, i1, i2);
+    return fixtureobject(core, path, i1, i2, 0);
+  }
+  SUBOBJECT_VIEW* binding(AOBJECT* o) {
+    for (SUBOBJECT* b = o != nullptr ? o->subobjects : nullptr; b != nullptr; b = b->next) {
+      if (auto* v = dynamic_cast<SUBOBJECT_VIEWTEXTLIKE*>(b)) return v;
+    }
+    ADD_FAILURE() << "no text binding";
+    return nullptr;
+  }
+  // One formatting of a fresh control.
+  TEXTSTYLE run(SUBOBJECT_VIEW* b, int value, const char* format,
+                const char* colours = nullptr, const char* font = nullptr) {
+    TEXTSTYLE s;
+    s.value = value;
+    STYLEINPUT in;
+    in.binding = b;
+    in.format = format;
+    in.colours = colours;
+    in.font = font;
+    runtextpipeline(s, in);
+    return s;
+  }
+
+  VORTHANE core;
+};
+
+TEST(TextStyleRules, ColourAndFontTexts) {
+  COLOURTABLES t = defaultcolours();
+  readcolours("f:ffff00~000000", t);
+  EXPECT_EQ(t.fore[0], colourof(0xffff00));
+  EXPECT_EQ(t.shadedfore[0], colourof(0xffff00));
+  EXPECT_EQ(t.back[0], colourof(0x000000));
+  EXPECT_EQ(t.shadedback[0], colourof(0x000000));
+
+  t = defaultcolours();
+  readcolours("h:00ff00", t);
+  EXPECT_EQ(t.shadedfore[0], colourof(0x00ff00));
+  EXPECT_EQ(t.fore[0], colourof(0xff0000));
+
+  // An unknown letter is skipped; parsing goes on after it.
+  t = defaultcolours();
+  readcolours("x:123456,f:ff", t);
+  EXPECT_EQ(t.fore[0], colourof(0x0000ff));
+  EXPECT_EQ(t.fore[0], 0xff0000u);  // blue in the third byte
+
+  // Parsing stops at an item that does not parse; a long hex run is read bounded.
+  t = defaultcolours();
+  readcolours("b:zz,f:00ff00", t);
+  EXPECT_EQ(t.fore[0], colourof(0xff0000));
+  t = defaultcolours();
+  readcolours("f:ffffffffffffffffffffffffffffffffff00ff00,b:0", t);
+  EXPECT_EQ(t.back[0], 0u);
+
+  TEXTSTYLE s;
+  s.fontheight = 12;
+  readfont("H:20,A:R", s);
+  EXPECT_EQ(s.fontheight, 20);
+  EXPECT_EQ(s.align, 1);
+  EXPECT_TRUE(s.fontname.empty());
+  readfont("H:20,X:0,Y:6,A:C,F:Arial,M:3~4,T:1,U:1,B:1,L:1,W:9", s);
+  EXPECT_EQ(s.yoffset, 6);
+  EXPECT_EQ(s.align, 0);
+  EXPECT_EQ(s.fontname, "Arial");
+  EXPECT_EQ(s.textx, 3);
+  EXPECT_EQ(s.texty, 4);
+  EXPECT_TRUE(s.transparent && s.repaintalways && s.bold && s.antialias);
+  readfont("X:99999999999999999999999", s);
+  EXPECT_EQ(s.xoffset, 999999999);  // read bounded, no overflow
+}
+
+TEST(TextStyleRules, FormatSplitAndPrintSpec) {
+  char code[100];
+  const char* print = nullptr;
+  splitformat(nullptr, code, &print);
+  EXPECT_STREQ(code, "");
+  EXPECT_STREQ(print, "%d");
+  splitformat("{#Px}%d", code, &print);
+  EXPECT_STREQ(code, "#Px");
+  EXPECT_STREQ(print, "%d");
+  splitformat("Retry", code, &print);
+  EXPECT_STREQ(code, "-");
+  splitformat("{open", code, &print);
+  EXPECT_STREQ(code, "-");
+  EXPECT_STREQ(print, "{open");
+  const std::string longcode = "{" + std::string(150, 'A') + "}%d";
+  splitformat(longcode.c_str(), code, &print);
+  EXPECT_EQ(std::strlen(code), 99u);
+  EXPECT_TRUE(printspec("%.1f").isdouble);
+  EXPECT_FALSE(printspec("%5d").isdouble);
+  EXPECT_EQ(printspec("%5d").width, 5);
+}
+
+TEST_F(TextStyle, PipelineCases) {
+  SUBOBJECT_VIEW* scroll = binding(object("ORV/SCROLL", 0));
+  ASSERT_NE(scroll, nullptr);
+
+  EXPECT_STREQ(run(scroll, 7, nullptr).text, "7");
+  EXPECT_STREQ(run(scroll, 7, "Retry").text, "Retry");
+  EXPECT_STREQ(run(scroll, 8, "Retry").text, "Retry");
+
+  // {#} at display state 2 with value 1: frame state 0, colour state 3.
+  scroll->viewstate = 2;
+  TEXTSTYLE s = run(scroll, 1, "{#}%d");
+  EXPECT_EQ(s.framestate, 0);
+  EXPECT_EQ(s.fore, colourof(0xf00078));
+  EXPECT_EQ(s.back, colourof(0x000078));
+  EXPECT_STREQ(s.text, "1");
+  // {^}: frame state 1 at display state 2.
+  EXPECT_EQ(run(scroll, 0, "{^}%d").framestate, 1);
+  // {#} at display state 3 with a value: colour state 4, held to 3.
+  scroll->viewstate = 3;
+  EXPECT_EQ(run(scroll, 1, "{#}%d").fore, colourof(0xf00078));
+  scroll->viewstate = 0;
+
+  // {&}: the value picks the colours.
+  s = run(scroll, 2, "{&}%d");
+  EXPECT_EQ(s.fore, colourof(0xff0000));
+  EXPECT_EQ(s.back, colourof(0x00ffff));
+  EXPECT_EQ(run(scroll, 77, "{&}%d").back, colourof(0x000078));
+  EXPECT_EQ(run(scroll, -5, "{&}%d").back, colourof(0xffffff));
+
+  // Colours in both tables; the shaded flag picks the shaded ones.
+  s = run(scroll, 0, "%d", "f:ffff00~000000,h:00ff00");
+  EXPECT_EQ(s.fore, colourof(0xffff00));
+  EXPECT_EQ(s.back, 0u);
+  scroll->shading = 1;
+  s = run(scroll, 0, "%d", "f:ffff00~000000,h:00ff00");
+  EXPECT_EQ(s.fore, colourof(0x00ff00));
+  EXPECT_EQ(s.back, 0u);
+  scroll->shading = 0;
+
+  // A font without F is read again at every formatting with the same result.
+  TEXTSTYLE f;
+  STYLEINPUT in;
+  in.binding = scroll;
+  in.font = "H:20,A:R";
+  runtextpipeline(f, in);
+  runtextpipeline(f, in);
+  EXPECT_EQ(f.fontheight, 20);
+  EXPECT_EQ(f.align, 1);
+  EXPECT_TRUE(f.fontname.empty());
+  TEXTSTYLE g;
+  EXPECT_EQ((runtextpipeline(g, STYLEINPUT{scroll}), g.fontheight), 12);
+
+  // A table maps 3 to 2.5; factor 2 and offset 1 give 6.
+  VALUETABLE table("HALVES", 4);
+  const double values[4] = {0, 0.5, 1.5, 2.5};
+  for (int k = 0; k < 4; ++k) table.values[k] = values[k];
+  scroll->table = &table;
+  scroll->factor = 2;
+  scroll->offset = 1;
+  EXPECT_STREQ(run(scroll, 3, "%.1f").text, "6.0");
+  EXPECT_STREQ(run(scroll, 3, "%d").text, "6");
+  EXPECT_STREQ(run(scroll, 99, "%d").text, "6");  // the index is clamped
+  scroll->table = nullptr;
+  scroll->factor = 0;
+  scroll->offset = 0;
+
+  // A label shows its text whatever the code.
+  SUBOBJECT_VIEW* label = binding(object("SELECT/FIELD/TYPE"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_STREQ(run(label, 3, "{Px}%d").text, "Surround");
+
+  // A cursor names the marker picture and its opacity; the marker position is the value.
+  TEXTSTYLE m;
+  m.value = 2;
+  object("ORV/SCROLL", 0)->value = 2;
+  STYLEINPUT mi;
+  mi.binding = scroll;
+  mi.cursor = "BMP_CURSOR40";
+  runtextpipeline(m, mi);
+  EXPECT_EQ(m.markername, "BMP_CURSOR40");
+  EXPECT_EQ(m.markeropacity, 40);
+  EXPECT_EQ(m.markerpos, 2);
+  EXPECT_EQ(run(scroll, 2, "%d").markerpos, -1);
+}
+
+TEST_F(TextStyle, FormatsThatDoNotSuitTheirValuePrintPlainly) {
+  SUBOBJECT_VIEW* scroll = binding(object("ORV/SCROLL", 0));
+  const struct {
+    const char* format;
+    int value;
+    const char* text;
+  } cases[] = {
+      {"%s", 5, "5"},          {"%n", 5, "5"},        {"%d %d %d", 4, "4"},
+      {"{SMT}%s", 3, "00:00:00:03"}, {"{Pt}%d", 3, "5.1"}, {"{Ab}%s", 2, "67"},
+      {"%5.1f", 5, "  5.0"},   {"%*d", 9, "9"},       {"{jS}%x", 2, "Hardware"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    TEXTSTYLE s = run(scroll, c.value, c.format);
+    EXPECT_STREQ(s.text, c.text);
+  }
+}
+
+TEST_F(TextStyle, FormatterCodes) {
+  const int eqon = findtypepath("SELECT/EQBAND/ON");
+  const int eqtype = findtypepath("SELECT/EQBAND/EQTYPE");
+  auto setvalue = [&](const char* path, int i, int value) {
+    AOBJECT* o = object(path, i);
+    ASSERT_NE(o, nullptr);
+    o->value = value;
+  };
+  (void)eqon;
+  (void)eqtype;
+  setvalue("SELECT/FIELD/TYPE", 0, 3);
+  setvalue("SELECT/EQBAND/EQTYPE", 2, 2);
+  setvalue("SELECT/EQBAND/ON", 2, 1);
+
+  const struct {
+    const char* path;
+    int index;
+    int value;
+    const char* format;
+    const char* text;
+  } cases[] = {
+      {"SELECT/FIELD/XPAN", 0, 0, "{Px}%d", "C"},
+      {"SELECT/FIELD/XPAN", 0, 25, "{Px}%d", "R  25%"},
+      {"SELECT/FIELD/XPAN", 0, -25, "{Px}%d", "L  25%"},
+      {"ORV/SCROLL", 0, 0x01020304, "{SMT}%d", "01:02:03:04"},
+      {"ORV/SCROLL", 9, 0, "{Gk}%d", "0"},
+      {"ORV/SCROLL", 10, 0, "{Gk}%d", "A"},
+      {"ORV/SCROLL", 38, 0, "{Gk}%d", "\xAC"},
+      {"ORV/SCROLL", 40, 0, "{Gk}%d", "?"},
+      {"SELECT/EQBAND/ON", 2, 1, "{ET}%d", "3.Peak"},
+      {"SELECT/EQBAND/ON", 2, 1, "{Et}%d", "3.Pk"},
+      {"SELECT/EQBAND/GAIN", 2, 0, "{E}%d", "3Pk"},
+      {"ORV/SCROLL", 0, 0, "{Ax}%d", "?"},
+      {"ORV/SCROLL", 0, 3, "{AL}%5d", "III"},
+      {"ORV/SCROLL", 0, 3000, "{AL}%5d", "IIIII"},
+      {"ORV/SCROLL", 0, 0, "{AL}%5d", " "},
+      {"ORV/SCROLL", 0, 1, "{Ap}%d", "Pre"},
+      {"ORV/SCROLL", 0, 0x0305, "{B}", "35"},
+      {"ORV/SCROLL", 0, 0x01ff, "{Ga}", "     01"},
+      {"ORV/SCROLL", 0, 0xffff, "{Ga}", " "},
+      {"ORV/SCROLL", 0, 0x0201, "{Ga}", "01 02"},
+      {"ORV/SCROLL", 1, 0, "{GE}", "Pan T"},
+      {"ORV/SCROLL", 0, 0, "{LL}%d", "Off"},
+      {"ORV/SCROLL", 0, 1, "{Mu}", "Invert"},
+      {"ORV/SCROLL", 0, -3, "{Pt}%d", " "},
+      {"ORV/SCROLL", 0, 14, "{Pt}%d", " "},
+      {"ORV/SCROLL", 2, 0, "{SMi}", "LOC"},
+      {"ORV/SCROLL", 0, 2, "{SMY}", "DEL"},
+      {"ORV/SCROLL", 15, 0, "{SMb}", "Goto Out"},
+      {"ORV/SCROLL", 5, 0, "{SMb}", "6"},
+      {"ORV/SCROLL", 1, 1, "{ic}", "Clip !"},
+      {"ORV/SCROLL", 1, 1, "{jj}%d", "2"},
+      {"ORV/SCROLL", 0, 0, "{GC}", "  "},
+      {"ORV/SCROLL", 3, 0, "{GC}", " "},
+      {"ORV/SCROLL", 0, 4, "{Zq}%d", "4"},   // a letter without a family prints the value
+      {"ORV/SCROLL", 0, 4, "{-}%d", "4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.format);
+    SUBOBJECT_VIEW* b = binding(object(c.path, c.index));
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(run(b, c.value, c.format).text, c.text);
+  }
+  // Px with the field's format 0 shows nothing.
+  setvalue("SELECT/FIELD/TYPE", 0, 0);
+  EXPECT_STREQ(run(binding(object("SELECT/FIELD/XPAN")), 25, "{Px}%d").text, " ");
+}
+
+TEST_F(TextStyle, FormatterCodesWriteTheGraphTables) {
+  object("SELECT/EQBAND/EQTYPE", 2)->value = 2;
+  object("SELECT/EQBAND/ON", 2)->value = 1;
+  core.eqgraphdirty = 0;
+  EXPECT_STREQ(run(binding(object("SELECT/EQBAND/ON", 2)), 1, "{ET}%d").text, "3.Peak");
+  EXPECT_EQ(core.eqbands[2].type, 2);
+  EXPECT_EQ(core.eqbands[2].on, 1);
+  EXPECT_EQ(core.eqgraphdirty.load(), 1);
+
+  EXPECT_STREQ(run(binding(object("SELECT/EQBAND/FREQUENCY", 2)), 40, "{EF}%d").text, "40");
+  EXPECT_EQ(core.eqbands[2].frequency, 40.0);
+  EXPECT_STREQ(run(binding(object("SELECT/EQBAND/Q", 2)), 7, "{EQ}%d").text, "7");
+  EXPECT_EQ(core.eqbands[2].q, 7.0);
+  EXPECT_STREQ(run(binding(object("SELECT/EQBAND/GAIN", 2)), 5, "{EG}%d").text, "5");
+  EXPECT_EQ(core.eqbands[2].gain, 5.0);
+  EXPECT_STREQ(run(binding(object("SELECT/EQGAIN")), 9, "{EM}%.1f").text, "9.0");
+  EXPECT_EQ(core.eqgain, 9.0);
+
+  // The EQ absent: every SELECT text of the EQ is blank.
+  object("SELECT/EQEXIST")->value = 0;
+  TEXTSTYLE blank = run(binding(object("SELECT/EQBAND/GAIN", 2)), 5, "{EG}%d");
+  EXPECT_STREQ(blank.text, " ");
+  EXPECT_EQ(blank.blank, 1);
+
+  // Dynamics: DMl1 with r = 1 names the decompressor and sets unit 1's kind.
+  core.dyngraphdirty[1] = 0;
+  SUBOBJECT_VIEW* parm = binding(object("SELECT/DYN/PARM", 1, 0));
+  EXPECT_STREQ(run(parm, 1, "{DMl1}%s").text, "Decompress");
+  EXPECT_EQ(core.dynunits[1].kind, 2);
+  EXPECT_EQ(core.dyngraphdirty[1].load(), 1);
+  EXPECT_STREQ(run(parm, 0, "{DML3}%s").text, "Expand");
+  EXPECT_EQ(core.dynunits[1].kind, 3);
+  EXPECT_STREQ(run(parm, 0, "{DMl9}%s").text, " ");
+  EXPECT_EQ(core.dynunits[1].kind, 0);
+  EXPECT_STREQ(run(parm, 250, "{DDT}%.1f").text, "2.5");
+  EXPECT_EQ(core.dynunits[1].threshold, 2.5);
+  EXPECT_STREQ(run(parm, 0, "{DDo}%.1f").text, "Auto");
+  EXPECT_STREQ(run(parm, 4, "{DR}%.0f").text, "4");
+  EXPECT_EQ(core.dynunits[1].ratio, 4.0);
+  EXPECT_STREQ(run(binding(object("SELECT/DYN/PARM", 0, 0)), 4, "{Dn}%s").text, "Threshold");
+
+  // The unit absent: blank, kind 0.
+  core.dynunits[1].kind = 5;
+  object("SELECT/DYNEXIST", 1)->value = 0;
+  TEXTSTYLE d = run(parm, 1, "{DMl1}%s");
+  EXPECT_STREQ(d.text, " ");
+  EXPECT_EQ(d.blank, 1);
+  EXPECT_EQ(core.dynunits[1].kind, 0);
+}
+
+}  // namespace
