@@ -20,7 +20,6 @@
 #include "foundation/trace.h"
 #include "objects/consolestate.h"
 #include "objects/mirror.h"
-#include "objects/pagelists.h"
 #include "objects/panelversions.h"
 #include "objects/pages.h"
 
@@ -135,8 +134,14 @@ void PAGEOPS::draw(PAGEDRAW which, int, CHANGE_SOURCE) {
     case DRAW_PARAMPAGE: core->showparampage(); break;
     case DRAW_PLUGINLIST: core->showpluginlist(); break;
     case DRAW_CONNECTPAGE: core->showconnectpage(); break;
-    // The scene, mic, set, name, error, engine, DAW, info and bus-format pages are drawn
-    // by the page layer once it has them; the scene keys draw their own states.
+    case DRAW_ERRORPAGE: core->showerrorpage(); break;
+    case DRAW_INFOPAGE: core->showinfopage(); break;
+    case DRAW_MICPAGE: core->showmicpage(true); break;
+    case DRAW_MIXFORMAT: core->showmixformat(); break;
+    case DRAW_AUXFORMAT: core->showauxformat(); break;
+    case DRAW_DAWLIST: core->showdawlist(); break;
+    // The scene, set, name and engine pages are drawn by the page layer once it has them;
+    // the scene keys draw their own states.
     default: break;
   }
 }
@@ -217,7 +222,7 @@ void clearactivelabels() {
 
 // The errors page is left as seen: flag and lamp cleared.
 void errorsseen() {
-  errorflag.store(0, std::memory_order_release);
+  if (thecore != nullptr) thecore->errorspresent.store(0, std::memory_order_release);
   setliblamp(3, 0);
 }
 
@@ -273,7 +278,9 @@ void library(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
         errorsseen();
         gotostate(PAGE_SYSTEM);
       } else {
-        gotostate(errorflag.load(std::memory_order_acquire) != 0 ? PAGE_ERRORS : PAGE_SYSTEM);
+        const bool errors =
+            thecore != nullptr && thecore->errorspresent.load(std::memory_order_acquire) != 0;
+        gotostate(errors ? PAGE_ERRORS : PAGE_SYSTEM);
       }
       break;
     case 6:
@@ -398,10 +405,9 @@ void escape(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
   switch (const int fmode = cs.fmode) {
     case PAGE_ERRORS:
       // The list is emptied under its lock; the lamp and the page follow once it is free.
-      {
-        SCOPEDLOCK hold(errorview.lock);
-        errorflag.store(0, std::memory_order_release);
-        errorview.clear();
+      if (thecore != nullptr) {
+        thecore->errorspresent.store(0, std::memory_order_release);
+        thecore->errorlist.clearall();
       }
       setliblamp(3, 0);
       pageops().draw(DRAW_ERRORPAGE, 0, SRC_UI);
@@ -433,11 +439,11 @@ void updown(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s, bool up) {
   if (!pressed(v)) return;
   switch (cs.fmode) {
     case PAGE_ERRORS:
-      errorview.scroll(up, listrows(navtypes.errmsg));
+      if (thecore != nullptr) thecore->errorlist.scroll(up, listrows(navtypes.errmsg));
       pageops().draw(DRAW_ERRORPAGE, 0, SRC_UI);
       break;
     case PAGE_INFO:
-      statusview.scroll(up, listrows(navtypes.infomsg));
+      if (thecore != nullptr) thecore->statuslist.scroll(up, listrows(navtypes.infomsg));
       pageops().draw(DRAW_INFOPAGE, 0, SRC_UI);
       break;
     case PAGE_PLUGPARMS: {
@@ -715,8 +721,5 @@ void resetactions() {
   actionsettings.panelversion = 1002;
   actionsettings.clock = nullptr;
   setpageops(nullptr);
-  errorview.clear();
-  statusview.clear();
-  errorflag.store(0);
   panelversions.clear();
 }

@@ -20,7 +20,6 @@
 #include "objects/channels.h"
 #include "objects/consolestate.h"
 #include "objects/keys.h"
-#include "objects/pagelists.h"
 #include "objects/pages.h"
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"

@@ -169,7 +169,7 @@ TEST_F(PageStates, LibraryKeys) {
   };
   for (const ROW& r : rows) {
     setpage(r.page, r.fmode);
-    errorflag = r.errors;
+    core.errorspresent = r.errors;
     object("ANCIL/UPPER/LIBRARY/KEY", r.key)->change(r.value, SRC_UI);
     expectstate(r.topage, r.tofmode, r.calls, "library key " + std::to_string(r.key) + " in " +
                                                   std::to_string(r.page));
@@ -177,9 +177,9 @@ TEST_F(PageStates, LibraryKeys) {
   // Seen errors: the flag and its lamp are cleared.
   object("ANCIL/UPPER/LIBRARY/LED", 3)->change(1, SRC_UI);
   setpage(18, 18);
-  errorflag = 1;
+  core.errorspresent = 1;
   press("ANCIL/UPPER/LIBRARY/KEY", 3);
-  EXPECT_EQ(errorflag.load(), 0);
+  EXPECT_EQ(core.errorspresent.load(), 0);
   EXPECT_EQ(value("ANCIL/UPPER/LIBRARY/LED", 3), 0);
 
   // Coexistence keys: 12 acts in a dialog state, not in 61.
@@ -234,12 +234,12 @@ TEST_F(PageStates, Back) {
   };
   for (const ROW& r : rows) {
     setpage(r.page, r.fmode);
-    errorflag = 1;
+    core.errorspresent = 1;
     if (thecore != nullptr) thecore->connectdismissed = 1;
     press("SYSPAGE/BACK");
     expectstate(r.topage, r.tofmode, r.calls, "BACK in " + std::to_string(r.page));
     if (r.fmode == 18) {
-      EXPECT_EQ(errorflag.load(), 0);
+      EXPECT_EQ(core.errorspresent.load(), 0);
     }
     if (r.fmode == 23) {
       EXPECT_EQ(core.connectdismissed, 0);
@@ -258,16 +258,16 @@ TEST_F(PageStates, Back) {
 }
 
 TEST_F(PageStates, EscapeEmptiesTheErrorListAndDisarms) {
-  errorview.count = 7;
-  errorview.top = 5;
-  errorflag = 1;
+  for (int i = 0; i < 7; i++) core.reporterror(16, std::to_string(i).c_str(), 0);
+  core.errorlist.top = 5;
+  core.errorspresent = 1;
   object("ANCIL/UPPER/LIBRARY/LED", 3)->change(1, SRC_UI);
   setpage(18, 18);
   press("SYSPAGE/ESCAPE");
   expectstate(18, 18, {drawn(DRAW_ERRORPAGE)}, "ESCAPE on the errors page");
-  EXPECT_EQ(errorview.count, 0);
-  EXPECT_EQ(errorview.top, 0);
-  EXPECT_EQ(errorflag.load(), 0);
+  EXPECT_EQ(core.errorlist.size(), 0);
+  EXPECT_EQ(core.errorlist.top.load(), 0);
+  EXPECT_EQ(core.errorspresent.load(), 0);
   EXPECT_EQ(value("ANCIL/UPPER/LIBRARY/LED", 3), 0);
 
   for (int armed : {26, 27, 28}) {
@@ -290,7 +290,7 @@ TEST_F(PageStates, EscapeEmptiesTheErrorListAndDisarms) {
 
 TEST_F(PageStates, UpAndDownStopAtTheListEnds) {
   // The errors page shows 10 rows of 12 entries, the info page 8 of 20.
-  errorview.count = 12;
+  for (int i = 0; i < 12; i++) core.reporterror(16, std::to_string(i).c_str(), 0);
   setpage(18, 18);
   const struct {
     const char* key;
@@ -298,15 +298,15 @@ TEST_F(PageStates, UpAndDownStopAtTheListEnds) {
   } errors[] = {{"SYSPAGE/UP", 0}, {"SYSPAGE/DOWN", 5}, {"SYSPAGE/DOWN", 5}, {"SYSPAGE/UP", 0}};
   for (const auto& e : errors) {
     press(e.key);
-    EXPECT_EQ(errorview.top, e.top) << e.key;
+    EXPECT_EQ(core.errorlist.top.load(), e.top) << e.key;
   }
   EXPECT_EQ(pages.take(), CALLS(4, drawn(DRAW_ERRORPAGE)));
 
-  statusview.count = 20;
+  for (int i = 0; i < 20; i++) core.setstatus(i, "x", 0);
   setpage(31, 31);
   for (int top : {5, 10, 15, 15}) {
     press("SYSPAGE/DOWN");
-    EXPECT_EQ(statusview.top, top);
+    EXPECT_EQ(core.statuslist.top.load(), top);
   }
   EXPECT_EQ(pages.take(), CALLS(4, drawn(DRAW_INFOPAGE)));
 

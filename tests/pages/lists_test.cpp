@@ -73,9 +73,11 @@ TEST_F(ListsTest, TheLibraryLampFollowsTheList) {
   EXPECT_EQ(viewstate("SYSPAGE/ERRORS"), 2);  // the resting system page shows them
   core.clearerror(8);
   EXPECT_EQ(value("ANCIL/UPPER/LIBRARY/LED", 3), 2);
+  EXPECT_EQ(core.errorspresent.load(), 1);
   core.clearerror(9);
   EXPECT_EQ(value("ANCIL/UPPER/LIBRARY/LED", 3), 0);
   EXPECT_EQ(core.errorlist.size(), 0);
+  EXPECT_EQ(core.errorspresent.load(), 0) << "the list became empty";
   // Without a page layer the lists still keep their entries.
   core.installpages(nullptr);
   core.reporterror(8, "x", 0);
