@@ -18,18 +18,26 @@
 #include "links/network.h"
 #include "objects/consolestate.h"
 #include "objects/pages.h"
+#include "scenes/syspages.h"
 
 void (*debugwindowtitle)(const char* title) = nullptr;
 void (*debugselectviewset)(int viewset, bool hide, bool place) = nullptr;
 
 namespace {
 
-int firstview() { return 0; }
+// The view-table number of the page view the page layer shows; the first view before the
+// first page switch or without a page layer.
+int shownpageview() {
+  VORTHANE* core = thecore;
+  auto* pages = core != nullptr ? dynamic_cast<SYSPAGES*>(core->pages.load()) : nullptr;
+  const int view = pages != nullptr ? pages->currentview() : -1;
+  return view >= 0 ? view : 0;
+}
 
 
 }  // namespace
 
-int (*currentpageview)() = firstview;
+int (*currentpageview)() = shownpageview;
 
 void VORDLG_IMPL::setactive(bool active, bool atstart) {
   // 1. Title.

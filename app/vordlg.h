@@ -218,8 +218,8 @@ void createvordlg(VORDLG** out, int identifier, SHELLSETUP setup);
 // no debug window). GUI thread.
 extern void (*debugwindowtitle)(const char* title);
 extern void (*debugselectviewset)(int viewset, bool hide, bool place);
-// The current full-screen page view's number (-1 none). The page switch keeps the current
-// page; until it installs its own, view 0 counts as the page view.
+// The current full-screen page view's number in the view table: the page layer's shown page,
+// view 0 before the first page switch. Tests install their own.
 extern int (*currentpageview)();
 
 // The main window, while one exists. GUI thread.

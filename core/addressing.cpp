@@ -326,22 +326,30 @@ AOBJECT* VORTHANE::getobject(int type, int i1, int i2, int i3) {
   if (hierarchyready == 0 || rootobject == nullptr) return nullptr;
   if (type == 0) return rootobject;
   if (!validtype(type) || i1 < 0 || i2 < 0 || i3 < 0) return nullptr;
-  int chain[TYPECHAIN_MAX];
+  // Each level's slot and numbering are read once from the type table (this runs for
+  // every strip of a page or map walk).
+  struct LEVEL {
+    int slot;
+    bool numbered;
+  };
+  LEVEL chain[TYPECHAIN_MAX];
   int levels = 0;
-  for (int t = type; t != 0; t = objtype(t).parent) {
+  for (int t = type; t != 0;) {
     if (levels == TYPECHAIN_MAX || !validtype(t)) return nullptr;
-    chain[levels++] = t;
+    const OBJTYPE& row = objtype(t);
+    chain[levels++] = LEVEL{row.slot, (row.flags & OBJFLAG_NUMBERED) != 0};
+    t = row.parent;
   }
   const int indices[3] = {i1, i2, i3};
   int used = 0;
   AOBJECT* current = rootobject;
   for (int k = levels - 1; k >= 0 && current != nullptr; k--) {
     int index = 0;
-    if (numbered(chain[k])) {
+    if (chain[k].numbered) {
       if (used < 3) index = indices[used];
       used++;
     }
-    current = element(current, objtype(chain[k]).slot, index);
+    current = element(current, chain[k].slot, index);
   }
   return current;
 }

@@ -47,7 +47,7 @@ std::vector<PAGEVIEW> SYSPAGES::pageviews() const {
     if (childw->window.get() == nullptr) continue;
     const char* format = b->item != nullptr ? b->item->text(ATTR_FORMAT) : nullptr;
     views.push_back(PAGEVIEW{childw->window.get(), format != nullptr ? format[0] : char(0),
-                             childw->addr});
+                             childw->addr, i});
   }
   return views;
 }
@@ -55,6 +55,12 @@ std::vector<PAGEVIEW> SYSPAGES::pageviews() const {
 int SYSPAGES::currentpage() const {
   SCOPEDLOCK hold(pagelock);
   return current;
+}
+
+int SYSPAGES::currentview() const {
+  const int shown = currentpage();
+  const std::vector<PAGEVIEW> views = pageviews();
+  return shown >= 0 && shown < int(views.size()) ? views[size_t(shown)].view : -1;
 }
 
 void SYSPAGES::showpage(int type) {

@@ -56,6 +56,7 @@ struct PAGEVIEW {
   VIEWWINDOW* window = nullptr;
   char kind = 0;
   int32_t type = 0;
+  int view = -1;  // its number in the core's view table
 };
 
 class SYSPAGES : public PAGEIFACE {
@@ -83,6 +84,8 @@ class SYSPAGES : public PAGEIFACE {
   std::vector<PAGEVIEW> pageviews() const;
   // The index in pageviews of the page view shown, -1 before the first switch.
   int currentpage() const;
+  // The view-table number of the page view shown, -1 before the first switch.
+  int currentview() const;
 
  private:
   // ANCIL/UPPER/LIBRARY/LED element 3: 2 while the error list holds entries, else 0; set

@@ -30,6 +30,11 @@ TEST_F(PageSwitchTest, ShowsTheFirstFullPageViewOfTheTypeThenHidesTheOld) {
   EXPECT_EQ(takelog(), LOG{});
   core.showpage(8);
   EXPECT_EQ(takelog(), (LOG{"+modes", "-main"}));
+  // The shown page's number in the view table (the main window shows only it while active).
+  const int shown = pages->currentview();
+  ASSERT_GE(shown, 0);
+  EXPECT_EQ(findviewwindow(shown), pages->pageviews()[size_t(pages->currentpage())].window);
+  EXPECT_NE(shown, pages->pageviews()[0].view) << "the modes page is not the first view";
   // The tool view of type 2 is no page view; the first full page of type 2 is "main".
   core.showpage(2);
   EXPECT_EQ(takelog(), (LOG{"+main", "-modes"}));
