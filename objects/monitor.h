@@ -14,6 +14,9 @@
 class AOBJECT_ENGINEDATA : public AOBJECT_LED {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ENGINEDATA)
+  // The lamp's change; XPORT/VOLUMEDB then pops up (behaviour/transportkeys.cpp): the
+  // popup time, the active labels give way (hide bit 4) and the read-out is shown.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
 // The recorder strips' mute, solo and arm lamps (ORV/CHAN/ON, SOLO, ARM): the setter
