@@ -265,10 +265,11 @@ class VORTHANE : public COMPILERSTATE {
   // Mode memories S0, D0, S1, D1, ... as "<name>=<key>,<value>" lines (walk order), under
   // memlock; false on a write error.
   bool writememories(FILE* file);
-  // Stores every "S<n>=<key>,<value>" / "D<n>=<key>,<value>" line (n 0..3) in its memory,
+  // Stores every "S<n>=<key>,<value>" / "D<n>=<key>,<value>" line (n 0..3) in its memory
+  // (other lines are skipped and counted in *damage, as by the other readers),
   // marks the memory as holding entries to be replaced by the next capture, and refreshes
-  // the memory key LEDs. Other lines are skipped.
-  void readmemories(FILE* file);
+  // the memory key LEDs.
+  void readmemories(FILE* file, READDAMAGE* damage = nullptr);
   // "[BASE]\n<base group text>\n[MONITOR]\n<monitor group text>\n"; false when a group text
   // could not be printed whole or a write failed.
   bool writebase(FILE* file);
@@ -278,8 +279,8 @@ class VORTHANE : public COMPILERSTATE {
   // false on a write error.
   bool writetimecodes(FILE* file);
   // Stores the hexadecimal value of every "<index> <hex>" line whose index is 0..14;
-  // other lines are ignored.
-  void readtimecodes(FILE* file);
+  // other lines are skipped and counted in *damage (blank lines are neither).
+  void readtimecodes(FILE* file, READDAMAGE* damage = nullptr);
 
   // Recall masks per channel type 0..7 and channel 0..239: bits 1 and 2 and bit (j + 3) of
   // element j of a channel's recall enables; written by the state readers.
@@ -638,8 +639,9 @@ class VORTHANE : public COMPILERSTATE {
   bool writeergo(WRITESINK& sink);
   // writeergo into an open file (which stays open); false for a null file or a failed print.
   bool writeergofile(FILE* file);
-  // parseergo for every line of an open file up to its end; lines are taken whole.
-  void readergofile(FILE* file);
+  // parseergo for every line of an open file up to its end; lines are taken whole; lines of
+  // no ERGO form (ergolineusable, objects/ergo.h) are counted in *damage.
+  void readergofile(FILE* file, READDAMAGE* damage = nullptr);
   // One ERGO line: A and B records, P, SM/SA/ST and W lines; other lines are ignored and
   // malformed items skipped.
   void parseergo(const char* line);

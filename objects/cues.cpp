@@ -68,7 +68,7 @@ bool CONSOLESTATE::storecue() {
   }
   const std::string pattern = cuepattern(currentset, key);
   const std::string folder = folderof(pattern);
-  const std::vector<plat::FOUNDFILE> old = plat::findfiles(pattern);
+  const std::vector<plat::FOUNDFILE> old = findscenefiles(pattern);
   // The name of the cue replaced: the text from the first blank or '.' of its file name, of
   // the last match that carries a name (a blank after the number), so that an unnamed file
   // of the same number beside it does not take the name away.
@@ -121,7 +121,7 @@ bool CONSOLESTATE::loadcue() {
   if (core == nullptr) return false;
   const std::string pattern = cuepattern(currentset, currentkey);
   std::string found;
-  plat::findfirst(pattern, &found);
+  firstscenefile(pattern, &found);
   if (found.empty()) return false;
   if (!readstatefile(folderof(pattern) + found)) return false;
   trace("load objects %d", loadcount);
@@ -141,7 +141,7 @@ bool CONSOLESTATE::updatecue(uint32_t key) {
   if (key == 0 || core == nullptr) return false;
   const std::string pattern = cuepattern(currentset, key);
   std::string found;
-  plat::findfirst(pattern, &found);
+  firstscenefile(pattern, &found);
   auto failed = [](int error) {
     THROWAT();
     trace("Scene merge failed %d", error);

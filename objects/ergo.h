@@ -20,6 +20,7 @@
 // is held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -32,3 +33,8 @@ class WRITESINK;
 // the rename) the temporary file is removed, the old file is left as it was and the answer
 // is false. The caller's thread; no lock held by the caller.
 bool saveergofile(VORTHANE& core, const char* path);
+// Whether a line (its text of `length` bytes as read, without its line feed; a NUL inside
+// makes the text shorter) has one of the forms above: an empty line, an A or B record with
+// its number, a W or P line, an SM, SA or ST line with its number. The items are the
+// reader's to check.
+bool ergolineusable(const char* line, size_t length);

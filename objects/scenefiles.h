@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/vorthane.h"
+#include "platform/filefind.h"
 
 constexpr uint32_t scenekey(int act, int scene, int cue) {
   return static_cast<uint32_t>(act & 0xFF) | static_cast<uint32_t>(scene & 0xFF) << 8 |
@@ -45,6 +47,20 @@ std::string setfolder(int set);
 std::string actfolder(int set, uint32_t key);
 std::string scenefolder(int set, uint32_t key);
 std::string cuepattern(int set, uint32_t key);
+
+// The matches of a pattern (platform/filefind.h) whose names can be named again: a name
+// holding a '\' (a separator to the system's names) or a control character is left out and
+// traced, as a name built from it would lead to another file.
+std::vector<plat::FOUNDFILE> findscenefiles(const std::string& pattern);
+// The first of them, "" when none; `found` (when given) gets its own name.
+std::string firstscenefile(const std::string& pattern, std::string* found = nullptr);
+
+// Writes the set's files from the console's present state, each whole or not at all:
+// "Config\setNN.gcf", the ERGO file `ergo` (a system name: "Config\setNN.ecf" or with the
+// set's name), ".mcf", ".xcf" and ".tcf" (not the strip image). A file that cannot be
+// written is reported (error 4) and the others are still written; false when one failed.
+// The set change's save and the set page's copy into another set both write through it.
+bool writesetfiles(VORTHANE& core, int set, const std::string& ergo);
 
 // Creates the folder (a system name) when missing; true when it exists afterwards.
 bool makefolder(const std::string& name);

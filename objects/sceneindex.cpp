@@ -84,6 +84,27 @@ void removefolder(const std::string& name) {
 
 // ---- Names ----
 
+std::vector<plat::FOUNDFILE> findscenefiles(const std::string& pattern) {
+  std::vector<plat::FOUNDFILE> found = plat::findfiles(pattern);
+  std::erase_if(found, [&](const plat::FOUNDFILE& f) {
+    if (usablename(f.name)) return false;
+    trace("Scene files skip %.256s in %.256s", f.name.c_str(), pattern.c_str());
+    return true;
+  });
+  return found;
+}
+
+std::string firstscenefile(const std::string& pattern, std::string* found) {
+  const std::vector<plat::FOUNDFILE> all = findscenefiles(pattern);
+  if (all.empty()) {
+    if (found != nullptr) found->clear();
+    return {};
+  }
+  if (found != nullptr) *found = all.front().name;
+  const size_t cut = pattern.rfind('\\');
+  return cut == std::string::npos ? all.front().name : pattern.substr(0, cut + 1) + all.front().name;
+}
+
 int comparescenekeys(const SCENEDATA& a, const SCENEDATA& b) {
   for (int shift : {0, 8, 16}) {
     const int d = static_cast<int>((a.key >> shift) & 0xFF) - static_cast<int>((b.key >> shift) & 0xFF);
@@ -129,8 +150,8 @@ void CONSOLESTATE::buildsceneindex(int set) {
   scenecount = 0;
   sceneindex.removeall();
   std::string root;
-  plat::findfirst(std::string(sceneroot) + "\\cue00*.ccf", &root);
-  if (!root.empty() && usablename(root)) {
+  firstscenefile(std::string(sceneroot) + "\\cue00*.ccf", &root);
+  if (!root.empty()) {
     std::string name;
     if (cuename(root.c_str() + 5, name)) {
       SCENEDATA entry;
@@ -151,11 +172,7 @@ void CONSOLESTATE::buildsceneindex(int set) {
 void CONSOLESTATE::scanscenes(uint32_t key, const char* folder, int level) {
   if (folder == nullptr || level < 0 || level > 2) return;
   const std::string base(folder);
-  for (const plat::FOUNDFILE& f : plat::findfiles(base + "\\*.*")) {
-    if (!usablename(f.name)) {
-      trace("Scene scan skips %.256s\\%.256s", folder, f.name.c_str());
-      continue;
-    }
+  for (const plat::FOUNDFILE& f : findscenefiles(base + "\\*.*")) {
     const char* name = f.name.c_str();
     const char* prefix = LEVELPREFIX[level];
     if (!startswithnocase(name, prefix)) continue;
@@ -226,7 +243,7 @@ void CONSOLESTATE::checkcue() {
     cueexists = 1;
     return;
   }
-  cueexists = plat::findfiles(cuepattern(currentset, currentkey)).empty() ? 0 : 1;
+  cueexists = findscenefiles(cuepattern(currentset, currentkey)).empty() ? 0 : 1;
 }
 
 // ---- Tree operations ----
@@ -236,7 +253,7 @@ void CONSOLESTATE::deletescenetree(const char* folder, int level) {
   const std::string base(folder);
   std::string pendingfile;
   std::string pendingfolder;
-  for (const plat::FOUNDFILE& f : plat::findfiles(base + LEVELPATTERN[level])) {
+  for (const plat::FOUNDFILE& f : findscenefiles(base + LEVELPATTERN[level])) {
     removefile(pendingfile);
     removefolder(pendingfolder);
     pendingfile.clear();
@@ -261,7 +278,7 @@ bool CONSOLESTATE::copyscenetree(const char* destination, const char* source, in
   if (destination == nullptr || source == nullptr || level < 0 || level > 2) return false;
   const std::string to(destination);
   const std::string from(source);
-  for (const plat::FOUNDFILE& f : plat::findfiles(from + LEVELPATTERN[level])) {
+  for (const plat::FOUNDFILE& f : findscenefiles(from + LEVELPATTERN[level])) {
     const std::string target = to + "\\" + f.name;
     const std::string origin = from + "\\" + f.name;
     if (f.folder) {

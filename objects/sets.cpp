@@ -64,7 +64,7 @@ bool savewhole(const std::string& name, WRITE write) {
 std::string ergofile(int set) {
   std::string found;
   const std::string pattern = setfilename(set, "*.ecf");
-  plat::findfirst(pattern, &found);
+  firstscenefile(pattern, &found);
   return found.empty() ? std::string() : "Config\\" + found;
 }
 
@@ -75,13 +75,12 @@ AOBJECT* memberof(AOBJECT* object, const char* keyword, int j) {
   return type < 0 ? nullptr : object->member(objtype(type).slot, j);
 }
 
-// Saves the set's files; false when one of them could not be saved (the others are).
-bool saveset(CONSOLESTATE& cs, VORTHANE& core, int set) {
+}  // namespace
+
+bool writesetfiles(VORTHANE& core, int set, const std::string& ergo) {
   makefolder("Config");
   bool ok = true;
   ok = savewhole(setfilename(set, ".gcf"), [&](FILE* f) { return core.writebase(f); }) && ok;
-  std::string ergo = ergofile(set);
-  if (ergo.empty()) ergo = setfilename(set, ".ecf");
   ok = savewhole(ergo, [&](FILE* f) { return core.writeergofile(f); }) && ok;
   ok = savewhole(setfilename(set, ".mcf"), [&](FILE* f) { return core.writememories(f); }) && ok;
   ok = savewhole(setfilename(set, ".xcf"), [&](FILE* f) {
@@ -93,12 +92,35 @@ bool saveset(CONSOLESTATE& cs, VORTHANE& core, int set) {
        }) && ok;
   ok = savewhole(setfilename(set, ".tcf"), [&](FILE* f) { return core.writetimecodes(f); }) &&
        ok;
+  return ok;
+}
+
+namespace {
+
+// Saves the set's files; false when one of them could not be saved (the others are).
+bool saveset(CONSOLESTATE& cs, VORTHANE& core, int set) {
+  std::string ergo = ergofile(set);
+  if (ergo.empty()) ergo = setfilename(set, ".ecf");
+  bool ok = writesetfiles(core, set, ergo);
   const std::string image = setfilename(set, ".bmp");
   if (cs.isnewer(STRIPIMAGE, image.c_str()) && !cs.copyfile(STRIPIMAGE, image.c_str())) {
     reportsavefailure(image, errno);
     ok = false;
   }
   return ok;
+}
+
+// Reads a set file with one of the core's readers and reports its damage; false when the
+// file does not open.
+template <class READ>
+bool readsetfile(const std::string& name, READ read) {
+  FILE* f = openread(name);
+  if (f == nullptr) return false;
+  READDAMAGE damage;
+  read(f, &damage);
+  fclose(f);
+  reportdamage(name, damage);
+  return true;
 }
 
 void loadset(CONSOLESTATE& cs, VORTHANE& core, int set) {
@@ -125,10 +147,7 @@ void loadset(CONSOLESTATE& cs, VORTHANE& core, int set) {
     }
   }
   for (int n = 0; n < MEMORIES; n++) cs.refreshmemleds(n);
-  if (FILE* f = openread(setfilename(set, ".mcf"))) {
-    core.readmemories(f);
-    fclose(f);
-  }
+  readsetfile(setfilename(set, ".mcf"), [&](FILE* f, READDAMAGE* d) { core.readmemories(f, d); });
   // ERGO records and lamps.
   {
     SCOPEDLOCK lock(core.consolelock);
@@ -150,12 +169,8 @@ void loadset(CONSOLESTATE& cs, VORTHANE& core, int set) {
     }
   }
   const std::string ergo = ergofile(set);
-  if (!ergo.empty()) {
-    if (FILE* f = openread(ergo)) {
-      core.readergofile(f);
-      fclose(f);
-    }
-  }
+  if (!ergo.empty())
+    readsetfile(ergo, [&](FILE* f, READDAMAGE* d) { core.readergofile(f, d); });
   cs.refreshleds();
   // Stored time codes.
   {
@@ -167,10 +182,7 @@ void loadset(CONSOLESTATE& cs, VORTHANE& core, int set) {
         cs.locatememories[i - 10] = -1;
     }
   }
-  if (FILE* f = openread(setfilename(set, ".tcf"))) {
-    core.readtimecodes(f);
-    fclose(f);
-  }
+  readsetfile(setfilename(set, ".tcf"), [&](FILE* f, READDAMAGE* d) { core.readtimecodes(f, d); });
   if (cs.scenemode != 0) {
     cs.buildsceneindex(set);
     cs.scrolllist();

@@ -20,6 +20,7 @@
 #include "foundation/trace.h"
 #include "core/aobject.h"
 #include "objects/consolestate.h"
+#include "objects/ergo.h"
 #include "platform/ticks.h"
 
 // ---- State lines ----
@@ -285,22 +286,6 @@ bool usableline(const char* line, size_t length) {
   }
 }
 
-// Whether an ERGO line has one of the forms the ERGO writer writes (its items are checked
-// by the ERGO reader, which skips malformed ones).
-bool usableergoline(const char* line, size_t length) {
-  if (strlen(line) != length) return false;
-  if (blankline(line)) return true;
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  switch (line[0]) {
-    case 'A':
-    case 'B': return digit(line[1]);
-    case 'W':
-    case 'P': return line[1] == ' ' || line[1] == '\0' || line[1] == '\r';
-    case 'S': return (line[1] == 'M' || line[1] == 'A' || line[1] == 'T') && digit(line[2]);
-    default: return false;
-  }
-}
-
 void notedamage(READDAMAGE* damage, int line) {
   if (damage == nullptr) return;
   if (damage->lines++ == 0) damage->first = line;
@@ -373,7 +358,7 @@ bool VORTHANE::readsettings(FILE* file, READDAMAGE* damage) {
       continue;
     }
     if (section == SECTION_ERGO) {
-      if (!usableergoline(line, reader.length)) notedamage(damage, reader.number);
+      if (!ergolineusable(line, reader.length)) notedamage(damage, reader.number);
     } else if (section != SECTION_UNKNOWN && !usableline(line, reader.length) &&
                !(blankline(line) && strlen(line) == reader.length)) {
       notedamage(damage, reader.number);
@@ -442,18 +427,25 @@ bool VORTHANE::writememories(FILE* file) {
   return ok;
 }
 
-void VORTHANE::readmemories(FILE* file) {
+void VORTHANE::readmemories(FILE* file, READDAMAGE* damage) {
   LINEREADER reader(file);
   {
     SCOPEDLOCK console(consolelock);  // the console lock comes before the memory lock
   SCOPEDLOCK lock(consolestate.memlock);
     for (char* line = reader.next(); line != nullptr; line = reader.next()) {
       const int set = line[0] == 'D' ? 0 : line[0] == 'S' ? 1 : -1;
-      if (set < 0 || line[1] < '0' || line[1] >= '0' + MEMORIES || line[2] != '=') continue;
+      if (set < 0 || line[1] < '0' || line[1] >= '0' + MEMORIES || line[2] != '=' ||
+          strlen(line) != reader.length) {
+        if (!blankline(line) || strlen(line) != reader.length) notedamage(damage, reader.number);
+        continue;
+      }
       const int n = line[1] - '0';
       char* key = line + 3;
       char* comma = strchr(key, ',');
-      if (comma == nullptr) continue;
+      if (comma == nullptr) {
+        notedamage(damage, reader.number);
+        continue;
+      }
       *comma = '\0';
       const long value = strtol(comma + 1, nullptr, 10);
       const int32_t v = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN
@@ -515,18 +507,26 @@ bool VORTHANE::writetimecodes(FILE* file) {
   return ok && ferror(file) == 0;
 }
 
-void VORTHANE::readtimecodes(FILE* file) {
+void VORTHANE::readtimecodes(FILE* file, READDAMAGE* damage) {
   LINEREADER reader(file);
   for (char* line = reader.next(); line != nullptr; line = reader.next()) {
+    const bool whole = strlen(line) == reader.length;
+    if (whole && blankline(line)) continue;
     char* end = nullptr;
     errno = 0;
     const long index = strtol(line, &end, 10);
-    if (end == line || errno != 0 || index < 0 || index >= TIMECODES) continue;
+    if (!whole || end == line || errno != 0 || index < 0 || index >= TIMECODES) {
+      notedamage(damage, reader.number);
+      continue;
+    }
     char* hex = end;
     while (*hex == ' ' || *hex == '\t') hex++;
     char* hexend = nullptr;
     const unsigned long code = strtoul(hex, &hexend, 16);
-    if (hexend == hex) continue;
+    if (hexend == hex) {
+      notedamage(damage, reader.number);
+      continue;
+    }
     SCOPEDLOCK lock(consolelock);
     storedtimecode(static_cast<int>(index)) = static_cast<int32_t>(static_cast<uint32_t>(code));
   }

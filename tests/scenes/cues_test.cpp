@@ -121,3 +121,23 @@ TEST_F(CUES, AGarbageCueIsReportedAndItsGoodLinesApplied) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's scene tree (what scripts/run puts on drive C) indexes and recalls cleanly.
+TEST_F(CUES, TheDemoCuesIndexAndRecall) {
+  fs::create_directories(folders->scenes());
+  fs::copy(fs::path(KVX_DEMO) / "scenes", folders->scenes(), fs::copy_options::recursive);
+  cs.buildsceneindex(0);
+  ASSERT_EQ(cs.scenecount, 4);
+  EXPECT_STREQ(static_cast<const char*>(cs.sceneindex[0].name), "Start");
+  EXPECT_STREQ(static_cast<const char*>(cs.sceneindex[2].name), "Verse");
+  AOBJECT* level = object("MIX/CHAN/LEVEL", 5);
+  cs.currentkey = cs.sceneindex[2].key;
+  ASSERT_TRUE(cs.loadcue());
+  applyqueued();
+  EXPECT_EQ(value(level), 500);
+  EXPECT_TRUE(errors(28).empty());
+}
+
+}  // namespace

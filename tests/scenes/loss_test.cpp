@@ -37,7 +37,9 @@ TEST_F(LOSS, AKilledSaverLeavesEveryFileOldOrNewAndWhole) {
   ASSERT_EQ(versions[0].size(), versions[1].size());
   for (const auto& [path, text] : versions[0]) {
     const std::string ext = path.extension().string();
-    if (ext == ".xcf" || ext == ".tcf" || ext == ".ccf") EXPECT_NE(text, versions[1][path]) << path;
+    if (ext == ".xcf" || ext == ".tcf" || ext == ".ccf") {
+      EXPECT_NE(text, versions[1][path]) << path;
+    }
   }
 
   std::mt19937 random(12345);
