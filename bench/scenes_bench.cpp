@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 struct FOLDERS {
   fs::path root;
   FOLDERS() {
-    root = fs::temp_directory_path() / ("kvx_bench_scenes_" + std::to_string(getpid()));
+    root = fs::temp_directory_path() / ("kvx_bench_scenefiles_" + std::to_string(getpid()));
     fs::create_directories(root / "work");
     fs::create_directories(root / "c");
     fs::current_path(root / "work");
@@ -56,12 +56,12 @@ struct LARGE {
   std::string folder;
   bool ok = false;
   LARGE() {
-    folders();
     thecore = &core;
     core.mediasense = false;
     core.init();
     const auto dir = benchconsole::largeconsole("scenes", [](const char*, std::string&) {});
     ok = benchconsole::buildconsole(core, dir, folder) < 0;
+    folders();  // the working folder changes after the build
     consolestate.currentset = 0;
   }
   ~LARGE() {
@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
   installobjectlayer();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  large();  // built before the working folder moves
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
