@@ -100,6 +100,10 @@ TEST_F(SCENETHREADS, ARecallMidFadeGoesOnFromItsNewStart) {
   core->crossfadetick(ticks(3));
   EXPECT_EQ(value(level), 0);
   EXPECT_EQ(core->queues.fadequeue.head, nullptr);
+  // A tick whose clock reading came before the recall's start holds the start value.
+  recall(1000, ticks(5));
+  core->crossfadetick(ticks(4));
+  EXPECT_EQ(value(level), 0);
 }
 
 // The scene threads run; recalls, the clock's ticks and operator moves come from three
