@@ -225,6 +225,7 @@ std::string descriptionfolder(const std::string& programpath, const char* engine
 
 void installroles(VORTHANE& core) {
   installlinks(core.corethreads.roles);
+  installscenethreads(core.corethreads.roles);
   installdevices(core);
   installgpio(core.devicecreators);
   if (core.enginecreator == nullptr) core.enginecreator = RegisterHuiEngine;

@@ -366,6 +366,8 @@ bool VORDLG_IMPL::initialise() {
     int set = readprofileint("SETUP", "CURRENTSET", 0);
     if (set < 0 || set >= core.countobjects(typeofpath("FILEPAGE/SLOT"))) set = 0;
     consolestate.changeset(set);
+    consolestate.setkeypadmode(3);
+    consolestate.checkcue();
     if (workingconfig.laststate) facade->readsettings("config\\laststate.icf");
     facade->setready(true);
     showconsoleoptions();

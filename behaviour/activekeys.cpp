@@ -156,7 +156,7 @@ void configbutton() {
   if (r.option == &consoleoptions.vfdname || r.option == &consoleoptions.vfdeq) refreshstrippictures();
   if (cs.scenemode == scenemode) return;
   if (cs.scenemode != 0) {
-    cs.buildsceneindex();
+    cs.buildsceneindex(cs.currentset);
     cs.scrolllist();
     cs.loadisolate();
     cs.setkeypadmode(3);
@@ -407,11 +407,10 @@ void AOBJECT_ACTFADER::settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOUR
 }
 
 // ---- The scene list and manage pages: drawn and kept by the scene pages, which this
-// program does not have yet; nothing to snap, scroll, build or load. ----
+// program does not have yet; nothing to snap or scroll, and the keypad keeps no mode. ----
 
 void CONSOLESTATE::snapcursor() {}
 void CONSOLESTATE::scrolllist() {}
 void CONSOLESTATE::setdestwindow() {}
-void CONSOLESTATE::buildsceneindex() {}
-void CONSOLESTATE::loadisolate() {}
 void CONSOLESTATE::setkeypadmode(int) {}
+void CONSOLESTATE::setstoremode(int) {}

@@ -51,7 +51,7 @@ fs::path largeconsole(const std::string& name, EDIT edit) {
     text = std::regex_replace(text, std::regex("#define NBUS 4"), "#define NBUS 24");
     text = std::regex_replace(text, std::regex("#define NAUX 4"), "#define NAUX 24");
     text = std::regex_replace(text, std::regex("#define NWORK 8"), "#define NWORK 48");
-    text = std::regex_replace(text, std::regex("iplow=CHAN addr=([0-9]+)"), "addr=CHAN*8+$1");
+    text = std::regex_replace(text, std::regex("iplow=CHAN addr=([0-9]+|UPDOWN\\+[0-9]+)"), "addr=CHAN*8+$1");
     edit(f, text);
     std::ofstream(dir / f) << text;
   }

@@ -66,6 +66,8 @@ struct LARGE {
     core.init();
     const auto dir = benchconsole::largeconsole("statetext", [](const char* f, std::string& text) {
       if (std::string(f) == "korvoc01.xmc") {
+        text = std::regex_replace(text, std::regex("SECTION CHAN \\( count=NCHAN type=3 \\)"),
+                                  "SECTION CHAN ( count=NCHAN )");
         text = std::regex_replace(text, std::regex("SECTION CHAN \\( count="),
                                   "SECTION CHAN ( type=2 count=");
       }

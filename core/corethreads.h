@@ -210,6 +210,20 @@ int grcinputcount(int extbaylayout);
 // Whether the layout has the extension-bay link: layouts 3 to 7.
 bool hasxbaylink(int extbaylayout);
 
+// The scene threads' bodies ("Scene Change" and "Scene Cross Fade", VORTHANE::scenechange
+// and VORTHANE::scenecrossfade) into the registration record. The program installs them
+// before init; without them the two roles run the placeholder and whoever fills the scene
+// queues drains them itself.
+void installscenethreads(THREADROLES& roles);
+
+// The clock of scene recall and cross fade (counter ticks): the settings reader takes a
+// recall's start time from it and "Scene Cross Fade" reads it once per tick.
+// plat::performancecounter unless a test or benchmark installs another (null: back to it).
+// Any thread; install before the readers and the threads run.
+using SCENECLOCK = int64_t (*)();
+void setsceneclock(SCENECLOCK clock);
+int64_t scenenow();
+
 // How long the stop of all threads waits: rounds of roundms milliseconds.
 struct STOPTIMING {
   int rounds = 30;

@@ -12,4 +12,6 @@ void VORTHANE::showfirmwarepage() {}
 void VORTHANE::showpanelpage() {}
 void VORTHANE::showcuelist() {}
 void VORTHANE::showmanagepage() {}
+void VORTHANE::showscenepage() {}
+void VORTHANE::showscenecode() {}
 void VORTHANE::showtimecode() {}

@@ -98,6 +98,15 @@ struct DYNGRAPHUNIT {
                      // ducker, gate, limiter
 };
 
+// What a reader of a set or cue file found unusable: lines that are not of any form the
+// writers write (no "=", a path of other than printable characters, a value that is no
+// number, a NUL byte, an unknown section). A line naming an object this console lacks is
+// not counted. `first` is the number (from 1) of the first such line.
+struct READDAMAGE {
+  int lines = 0;
+  int first = 0;
+};
+
 class VORTHANE : public COMPILERSTATE {
  public:
   // Becomes the compiler state in use (compilerstate).
@@ -194,6 +203,27 @@ class VORTHANE : public COMPILERSTATE {
   // starttime (counter ticks) over the channel's fade (pan) time. False for a bad path;
   // true otherwise, also for a line without "=". The settings reader's thread.
   bool queuebypath(int64_t starttime, const char* line);
+  // ---- The scene threads (core/scenethreads.cpp; installed by installscenethreads) ----
+  // "Scene Change": until its stop, waits for its wake event (at least once a second) and
+  // runs scenechangepass. Returns 0. On the thread.
+  unsigned scenechange(ROLETHREAD& thread);
+  // Takes every object off the scene queue, reading its target under the queue's lock, and
+  // sets it after releasing the lock (change, source RECALL). Answers how many were set.
+  // The scene queue's one consumer.
+  int scenechangepass();
+  // "Scene Cross Fade": until its stop, waits for its wake event at most 25 ms and runs
+  // crossfadetick with one reading of the scene clock. Returns 0. On the thread.
+  unsigned scenecrossfade(ROLETHREAD& thread);
+  // One tick at counter time now: every object of the fade queue gets the value of its ramp
+  // from its start value (at its start time) to its target (after its duration), linear and
+  // truncated toward zero; a time before the start counts as the start, a duration of 0 or
+  // less or a time past the end gives the target. An object short of its target is queued
+  // again after this tick's objects. Fade fields are read under the fade queue's lock and
+  // the value set after releasing it, each step under the console lock (so an operator's
+  // change that stops a fade is never overwritten by a step from before it). Answers how
+  // many objects were set. The fade queue's one consumer.
+  int crossfadetick(int64_t now);
+
   // ---- The error and status lists (core/syslists.h) ----
   // Any thread; the list's lock is a leaf, so a caller may hold the console lock. The page
   // layer then sets the library lamp and redraws the pages with no list lock held.
@@ -228,7 +258,9 @@ class VORTHANE : public COMPILERSTATE {
   // of the read, [ERGO] clears the ERGO records and lamps and applies its lines while ERGO
   // recall is enabled and not isolated; lines of any length are read whole. Then the
   // console state's LEDs are refreshed and "Scene Change" is woken once. True at the end.
-  bool readsettings(FILE* file);
+  // Lines that cannot be read (see READDAMAGE) are skipped and counted in *damage when
+  // given; the others are applied.
+  bool readsettings(FILE* file, READDAMAGE* damage = nullptr);
   // For each channel of the dictionary type (channel type 0..3): enable bits 1 and 2, the
   // isolate bit (j + 3) mod 32 of every SCENE/ISOLATE element j that is on, and every
   // SCENE/RECALL element set to 1 (source RECALL).
@@ -236,10 +268,11 @@ class VORTHANE : public COMPILERSTATE {
   // Mode memories S0, D0, S1, D1, ... as "<name>=<key>,<value>" lines (walk order), under
   // memlock; false on a write error.
   bool writememories(FILE* file);
-  // Stores every "S<n>=<key>,<value>" / "D<n>=<key>,<value>" line (n 0..3) in its memory,
+  // Stores every "S<n>=<key>,<value>" / "D<n>=<key>,<value>" line (n 0..3) in its memory
+  // (other lines are skipped and counted in *damage, as by the other readers),
   // marks the memory as holding entries to be replaced by the next capture, and refreshes
-  // the memory key LEDs. Other lines are skipped.
-  void readmemories(FILE* file);
+  // the memory key LEDs.
+  void readmemories(FILE* file, READDAMAGE* damage = nullptr);
   // "[BASE]\n<base group text>\n[MONITOR]\n<monitor group text>\n"; false when a group text
   // could not be printed whole or a write failed.
   bool writebase(FILE* file);
@@ -249,8 +282,8 @@ class VORTHANE : public COMPILERSTATE {
   // false on a write error.
   bool writetimecodes(FILE* file);
   // Stores the hexadecimal value of every "<index> <hex>" line whose index is 0..14;
-  // other lines are ignored.
-  void readtimecodes(FILE* file);
+  // other lines are skipped and counted in *damage (blank lines are neither).
+  void readtimecodes(FILE* file, READDAMAGE* damage = nullptr);
 
   // Recall masks per channel type 0..7 and channel 0..239: bits 1 and 2 and bit (j + 3) of
   // element j of a channel's recall enables; written by the state readers.
@@ -413,6 +446,9 @@ class VORTHANE : public COMPILERSTATE {
   void showpanelpage();
   void showcuelist();
   void showmanagepage();
+  // Draw the scene page again, and the scene code (current and loaded cue) on it.
+  void showscenepage();
+  void showscenecode();
   void showtimecode();
 
   // ---- Outside devices (core/devices.h) ----
@@ -606,8 +642,9 @@ class VORTHANE : public COMPILERSTATE {
   bool writeergo(WRITESINK& sink);
   // writeergo into an open file (which stays open); false for a null file or a failed print.
   bool writeergofile(FILE* file);
-  // parseergo for every line of an open file up to its end; lines are taken whole.
-  void readergofile(FILE* file);
+  // parseergo for every line of an open file up to its end; lines are taken whole; lines of
+  // no ERGO form (ergolineusable, objects/ergo.h) are counted in *damage.
+  void readergofile(FILE* file, READDAMAGE* damage = nullptr);
   // One ERGO line: A and B records, P, SM/SA/ST and W lines; other lines are ignored and
   // malformed items skipped.
   void parseergo(const char* line);

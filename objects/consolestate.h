@@ -305,13 +305,63 @@ class CONSOLESTATE {
   // Automatic touch on or off (MONLOWER/ATOUCH/LED); off releases every engine-linked
   // object's touch.
   void setautotouch(bool on);
-  // Copies one file (at most 30000 bytes) keeping its write time; false when it could not.
-  // The file copies of the system pages are not part of the program yet: nothing is copied.
+  // ---- Configuration sets (objects/sets.cpp). File names are the system's
+  // ("Config\set03.xcf", "temp\vfd.bmp"), taken through the path mapper relative to the
+  // working folder. ----
+  // Copies a file whole, whatever its length, under a temporary name beside the destination
+  // that replaces it only once complete; the copy keeps the source's last-write time. False
+  // (traced, errno set) when the source cannot be read or the copy not written; the
+  // destination is then as it was. Under imagelock; any thread.
   bool copyfile(const char* source, const char* destination);
-  // Saves the current set's files when a set is loaded; with another index than the current
-  // set's, then loads that set; -1 only saves. The sets are not part of the program yet:
-  // nothing is saved or loaded.
+  // True when file a was last written after file b, or b does not exist; false when a does
+  // not exist. Under imagelock; any thread.
+  bool isnewer(const char* a, const char* b);
+  // Under setlock: saves the current set's files (when a set is loaded); then, for an index
+  // other than the current set's, loads that set; -1 only saves. Every file is saved whole
+  // or not at all; a file that cannot be saved is reported (error 4, with the file and the
+  // system error) and the others are still saved, and then no other set is loaded, so that
+  // nothing unsaved is lost. A damaged file loaded is reported (error 28, with the file and
+  // its first bad line) and its usable lines are applied. Main window's thread.
   void changeset(int set);
+
+  // ---- The scene index and cue files (objects/sceneindex.cpp, objects/cues.cpp). Keys are
+  // SCENEKEYs (objects/scenefiles.h). Main window's and behaviour threads; not concurrent
+  // with each other. ----
+  // Rebuilds the scene index of the set (0-based) from the disk: the root cue, then every
+  // cue below the set's folder, sorted by key (then name).
+  void buildsceneindex(int set);
+  // Appends the cues below a folder (level 0 a set folder, 1 an act folder, 2 a scene folder)
+  // to the index, their keys built on key.
+  void scanscenes(uint32_t key, const char* folder, int level);
+  // The index of the first entry of the key; when none, of the first entry above it (the
+  // count when every entry is below).
+  int findscene(uint32_t key);
+  // Puts the scene-list cursor on the key and redraws the open scene page.
+  void gotoscene(uint32_t key);
+  // cueexists := whether the current key's cue file exists (always for the root cue).
+  void checkcue();
+  // Deletes the act, scene or cue tree below a folder (level 0 a set folder), keeping the
+  // named cue 00:00:00 of an act 00 scene 00 and the folders that hold it.
+  void deletescenetree(const char* folder, int level);
+  // Copies the tree below source into destination (created as needed); false, with the rest
+  // not copied, when a copy fails.
+  bool copyscenetree(const char* destination, const char* source, int level);
+  // Removes the folder and then each parent while it is empty.
+  void removeemptydir(const char* folder);
+  // Writes the cue file of currentkey whole ([RECALL], [ERGO], [ACRONYM]), keeping the name
+  // of the cue it replaces; false for key 0 and on any failure, the old cue then untouched.
+  bool storecue();
+  // Recalls the cue file of currentkey (the root cue for key 0); false when there is none.
+  bool loadcue();
+  // Rewrites the [RECALL] section of the key's cue, the other sections kept byte for byte
+  // and the old file kept as "temp\oldscene.ccf"; false for key 0 and on any failure, the
+  // cue then untouched.
+  bool updatecue(uint32_t key);
+  // Writes and reads the current set's recall-isolate file "Config\setNN.rcf".
+  bool saveisolate();
+  void loadisolate();
+  // The scene keypad's store mode (0 off).
+  void setstoremode(int mode);
   // Back to the start page: page and function mode 1 and page 2 after a system-page reset
   // when the configured start-page mode is 2, else 0 and page 0.
   void resetpage();
@@ -461,10 +511,7 @@ class CONSOLESTATE {
   void snapcursor();
   void scrolllist();
   void setdestwindow();
-  // The scene index of the current set built again; the recall-isolate file of the current
-  // set loaded; the keypad put into mode (1 number entry, 3 scene entry).
-  void buildsceneindex();
-  void loadisolate();
+  // The keypad put into mode (1 number entry, 3 scene entry).
   void setkeypadmode(int mode);
 
   // Sets wakerequest; the main window timer reads and clears it. Any thread.
@@ -761,6 +808,18 @@ class CONSOLESTATE {
   // The current stem's pair of values (stemfield and stemelem of the stem chosen by a stem
   // name key).
   int32_t stempair[2] = {};
+  // ---- Scenes and cues (main window's and behaviour threads) ----
+  uint32_t currentkey = 0;  // SCENEKEY of the current cue; 0 the root cue
+  uint32_t loadedkey = 0;   // SCENEKEY of the cue recalled last
+  int32_t loadcount = 0;    // objects a recall applied (traced)
+  // Recall values changed since the cue or isolate file was last recalled or written.
+  uint8_t modified = 0;
+  uint8_t cueexists = 0;    // the current cue's file exists
+  // The act and scene (a SCENEKEY with cue 0) whose cues' existence is cached, -1 none;
+  // per cue number whether it was checked and whether it exists.
+  int32_t cuecachekey = -1;
+  uint8_t cuechecked[100] = {};
+  uint8_t cuefound[100] = {};
 };
 
 // The one console state of the process.

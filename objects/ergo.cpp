@@ -239,13 +239,36 @@ bool VORTHANE::writeergo(WRITESINK& sink) {
   return sink.print("\n");
 }
 
-void VORTHANE::readergofile(FILE* file) {
+void VORTHANE::readergofile(FILE* file, READDAMAGE* damage) {
   if (file == nullptr) return;
   // Lines are read whole, however long: a line the writer produced always reads back.
   char* line = nullptr;
   size_t capacity = 0;
-  while (getline(&line, &capacity, file) >= 0) parseergo(line);
+  int number = 0;
+  for (ssize_t n; (n = getline(&line, &capacity, file)) >= 0;) {
+    number++;
+    size_t length = static_cast<size_t>(n);
+    if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
+    if (!ergolineusable(line, length) && damage != nullptr && damage->lines++ == 0)
+      damage->first = number;
+    parseergo(line);
+  }
   free(line);
+}
+
+bool ergolineusable(const char* line, size_t length) {
+  if (line == nullptr || strlen(line) != length) return false;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  switch (line[0]) {
+    case '\0':
+    case '\r': return true;
+    case 'A':
+    case 'B': return digit(line[1]);
+    case 'W':
+    case 'P': return line[1] == ' ' || line[1] == '\0' || line[1] == '\r';
+    case 'S': return (line[1] == 'M' || line[1] == 'A' || line[1] == 'T') && digit(line[2]);
+    default: return false;
+  }
 }
 
 void VORTHANE::parseergo(const char* line) {

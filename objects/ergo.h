@@ -20,6 +20,7 @@
 // is held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -47,3 +48,9 @@ void storeergo(ERGORECORD& record);
 // of its type. The caller has checked the held strips (flashholds) and copied the record
 // under the console lock. Caller's thread; the setters take the console lock.
 void applyergo(const ERGORECORD& record);
+
+// Whether a line (its text of `length` bytes as read, without its line feed; a NUL inside
+// makes the text shorter) has one of the forms above: an empty line, an A or B record with
+// its number, a W or P line, an SM, SA or ST line with its number. The items are the
+// reader's to check.
+bool ergolineusable(const char* line, size_t length);

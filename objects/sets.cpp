@@ -1,7 +1,365 @@
-// The configuration sets and the file copies of the system pages are not part of the
-// program yet: a set change saves and loads nothing, a file copy copies nothing.
+// Configuration sets: the set change with its save and load of the set files, the file copy
+// and the file-time comparison; and the names and reports the scene files share.
+//
+// Nothing an operator stored is lost: every set file is written whole under a temporary
+// name that replaces the old file only once complete (plat::SAVEFILE), a file that cannot
+// be written is reported, and a set change whose save failed leaves the current set loaded.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/aobject.h"
+#include "core/objtype.h"
+#include "foundation/enginekinds.h"
+#include "foundation/sysutil.h"
+#include "foundation/trace.h"
+#include "objects/channels.h"
 #include "objects/consolestate.h"
+#include "objects/scenefiles.h"
+#include "objects/statetext.h"
+#include "platform/filefind.h"
+#include "platform/pathmap.h"
+#include "platform/savefile.h"
 
-bool CONSOLESTATE::copyfile(const char*, const char*) { return false; }
+namespace {
 
-void CONSOLESTATE::changeset(int) {}
+constexpr const char* STRIPIMAGE = "temp\\vfd.bmp";
+constexpr const char* DEFAULTIMAGE = "defimage.bmp";
+constexpr int ERROR_SAVE = 4;
+constexpr int ERROR_DAMAGED = 28;
+constexpr int ERGO_LEDS = 10;
+constexpr int ERGO_RECORDS = ERGORECORD_STRIPS + 10;
+constexpr int MEMORIES = 4;
+constexpr int STORED_TIMECODES = 15;
+
+// Writes a file whole through SAVEFILE: write(FILE*) gives false on a failed write. A file
+// that cannot be created, written or put in place is reported; the old one stays.
+template <class WRITE>
+bool savewhole(const std::string& name, WRITE write) {
+  const std::string path = plat::mappath(name);
+  plat::SAVEFILE file(path.c_str());
+  if (file.file() == nullptr) {
+    reportsavefailure(name, file.error());
+    return false;
+  }
+  errno = 0;
+  if (!write(file.file())) {
+    const int error = errno != 0 ? errno : EIO;
+    file.discard();
+    reportsavefailure(name, error);
+    return false;
+  }
+  if (!file.commit()) {
+    reportsavefailure(name, file.error());
+    return false;
+  }
+  return true;
+}
+
+// The first match of "Config\setNN*.ecf" (the file carries the set's name), "" when none.
+std::string ergofile(int set) {
+  std::string found;
+  const std::string pattern = setfilename(set, "*.ecf");
+  firstscenefile(pattern, &found);
+  return found.empty() ? std::string() : "Config\\" + found;
+}
+
+// Member `keyword`'s element j of an object, by the dictionary; null when it has none.
+AOBJECT* memberof(AOBJECT* object, const char* keyword, int j) {
+  if (object == nullptr) return nullptr;
+  const int type = findobjtype(object->type, keyword);
+  return type < 0 ? nullptr : object->member(objtype(type).slot, j);
+}
+
+}  // namespace
+
+bool writesetfiles(VORTHANE& core, int set, const std::string& ergo) {
+  makefolder("Config");
+  bool ok = true;
+  ok = savewhole(setfilename(set, ".gcf"), [&](FILE* f) { return core.writebase(f); }) && ok;
+  ok = savewhole(ergo, [&](FILE* f) { return core.writeergofile(f); }) && ok;
+  ok = savewhole(setfilename(set, ".mcf"), [&](FILE* f) { return core.writememories(f); }) && ok;
+  ok = savewhole(setfilename(set, ".xcf"), [&](FILE* f) {
+         TEXTSINK_SAVEFILE sink;
+         sink.stream = f;
+         const bool written = fputs("[SETTING]\n", f) >= 0 && core.dumpstate(sink, 512);
+         sink.stream = nullptr;  // the save file closes it
+         return written && ferror(f) == 0;
+       }) && ok;
+  ok = savewhole(setfilename(set, ".tcf"), [&](FILE* f) { return core.writetimecodes(f); }) &&
+       ok;
+  return ok;
+}
+
+namespace {
+
+// Saves the set's files; false when one of them could not be saved (the others are).
+bool saveset(CONSOLESTATE& cs, VORTHANE& core, int set) {
+  std::string ergo = ergofile(set);
+  if (ergo.empty()) ergo = setfilename(set, ".ecf");
+  bool ok = writesetfiles(core, set, ergo);
+  const std::string image = setfilename(set, ".bmp");
+  if (cs.isnewer(STRIPIMAGE, image.c_str()) && !cs.copyfile(STRIPIMAGE, image.c_str())) {
+    reportsavefailure(image, errno);
+    ok = false;
+  }
+  return ok;
+}
+
+// Reads a set file with one of the core's readers and reports its damage; false when the
+// file does not open.
+template <class READ>
+bool readsetfile(const std::string& name, READ read) {
+  FILE* f = openread(name);
+  if (f == nullptr) return false;
+  READDAMAGE damage;
+  read(f, &damage);
+  fclose(f);
+  reportdamage(name, damage);
+  return true;
+}
+
+void loadset(CONSOLESTATE& cs, VORTHANE& core, int set) {
+  // Groups.
+  if (FILE* f = openread(setfilename(set, ".gcf"))) {
+    core.readbase(f);
+    fclose(f);
+  } else {
+    SCOPEDLOCK lock(core.consolelock);
+    cs.parsegroups(nullptr);
+  }
+  // Set settings.
+  readstatefile(setfilename(set, ".xcf"));
+  // Mode memories.
+  {
+    SCOPEDLOCK console(core.consolelock);  // the console lock comes before the memory lock
+    SCOPEDLOCK lock(cs.memlock);
+    for (int n = 0; n < MEMORIES; n++) {
+      for (int s = 0; s < 2; s++) {
+        cs.modememories[s][n].removeall();
+        cs.memflags[s][n] = 0;
+        cs.memaux[s][n] = 0;
+      }
+    }
+  }
+  for (int n = 0; n < MEMORIES; n++) cs.refreshmemleds(n);
+  readsetfile(setfilename(set, ".mcf"), [&](FILE* f, READDAMAGE* d) { core.readmemories(f, d); });
+  // ERGO records and lamps.
+  {
+    SCOPEDLOCK lock(core.consolelock);
+    for (int i = 0; i < ERGO_RECORDS; i++) cs.chanrecs[i].used = 0;
+  }
+  constexpr int ergoled = typeofpath("MONLOWER/ERGO/LED");
+  for (int n = 0; n < ERGO_LEDS; n++) {
+    if (AOBJECT* led = core.getobject(ergoled, n)) led->change(0, SRC_UI);
+  }
+  // The console's plug-in slots (mix buses keep theirs).
+  for (int type : {typeofpath("MIX/CHAN"), typeofpath("AUX/CHAN"), typeofpath("MASTER/CHAN")}) {
+    const int channels = core.countobjects(type);
+    for (int i = 0; i < channels; i++) {
+      AOBJECT* channel = core.getobject(type, i);
+      for (AOBJECT* slot : {memberof(channel, "EQSLOT", 0), memberof(channel, "DYNSLOT", 0),
+                            memberof(channel, "DYNSLOT", 1)}) {
+        if (slot != nullptr) slot->change(0, SRC_UI);
+      }
+    }
+  }
+  const std::string ergo = ergofile(set);
+  if (!ergo.empty())
+    readsetfile(ergo, [&](FILE* f, READDAMAGE* d) { core.readergofile(f, d); });
+  cs.refreshleds();
+  // Stored time codes.
+  {
+    SCOPEDLOCK lock(core.consolelock);
+    for (int i = 0; i < STORED_TIMECODES; i++) {
+      if (i < 10)
+        cs.tcmemories[i] = -1;
+      else
+        cs.locatememories[i - 10] = -1;
+    }
+  }
+  readsetfile(setfilename(set, ".tcf"), [&](FILE* f, READDAMAGE* d) { core.readtimecodes(f, d); });
+  if (cs.scenemode != 0) {
+    cs.buildsceneindex(set);
+    cs.scrolllist();
+    cs.loadisolate();
+  }
+  // The strip image.
+  {
+    SCOPEDLOCK lock(cs.imagelock);
+    const std::string image = setfilename(set, ".bmp");
+    struct stat st;
+    const char* source = ::stat(plat::mappath(image).c_str(), &st) == 0 ? image.c_str() : DEFAULTIMAGE;
+    makefolder("temp");
+    if (!cs.copyfile(source, STRIPIMAGE)) trace("Copy fail %d %.256s %.256s", errno, source, STRIPIMAGE);
+  }
+  if (auto* picture = dynamic_cast<AOBJECT_CHANPIC*>(core.getobject(typeofpath("SELECT/CHNUM")))) {
+    {
+      SCOPEDLOCK lock(core.consolelock);
+      picture->reload = 1;
+    }
+    picture->refreshviews(SRC_UI, false);
+  }
+  if (cs.scenemode != 0) {
+    cs.digitcount = 0;
+    cs.loadedkey = 0;
+    cs.currentkey = 0;
+    core.showscenecode();
+    if (cs.storemode != 0 || cs.keypadmode != 3) {
+      cs.setstoremode(0);
+      cs.setkeypadmode(3);
+    }
+  }
+}
+
+}  // namespace
+
+// ---- Names and reports ----
+
+std::string setfilename(int set, const char* ext) {
+  char name[64];
+  snprintf(name, sizeof name, "Config\\set%02d%s", set + 1, ext);
+  return name;
+}
+
+bool makefolder(const std::string& name) {
+  const std::string path = plat::mappath(name);
+  if (path.empty()) return false;
+  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  return false;
+}
+
+FILE* openread(const std::string& name) {
+  const std::string path = plat::mappath(name);
+  return path.empty() ? nullptr : fopen(path.c_str(), "r");
+}
+
+void reportsavefailure(const std::string& name, int error) {
+  char text[600];
+  snprintf(text, sizeof text, "%.400s: %.120s (%d)", name.c_str(), strerror(error), error);
+  trace("Can't save %s", text);
+  if (thecore != nullptr) thecore->reporterror(ERROR_SAVE, text, 0);
+}
+
+void reportdamage(const std::string& name, const READDAMAGE& damage) {
+  if (damage.lines == 0) return;
+  char text[600];
+  snprintf(text, sizeof text, "%.400s line %d (%d unusable)", name.c_str(), damage.first,
+           damage.lines);
+  trace("Damaged file %s", text);
+  if (thecore != nullptr) thecore->reporterror(ERROR_DAMAGED, text, 0);
+}
+
+bool readstatefile(const std::string& name) {
+  FILE* f = openread(name);
+  if (f == nullptr || thecore == nullptr) {
+    if (f != nullptr) fclose(f);
+    return false;
+  }
+  READDAMAGE damage;
+  thecore->readsettings(f, &damage);
+  fclose(f);
+  reportdamage(name, damage);
+  return true;
+}
+
+// ---- CONSOLESTATE ----
+
+bool CONSOLESTATE::copyfile(const char* source, const char* destination) {
+  SCOPEDLOCK hold(imagelock);
+  const std::string from = plat::mappath(source != nullptr ? source : "");
+  const std::string to = plat::mappath(destination != nullptr ? destination : "");
+  auto failed = [&](int error) {
+    trace("File copy failed %d %.30s %.30s", error, source, destination);
+    errno = error;
+    return false;
+  };
+  const int in = from.empty() ? -1 : ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    const int error = from.empty() ? ENOENT : errno;
+    trace("Can't open for read %.256s %d", source, error);
+    return failed(error);
+  }
+  struct stat st;
+  if (::fstat(in, &st) != 0) {
+    const int error = errno;
+    ::close(in);
+    trace("Can't read %.256s %d", source, error);
+    return failed(error);
+  }
+  plat::SAVEFILE out(to.c_str());
+  if (out.file() == nullptr) {
+    ::close(in);
+    const int error = out.error() != 0 ? out.error() : ENOENT;
+    trace("Can't open for write %.256s %d", destination, error);
+    return failed(error);
+  }
+  std::vector<char> buffer(65536);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(in);
+      trace("Can't read %.256s %d", source, error);
+      return failed(error);
+    }
+    if (fwrite(buffer.data(), 1, static_cast<size_t>(n), out.file()) != static_cast<size_t>(n)) {
+      const int error = errno != 0 ? errno : EIO;
+      ::close(in);
+      trace("Can't write %.256s %d", source, error);
+      return failed(error);
+    }
+  }
+  ::close(in);
+  // The time is set once the data is out of the stream's buffer, so no later write moves it.
+  if (fflush(out.file()) != 0) {
+    const int error = errno != 0 ? errno : EIO;
+    trace("Can't write %.256s %d", source, error);
+    return failed(error);
+  }
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  futimens(fileno(out.file()), times);
+  if (!out.commit()) {
+    trace("Can't write %.256s %d", source, out.error());
+    return failed(out.error());
+  }
+  return true;
+}
+
+bool CONSOLESTATE::isnewer(const char* a, const char* b) {
+  SCOPEDLOCK hold(imagelock);
+  struct stat sa, sb;
+  const std::string pa = plat::mappath(a != nullptr ? a : "");
+  const std::string pb = plat::mappath(b != nullptr ? b : "");
+  if (pa.empty() || ::stat(pa.c_str(), &sa) != 0) return false;
+  if (pb.empty() || ::stat(pb.c_str(), &sb) != 0) return true;
+  if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec) return sa.st_mtim.tv_sec > sb.st_mtim.tv_sec;
+  return sa.st_mtim.tv_nsec > sb.st_mtim.tv_nsec;
+}
+
+void CONSOLESTATE::changeset(int set) {
+  VORTHANE* core = thecore;
+  if (core == nullptr) return;
+  SCOPEDLOCK hold(setlock);
+  if (set < 0) {
+    if (currentset >= 0) saveset(*this, *core, currentset);
+    return;
+  }
+  if (set != currentset) {
+    if (currentset >= 0 && !saveset(*this, *core, currentset)) {
+      trace("Set %d kept: its files could not all be saved", currentset + 1);
+      return;
+    }
+    currentset = set;
+    loadset(*this, *core, set);
+  }
+  writeprofileint("SETUP", "CURRENTSET", set);
+  core->corethreads.imagerequest.store(1, std::memory_order_release);
+  core->corethreads.imagesendevent.set();
+}

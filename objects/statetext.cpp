@@ -20,17 +20,14 @@
 #include "foundation/trace.h"
 #include "core/aobject.h"
 #include "objects/consolestate.h"
+#include "objects/ergo.h"
 #include "platform/ticks.h"
 
 // ---- State lines ----
 
 namespace {
 
-STATETEXTCLOCK statetextclock = nullptr;
-
-int64_t recallstart() {
-  return statetextclock != nullptr ? statetextclock() : plat::performancecounter();
-}
+int64_t recallstart() { return scenenow(); }
 
 bool validtype(int type) { return type >= 0 && type < OBJTYPE_COUNT; }
 bool numbered(int type) {
@@ -178,7 +175,6 @@ struct DUMPWALK {
 
 }  // namespace
 
-void setstatetextclock(STATETEXTCLOCK clock) { statetextclock = clock; }
 
 bool VORTHANE::dumpstate(TEXTSINK& sink, int mask) {
   if (hierarchyready == 0 || rootobject == nullptr || mask == 0) return true;
@@ -204,9 +200,15 @@ class LINEREADER {
     if (file == nullptr) return nullptr;
     const ssize_t n = getline(&buffer, &size, file);
     if (n < 0) return nullptr;
-    if (n > 0 && buffer[n - 1] == '\n') buffer[n - 1] = '\0';
+    length = static_cast<size_t>(n);
+    if (n > 0 && buffer[n - 1] == '\n') buffer[--length] = '\0';
+    number++;
     return buffer;
   }
+  // The last line's length as read (a NUL byte inside makes it longer than its text) and
+  // its number in the file (from 1).
+  size_t length = 0;
+  int number = 0;
 
  private:
   FILE* file;
@@ -246,6 +248,49 @@ constexpr CHANNELSECTION RECALLSECTIONS[] = {{0, typeofpath("MIX/CHAN")},
                                              {2, typeofpath("AUX/CHAN")},
                                              {3, typeofpath("MASTER/CHAN")}};
 
+// A line's text without a carriage return and blanks at its end is empty.
+bool blankline(const char* line) {
+  for (const char* p = line; *p; p++)
+    if (*p != '\r' && *p != ' ' && *p != '\t') return false;
+  return true;
+}
+
+// Whether a value line can be read: no NUL byte inside, a path of printable characters
+// before the first "=", and after it items separated by "," that are each an optional '@'
+// and then nothing or a number (blanks and a carriage return may follow it). A path the
+// console has no object for is still a usable line.
+bool usableline(const char* line, size_t length) {
+  if (strlen(line) != length) return false;
+  const char* equals = strchr(line, '=');
+  if (equals == nullptr || equals == line) return false;
+  for (const char* p = line; p < equals; p++) {
+    if (static_cast<unsigned char>(*p) < 0x20 || static_cast<unsigned char>(*p) > 0x7e)
+      return false;
+  }
+  for (const char* v = equals + 1;;) {
+    if (*v == '@') v++;
+    const char* comma = strchr(v, ',');
+    const char* end = comma != nullptr ? comma : v + strlen(v);
+    const char* p = v;
+    while (p < end && (*p == ' ' || *p == '\t')) p++;
+    if (p < end && *p != '\r') {
+      char* stop = nullptr;
+      strtod(p, &stop);
+      if (stop == p) return false;
+      p = stop;
+    }
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) p++;
+    if (p != end) return false;
+    if (comma == nullptr) return true;
+    v = comma + 1;
+  }
+}
+
+void notedamage(READDAMAGE* damage, int line) {
+  if (damage == nullptr) return;
+  if (damage->lines++ == 0) damage->first = line;
+}
+
 int32_t valueunderlock(VORTHANE& core, AOBJECT* object) {
   SCOPEDLOCK lock(core.consolelock);
   return object->getvalue();
@@ -277,7 +322,7 @@ void VORTHANE::preparerecall(int channeltype, int dicttype) {
   }
 }
 
-bool VORTHANE::readsettings(FILE* file) {
+bool VORTHANE::readsettings(FILE* file, READDAMAGE* damage) {
   const int64_t start = recallstart();
   {
     // The masks change under the console lock: an engine line setting a recall enable on
@@ -299,6 +344,8 @@ bool VORTHANE::readsettings(FILE* file) {
     if (line[0] == '$') continue;
     if (line[0] == '[') {
       section = sectionof(line + 1);
+      if (section == SECTION_UNKNOWN || strlen(line) != reader.length)
+        notedamage(damage, reader.number);
       if (section == SECTION_ERGO) {
         {
           SCOPEDLOCK lock(consolelock);
@@ -308,6 +355,13 @@ bool VORTHANE::readsettings(FILE* file) {
           if (AOBJECT* led = getobject(ergoledtype, n)) led->change(0, SRC_UI);
         }
       }
+      continue;
+    }
+    if (section == SECTION_ERGO) {
+      if (!ergolineusable(line, reader.length)) notedamage(damage, reader.number);
+    } else if (section != SECTION_UNKNOWN && !usableline(line, reader.length) &&
+               !(blankline(line) && strlen(line) == reader.length)) {
+      notedamage(damage, reader.number);
       continue;
     }
     switch (section) {
@@ -373,18 +427,25 @@ bool VORTHANE::writememories(FILE* file) {
   return ok;
 }
 
-void VORTHANE::readmemories(FILE* file) {
+void VORTHANE::readmemories(FILE* file, READDAMAGE* damage) {
   LINEREADER reader(file);
   {
     SCOPEDLOCK console(consolelock);  // the console lock comes before the memory lock
   SCOPEDLOCK lock(consolestate.memlock);
     for (char* line = reader.next(); line != nullptr; line = reader.next()) {
       const int set = line[0] == 'D' ? 0 : line[0] == 'S' ? 1 : -1;
-      if (set < 0 || line[1] < '0' || line[1] >= '0' + MEMORIES || line[2] != '=') continue;
+      if (set < 0 || line[1] < '0' || line[1] >= '0' + MEMORIES || line[2] != '=' ||
+          strlen(line) != reader.length) {
+        if (!blankline(line) || strlen(line) != reader.length) notedamage(damage, reader.number);
+        continue;
+      }
       const int n = line[1] - '0';
       char* key = line + 3;
       char* comma = strchr(key, ',');
-      if (comma == nullptr) continue;
+      if (comma == nullptr) {
+        notedamage(damage, reader.number);
+        continue;
+      }
       *comma = '\0';
       const long value = strtol(comma + 1, nullptr, 10);
       const int32_t v = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN
@@ -446,18 +507,26 @@ bool VORTHANE::writetimecodes(FILE* file) {
   return ok && ferror(file) == 0;
 }
 
-void VORTHANE::readtimecodes(FILE* file) {
+void VORTHANE::readtimecodes(FILE* file, READDAMAGE* damage) {
   LINEREADER reader(file);
   for (char* line = reader.next(); line != nullptr; line = reader.next()) {
+    const bool whole = strlen(line) == reader.length;
+    if (whole && blankline(line)) continue;
     char* end = nullptr;
     errno = 0;
     const long index = strtol(line, &end, 10);
-    if (end == line || errno != 0 || index < 0 || index >= TIMECODES) continue;
+    if (!whole || end == line || errno != 0 || index < 0 || index >= TIMECODES) {
+      notedamage(damage, reader.number);
+      continue;
+    }
     char* hex = end;
     while (*hex == ' ' || *hex == '\t') hex++;
     char* hexend = nullptr;
     const unsigned long code = strtoul(hex, &hexend, 16);
-    if (hexend == hex) continue;
+    if (hexend == hex) {
+      notedamage(damage, reader.number);
+      continue;
+    }
     SCOPEDLOCK lock(consolelock);
     storedtimecode(static_cast<int>(index)) = static_cast<int32_t>(static_cast<uint32_t>(code));
   }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/corethreads.h"
 #include "foundation/trace.h"
 #include "platform/savefile.h"
 
@@ -143,7 +144,8 @@ class TEXTSINK_SAVEFILE : public TEXTSINK {
   FILE* stream = nullptr;
 };
 
-// The clock the settings reader takes the start of a recall from (counter ticks);
+// The clock the settings reader takes the start of a recall from (counter ticks): the
+// scene clock of the core, which "Scene Cross Fade" reads too (core/corethreads.h);
 // plat::performancecounter unless a test installs its own. Set before any reader runs.
-using STATETEXTCLOCK = int64_t (*)();
-void setstatetextclock(STATETEXTCLOCK clock);
+using STATETEXTCLOCK = SCENECLOCK;
+inline void setstatetextclock(STATETEXTCLOCK clock) { setsceneclock(clock); }

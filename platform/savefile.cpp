@@ -12,6 +12,7 @@ namespace plat {
 namespace {
 
 std::atomic<unsigned> nextsuffix{0};
+std::atomic<bool> syncing{true};
 
 }  // namespace
 
@@ -22,11 +23,13 @@ SAVEFILE::SAVEFILE(const char* path, SAVEMODE savemode)
               std::to_string(nextsuffix.fetch_add(1, std::memory_order_relaxed));
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
+    failure = errno;
     temporary.clear();
     return;
   }
   stream = fdopen(fd, "w");
   if (stream == nullptr) {
+    failure = errno;
     ::close(fd);
     unlink(temporary.c_str());
     temporary.clear();
@@ -36,20 +39,30 @@ SAVEFILE::SAVEFILE(const char* path, SAVEMODE savemode)
 SAVEFILE::~SAVEFILE() { discard(); }
 
 bool SAVEFILE::commit() {
-  if (stream == nullptr) return false;
+  if (stream == nullptr) {
+    if (failure == 0) failure = EBADF;
+    return false;
+  }
+  errno = 0;
   bool ok = fflush(stream) == 0 && ferror(stream) == 0;
-  ok = ok && fsync(fileno(stream)) == 0;
+  const bool sync = syncing.load(std::memory_order_relaxed);
+  ok = ok && (!sync || fsync(fileno(stream)) == 0);
+  if (!ok) failure = errno != 0 ? errno : EIO;
   const bool closed = fclose(stream) == 0;
+  if (ok && !closed) failure = errno != 0 ? errno : EIO;
   stream = nullptr;
-  ok = ok && closed && movetotarget();
+  if (ok && closed && !movetotarget()) failure = errno != 0 ? errno : EIO;
+  ok = ok && closed && failure == 0;
   if (!ok) {
     discard();
     return false;
   }
   temporary.clear();
-  syncfolder();
+  if (sync) syncfolder();
   return true;
 }
+
+void setsavesync(bool on) { syncing.store(on, std::memory_order_relaxed); }
 
 void SAVEFILE::discard() {
   if (stream != nullptr) {

@@ -37,6 +37,9 @@ class SAVEFILE {
   bool commit();
   // Abandons the temporary: closed and removed; the target is left as it was.
   void discard();
+  // The system error (errno) of the step that failed: the creation or the commit; 0 while
+  // none failed (a commit that failed on a pending write error without one gives EIO).
+  int error() const { return failure; }
 
  private:
   bool movetotarget() const;
@@ -46,6 +49,11 @@ class SAVEFILE {
   std::string temporary;
   SAVEMODE mode;
   FILE* stream = nullptr;
+  int failure = 0;
 };
+
+// Whether commit syncs the data and the folder to the disk (on from the start). Only a
+// benchmark that measures the writing itself turns it off. Any thread.
+void setsavesync(bool on);
 
 }  // namespace plat

@@ -2,7 +2,8 @@
 // mode-memory file, a time-code file and a group file, in turn (read from memory), on one
 // small console built once per process and put back as it was after every input: no reader
 // may crash, read or write out of bounds, or hang, whatever the lines hold (long lines, bad
-// paths, huge indices and values, stray sections).
+// paths, huge indices and values, stray sections), and the settings reader's count of
+// unusable lines names a line of the input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +74,13 @@ FILE* asfile(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VORTHANE& c = console();
   FILE* f = asfile(data, size);
-  c.readsettings(f);
+  // The damage count names a line of the input when it counts one.
+  READDAMAGE damage;
+  c.readsettings(f, &damage);
+  size_t lines = 1;
+  for (size_t i = 0; i < size; i++) lines += data[i] == '\n';
+  if (damage.lines < 0 || (damage.lines > 0 && (damage.first < 1 || size_t(damage.first) > lines)))
+    abort();
   rewind(f);
   c.readmemories(f);
   rewind(f);

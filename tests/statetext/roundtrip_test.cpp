@@ -20,11 +20,15 @@ fs::path demofolder() {
 
 // The demo console with a type on its channels (so that their [ACRONYM] state is enabled
 // for recall by every recall start), recall enables of type 1, a scene record on every
-// channel (a recall enables only channels that have one) and a [SETTING] array.
+// channel (a recall enables only channels that have one); its [SETTING] array is the
+// demo's own (MONORV/SCROLL).
 void writeconsole(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(demofolder())) {
     std::string text = readtext(entry.path());
     if (entry.path().filename() == "korvoc01.xmc") {
+      // Every channel section of type 2 (the demo gives its ordinary channels type 3).
+      text = std::regex_replace(text, std::regex("SECTION CHAN \\( count=NCHAN type=3 \\)"),
+                                "SECTION CHAN ( count=NCHAN )");
       text = std::regex_replace(text, std::regex("SECTION CHAN \\( count="),
                                 "SECTION CHAN ( type=2 count=");
       text = std::regex_replace(text, std::regex("SECTION SCENE \\{"),
@@ -37,9 +41,6 @@ void writeconsole(const fs::path& folder) {
       // recalled one after another are no longer independent: the round trip leaves the
       // inputs out.
       text = std::regex_replace(text, std::regex("  SECTION INPUT \\{[^}]*\\}\n  \\}\n"), "");
-      text = std::regex_replace(text, std::regex("  SECTION PANEL \\{"),
-                                "  SECTION MONORV {\n    OBJECT SCROLL ( count=3 range=1000 )\n  }\n"
-                                "  SECTION PANEL {");
     }
     std::ofstream(folder / entry.path().filename()) << text;
   }

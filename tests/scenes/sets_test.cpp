@@ -1,0 +1,211 @@
+// Configuration sets: the set change's save and load of the set files, the file copy and the
+// file-time comparison.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
+
+#include <functional>
+
+#include "foundation/sysutil.h"
+#include "platform/registry.h"
+#include "tests/scenes/scenefixture.h"
+
+namespace {
+
+class SETS : public SCENETEST {
+ protected:
+  fs::path config(const char* name) { return folders->work / "Config" / name; }
+  // The profile's SETUP/CURRENTSET, -1 when it is not there.
+  int profileset() {
+    plat::REGKEY key;
+    uint32_t v = 0;
+    if (!key.open("Software\\Korvo AV Tesk\\tesk_thu\\SETUP") || !key.getdword("CURRENTSET", v))
+      return -1;
+    return static_cast<int>(v);
+  }
+  void settime(const fs::path& p, time_t seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
+  }
+};
+
+TEST_F(SETS, TheSetChangeCases) {
+  struct CASE {
+    const char* what;
+    std::function<void()> run;
+  };
+  const CASE cases[] = {
+      {"saving only before any set was loaded writes nothing and leaves the profile",
+       [&] {
+         cs.changeset(-1);
+         EXPECT_FALSE(fs::exists(folders->work / "Config"));
+         EXPECT_EQ(profileset(), -1);
+       }},
+      {"loading the current set again saves and loads nothing but writes the profile and "
+       "wakes the image sender",
+       [&] {
+         cs.changeset(2);
+         fs::remove_all(folders->work / "Config");
+         core->corethreads.imagerequest.store(0);
+         writeprofileint("SETUP", "CURRENTSET", 7);
+         cs.changeset(2);
+         EXPECT_FALSE(fs::exists(folders->work / "Config"));
+         EXPECT_EQ(profileset(), 2);
+         EXPECT_EQ(core->corethreads.imagerequest.load(), 1);
+       }},
+      {"a named set keeps its ERGO file name; a set without one gets the plain name",
+       [&] {
+         writetext(config("set03 Live show.ecf"), "");
+         cs.changeset(2);
+         cs.changeset(0);
+         EXPECT_TRUE(fs::exists(config("set03 Live show.ecf")));
+         EXPECT_FALSE(fs::exists(config("set03.ecf")));
+         cs.changeset(1);
+         EXPECT_TRUE(fs::exists(config("set01.ecf")));
+       }},
+      {"a set without its strip image gets the default image",
+       [&] {
+         writetext(folders->work / "defimage.bmp", "default picture");
+         cs.changeset(4);
+         EXPECT_EQ(readtext(folders->work / "temp" / "vfd.bmp"), "default picture");
+       }},
+      {"a set without its time-code file has all 15 stored time codes empty",
+       [&] {
+         cs.changeset(3);
+         for (int32_t& t : cs.tcmemories) t = 0x01020304;
+         for (int32_t& t : cs.locatememories) t = 0x05060708;
+         cs.changeset(5);  // set 4 is saved with the codes; set 6 has none
+         for (int32_t t : cs.tcmemories) EXPECT_EQ(t, -1);
+         for (int32_t t : cs.locatememories) EXPECT_EQ(t, -1);
+         cs.changeset(3);
+         EXPECT_EQ(cs.tcmemories[9], 0x01020304);
+         EXPECT_EQ(cs.locatememories[4], 0x05060708);
+       }},
+      {"the strip image is saved only when the working one is newer",
+       [&] {
+         cs.changeset(0);
+         writetext(folders->work / "temp" / "vfd.bmp", "new picture");
+         writetext(config("set01.bmp"), "stored picture");
+         settime(folders->work / "temp" / "vfd.bmp", 1000000);
+         settime(config("set01.bmp"), 2000000);
+         cs.changeset(-1);
+         EXPECT_EQ(readtext(config("set01.bmp")), "stored picture");
+         settime(folders->work / "temp" / "vfd.bmp", 3000000);
+         cs.changeset(-1);
+         EXPECT_EQ(readtext(config("set01.bmp")), "new picture");
+         EXPECT_FALSE(cs.isnewer("temp\\vfd.bmp", "Config\\set01.bmp"));  // time kept
+       }},
+      {"a copy of any length is whole and keeps the source's time",
+       [&] {
+         std::string big(100000, 'x');
+         big[99999] = 'y';
+         writetext(folders->work / "big.bin", big);
+         settime(folders->work / "big.bin", 1234567);
+         EXPECT_TRUE(cs.copyfile("BIG.bin", "temp2.bin"));
+         EXPECT_EQ(readtext(folders->work / "temp2.bin"), big);
+         EXPECT_FALSE(cs.isnewer("big.bin", "temp2.bin"));
+         EXPECT_FALSE(cs.isnewer("temp2.bin", "big.bin"));
+         EXPECT_TRUE(cs.isnewer("big.bin", "missing.bin"));
+         EXPECT_FALSE(cs.isnewer("missing.bin", "big.bin"));
+         EXPECT_FALSE(cs.copyfile("missing.bin", "temp2.bin"));
+         EXPECT_EQ(readtext(folders->work / "temp2.bin"), big);  // untouched
+       }},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    cs.currentset = -1;
+    fs::remove_all(folders->work / "Config");
+    fs::remove_all(folders->work / "temp");
+    c.run();
+  }
+}
+
+class LINES : public TEXTSINK {
+ public:
+  bool flush() override {
+    text += buffer;
+    text += '\n';
+    clear();
+    return true;
+  }
+  std::string text;
+};
+
+TEST_F(SETS, ASetRoundTripsOnTheDemoConsole) {
+  cs.changeset(0);
+  int n = 0;
+  setsettings(*core, core->rootobject, 1, n);
+  ASSERT_GT(n, 0);
+  for (int i = 0; i < 10; i++) cs.tcmemories[i] = 0x100 + i;
+  {
+    SCOPEDLOCK lock(cs.memlock);
+    cs.modememories[1][2][ASTRING("Mc3O")] = 1;
+  }
+  LINES before;
+  ASSERT_TRUE(core->dumpstate(before, 0x200));
+  cs.changeset(1);
+  n = 0;
+  setsettings(*core, core->rootobject, 7, n);
+  cs.changeset(0);
+  LINES after;
+  ASSERT_TRUE(core->dumpstate(after, 0x200));
+  EXPECT_EQ(after.text, before.text);
+  EXPECT_EQ(cs.tcmemories[7], 0x107);
+  EXPECT_EQ(cs.modememories[1][2].getcount(), 1);
+  EXPECT_TRUE(errors(4).empty());
+  EXPECT_TRUE(errors(28).empty());
+}
+
+TEST_F(SETS, DamagedLinesAreReportedAndTheRestApplied) {
+  AOBJECT* a = object("MIX/CHAN/SCENE/FADING", 0);
+  AOBJECT* b = object("MIX/CHAN/SCENE/FADING", 1);
+  char pa[256], pb[256];
+  core->pathname(pa, sizeof pa, a);
+  core->pathname(pb, sizeof pb, b);
+  // A setting file with a good line, garbage, a path this console lacks and a good line.
+  writetext(folders->work / "Config" / "set02.xcf",
+            std::string("[SETTING]\n") + pa + "=1\n\x01\x7f garbage\nQzz9=4\n" + pb + "=x\n" +
+                pb + "=1\n");
+  cs.changeset(1);
+  EXPECT_EQ(value(a), 1);
+  EXPECT_EQ(value(b), 1);
+  const std::vector<std::string> damaged = errors(28);
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(damaged[0], "Config\\set02.xcf line 3 (2 unusable)");
+  EXPECT_EQ(cs.currentset, 1);
+}
+
+// A save that runs out of room (a file-size limit in a child process) keeps every old file
+// whole, reports error 4 and leaves the current set loaded.
+TEST_F(SETS, AFullDiskKeepsTheOldFilesAndTheSet) {
+  cs.changeset(0);
+  int n = 0;
+  setsettings(*core, core->rootobject, 1, n);
+  cs.changeset(-1);
+  const std::string oldxcf = readtext(config("set01.xcf"));
+  const std::string oldgcf = readtext(config("set01.gcf"));
+  ASSERT_GT(oldxcf.size(), 16u);
+  setsettings(*core, core->rootobject, 5, n);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {16, 16};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    cs.changeset(1);
+    const bool reported = !errors(4).empty();
+    _exit(cs.currentset == 0 && reported ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the set was switched or no error 4 was reported";
+  EXPECT_EQ(readtext(config("set01.xcf")), oldxcf);
+  EXPECT_EQ(readtext(config("set01.gcf")), oldgcf);
+  for (const auto& e : fs::directory_iterator(folders->work / "Config"))
+    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+}  // namespace
