@@ -266,6 +266,7 @@ bool VORDLG_IMPL::initialise() {
   instancenumber = switches.instancenumber;
   forcedversion = switches.forcedversion;
   developertest = switches.developertest;
+  setviewdevelopertest(developertest);
   showerrors = switches.showerrors;
   // 4. Program version.
   const char* version = productversion(setup.programpath.c_str());
