@@ -296,6 +296,7 @@ TEST_F(DrawnControls, SliderFollowsTheMouseOnlyWithMAndItsMaximumAtTheTopEnd) {
   ASSERT_EQ(sliders.size(), 2u);
   // Background colours at the corners: B, and the second colour of F:x~y.
   EXPECT_EQ(rgb(render(sliders[0]).pixel(0, 0)), 0x203040u);
+  render(sliders[0]).save(QString::fromStdString(::testing::TempDir() + "slider.png"));
   EXPECT_EQ(rgb(render(sliders[0]).pixel(29, 199)), 0x203040u);
   EXPECT_EQ(rgb(render(sliders[1]).pixel(29, 0)), 0x304050u);
   // Without M a click changes nothing.
@@ -339,6 +340,7 @@ TEST_F(DrawnControls, KnobNeedleAndDrags) {
   EXPECT_TRUE(near(knob->picture, left.x(), left.y(), 0xff00ff00)) << left.x() << "," << left.y();
   EXPECT_FALSE(near(knob->picture, right.x(), right.y(), 0xff00ff00));
   EXPECT_EQ(rgb(knob->picture.pixel(30, 10)), 0x000080u);  // the navy disc
+  render(knob).save(QString::fromStdString(::testing::TempDir() + "knob.png"));
   solo->value = 99;
   knob->setdrawnvalue(99);
   EXPECT_TRUE(near(knob->picture, right.x(), right.y(), 0xff00ff00));
@@ -425,6 +427,7 @@ TEST_F(DrawnControls, SegmentMeterLevelsPeakAndOverload) {
   EXPECT_EQ(rgb(vu->picture.pixel(10, 4)), 0x101010u);
   // What the screen shows is the picture.
   EXPECT_EQ(rgb(render(vu).pixel(10, 290 - 10 * 12 + 4)), 0xff0000u);
+  render(vu).save(QString::fromStdString(::testing::TempDir() + "meter.png"));
 }
 
 TEST_F(DrawnControls, MeterUpdatesEqualFullPaintsAtEveryTurn) {
@@ -524,6 +527,7 @@ TEST_F(DrawnControls, EqDialBarMarkerAndSteps) {
   dial->setdrawnvalue(30);
   EXPECT_EQ(colour(centre(0, 8, 9)), 0xffff00u);
   EXPECT_EQ(colour(centre(0, 0, 7)), 0x000080u);
+  dial->picture.save(QString::fromStdString(::testing::TempDir() + "eqdial.png"));
   // 0 and range - 1: full bars, red and green.
   gain->value = 0;
   dial->setdrawnvalue(0);
@@ -728,6 +732,7 @@ TEST_F(DrawnControls, DynamicsCurves) {
   core.dynunits[0] = DYNGRAPHUNIT{-20, 0, 0, 4, 1};
   g->paintall();
   const QImage comp = g->picture.copy();
+  comp.save(QString::fromStdString(::testing::TempDir() + "dyngraph.png"));
   EXPECT_TRUE(near(comp, 80, 120, 0xff00ff00));   // w at (-60, -60)
   EXPECT_TRUE(near(comp, 20, 180, 0xff00ff00));   // w at (-90, -90)
   EXPECT_TRUE(near(comp, 180, 35, 0xffff0000));   // r at (-10, -17.5)
@@ -849,6 +854,7 @@ TEST_F(Panner, DotAndMarkerRepairEachOther) {
   EXPECT_EQ(at(cartesian, 99, 99), 0xff00ffu);
   EXPECT_EQ(at(cartesian, 99, 95), rgb(framecolour(0, 2)));  // the keyed top row
   EXPECT_EQ(at(cartesian, 2, 2), 0xffffffu);
+  cartesian->picture.save(QString::fromStdString(::testing::TempDir() + "panner.png"));
   // The dot walks over the marker and away; each update equals a full paint.
   for (int v : {40, 90, 96, 100, 104, 110, 160, 100}) {
     SCOPED_TRACE(v);
