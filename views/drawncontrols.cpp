@@ -89,15 +89,22 @@ bool DRAWNCONTROL::fitpicture() {
   return true;
 }
 
+void DRAWNCONTROL::redraw() {
+  // A drawing made before the binding was there (the factory sizes the control first)
+  // lacks its colours and style: the first paint with the binding draws again.
+  unbound = binding() == nullptr;
+  drawall();
+}
+
 void DRAWNCONTROL::paintall() {
   fitpicture();
-  drawall();
+  redraw();
 }
 
 void DRAWNCONTROL::setdrawnvalue(int32_t v) {
   value = v;
-  if (fitpicture()) {
-    drawall();
+  if (fitpicture() || unbound) {
+    redraw();
   } else {
     drawchanges();
   }
@@ -105,14 +112,14 @@ void DRAWNCONTROL::setdrawnvalue(int32_t v) {
 }
 
 void DRAWNCONTROL::paintEvent(QPaintEvent*) {
-  if (fitpicture()) drawall();
+  if (fitpicture() || (unbound && binding() != nullptr)) redraw();
   QPainter p(this);
   p.drawImage(0, 0, picture);
 }
 
 void DRAWNCONTROL::resizeEvent(QResizeEvent* e) {
   VIEWCONTROL::resizeEvent(e);
-  if (fitpicture()) drawall();
+  if (fitpicture()) redraw();
 }
 
 // ---- ASLIDER ----

@@ -47,6 +47,9 @@ class DRAWNCONTROL : public VIEWCONTROL {
   virtual void drawchanges() { drawall(); }
   // True when the picture had to be made or resized (then a full paint follows).
   bool fitpicture();
+  // The full drawing, noting whether the binding was there for it.
+  void redraw();
+  bool unbound = true;  // the picture was drawn without the binding
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   const SUBOBJECT_VIEW* binding() const;
