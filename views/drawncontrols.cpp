@@ -30,8 +30,6 @@ constexpr QRgb WHITE = 0xffffffff;
 
 }  // namespace
 
-// The member of the parent of o with the keyword (element 0); null when o has no parent or
-// the parent no such member.
 AOBJECT* siblingof(AOBJECT* o, const char* keyword) {
   if (o == nullptr || o->parent == nullptr) return nullptr;
   const int type = findobjtype(o->parent->type, keyword);
@@ -39,8 +37,6 @@ AOBJECT* siblingof(AOBJECT* o, const char* keyword) {
   return o->parent->member(objtype(type).slot, 0);
 }
 
-// The FREQUENCY sibling of an EQ band's GAIN (work strip, mix or bus channel); null for any
-// other object.
 AOBJECT* eqfrequencyof(AOBJECT* gain) {
   static constexpr int gains[] = {typeofpath("WORK/CHAN/EQBAND/GAIN"),
                                   typeofpath("MIX/CHAN/EQBAND/GAIN"),
@@ -290,11 +286,11 @@ void KNOB::mouseMoveEvent(QMouseEvent* e) {
   const double factor = kb ? kb->knobfactor : b ? b->factor : 0.0;
   const int dx = e->position().toPoint().x() - pressx;
   const int hw = width() / 2;
-  if (dragmode == 1) {
-    if (AOBJECT* o = bound()) o->operate(knobdrag(dx, hw, o->range, factor, sweep, pressvalue), SRC_UI);
-  } else if (AOBJECT* f = partner()) {
-    f->operate(knobdrag(dx, hw, f->range, factor, 0.0, pressvalue), SRC_UI);
-  }
+  // An object of one value (or none) has nothing to turn to.
+  AOBJECT* target = dragmode == 1 ? bound() : partner();
+  if (target == nullptr || target->range <= 1) return;
+  target->operate(knobdrag(dx, hw, target->range, factor, dragmode == 1 ? sweep : 0.0, pressvalue),
+                  SRC_UI);
 }
 
 void KNOB::mouseReleaseEvent(QMouseEvent* e) {

@@ -29,6 +29,12 @@ class SUBOBJECT_VIEW;
 // letter is 'B' presses its object on a touch.
 constexpr int EQGRAPH_DEVTEST = 140;
 
+// The member of the object's parent with the keyword (element 0); null without one.
+AOBJECT* siblingof(AOBJECT* o, const char* keyword);
+// The FREQUENCY sibling of an EQ band's GAIN (work strip, mix or bus channel): the partner of
+// a knob and the frequency of an EQ dial; null for any other object.
+AOBJECT* eqfrequencyof(AOBJECT* gain);
+
 // A control that keeps its drawing in a picture of the control's size.
 class DRAWNCONTROL : public VIEWCONTROL {
  public:

@@ -23,8 +23,6 @@
 #include "views/drawncontrols.h"
 #include "views/textcontrols.h"
 
-AOBJECT* siblingof(AOBJECT* o, const char* keyword);
-
 namespace {
 
 int developertest = 0;
