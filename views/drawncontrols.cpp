@@ -569,7 +569,8 @@ void EQDISPLAY::buildgeometry() {
       minus[i + 1][j] = QPoint(static_cast<int>(cx - ox - 0.5), static_cast<int>(cy - oy - 0.5));
     }
   }
-  geometryready = true;
+  // The start angle is the binding's: a ring made before the binding is made again.
+  geometryready = b != nullptr;
 }
 
 void EQDISPLAY::drawall() {

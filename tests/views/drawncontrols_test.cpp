@@ -93,7 +93,7 @@ VIEW ( name=graphs id=none class=CHILDW x=0 y=0 w=1400 h=900 ) {
     SECTION CHAN {
       SECTION EQBAND {
         OBJECT GAIN {
-          WIDGET ( class=EQ x=30 y=0 w=120 h=120 factor=4 offset=0 p1=13 p2=0 )
+          WIDGET ( class=EQ x=30 y=0 w=120 h=120 factor=4 offset=30 p1=13 p2=0 )
           WIDGET ( class=KNOB x=30 y=130 w=40 h=40 )
         }
         OBJECT FREQUENCY {
@@ -527,6 +527,9 @@ TEST_F(DrawnControls, EqDialBarMarkerAndSteps) {
   dial->setdrawnvalue(30);
   EXPECT_EQ(colour(centre(0, 8, 9)), 0xffff00u);
   EXPECT_EQ(colour(centre(0, 0, 7)), 0x000080u);
+  // Position 0 lies at the start angle (30 degrees above the right).
+  EXPECT_NEAR(centre(0, 8, 9).x(), 60 + 0.88 * 60 * std::cos(M_PI / 6), 2);
+  EXPECT_NEAR(centre(0, 8, 9).y(), 60 - 0.88 * 60 * std::sin(M_PI / 6), 2);
   dial->picture.save(QString::fromStdString(::testing::TempDir() + "eqdial.png"));
   // 0 and range - 1: full bars, red and green.
   gain->value = 0;
