@@ -339,40 +339,56 @@ const METERSIBLINGS* siblingsof(const AOBJECT* o) {
 }
 
 // A SELECT/FIELD/DIVERGE or SUB bar shows only for field types 3 and 4.
-bool fieldbarhidden(AOBJECT* o) {
-  static constexpr int diverge = typeofpath("SELECT/FIELD/DIVERGE");
-  static constexpr int sub = typeofpath("SELECT/FIELD/SUB");
-  if (o == nullptr || (o->type != diverge && o->type != sub)) return false;
-  AOBJECT* type = siblingof(o, "TYPE");
+bool fieldtypehides(AOBJECT* type) {
   const int32_t t = type ? type->getvalue() : 0;
   return t != 3 && t != 4;
 }
 
 }  // namespace
 
-VUMETER::STATE VUMETER::state() const {
-  STATE s;
+void VUMETER::link() {
   const SUBOBJECT_VIEW* bind = binding();
   AOBJECT* o = bound();
-  const char* format = bind && bind->item ? bind->item->text(ATTR_FORMAT) : nullptr;
-  if ((format == nullptr || !*format) && bind) format = bind->format;
-  s.format = meterformat(format);
+  if (bind == nullptr || o == nullptr) return;
+  // The tree is complete once a binding exists: what the meter reads is found once.
+  linked = true;
+  const char* format = bind->item ? bind->item->text(ATTR_FORMAT) : nullptr;
+  if (format == nullptr || !*format) format = bind->format;
+  look.format = meterformat(format);
+  const auto* vb = dynamic_cast<const SUBOBJECT_VIEW_VU*>(bind);
+  look.g = vb ? vb->p1 : 10;
+  look.meter = o->ismeter() ? dynamic_cast<AOBJECT_METER*>(o) : nullptr;
+  if (const METERSIBLINGS* sib = siblingsof(o)) {
+    look.peak = siblingof(o, sib->peak);
+    look.overload = sib->overload ? siblingof(o, sib->overload) : nullptr;
+  }
+  if (look.format.first == 'G' && o->parent != nullptr && thecore != nullptr) {
+    static constexpr int dynon = typeofpath("SELECT/DYN/ON");
+    look.dynon = thecore->getobject(dynon, o->parent->index);
+  }
+  static constexpr int diverge = typeofpath("SELECT/FIELD/DIVERGE");
+  static constexpr int sub = typeofpath("SELECT/FIELD/SUB");
+  if (o->type == diverge || o->type == sub) {
+    look.fieldbar = true;
+    look.fieldtype = siblingof(o, "TYPE");
+  }
+}
+
+VUMETER::STATE VUMETER::state() {
+  STATE s;
+  if (!linked) link();
+  AOBJECT* o = bound();
+  s.format = look.format;
   s.v = o ? o->getvalue() : value;
   s.range = o ? o->range : 1;
-  if (s.format.first == 'G' && o != nullptr && o->parent != nullptr && thecore != nullptr) {
-    static constexpr int dynon = typeofpath("SELECT/DYN/ON");
-    if (AOBJECT* on = thecore->getobject(dynon, o->parent->index)) s.dim = on->getvalue() == 0;
-  }
+  if (look.dynon != nullptr) s.dim = look.dynon->getvalue() == 0;
   s.fore = s.dim ? F : f;
   s.back = s.dim ? B : b;
-  const auto* vb = dynamic_cast<const SUBOBJECT_VIEW_VU*>(bind);
-  s.g = vb ? vb->p1 : 10;
-  if (o != nullptr && o->ismeter()) {
-    if (auto* m = dynamic_cast<AOBJECT_METER*>(o)) s.p = m->peak1;
-  }
-  const METERSIBLINGS* sib = siblingsof(o);
-  if (s.format.segments() && s.format.second == 'a' && consolestate.metermode == 2 && sib) {
-    if (AOBJECT* peak = siblingof(o, sib->peak)) s.p = peak->getvalue();
+  s.g = look.g;
+  if (look.meter != nullptr) s.p = look.meter->peak1;
+  if (s.format.segments() && s.format.second == 'a' && consolestate.metermode == 2 &&
+      look.peak != nullptr) {
+    s.p = look.peak->getvalue();
   }
   const int o4 = turns();
   // Settled: a half turn keeps the width and the height; the fills are turned by 180°.
@@ -382,11 +398,10 @@ VUMETER::STATE VUMETER::state() const {
   s.u = (s.format.horizontal() ? s.L : s.T) / static_cast<double>(n);
   if (s.format.segments()) {
     s.s = std::max(static_cast<int>(s.u + 0.99999), 2);
-    AOBJECT* over = sib && sib->overload ? siblingof(o, sib->overload) : nullptr;
-    s.overload = over != nullptr && over->getvalue() != 0;
+    s.overload = look.overload != nullptr && look.overload->getvalue() != 0;
   } else {
     s.p = -1;
-    if (fieldbarhidden(o)) s.v = 0;
+    if (look.fieldbar && fieldtypehides(look.fieldtype)) s.v = 0;
   }
   return s;
 }
@@ -492,8 +507,9 @@ void VUMETER::paint(bool full) {
 void VUMETER::drag(int x, int y) {
   if (!consoleoptions.nometerdrop) return;
   AOBJECT* o = bound();
-  if (o == nullptr || fieldbarhidden(o)) return;
+  if (o == nullptr) return;
   const STATE s = state();
+  if (look.fieldbar && fieldtypehides(look.fieldtype)) return;
   const int L = s.L, T = s.T;
   int pos = 0, len = 0;
   const int o4 = turns();

@@ -18,11 +18,14 @@
 #include <QImage>
 #include <QSlider>
 
+class QPainter;
+
 #include "views/graphmath.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
 
 class AOBJECT;
+class AOBJECT_METER;
 class SUBOBJECT_VIEW;
 
 // The developer test number (the -dev= switch) at which an EQ graph whose format's second
@@ -148,7 +151,20 @@ class VUMETER : public DRAWNCONTROL {
 
  private:
   struct STATE;
-  STATE state() const;
+  STATE state();
+  void link();
+  // What the meter reads besides its object, found once its binding is there.
+  struct LOOK {
+    METERFORMAT format;
+    int g = 10;
+    AOBJECT_METER* meter = nullptr;  // the object as a meter (its held peak)
+    AOBJECT* peak = nullptr;
+    AOBJECT* overload = nullptr;
+    AOBJECT* dynon = nullptr;  // the unit's SELECT/DYN/ON of a G meter
+    bool fieldbar = false;     // a SELECT/FIELD/DIVERGE or SUB bar
+    AOBJECT* fieldtype = nullptr;
+  } look;
+  bool linked = false;
   void fill(int x, int y, int w, int h, QRgb colour, int length, int thickness);
 };
 
@@ -197,6 +213,9 @@ class EQGRAPH : public DRAWNCONTROL {
   QRgb colours[8] = {};
   std::string backgroundname;
   uint64_t presses = 0;  // presses of the 'B' rule made (the tests)
+  QImage grid;           // background, grid and labels as drawn last
+  int gridturn = -1;
+  bool gridparsed = false;
 
  protected:
   void drawall() override;
@@ -204,6 +223,10 @@ class EQGRAPH : public DRAWNCONTROL {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  void drawgrid(int W, int H, int o);
+  void turnpainter(QPainter& p, int o) const;
 };
 
 // The transfer curve of one dynamics unit of the selected channel, with the 0 dB axes.

@@ -145,34 +145,16 @@ void drawband(QPainter& p, const EQGRAPHBAND& band, int b, int sel, int W, int H
 
 }  // namespace
 
-void EQGRAPH::drawall() {
-  const SUBOBJECT_VIEW* b = binding();
-  if (!coloursparsed && b != nullptr) {
-    coloursparsed = true;
-    graphcolours(b->item ? b->item->text(ATTR_COLOURS) : nullptr, "BLGCSa", colours, 8);
-  }
-  if (cursorwidth == 0 && b != nullptr) cursorof(b, &cursornumber, &cursorwidth, &cursorheight, nullptr);
-  picture.fill(opaque(colours[0]));
-  if (thecore == nullptr) return;
-  static constexpr int eqexist = typeofpath("SELECT/EQEXIST");
-  if (AOBJECT* exist = thecore->getobject(eqexist); exist != nullptr && exist->getvalue() == 0)
-    return;
-  const int o = turns();
-  if (o == 1 || o == 2) return;  // as given: the turned graph shows its background only
-  const int cw = width(), ch = height();
-  const int W = o == 0 ? cw : ch, H = o == 0 ? ch : cw;
-  QPainter p(&picture);
+void EQGRAPH::drawgrid(int W, int H, int o) {
+  grid = QImage(picture.size(), QImage::Format_ARGB32_Premultiplied);
+  grid.fill(opaque(colours[0]));
+  gridturn = o;
+  gridparsed = coloursparsed;
+  QPainter p(&grid);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  // Pixel centres on whole numbers, as the lines' coordinates are given.
-  p.translate(0.5, 0.5);
-  if (o == 3) {
-    p.rotate(270);
-    p.translate(-(ch - 1), 0);
-  }
-  const EQPENS c{colours[1], colours[2], colours[3], colours[4], colours[5]};
-  const QColor grid = opaque(c.G);
-  p.setPen(QPen(grid, 1));
+  turnpainter(p, o);
+  p.setPen(QPen(opaque(colours[2]), 1));
   static constexpr double levels[11] = {-48, -24, -12, -6, -3, 0, 3, 6, 12, 24, 48};
   static constexpr double freqs[28] = {20,   30,   40,   50,   60,   70,   80,    90,   100,  200,
                                        300,  400,  500,  600,  700,  800,  900,   1000, 2000, 3000,
@@ -187,9 +169,8 @@ void EQGRAPH::drawall() {
     const int x = static_cast<int>(eqx(f, W));
     p.drawLine(QPointF(x, 0), QPointF(x, H - 1));
   }
-  const QFont font = labelfont();
-  p.setFont(font);
-  p.setPen(opaque(c.a));
+  p.setFont(labelfont());
+  p.setPen(opaque(colours[5]));
   auto label = [&](int x, int y, int number) {
     p.drawText(QRectF(x, y, 60, 20), Qt::AlignLeft | Qt::AlignTop, QString::number(number));
   };
@@ -209,6 +190,46 @@ void EQGRAPH::drawall() {
     }
     label(2, at, static_cast<int>(l));
   }
+}
+
+void EQGRAPH::turnpainter(QPainter& p, int o) const {
+  // Pixel centres on whole numbers, as the lines' coordinates are given.
+  p.translate(0.5, 0.5);
+  if (o == 3) {
+    p.rotate(270);
+    p.translate(-(height() - 1), 0);
+  }
+}
+
+void EQGRAPH::drawall() {
+  const SUBOBJECT_VIEW* b = binding();
+  if (!coloursparsed && b != nullptr) {
+    coloursparsed = true;
+    graphcolours(b->item ? b->item->text(ATTR_COLOURS) : nullptr, "BLGCSa", colours, 8);
+  }
+  if (cursorwidth == 0 && b != nullptr) cursorof(b, &cursornumber, &cursorwidth, &cursorheight, nullptr);
+  static constexpr int eqexist = typeofpath("SELECT/EQEXIST");
+  AOBJECT* exist = thecore != nullptr ? thecore->getobject(eqexist) : nullptr;
+  const int o = turns();
+  // Without the EQ, and as given at orientations 1 and 2, the background alone.
+  if (thecore == nullptr || (exist != nullptr && exist->getvalue() == 0) || o == 1 || o == 2) {
+    picture.fill(opaque(colours[0]));
+    return;
+  }
+  const int cw = width(), ch = height();
+  const int W = o == 0 ? cw : ch, H = o == 0 ? ch : cw;
+  // The grid and its labels change only with the size, the turn and the colours: drawn
+  // once, then copied under every drawing of the curves.
+  if (grid.size() != picture.size() || gridturn != o || gridparsed != coloursparsed) {
+    drawgrid(W, H, o);
+  }
+  picture = grid.copy();
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  turnpainter(p, o);
+  const EQPENS c{colours[1], colours[2], colours[3], colours[4], colours[5]};
+  const QFont font = labelfont();
   static constexpr int graphtype = typeofpath("SELECT/EQGRAPH");
   AOBJECT* owner = bound();
   if (owner == nullptr || owner->type != graphtype) return;
