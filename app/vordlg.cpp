@@ -267,6 +267,7 @@ bool VORDLG_IMPL::initialise() {
   instancenumber = switches.instancenumber;
   forcedversion = switches.forcedversion;
   developertest = switches.developertest;
+  setviewdevelopertest(developertest);
   actionsettings.developertest = developertest;
   showerrors = switches.showerrors;
   // 4. Program version.

@@ -33,6 +33,11 @@ void installviewfactories(const VIEWHOST& host);
 // Takes the makers out again (the core's stand-ins return). GUI thread.
 void removeviewfactories();
 
+// The -dev= number the program started with (0 without the switch); an EQ graph whose
+// format's second letter is 'B' presses its object on a touch only at EQGRAPH_DEVTEST
+// (views/drawncontrols.h). Start-up, GUI thread.
+void setviewdevelopertest(int number);
+
 // The views file of the engine code, ".\tesk_a_<code>.ini", into viewsinifile. Start-up.
 void setviewsfile(const char* enginecode);
 

@@ -10,6 +10,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/shellhooks.h"
+#include "views/drawncontrols.h"
 #include "views/textcontrols.h"
 #include "views/viewgui.h"
 #include "views/views.h"
@@ -180,17 +181,20 @@ class MSWTEXTUD : public MSWSHOWN<VIEWTEXT> {
     if (TEXTSPIN* s = spin.data()) s->setVisible(visible);
   }
 };
-class MSWVU : public MSWSHOWN<VIEWVU> {};
-class MSWSF : public MSWSHOWN<VIEWSF> {};
-class MSWEQPIC : public MSWSHOWN<VIEWEQPIC> {};
-class MSWDYNPIC : public MSWSHOWN<VIEWDYNPIC> {};
-class MSWEQ : public MSWCONTROLLED<VIEWEQ> {};
-class MSWKNOB : public MSWCONTROLLED<VIEWKNOB> {
+template <class BASE, class CONTROL>
+class MSWSHOWNAS : public MSWCONTROLLED<BASE, CONTROL> {
  public:
-  double sweep = 220.0;
+  void show(bool visible) override { this->storeshow(visible); }
 };
+class MSWVU : public MSWSHOWNAS<VIEWVU, VUMETER> {};
+class MSWSF : public MSWSHOWNAS<VIEWSF, PANGRAPH> {};
+class MSWEQPIC : public MSWSHOWNAS<VIEWEQPIC, EQGRAPH> {};
+class MSWDYNPIC : public MSWSHOWNAS<VIEWDYNPIC, DYNGRAPH> {};
+class MSWEQ : public MSWCONTROLLED<VIEWEQ, EQDISPLAY> {};
+class MSWKNOB : public MSWCONTROLLED<VIEWKNOB, KNOB> {};
 
-class MSWSLIDER : public MSWCONTROLLED<VIEWSLIDER, VIEWSLIDERCONTROL> {
+// The slider: its position is range - 1 - value.
+class MSWSLIDER : public MSWCONTROLLED<VIEWSLIDER, ASLIDER> {
  public:
   int32_t range = 0;
   void show(bool visible) { storeshow(visible); }
@@ -198,7 +202,7 @@ class MSWSLIDER : public MSWCONTROLLED<VIEWSLIDER, VIEWSLIDERCONTROL> {
  protected:
   void draw(int32_t value) override {
     checkgui();
-    if (VIEWSLIDERCONTROL* c = control.data()) c->setValue(range - 1 - value);
+    if (ASLIDER* c = control.data()) c->setValue(range - 1 - value);
   }
 };
 
@@ -346,25 +350,43 @@ VIEWTEXT* qttextud(int view, const VIEWRECT& r, const char* id) {
   w->spin = spin;
   return w;
 }
+// The panner and the EQ graph take their frame size from the "id" (the rectangle's when
+// either number is missing or 0) and look their background up turned.
 VIEWSF* qtsf(int view, const VIEWRECT& r, const char* id) {
-  return makeframed<MSWSF>(view, r, id, CONTROL_SHOWN);
+  MSWSF* w = makechild<MSWSF, PANGRAPH>(view, r, CONTROL_SHOWN);
+  if (w == nullptr) return nullptr;
+  textframesize(id, r.right - r.left, r.bottom - r.top, &w->control->framewidth,
+                &w->control->frameheight);
+  w->control->loadbackground(id, w->control->framewidth, w->control->frameheight);
+  return w;
 }
 VIEWEQPIC* qteqpic(int view, const VIEWRECT& r, const char* id) {
-  return makeframed<MSWEQPIC>(view, r, id, CONTROL_SHOWN);
+  MSWEQPIC* w = makechild<MSWEQPIC, EQGRAPH>(view, r, CONTROL_SHOWN);
+  if (w == nullptr) return nullptr;
+  int fw = 0, fh = 0;
+  textframesize(id, r.right - r.left, r.bottom - r.top, &fw, &fh);
+  w->control->framewidth = fw;
+  w->control->frameheight = fh;
+  w->control->loadbackground(id, fw, fh);
+  return w;
 }
 VIEWDYNPIC* qtdynpic(int view, const VIEWRECT& r, const char*) {
-  MSWDYNPIC* w = makechild<MSWDYNPIC>(view, r, CONTROL_SHOWN);
+  MSWDYNPIC* w = makechild<MSWDYNPIC, DYNGRAPH>(view, r, CONTROL_SHOWN);
   if (w != nullptr) {
-    w->control->framewidth = r.right - r.left;
-    w->control->frameheight = r.bottom - r.top;
+    w->control->framewidth = w->control->logicalwidth = r.right - r.left;
+    w->control->frameheight = w->control->logicalheight = r.bottom - r.top;
   }
   return w;
 }
-VIEWEQ* qteq(int view, const VIEWRECT& r) { return makechild<MSWEQ>(view, r, CONTROL_SHOWN); }
-VIEWVU* qtvu(int view, const VIEWRECT& r) { return makechild<MSWVU>(view, r, CONTROL_SHOWN); }
+VIEWEQ* qteq(int view, const VIEWRECT& r) {
+  return makechild<MSWEQ, EQDISPLAY>(view, r, CONTROL_SHOWN);
+}
+VIEWVU* qtvu(int view, const VIEWRECT& r) {
+  return makechild<MSWVU, VUMETER>(view, r, CONTROL_SHOWN);
+}
 VIEWKNOB* qtknob(int view, const VIEWRECT& r, double sweep) {
-  MSWKNOB* w = makechild<MSWKNOB>(view, r, CONTROL_SHOWN);
-  if (w != nullptr) w->sweep = sweep;
+  MSWKNOB* w = makechild<MSWKNOB, KNOB>(view, r, CONTROL_SHOWN);
+  if (w != nullptr) w->control->sweep = sweep;
   return w;
 }
 
@@ -380,12 +402,7 @@ VIEWSLIDER* qtslider(int view, const VIEWRECT& r, int32_t range) {
   widget->orientation = host->orientation;
   widget->range = range;
   // Upright at 0 and 2 (a half turn keeps the slider's direction), lying at 1 and 3.
-  const Qt::Orientation o = host->orientation % 2 == 0 ? Qt::Vertical : Qt::Horizontal;
-  auto* control = new VIEWSLIDERCONTROL(host->window.data(), o);
-  control->setFocusPolicy(Qt::NoFocus);
-  control->setTickPosition(QSlider::NoTicks);
-  control->setRange(0, range > 0 ? range - 1 : 0);
-  control->setValue(range > 0 ? range - 1 : 0);
+  auto* control = new ASLIDER(host->window.data(), widget, host->orientation, range);
   control->setGeometry(turned);
   control->show();
   widget->control = control;

@@ -95,12 +95,6 @@ class VIEWCONTROL : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override;
 };
 
-// The slider's control.
-class VIEWSLIDERCONTROL : public QSlider {
- public:
-  VIEWSLIDERCONTROL(QWidget* parent, Qt::Orientation o) : QSlider(o, parent) {}
-};
-
 // The image cache: one image per bitmap name and quarter turn, loaded once from the skin
 // resources (":/skin/<name>"); a null image when the name names no bitmap.
 const QImage& skinimage(const std::string& name, int quarterturns);

@@ -7,7 +7,9 @@
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "tests/support/eventually.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
+#include "views/drawncontrols.h"
 #include "views/textcontrols.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
@@ -666,6 +669,27 @@ TEST_F(Views, TheDemoConsoleShowsItsStripsView) {
   EXPECT_GT(view->findChildren<VIEWCONTROL*>().size(), 8);
   EXPECT_GT(view->findChildren<QSlider*>().size(), 1);
   QApplication::processEvents();
+  std::vector<EQGRAPH*> eq;
+  std::vector<DYNGRAPH*> dyn;
+  std::vector<PANGRAPH*> pan;
+  for (QObject* c : view->children()) {
+    if (auto* g = dynamic_cast<EQGRAPH*>(c)) eq.push_back(g);
+    if (auto* g = dynamic_cast<DYNGRAPH*>(c)) dyn.push_back(g);
+    if (auto* g = dynamic_cast<PANGRAPH*>(c)) pan.push_back(g);
+  }
+  // The main window's timer: the graphs whose tables the texts wrote are drawn again.
+  if (core.eqgraphdirty.exchange(0) != 0)
+    core.getobject(findtypepath("SELECT/EQGRAPH"))->refreshviews(SRC_UI, false);
+  for (int n = 0; n < 2; ++n) {
+    if (core.dyngraphdirty[n].exchange(0) != 0)
+      core.getobject(findtypepath("SELECT/DYN/DYNGRAPH"), n)->refreshviews(SRC_UI, false);
+  }
+  ASSERT_EQ(dyn.size(), 2u);
+  ASSERT_TRUE(guiuntil([&] {
+    // Drawn with a kind: the 0 dB output axis along the top.
+    return dyn[0]->picture.pixel(80, 0) != dyn[0]->picture.pixel(30, 100) &&
+           dyn[1]->picture.pixel(80, 0) != dyn[1]->picture.pixel(30, 100);
+  }));
   const QImage shown = view->grab().toImage();
   // The skin's top band behind the controls, at the view's top right corner.
   EXPECT_EQ(shown.pixel(1270, 2) & 0xFFFFFF, 0x707880u);
@@ -683,6 +707,34 @@ TEST_F(Views, TheDemoConsoleShowsItsStripsView) {
   EXPECT_EQ(shown.pixel(onkey.center()) & 0xFFFFFF, 0x28c83cu);
   EXPECT_EQ(shown.pixel(solokey.center()) & 0xFFFFFF, 0x2d2d32u);
   EXPECT_EQ(shown.pixel(onkey.topLeft()) & 0xFFFFFF, 0x969696u);
-  EXPECT_STREQ(texts[0]->style.text, "01");
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                          [](TEXTBUTN* t) { return std::strcmp(t->style.text, "01") == 0; }));
+  // The selected channel's EQ curves and sum, both dynamics curves and the panner's dot.
+  auto count = [](const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        n += std::abs(qRed(p) - qRed(colour)) < 70 && std::abs(qGreen(p) - qGreen(colour)) < 70 &&
+                     std::abs(qBlue(p) - qBlue(colour)) < 70
+                 ? 1
+                 : 0;
+      }
+    }
+    return n;
+  };
+  ASSERT_EQ(eq.size(), 1u);
+  EXPECT_GT(count(shown.copy(eq[0]->geometry()), qRgb(0xff, 0xb0, 0x20)), 60);
+  ASSERT_EQ(dyn.size(), 2u);
+  for (DYNGRAPH* d : dyn) {
+    const QImage g = shown.copy(d->geometry());
+    int blue = 0;  // the unity-slope segment (w: 40c0ff), blended along its slant
+    for (int y = 0; y < g.height(); ++y) {
+      for (int x = 0; x < g.width(); ++x) blue += qBlue(g.pixel(x, y)) > 120 && qRed(g.pixel(x, y)) < 80;
+    }
+    EXPECT_GT(blue, 40);
+  }
+  ASSERT_EQ(pan.size(), 1u);
+  EXPECT_GE(count(shown.copy(pan[0]->geometry()), qRgb(255, 255, 255)), 36);
   shown.save(QString::fromStdString(::testing::TempDir() + "views_demo.png"));
 }
