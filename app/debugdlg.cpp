@@ -156,8 +156,9 @@ DEBUGDLG::DEBUGDLG(QWidget* owner) : QDialog(owner), queue(DEBUGQUEUEMAX, &DEBUG
     if (consoleoptions.nometerdrop != 0 && mainwindow != nullptr && mainwindow->facade != nullptr)
       mainwindow->facade->decaymeters();
   });
-  list->installEventFilter(this);
-  list->viewport()->installEventFilter(this);
+  // Every control hands Alt-letters to the window first (before its mnemonics).
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
   hovertimer.setInterval(1000);
   connect(&hovertimer, &QTimer::timeout, this,
           [this] { hovercheck(QApplication::widgetAt(QCursor::pos())); });
@@ -217,7 +218,20 @@ void DEBUGDLG::hovercheck(QWidget* under) {
 }
 
 bool DEBUGDLG::eventFilter(QObject* target, QEvent* event) {
-  if (event->type() == QEvent::Enter) hovercheck(list);
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & Qt::AltModifier) && !key->text().isEmpty() && key->text().at(0).isLetter()) {
+      // An Alt-letter is the main window's pending command, and nothing else.
+      if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+      }
+      if (mainwindow != nullptr)
+        mainwindow->altletter = char(std::tolower(static_cast<unsigned char>(key->text().at(0).toLatin1())));
+      return true;
+    }
+  }
+  if ((target == list || target == list->viewport()) && event->type() == QEvent::Enter) hovercheck(list);
   if (event->type() == QEvent::Leave && target == list) hovercheck(nullptr);
   return QDialog::eventFilter(target, event);
 }
@@ -325,13 +339,6 @@ void DEBUGDLG::hideEvent(QHideEvent* event) {
 }
 
 void DEBUGDLG::keyPressEvent(QKeyEvent* event) {
-  // An Alt-letter goes to the main window's pending command (served by its timer).
-  if ((event->modifiers() & Qt::AltModifier) && !event->text().isEmpty()) {
-    if (mainwindow != nullptr)
-      mainwindow->altletter = char(std::tolower(static_cast<unsigned char>(event->text().at(0).toLatin1())));
-    event->accept();
-    return;
-  }
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
     event->accept();
     return;
