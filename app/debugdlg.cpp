@@ -38,8 +38,9 @@ std::atomic<DEBUGDLG*> debugwindowptr{nullptr};
 
 namespace {
 
-// A drain holds the GUI thread at most this long, then posts itself again.
-constexpr int DRAINSLICE_MS = 20;
+// A drain takes batches of lines for at most this long (the last batch and the list's trim
+// come on top), then posts itself again: the GUI thread is never busy 20 ms at once.
+constexpr int DRAINSLICE_MS = 12;
 
 std::string viewsfile() { return static_cast<const char*>(viewsinifile); }
 
@@ -189,7 +190,7 @@ void DEBUGDLG::drain() {
   // Batches of lines until the queue is empty or the slice is used up.
   do {
     taken.clear();
-    const uint64_t dropped = queue.take(taken, 256);
+    const uint64_t dropped = queue.take(taken, 64);
     if (dropped != 0) list->addItem(QStringLiteral("(%1 lines dropped)").arg(qulonglong(dropped)));
     for (const std::string& line : taken) list->addItem(QString::fromLocal8Bit(line.c_str()));
     appended += taken.size();
