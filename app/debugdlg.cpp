@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <time.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
@@ -181,9 +183,18 @@ void DEBUGDLG::wake(void* context) {
 
 void DEBUGDLG::addline(int, const char* text) { queue.addline(text); }
 
+namespace {
+int64_t threadcpuus() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+}  // namespace
+
 void DEBUGDLG::drain() {
   QElapsedTimer clock;
   clock.start();
+  const int64_t cpu = threadcpuus();
   std::vector<std::string> taken;
   bool any = false;
   list->setUpdatesEnabled(false);
@@ -203,6 +214,7 @@ void DEBUGDLG::drain() {
   if (any) list->scrollToBottom();
   hovercheck(QApplication::widgetAt(QCursor::pos()));
   longestdrain = std::max<int64_t>(longestdrain, clock.elapsed());
+  longestdraincpu = std::max<int64_t>(longestdraincpu, threadcpuus() - cpu);
   // Lines left over: the next slice after the events waiting now.
   if (queue.more()) QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
 }

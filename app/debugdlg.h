@@ -58,10 +58,11 @@ class DEBUGDLG final : public QDialog {
 
   DEBUGLINES& lines() { return queue; }
   // Lines appended to the list and lines reported dropped, since the window was made; the
-  // longest drain so far (ms). GUI thread.
+  // longest drain so far (ms, and the GUI thread's own processor time in us). GUI thread.
   uint64_t appended = 0;
   uint64_t droppedseen = 0;
   int64_t longestdrain = 0;
+  int64_t longestdraincpu = 0;
 
   // The controls, by their role.
   QListWidget* list = nullptr;        // 31010

@@ -1,7 +1,8 @@
 // The debug window: addline of a 4 KB line through the filter on the tracing thread, and a
 // flood of 100,000 lines from four threads into the window while its thread drains them.
 // Targets: under 5 us a line on the tracing thread; the window's thread never busy over
-// 20 ms at once (the flood reports the longest drain as longest_drain_ms).
+// 20 ms at once (the flood reports the longest drain as longest_drain_ms, wall time, and
+// longest_drain_cpu_ms, the GUI thread's own processor time in it).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -69,7 +70,7 @@ void BM_FourThreadFlood(benchmark::State& state) {
   hooks.debugaddline = debughookaddline;
   setshellhooks(&hooks);
   constexpr int THREADS = 4, LINES = 25000;
-  int64_t longest = 0;
+  int64_t longest = 0, longestcpu = 0;
   double perline = 0;
   for (auto _ : state) {
     DEBUGDLG* w = createdebugwindow(nullptr);
@@ -92,11 +93,13 @@ void BM_FourThreadFlood(benchmark::State& state) {
     for (std::thread& t : tracers) t.join();
     w->drainall();
     longest = std::max(longest, w->longestdrain);
+    longestcpu = std::max(longestcpu, w->longestdraincpu);
     perline = double(tracingns.load()) / (THREADS * LINES) / 1000.0;
     state.counters["dropped"] = double(w->droppedseen);
     removedebugwindow();
   }
   state.counters["longest_drain_ms"] = double(longest);
+  state.counters["longest_drain_cpu_ms"] = double(longestcpu) / 1000.0;
   state.counters["us_per_line_tracing"] = perline;
   setshellhooks(nullptr);
 }
