@@ -15,6 +15,12 @@
 #include "foundation/trace.h"
 #include "tests/debugdlg/debugfixture.h"
 
+// Qt's own pooled threads (started by the widgets on the offscreen platform) share their
+// buffers through Qt's uninstrumented atomics, which the race detector cannot see.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:QArrayData::reallocateUnaligned\nrace:QArrayData::allocate\n";
+}
+
 namespace {
 
 using DebugFloodMT = DEBUGWINDOW;

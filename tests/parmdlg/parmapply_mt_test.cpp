@@ -7,6 +7,12 @@
 
 #include "tests/parmdlg/parmwindowfixture.h"
 
+// Qt's own pooled threads (started by the widgets on the offscreen platform) share their
+// buffers through Qt's uninstrumented atomics, which the race detector cannot see.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:QArrayData::reallocateUnaligned\nrace:QArrayData::allocate\n";
+}
+
 namespace {
 
 using ParmApplyMT = PARMWINDOW;
