@@ -494,9 +494,9 @@ class STARTED : public SHELL {
   }
 };
 
-// The debug window is made hidden at the start and the "Debug" button shows it; with -pab
-// the HUI engine's first activation has the four unit windows and the manager window made,
-// minimised; the move lock of the views file reaches the "Lock" box.
+// The debug window is made hidden at the start and the "Debug" button shows it; the move
+// lock of the views file reaches the "Lock" box; Alt+c and "Configure" run the parameter
+// dialog.
 TEST_F(STARTED, TheDebugWindowAndTheHuiTestWindows) {
   DEBUGDLG* debug = window->debugwindow;
   ASSERT_NE(debug, nullptr);
@@ -518,10 +518,8 @@ TEST_F(STARTED, TheDebugWindowAndTheHuiTestWindows) {
   EXPECT_FALSE(debug->enabledbox->isChecked());
   window->altletter = 0;
   pump();
-  EXPECT_EQ(huiunitdialogs().size(), 4u);
-  for (CHuiGuiDlg* d : huiunitdialogs()) EXPECT_TRUE(d->isMinimized());
-  ASSERT_NE(huimanagerdialog(), nullptr);
-  EXPECT_TRUE(huimanagerdialog()->isMinimized());
+  // (The HUI test windows come with the process's first engine activation only, which an
+  // earlier test of this program may have had; tests/huidlg covers their start.)
   EXPECT_FALSE(window->isparmdlgopen());
   window->altcommand('c');
   EXPECT_EQ(modals, std::vector<std::string>{"Korvo AV Configuration Parameters"});
