@@ -49,6 +49,13 @@ PARMDLGCORE::PARMDLGCORE(const char* title, const char* enginecode, const char* 
 
 std::string PARMDLGCORE::filename() const { return file; }
 
+std::unique_ptr<PARMDLGCORE> createparmdlg(const char* title, const char* enginecode,
+                                           const char* formtag, const CONFIGPARM* rows,
+                                           int count, int identifier) {
+  if (identifier != 1002) return nullptr;
+  return std::make_unique<PARMDLGCORE>(title, enginecode, formtag, rows, count);
+}
+
 void PARMDLGCORE::report(const std::string& text) const {
   if (plat::messagebox(text.c_str(), caption.c_str(), BOXOK) != -1) return;
   logline("%s: %s", caption.c_str(), text.c_str());

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/parmtable.h"
@@ -42,6 +43,9 @@ class PARMDLGCORE {
   bool save(bool customise);
   // The current file name (with extension).
   std::string filename() const;
+  // Names the current file (the dialog's file box; save and load with an empty name use it
+  // through the profile).
+  void setfilename(const std::string& name) { file = name; }
 
   // For a row below the row count: the description, the settings-page type text and the
   // value text (into value, PARMTEXTSIZE bytes) for each out-parameter given. The row
@@ -55,6 +59,18 @@ class PARMDLGCORE {
   // For a row below the row count: stores value (octet: the byte of an IP Address row).
   void setparm(int row, double value, int octet);
 
+  // Live mode: the dialog's edits reach the variables at once and Cancel reloads the file.
+  // Stores the flag and returns it.
+  bool setlive(bool flag) {
+    live = flag;
+    return live;
+  }
+  bool islive() const { return live; }
+  // The engine named in the dialog's note "This specialised version only supports %.256s
+  // engine." (empty: no note).
+  void setspecialised(const char* engine) { specialisedname = engine != nullptr ? engine : ""; }
+  const std::string& specialised() const { return specialisedname; }
+
   PARMTABLE& table() { return parms; }
   const std::string& title() const { return caption; }
 
@@ -65,8 +81,16 @@ class PARMDLGCORE {
   std::string caption;
   std::string code;
   std::string file;  // the current file name, with extension
+  std::string specialisedname;
+  bool live = false;
   PARMTABLE parms;
 };
+
+// The program's parameter dialog: with identifier 1002 a new one over the rows (title:
+// the caption of its boxes; form tag: the parameter files'), else none.
+std::unique_ptr<PARMDLGCORE> createparmdlg(const char* title, const char* enginecode,
+                                           const char* formtag, const CONFIGPARM* rows,
+                                           int count, int identifier);
 
 // The program's parameter dialog, set at start-up; null until then. Main window's thread.
 extern PARMDLGCORE* parmdialogptr;

@@ -588,3 +588,29 @@ void PARMTABLE::readdata() {
     store(*r, v);
   }
 }
+
+const char* PARMTABLE::choicetext(int row, int index) const {
+  if (row < 0 || row >= count()) return "";
+  return choicename(rows[size_t(row)], index);
+}
+
+void PARMTABLE::formatdouble(int row, double value, char* text) const {
+  text[0] = 0;
+  if (row < 0 || row >= count()) return;
+  const CONFIGPARM& r = rows[size_t(row)];
+  if (r.type > PTYPE_GUID) return;
+  VALUE v;
+  v.number = int64_t(value);
+  if (r.type == PTYPE_GUID && r.entries != nullptr && v.number >= 0 && v.number < ENGINEENTRIES)
+    v.guid = r.entries[v.number].guid;
+  formatof(r, v, text);
+}
+
+double PARMTABLE::parsedouble(int row, const char* text) const {
+  if (row < 0 || row >= count()) return 0.0;
+  const CONFIGPARM& r = rows[size_t(row)];
+  if (r.type >= PTYPE_IP) return 0.0;
+  const VALUE v = parsevalue(r, text != nullptr ? text : "");
+  if (r.type == PTYPE_GUID) return double(guidindex(r, v.guid));
+  return double(v.number);
+}

@@ -180,6 +180,14 @@ class PARMTABLE {
   // choice at that sorted position; IP Address rows set byte octet (0..3, 0 = the first
   // dotted number) only.
   void setdouble(int row, double value, int octet);
+  // The name of a choice index of a Selection or GUID row ("" for none).
+  const char* choicetext(int row, int index) const;
+  // The text a value would show for the row's type (types 0-7; Selection and GUID: the
+  // choice index value), nothing stored (PARMTEXTSIZE bytes).
+  void formatdouble(int row, double value, char* text) const;
+  // The text parsed by the row's type and clamping rules, as a double (Selection and GUID:
+  // the choice index; IP Address, String and heading: 0), nothing stored.
+  double parsedouble(int row, const char* text) const;
   // Builds the sorted-choice cache for a Selection or GUID row.
   void sortchoices(int row);
   // The row shown at a list position (counting rows with a description); -1 past the end.

@@ -1,5 +1,6 @@
 // The main window's keyboard (Alt-letter commands, name entry), the "Debug" button, the
 // message log and the device-change trace.
+#include <QCheckBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QSocketNotifier>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "app/kvxconnect.h"
+#include "app/debugdlg.h"
 #include "app/vordlg.h"
 #include "core/aobject.h"
 #include "core/hierdump.h"
@@ -146,7 +148,10 @@ bool VORDLG_IMPL::eventFilter(QObject* target, QEvent* event) {
 }
 
 void VORDLG_IMPL::debugbutton() {
-  // The debug window is not built yet: only the key reaches the views.
+  if (debugwindow != nullptr) {
+    debugwindow->showNormal();
+    debugwindow->selectviewset(debugwindow->viewset, false, debugwindow->addbox->isChecked());
+  }
   debugkey('d');
 }
 
@@ -168,7 +173,7 @@ void VORDLG_IMPL::altcommand(char letter) {
     case 'c':
       debugkey('h');
       lastdebugkey = 'h';
-      // The parameter dialog's window is not built yet: its modal run returns at once.
+      showparmdialog();
       debugkey('f');
       lastdebugkey = 'f';
       break;

@@ -21,7 +21,11 @@
 #include "app/coexist.h"
 #include "app/discovery.h"
 #include "app/kvxconnect.h"
+#include "app/debugdlg.h"
 #include "app/parmdlg.h"
+#include "app/parmwindow.h"
+#include "hui/dialogs/huidialogs.h"
+#include "hui/huiengine.h"
 #include "app/shellbox.h"
 #include "app/shellviews.h"
 #include "app/stopsignals.h"
@@ -149,7 +153,7 @@ VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(g
   layout->addWidget(debugbuttonwidget);
   resize(356, 46);
   connect(debugbuttonwidget, &QPushButton::clicked, this, [this] { debugbutton(); });
-  // "Configure" opens the parameter dialog, which is not built yet: its run returns.
+  connect(configurebutton, &QPushButton::clicked, this, [this] { configurebuttonpressed(); });
   auto* about = new QAction(QStringLiteral("About TESK"), this);
   connect(about, &QAction::triggered, this, [this] {
     QMessageBox aboutbox(QMessageBox::NoIcon, QStringLiteral("About Tesk"),
@@ -171,6 +175,9 @@ VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(g
   windowhooks.pumpmessages = hookpump;
   windowhooks.windowmessage = hookwindowmessage;
   windowhooks.placemainwindow = hookplacemain;
+  windowhooks.readdebugwindow = debughookread;
+  windowhooks.debugaddline = debughookaddline;
+  windowhooks.raisedebugwindow = debughookraise;
   setshellhooks(&windowhooks);
   // The Qt view windows and controls; the shell's plain windows stay only as the fallback
   // when no window maker is installed.
@@ -212,7 +219,14 @@ VORDLG_IMPL::~VORDLG_IMPL() {
   }
   delete hello;  // its threads stopped with the core's (or stop now)
   hello = nullptr;
+  // The HUI test windows, after the engine's threads have stopped.
+  SetHuiDialogStart(nullptr);
+  closehuidialogs();
   installparmdialog(nullptr);
+  if (debugwindow != nullptr) {
+    removedebugwindow();
+    debugwindow = nullptr;
+  }
   setinstancemutex(nullptr);
   setcommandmailslot(nullptr);
   controlmailslot.close();
@@ -241,7 +255,26 @@ int VORDLG_IMPL::runmodal() {
   return exitcode;
 }
 
-bool VORDLG_IMPL::isparmdlgopen() { return false; }
+bool VORDLG_IMPL::isparmdlgopen() { return parmdialogopen(); }
+
+int VORDLG_IMPL::showparmdialog() {
+  // Nobody can answer a window in a run without a user.
+  if (parmdialog == nullptr || setup.headless) return QDialog::Rejected;
+  return runparmdialog(*parmdialog, this);
+}
+
+void VORDLG_IMPL::configurebuttonpressed() {
+  if (consolestate.fmode.load() == 33 && thecore != nullptr) {
+    consolestate.page = 1;
+    consolestate.fmode = 1;
+    thecore->resetsyspage();
+    thecore->showpage(2);
+  }
+  showparmdialog();
+  editedconfig.savecommon();
+  editedconfig.derive();
+  showconsoleoptions();
+}
 
 void VORDLG_IMPL::saveparms() {
   if (parmdialog) parmdialog->save(true);
@@ -264,6 +297,8 @@ bool VORDLG_IMPL::initialise() {
   std::vector<const char*> argv;
   for (const std::string& a : setup.args) argv.push_back(a.c_str());
   switches = readswitches(int(argv.size()), argv.data());
+  // "-pab": the HUI engine's first activation makes the HUI test windows.
+  SetHuiDialogStart(switches.nomediasense ? starthuidialogs : nullptr);
   instancenumber = switches.instancenumber;
   forcedversion = switches.forcedversion;
   developertest = switches.developertest;
@@ -310,8 +345,10 @@ bool VORDLG_IMPL::initialise() {
     uniquemutex = nullptr;
   }
   // 13. Parameter dialog.
-  parmdialog = std::make_unique<PARMDLGCORE>(TESK_TITLE, TESK_ENGINECODE, PARMFORMTAG,
-                                             setup.rows, setup.rowcount);
+  parmdialog = createparmdlg(TESK_TITLE, TESK_ENGINECODE, PARMFORMTAG, setup.rows,
+                             setup.rowcount, 1002);
+  parmdialog->setlive(true);
+  parmdialog->setspecialised("DEDODEREV");
   if (servers >= 0) parmdialog->table().setenginemaximum(servers);
   installparmdialog(parmdialog.get());
   // 14. Configuration loop.
@@ -347,13 +384,14 @@ bool VORDLG_IMPL::initialise() {
   if (closing) {
     setWindowTitle(QStringLiteral("Korvo A/V -- Please Configure"));
     debugbuttonwidget->setEnabled(false);
-    // The parameter dialog's window is not built yet: its modal run returns at once.
+    showparmdialog();
     postclose();
     return true;
   }
-  // 18. The debug window is not built yet: none is made.
   // The views file follows the engine code the configuration loop settled.
   setviewsfile(enginecode);
+  // 18. The debug window.
+  debugwindow = createdebugwindow(this);
   // 19-21. The core's init, the symbols and the engine.
   if (!startcore()) return true;
   // 23, 24. Compile and start.
@@ -448,9 +486,10 @@ void VORDLG_IMPL::afterstart() {
     startdaw(core);
   }
   core.dawlastseen.store(now(), std::memory_order_release);
-  // 28. The instance's state. (27 and 29, the scene keypad and the debug window's move lock,
-  // belong to services not built yet.)
+  // 28. The instance's state. (27, the scene keypad, belongs to a service not built yet.)
   setactive(uniquemutex != nullptr, true);
+  // 29. The move lock of the views file.
+  if (debugwindow != nullptr) debugwindow->readmovelock();
   // 30. Timers.
   if (setup.armtimers)
     for (QTimer& t : timers) t.start();

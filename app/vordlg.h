@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "platform/namedmutex.h"
 
+class DEBUGDLG;
 class HELLOKORVO;
 class KVXCONNECT;
 class KVXCONNECT_IMPL;
@@ -123,6 +124,10 @@ class VORDLG_IMPL final : public QDialog, public VORDLG {
   void configmessage(int message, int param);
   // The Alt-letter command of a letter (run by timer 2).
   void altcommand(char letter);
+  // Runs the parameter dialog modally (none in a headless run); its result.
+  int showparmdialog();
+  // The "Configure" button: the parameter dialog, then the shared values and the options.
+  void configurebuttonpressed();
   // The "Debug" button (and Alt+d).
   void debugbutton();
   // A stop signal (SIGTERM, SIGINT) taken from the signal pipe.
@@ -149,6 +154,7 @@ class VORDLG_IMPL final : public QDialog, public VORDLG {
   HELLOKORVO* hello = nullptr;
   bool leaving = false;  // the coexistence poll has begun this instance's close
   std::unique_ptr<PARMDLGCORE> parmdialog;
+  DEBUGDLG* debugwindow = nullptr;  // owned; made at start-up, hidden or shown afterwards
   int viewset = 0;
   int closestate = 0;  // 0 running, 1 close requested, 2 stopping, 3 stopped
   int64_t closetime = 0;

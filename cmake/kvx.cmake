@@ -1,12 +1,16 @@
-# kvx_library(NAME FOLDERS f... DEPS d...)
-# One static library per architectural layer; its sources are every .cpp in its folders,
-# so adding a file needs no edit here.
+# kvx_library(NAME FOLDERS f... [EXCLUDE sub...] DEPS d...)
+# One static library per architectural layer; its sources are every .cpp in its folders
+# (less the sub-folders named by EXCLUDE, which are targets of their own), so adding a file
+# needs no edit here.
 function(kvx_library name)
-  cmake_parse_arguments(KL "" "" "FOLDERS;DEPS" ${ARGN})
+  cmake_parse_arguments(KL "" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
   set(srcs "")
   foreach(f ${KL_FOLDERS})
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${f}/*.cpp ${CMAKE_SOURCE_DIR}/${f}/*.c)
     list(APPEND srcs ${s})
+  endforeach()
+  foreach(x ${KL_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${x}/")
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})

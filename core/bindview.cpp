@@ -505,3 +505,14 @@ VIEWWINDOW* findviewwindow(int view) {
   if (b == nullptr || b->kind != SUBOBJ_VIEW_CHILDW) return nullptr;
   return static_cast<SUBOBJECT_VIEW_CHILDW*>(b)->window.get();
 }
+
+bool viewwindowinfo(int view, std::string* name, std::string* kind) {
+  if (findviewwindow(view) == nullptr) return false;
+  // The item tree lives as long as the object tree that holds the binding.
+  const SUBOBJECT* b = thecore->viewtable[view].view;
+  const char* n = attrtext(b, ATTR_NAME);
+  const char* k = attrtext(b, ATTR_FORMAT);
+  if (name != nullptr) *name = n != nullptr ? n : "";
+  if (kind != nullptr) *kind = k != nullptr ? k : "";
+  return true;
+}

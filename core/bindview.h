@@ -125,3 +125,6 @@ void unlinkbinding(SUBOBJECT* binding);
 // view table or the view has no window. Start's thread while the views are bound, the main
 // window's thread afterwards.
 VIEWWINDOW* findviewwindow(int view);
+// The name and the kind text ("format") of view window `view`; false when findviewwindow
+// finds none. Same threads as findviewwindow.
+bool viewwindowinfo(int view, std::string* name, std::string* kind);

@@ -32,6 +32,7 @@ HUIENGSTATE* state() {
 std::atomic<HUIManager*> manager{nullptr};
 std::atomic<HUIManager*> testmanager{nullptr};
 std::atomic<bool> firstActivation{true};
+std::atomic<HUIDIALOGSTART> dialogstart{nullptr};
 std::atomic<int> runningthreads{0};
 // One receive loop and one tick at a time, whatever number of engine objects started them.
 std::mutex receivemutex;
@@ -183,6 +184,8 @@ HUIManager* HuiEngineManager() { return manager.load(std::memory_order_acquire);
 
 void UseHuiEngineManager(HUIManager* m) { testmanager.store(m, std::memory_order_release); }
 
+void SetHuiDialogStart(HUIDIALOGSTART start) { dialogstart.store(start, std::memory_order_release); }
+
 void ResetHuiEngineState() {
   HUIENGSTATE& s = *state();
   inittables(s);
@@ -292,6 +295,7 @@ bool HUIENGINE::activate_engine() {
     }
     m->SetClient(&HuiCallback());
     InitHuiEngineTables(HuiCallback().Host());
+    if (HUIDIALOGSTART start = dialogstart.load(std::memory_order_acquire)) start(m);
   }
   // An engine made again after the last one detached gives the manager its client back.
   if (HUIManager* m = manager.load(std::memory_order_acquire)) m->SetClient(&HuiCallback());

@@ -272,6 +272,12 @@ HuiToTeskCallback& HuiCallback();
 HUIManager* HuiEngineManager();
 // Tests: the manager the first activation uses instead of making one (before it only).
 void UseHuiEngineManager(HUIManager* manager);
+// The program's hook that makes the HUI test windows for the manager: the engine's first
+// activation calls it (on the engine's thread) when one is installed; it must hand the work
+// to the program's GUI thread and return at once. The program installs it only when
+// started with "-pab". Null: no windows.
+using HUIDIALOGSTART = void (*)(HUIManager* manager);
+void SetHuiDialogStart(HUIDIALOGSTART start);
 // Tests: the tables, flags and events back to their state after InitHuiEngineTables, with
 // no lines posted. Only while no engine thread runs.
 void ResetHuiEngineState();

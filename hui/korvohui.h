@@ -187,6 +187,17 @@ class CKorvoHUI : public HUIProtocol, public IHUICallback {
   void SetPan(int strip, int target, int direction);
   // Steps the send ring of the shown send type to target 0-10 (up to 10 passes).
   void SetSendLevel(int strip, int type, int target);
+  // The pending V-pot delta of a strip and type (the send-and-pan test window adds its
+  // drags here). Any thread.
+  void AddVpotDelta(int strip, int type, int delta) {
+    if (strip >= 0 && strip < STRIPS && type >= 0 && type < VPOT_TYPES)
+      vpotdelta[type][strip].fetch_add(delta, std::memory_order_acq_rel);
+  }
+  int GetVpotDelta(int strip, int type) const {
+    return strip >= 0 && strip < STRIPS && type >= 0 && type < VPOT_TYPES
+               ? vpotdelta[type][strip].load(std::memory_order_acquire)
+               : 0;
+  }
   // Turns the strip's V-pot when type is assigned; otherwise only assigns type.
   void TurnStripVpot(int strip, int type, int delta);
   // Holds the strip's auto key and taps the mode key of code 0-5 (HUIAUTOMATION).

@@ -38,12 +38,13 @@ void removeviewfactories();
 // (views/drawncontrols.h). Start-up, GUI thread.
 void setviewdevelopertest(int number);
 
-// The views file of the engine code, ".\tesk_a_<code>.ini", into viewsinifile. Start-up.
+// The views file of the engine code, ".\tesk_a_<code>.ini", into viewsinifile, and the move
+// lock from its SETUP/MOVELOCK (default 0). Start-up.
 void setviewsfile(const char* enginecode);
 
-// The debug window's layout choice (0-3) and its "Lock" check box; until that window
-// exists these are the program's own flags, 0 and unlocked. With the lock on no view
-// moves: programmatic moves are refused and a dragged view is put back. GUI thread.
+// The debug window's layout choice (0-3) and its "Lock" check box, which setviewlock saves
+// as SETUP/MOVELOCK ("1" or "0") of the views file. With the lock on no view moves:
+// programmatic moves are refused and a dragged view is put back. GUI thread.
 void setviewlayout(int layout);
 void setviewlock(bool locked);
 bool viewlocked();

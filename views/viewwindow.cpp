@@ -83,13 +83,20 @@ QRect placefullscreen(int orientation, int w, int h, const std::vector<QRect>& m
 
 int viewsrightedge() { return largestright; }
 void setviewlayout(int n) { viewslayout = n; }
-void setviewlock(bool on) { locked.store(on, std::memory_order_relaxed); }
+void setviewlock(bool on) {
+  locked.store(on, std::memory_order_relaxed);
+  if (!viewsinifile.isempty())
+    plat::writeprofilestring(static_cast<const char*>(viewsinifile), "SETUP", "MOVELOCK", on ? "1" : "0");
+}
 bool viewlocked() { return locked.load(std::memory_order_relaxed); }
 
 void setviewsfile(const char* enginecode) {
   char name[300];
   std::snprintf(name, sizeof name, ".\\tesk_a_%.256s.ini", enginecode ? enginecode : "");
   viewsinifile = name;
+  // The move lock the debug window's "Lock" box saved last.
+  const std::string lock = plat::getprofilestring(name, "SETUP", "MOVELOCK", "0");
+  locked.store(std::atoi(lock.c_str()) != 0, std::memory_order_relaxed);
 }
 
 // ---- Image cache ----

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -30,6 +32,8 @@
 #include <vector>
 
 #include "app/coexist.h"
+#include "app/debugdlg.h"
+#include "app/parmwindow.h"
 #include "app/discovery.h"
 #include "app/parmlist.h"
 #include "app/parmtable.h"
@@ -40,6 +44,8 @@
 #include "core/bindview.h"
 #include "core/vorthane.h"
 #include "foundation/enginekinds.h"
+#include "foundation/trace.h"
+#include "hui/dialogs/huidialogs.h"
 #include "foundation/mailslot.h"
 #include "links/hellokorvo.h"
 #include "foundation/records.h"
@@ -144,8 +150,20 @@ class SHELL : public FRESHSTATE {
     fakenow = seconds(1000);
     panelversion = 1002;
     forcedversion = 0;
+    // A modal parameter dialog is recorded and ended as nobody answers it here.
+    modals.clear();
+    modalcloser.setInterval(5);
+    QObject::connect(&modalcloser, &QTimer::timeout, [this] {
+      if (auto* d = dynamic_cast<PARMDLG_IMPL*>(QApplication::activeModalWidget())) {
+        modals.push_back(d->windowTitle().toStdString());
+        d->done(QDialog::Rejected);
+      }
+    });
+    modalcloser.start();
   }
   void TearDown() override {
+    modalcloser.stop();
+    QObject::disconnect(&modalcloser, nullptr, nullptr, nullptr);
     window.reset();
     setboxrunner(nullptr);
     removeshellboxes();
@@ -212,6 +230,8 @@ class SHELL : public FRESHSTATE {
   fs::path root;
   fs::path before;
   std::unique_ptr<VORDLG_IMPL> window;
+  QTimer modalcloser;
+  std::vector<std::string> modals;  // titles of the modal parameter dialogs shown
 };
 
 // ---- Start-up ----
@@ -381,6 +401,7 @@ TEST_F(SHELL, ManualConfigurationEndsTheStartAfterTheParameterDialog) {
   EXPECT_EQ(w.windowTitle(), "Korvo A/V -- Please Configure");
   EXPECT_FALSE(w.debugbuttonwidget->isEnabled());
   EXPECT_FALSE(shellviewwidget(w.configscreen)->isVisible());
+  EXPECT_EQ(modals, std::vector<std::string>{"Korvo AV Configuration Parameters"});
   EXPECT_EQ(thecore->running.load(), 0) << "nothing started";
   pump();
   EXPECT_TRUE(w.ended);
@@ -472,6 +493,40 @@ class STARTED : public SHELL {
     boxes.clear();
   }
 };
+
+// The debug window is made hidden at the start and the "Debug" button shows it; the move
+// lock of the views file reaches the "Lock" box; Alt+c and "Configure" run the parameter
+// dialog.
+TEST_F(STARTED, TheDebugWindowAndTheHuiTestWindows) {
+  DEBUGDLG* debug = window->debugwindow;
+  ASSERT_NE(debug, nullptr);
+  EXPECT_FALSE(debug->isVisible());
+  DEBUGVIEW view;
+  ASSERT_TRUE(shellhooks()->readdebugwindow(&view));
+  EXPECT_FALSE(view.shown);
+  EXPECT_EQ(debugchannel(), 49) << "hidden: no category";
+  window->debugbutton();
+  EXPECT_TRUE(debug->isVisible());
+  ASSERT_TRUE(shellhooks()->readdebugwindow(&view));
+  EXPECT_TRUE(view.shown);
+  EXPECT_EQ(debugchannel(), debug->category.load());
+  EXPECT_FALSE(debug->lockbox->isChecked());
+  // An Alt-letter typed in the window is the main window's pending command.
+  QKeyEvent alte(QEvent::KeyPress, Qt::Key_E, Qt::AltModifier, QStringLiteral("e"));
+  QApplication::sendEvent(debug->filteredit, &alte);
+  EXPECT_EQ(window->altletter, 'e');
+  EXPECT_FALSE(debug->enabledbox->isChecked());
+  window->altletter = 0;
+  pump();
+  // (The HUI test windows come with the process's first engine activation only, which an
+  // earlier test of this program may have had; tests/huidlg covers their start.)
+  EXPECT_FALSE(window->isparmdlgopen());
+  window->altcommand('c');
+  EXPECT_EQ(modals, std::vector<std::string>{"Korvo AV Configuration Parameters"});
+  EXPECT_FALSE(window->isparmdlgopen());
+  window->configurebutton->click();
+  EXPECT_EQ(modals.size(), 2u);
+}
 
 TEST_F(STARTED, ControlMailslotCommandsOneATick) {
   consolestate.loadingimages = 1;

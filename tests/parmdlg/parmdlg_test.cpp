@@ -1,0 +1,196 @@
+// The parameter dialog's window: the slider and live mode, Cancel's reload, OK's save under
+// the file box's name, the rows without an editor, the Boolean toggle by its state icon, the
+// ticks, SaveAs through a replaced chooser, and the single-parameter operations.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "tests/parmdlg/parmwindowfixture.h"
+
+namespace fs = std::filesystem;
+
+// The font library keeps caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+namespace {
+
+using ParmDialog = PARMWINDOW;
+
+TEST_F(ParmDialog, CreatedOnlyWithItsIdentifier) {
+  EXPECT_EQ(createparmdlg(TESK_TITLE, "THU", PARMFORMTAG, parmrows, PARMROWS, 1001), nullptr);
+  EXPECT_TRUE(core->setlive(true));
+  EXPECT_FALSE(core->setlive(false));
+  core->setspecialised("DEDODEREV");
+  PARMDLG_IMPL& w = open();
+  EXPECT_EQ(w.specialnote->text().toStdString(), "This specialised version only supports DEDODEREV engine.");
+  EXPECT_EQ(w.list->topLevelItemCount(), w.cells().size());
+  EXPECT_EQ(w.list->headerItem()->text(3).toStdString(), "Range");
+}
+
+TEST_F(ParmDialog, LiveSliderSetsTheValueAtOnceAndCancelRestoresTheFile) {
+  PARMDLG_IMPL& w = open();
+  const int p = position("Meter drop time");
+  w.showeditor(p);
+  ASSERT_TRUE(w.slider->isVisible());
+  EXPECT_EQ(w.selectedrow(), p);
+  // The slider's top is its lowest position: the row's maximum.
+  w.sliderreleased(w.slider->minimum());
+  EXPECT_EQ(consoleoptions.meterdrop, 100u);
+  EXPECT_EQ(w.cells().cell(p).value, "100");
+  EXPECT_EQ(w.cells().cell(p).state, 2);
+  w.cancel();
+  EXPECT_EQ(consoleoptions.meterdrop, 8u);
+}
+
+TEST_F(ParmDialog, WithoutLiveModeOnlyOkAppliesAndSaves) {
+  core->setlive(false);
+  PARMDLG_IMPL& w = open();
+  const int p = position("Meter drop time");
+  w.showeditor(p);
+  w.sliderreleased(w.slider->minimum());
+  EXPECT_EQ(consoleoptions.meterdrop, 8u) << "only the list changed";
+  w.ok();
+  EXPECT_EQ(consoleoptions.meterdrop, 100u);
+  consoleoptions.meterdrop = 1;
+  ASSERT_TRUE(core->load("Custom THU.cfg", nullptr));
+  EXPECT_EQ(consoleoptions.meterdrop, 100u) << "saved";
+}
+
+TEST_F(ParmDialog, OkOnTheDefaultSavesTheCustomFileAndListsIt) {
+  PARMDLG_IMPL& w = open();
+  EXPECT_EQ(w.filebox->currentText().toStdString(), "Default THU");
+  w.ok();
+  EXPECT_TRUE(fs::exists(root / "cfg" / "Custom THU.cfg"));
+  EXPECT_EQ(core->filename(), "Custom THU.cfg");
+  EXPECT_GE(w.filebox->findText("Custom THU"), 0);
+  EXPECT_EQ(w.filebox->currentText().toStdString(), "Custom THU");
+}
+
+TEST_F(ParmDialog, ANewNameInTheFileBoxIsSavedInTheCfgFolder) {
+  PARMDLG_IMPL& w = open();
+  w.filebox->setEditText(QStringLiteral("Studio B"));
+  w.ok();
+  EXPECT_TRUE(fs::exists(root / "cfg" / "Studio B.cfg"));
+}
+
+TEST_F(ParmDialog, ChoosingAnotherFileLoadsIt) {
+  consoleoptions.meterdrop = 50;
+  core->setfilename("Other.cfg");
+  ASSERT_TRUE(core->save(false));
+  consoleoptions.meterdrop = 8;
+  core->setfilename("Default THU.cfg");
+  PARMDLG_IMPL& w = open();
+  ASSERT_GE(w.filebox->findText("Other"), 0);
+  w.filechosen(QStringLiteral("Other"));
+  EXPECT_EQ(consoleoptions.meterdrop, 50u);
+  EXPECT_EQ(w.cells().cell(position("Meter drop time")).value, "50");
+}
+
+TEST_F(ParmDialog, TheAddressRowAndThe64BitRowHaveNoEditor) {
+  PARMDLG_IMPL& w = open();
+  w.showeditor(position("Meter drop time"));
+  for (const char* text : {"Chosen DAW IP address", "Chosen DAW physical address"}) {
+    w.showeditor(position(text));
+    EXPECT_EQ(w.selectedrow(), -1) << text;
+    EXPECT_FALSE(w.slider->isVisible()) << text;
+    EXPECT_FALSE(w.choicebox->isVisible()) << text;
+  }
+  // The address is edited in place only: the text is normalised and, live, applied.
+  const int ip = position("Chosen DAW IP address");
+  w.editdone(ip, "10.0.0.7");
+  pump();
+  EXPECT_EQ(w.cells().cell(ip).value, "10.0.0.7");
+  EXPECT_EQ(consoleoptions.dawip, uint32_t(0x0700000A));
+}
+
+// Whether a pure red pixel lies in the first 24 pixels of the row (its state icon).
+bool redicon(QTreeWidget* list, int position) {
+  const QRect r = list->visualItemRect(list->topLevelItem(position));
+  const QImage shown = list->viewport()->grab().toImage();
+  for (int y = r.top(); y <= r.bottom(); y++)
+    for (int x = r.left(); x < r.left() + 24 && x < shown.width(); x++)
+      if ((shown.pixel(x, y) & 0xFFFFFF) == 0xFF0000u) return true;
+  return false;
+}
+
+TEST_F(ParmDialog, ClickingTheIconOfATrueBooleanShowsFalseWithTheRedIcon) {
+  PARMDLG_IMPL& w = open();
+  const int p = position("Hide mouse cursor");
+  w.list->scrollToItem(w.list->topLevelItem(p));
+  pump();
+  EXPECT_EQ(w.cells().cell(p).value, "TRUE");
+  EXPECT_FALSE(redicon(w.list, p));
+  w.iconclick(p);
+  pump();
+  EXPECT_EQ(w.cells().cell(p).value, "FALSE");
+  EXPECT_EQ(w.list->topLevelItem(p)->text(0).toStdString(), "FALSE");
+  EXPECT_EQ(w.cells().cell(p).state, 2);
+  EXPECT_TRUE(redicon(w.list, p));
+  EXPECT_EQ(consoleoptions.hidecursor, 1) << "the toggle is applied by OK, close or SaveAs";
+  w.grab().save(QString::fromStdString(::testing::TempDir() + "parmdlg.png"));
+}
+
+TEST_F(ParmDialog, SliderTicks) {
+  PARMDLG_IMPL& w = open();
+  PARMEDITOR e;
+  ASSERT_TRUE(w.cells().slider(position("Channel bank size"), &e));
+  EXPECT_EQ(e.ticks, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  ASSERT_TRUE(w.cells().slider(position("Disk free space warning threshold"), &e));
+  EXPECT_EQ(e.step, 100);
+  EXPECT_EQ(e.ticks.size(), 11u);
+  EXPECT_EQ(e.ticks.front(), 0);
+  EXPECT_EQ(e.ticks.back(), 1000);
+  EXPECT_EQ(slidersetup(-15, 85, 0).ticks.front(), -10);
+  // The slider's ticks sit at maximum + minimum - value; its thumb likewise.
+  w.showeditor(position("Channel bank size"));
+  EXPECT_EQ(w.slider->tickpositions, (std::vector<int>{6, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(w.slider->value(), 6 + 1 - 2);
+}
+
+TEST_F(ParmDialog, ASelectionRowUsesTheChoiceBox) {
+  PARMDLG_IMPL& w = open();
+  PARMEDIT& cells = w.cells();
+  int p = -1;
+  for (int i = 0; i < cells.size() && p < 0; i++)
+    if (parmrows[cells.cell(i).row].type == PTYPE_SELECT) p = i;
+  ASSERT_GE(p, 0);
+  w.showeditor(p);
+  ASSERT_TRUE(w.choicebox->isVisible());
+  EXPECT_FALSE(w.slider->isVisible());
+  const int last = w.choicebox->count() - 1;
+  const int index = w.choicebox->itemData(last).toInt();
+  w.choicechosen(last);
+  EXPECT_EQ(cells.cell(p).value, w.choicebox->itemText(last).toStdString());
+  EXPECT_EQ(int(core->table().getdouble(cells.cell(p).row) >= 0), 1);
+  EXPECT_EQ(core->table().parsedouble(cells.cell(p).row, cells.cell(p).value.c_str()), index);
+}
+
+TEST_F(ParmDialog, SaveAsWritesIntoTheCfgFolderWhateverFolderWasChosen) {
+  PARMDLG_IMPL& w = open();
+  static fs::path chosen;
+  chosen = root / "elsewhere" / "My Setup.cfg";
+  auto* platform = parmsavechooser;
+  parmsavechooser = [](QWidget*, const std::string&, const std::string&) { return chosen.string(); };
+  w.saveas();
+  parmsavechooser = platform;
+  EXPECT_TRUE(fs::exists(root / "cfg" / "My Setup.cfg"));
+  EXPECT_FALSE(fs::exists(chosen));
+  EXPECT_EQ(core->filename(), "My Setup.cfg");
+  EXPECT_EQ(w.filebox->currentText().toStdString(), "My Setup");
+}
+
+TEST_F(ParmDialog, SingleParameterOperations) {
+  const void* value = &value;
+  int type = -5;
+  EXPECT_EQ(core->getparm(72, &value, &type, nullptr, nullptr, nullptr, nullptr), 0.0);
+  EXPECT_EQ(value, &value);
+  EXPECT_EQ(type, -5);
+  for (int row : {0, 71, 72, 500}) EXPECT_EQ(core->parminfo(row, nullptr, nullptr, nullptr), 72);
+}
+
+}  // namespace
