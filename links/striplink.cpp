@@ -132,13 +132,40 @@ bool readvfdbmp(FILE* file, uint8_t* buffer, uint32_t size, VFDBMPINFO* info) {
   return true;
 }
 
+namespace {
+
+// Eight characters '0' and '1' of a byte, its high bit first, as one 64-bit word.
+struct EXPAND {
+  uint64_t chars[256];
+  constexpr EXPAND() : chars() {
+    for (int v = 0; v < 256; v++) {
+      uint64_t w = 0;
+      for (int i = 0; i < 8; i++) w |= uint64_t('0' + ((v >> (7 - i)) & 1)) << (8 * i);
+      chars[v] = w;
+    }
+  }
+};
+constexpr EXPAND expand;
+
+}  // namespace
+
 void stripcharacters(const uint8_t* pixels, int strip, char* out) {
   const uint8_t* block = pixels + (96 - strip) * STRIPBLOCK;
-  for (int c = 0; c < 64; c++) {
-    const uint8_t bit = uint8_t(0x80 >> (c & 7));
-    const uint8_t* column = block + (c >> 3);
-    char* to = out + c * 32 + 31;
-    for (int k = 0; k < 32; k++) to[-k] = (column[8 * k] & bit) ? '1' : '0';
+  for (int b = 0; b < 8; b++) {
+    // Per column of this byte: bit k of the mask is stored row k, so the top row (31) comes
+    // out first.
+    uint32_t masks[8] = {};
+    for (int k = 0; k < 32; k++) {
+      const uint32_t row = block[b + 8 * k];
+      for (int j = 0; j < 8; j++) masks[j] |= ((row >> (7 - j)) & 1u) << k;
+    }
+    for (int j = 0; j < 8; j++) {
+      const uint32_t m = masks[j];
+      char* to = out + (8 * b + j) * 32;
+      const uint64_t w[4] = {expand.chars[m >> 24], expand.chars[(m >> 16) & 0xFF],
+                             expand.chars[(m >> 8) & 0xFF], expand.chars[m & 0xFF]};
+      std::memcpy(to, w, sizeof w);
+    }
   }
 }
 
