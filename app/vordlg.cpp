@@ -38,6 +38,7 @@
 #include "links/hellokorvo.h"
 #include "links/network.h"
 #include "links/striplink.h"
+#include "objects/actions.h"
 #include "objects/workassign.h"
 #include "objects/workeq.h"
 #include "objects/consolestate.h"
@@ -275,6 +276,7 @@ bool VORDLG_IMPL::initialise() {
   instancenumber = switches.instancenumber;
   forcedversion = switches.forcedversion;
   developertest = switches.developertest;
+  actionsettings.developertest = developertest;
   showerrors = switches.showerrors;
   // 4. Program version.
   const char* version = productversion(setup.programpath.c_str());
@@ -446,6 +448,7 @@ void VORDLG_IMPL::afterstart() {
     panelversion = forcedversion;
   }
   striphooks.programversion.store(panelversion, std::memory_order_relaxed);
+  actionsettings.panelversion = panelversion;
   // 26. The engine and the DAW address of the DAW choice.
   if (ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire)) {
     engine->activate();
