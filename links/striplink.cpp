@@ -25,7 +25,6 @@
 #include "platform/netif.h"
 #include "platform/pathmap.h"
 
-CRITSECT vfdbmplock;
 STRIPHOOKS striphooks;
 std::atomic<int64_t> lastfirmwarejob{0};
 SERIALRECV serialrecv;
@@ -294,7 +293,7 @@ void touchpress(int x, int y, bool down) {
     touch.lastx = x;
     touch.lasty = y;
   }
-  const int page = std::atomic_ref<int32_t>(consolestate.page).load(std::memory_order_relaxed);
+  const int page = consolestate.page.load(std::memory_order_relaxed);
   if (page != PAGESTATE_CAPTURE && since > HIDE_SECONDS) {
     if (striphooks.lumevard != nullptr)
       striphooks.lumevard("HIDE");

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "foundation/critsect.h"
+#include "core/vfdbmp.h"
 
 class VORTHANE;
 class WORKTHRD;
@@ -29,10 +29,6 @@ constexpr int VFDPIXELS_SIZE = 25088;   // 98 blocks of 256 bytes
 constexpr int STRIPBLOCK = 256;         // one strip: 32 rows of 8 bytes
 constexpr int STRIPCHARS = 2048;        // one strip as sent: 64 columns of 32 characters
 constexpr int STRIPS_MAX = 96;
-
-// Guards temp\vfd.bmp: "Image Send" reads it under this lock, the set-file actions replace
-// it under it. Process-wide; leaf (nothing else is taken under it).
-extern CRITSECT vfdbmplock;
 
 // The two headers of a Windows bitmap file as read.
 struct VFDBMPINFO {

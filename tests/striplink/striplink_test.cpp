@@ -304,10 +304,10 @@ TEST_F(TouchPress, NewTouchesPressReleasesLetGoAndHideAfterAPause) {
   EXPECT_EQ(kinds(taketouches()), "umm");
   // After 6 s without reports: HIDE, but not on the capture page.
   fakenow += seconds(6);
-  std::atomic_ref<int32_t>(consolestate.page).store(25);
+  consolestate.page.store(25);
   touchpress(10, 10, true);
   EXPECT_EQ(kinds(taketouches()), "md");
-  std::atomic_ref<int32_t>(consolestate.page).store(0);
+  consolestate.page.store(0);
   fakenow += seconds(6);
   touchpress(10, 10, true);
   // Still touching after a pause: the old press is let go before the new one.
