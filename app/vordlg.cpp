@@ -41,6 +41,7 @@
 #include "foundation/version.h"
 #include "links/hellokorvo.h"
 #include "links/network.h"
+#include "links/striplink.h"
 #include "objects/actions.h"
 #include "objects/workassign.h"
 #include "objects/workeq.h"
@@ -184,6 +185,14 @@ VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(g
   static const VIEWHOST viewhost{[]() -> QWidget* { return mainwindow; },
                                  [] { return uniquemutex != nullptr; }};
   installviewfactories(viewhost);
+  // The touch controller's reports reach the view shown on the touch screen through the GUI
+  // thread.
+  striphooks.movecursor = posttouchcursor;
+  striphooks.screenleft = touchscreenleft;
+  striphooks.postbutton = [](int x, int y, bool down) {
+    posttouchbutton([] { return currentpageview != nullptr ? currentpageview() : -1; }, x, y,
+                    down);
+  };
   pagehooks.saveparms = [] {
     if (mainwindow != nullptr) mainwindow->saveparms();
   };
@@ -479,6 +488,7 @@ void VORDLG_IMPL::afterstart() {
     core.reporterror(0, text, 0);
     panelversion = forcedversion;
   }
+  striphooks.programversion.store(panelversion, std::memory_order_relaxed);
   actionsettings.panelversion = panelversion;
   // 26. The engine and the DAW address of the DAW choice.
   if (ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire)) {

@@ -7,6 +7,7 @@
 #include "links/netthreads.h"
 #include "links/network.h"
 #include "links/panel.h"
+#include "links/striplink.h"
 
 void installlinks(THREADROLES& roles) {
   roles.network = opennetwork;
@@ -32,6 +33,7 @@ void installlinks(THREADROLES& roles) {
     body.run = e.run;
     roles.install(e.role, body);
   }
+  installstriplinks(roles);
 }
 
 void installgpio(DEVICECREATORS& creators) { creators.creategpio = creategpio; }

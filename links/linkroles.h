@@ -2,7 +2,8 @@
 // extension-bay link's start and the bodies of the link roles they implement so far: the
 // panel threads ("Hardware In", "Hardware Out", "Hardware Active Sense", "All Button"), the
 // PC network threads ("Engine IP Setting", "Network Monitor", "Disable Media Sense") and
-// "GPIO In" and "GPIO Out". The other link roles keep
+// "GPIO In" and "GPIO Out", "Image Send" and "Net Serial In" with the touch reader's stop
+// (links/striplink.h). The other link roles keep
 // the core's placeholder until their bodies are built here.
 #pragma once
 

@@ -49,6 +49,18 @@ void setviewlayout(int layout);
 void setviewlock(bool locked);
 bool viewlocked();
 
+// ---- The touch screen's road: the touch controller's reports as mouse input ----
+// Posts a left press (down) or release at the point (x, y) of the touch screen to the GUI
+// thread, which hands it there, as the mouse would, to the window of the view numbered
+// view() (the view shown on the touch screen; asked on the GUI thread). Nothing when that
+// view has no window. Any thread; never waits.
+void posttouchbutton(int (*view)(), int x, int y, bool down);
+// Posts a move of the mouse pointer to the desktop point. Any thread; never waits.
+void posttouchcursor(int x, int y);
+// The left edge of the monitor the full-screen pages go on (the largest left edge of the
+// monitors at the last placement; 0 before any). Any thread.
+int touchscreenleft();
+
 // ---- Pure rules of the views, for the tests ----
 // The rectangle turned by a view's orientation (0-3 quarter turns clockwise) inside the
 // view's unturned width w and height h.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QMoveEvent>
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QTransform>
 
+#include "core/bindview.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
 #include "platform/inifile.h"
@@ -28,6 +30,7 @@ namespace {
 std::atomic<bool> locked{false};
 int viewslayout = 0;
 int largestright = 0;
+std::atomic<int> touchleft{0};
 
 // GUI thread only.
 std::map<std::pair<std::string, int>, QImage>& cache() {
@@ -82,6 +85,25 @@ QRect placefullscreen(int orientation, int w, int h, const std::vector<QRect>& m
 }
 
 int viewsrightedge() { return largestright; }
+int touchscreenleft() { return touchleft.load(std::memory_order_relaxed); }
+
+void posttouchbutton(int (*view)(), int x, int y, bool down) {
+  postgui([view, x, y, down] {
+    const int number = view != nullptr ? view() : -1;
+    auto* host = number >= 0 ? dynamic_cast<MSWWINDOW*>(findviewwindow(number)) : nullptr;
+    PWINDOW* w = host != nullptr ? host->window.data() : nullptr;
+    if (w == nullptr) return;
+    const QPointF local(x, y);
+    QMouseEvent e(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local,
+                  w->mapToGlobal(local), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  });
+}
+
+void posttouchcursor(int x, int y) {
+  postgui([x, y] { QCursor::setPos(x, y); });
+}
 void setviewlayout(int n) { viewslayout = n; }
 void setviewlock(bool on) {
   locked.store(on, std::memory_order_relaxed);
@@ -318,7 +340,12 @@ VIEWWINDOW* makeviewwindow(const char* title, const VIEWRECT& r, const char* bit
       shown = false;
     }
     std::vector<QRect> monitors;
-    for (QScreen* s : QGuiApplication::screens()) monitors.push_back(s->geometry());
+    int left = 0;
+    for (QScreen* s : QGuiApplication::screens()) {
+      left = monitors.empty() ? s->geometry().x() : std::max(left, s->geometry().x());
+      monitors.push_back(s->geometry());
+    }
+    touchleft.store(left, std::memory_order_relaxed);
     QScreen* primary = QGuiApplication::primaryScreen();
     const QRect placed = placefullscreen(w->orientation, rect.width(), rect.height(), monitors,
                                          primary ? primary->geometry().width() : 0,

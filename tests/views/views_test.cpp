@@ -396,6 +396,21 @@ TEST_F(Views, TheViewForwardsAPressToTheControlUnderThePoint) {
   EXPECT_EQ(value(2), 0);
 }
 
+TEST_F(Views, ATouchPressesAndReleasesTheButtonUnderItsPoint) {
+  ASSERT_TRUE(build(console(keysview("C", BUTTONS))));
+  // The view shown on the touch screen: view 0.
+  auto shown = [] { return 0; };
+  posttouchbutton(shown, 130, 25, true);  // key 2
+  EXPECT_TRUE(guiuntil([&] { return value(2) == 1; }));
+  posttouchbutton(shown, 130, 25, false);
+  EXPECT_TRUE(guiuntil([&] { return value(2) == 0; }));
+  EXPECT_EQ(core.pressedwidget, nullptr);
+  // No view shown: nothing.
+  posttouchbutton([] { return -1; }, 130, 25, true);
+  QApplication::processEvents();
+  EXPECT_EQ(value(2), 0);
+}
+
 TEST_F(Views, CtrlReleasesKeepUpToThreeKeysPressedUntilARightClick) {
   ASSERT_TRUE(build(console(keysview("C", BUTTONS))));
   for (int i = 0; i < 4; i++) {

@@ -1,0 +1,4 @@
+// The lock of the strip picture.
+#include "core/vfdbmp.h"
+
+CRITSECT vfdbmplock;

@@ -1,0 +1,32 @@
+// Fuzz target of the strip picture file: the input is read as temp\vfd.bmp is read by "Image
+// Send" and every strip of the pixel buffer is converted. No file may read or write out of
+// bounds, change the buffer unless it was taken, or give other characters than '0' and '1'.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "links/striplink.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static uint8_t pixels[VFDPIXELS_SIZE];
+  static uint8_t before[VFDPIXELS_SIZE];
+  if (size == 0) return 0;
+  FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  if (f == nullptr) return 0;
+  std::memset(pixels, 0x5A, sizeof pixels);
+  std::memcpy(before, pixels, sizeof pixels);
+  VFDBMPINFO info;
+  const bool read = readvfdbmp(f, pixels, VFDPIXELS_SIZE, &info);
+  std::fclose(f);
+  if (!read && std::memcmp(before, pixels, sizeof pixels) != 0) std::abort();
+  if (read && info.sizeimage > VFDPIXELS_SIZE) std::abort();
+  char out[STRIPCHARS];
+  for (int i = 0; i < STRIPS_MAX; i++) {
+    stripcharacters(pixels, i, out);
+    for (char c : out)
+      if (c != '0' && c != '1') std::abort();
+  }
+  return 0;
+}

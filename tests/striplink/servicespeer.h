@@ -1,0 +1,181 @@
+// The scripted TCP services of one panel unit (tests/peers/panel_services.py) as a child
+// process bound to 127.10.<group>.<unit>: commanded on its standard input, its JSON lines
+// collected by a reader thread; killed by its pid. And the port offset the tests move the
+// services' ports by.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/panel/peer.h"
+#include "tests/support/peerprocess.h"
+
+namespace striptest {
+
+using paneltest::JSON;
+
+// True when a socket of the kind can be bound to 127.0.0.1:port.
+inline bool portfree(int type, int port) {
+  if (port < 1024 || port > 65535) return false;
+  const int s = ::socket(AF_INET, type, 0);
+  if (s < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(uint16_t(port));
+  const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return ok;
+}
+
+// A port offset under which the TCP services (9000, 9010, 9020) and the UDP panel and
+// discovery ports (47525..47528) all lie in range and are free on loopback.
+inline int servicesoffset() {
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  std::uniform_int_distribution<int> range(-7000, 17000);
+  for (int attempt = 0; attempt < 200; attempt++) {
+    const int o = range(pick);
+    bool free = true;
+    for (int p : {9000, 9010, 9020}) free = free && portfree(SOCK_STREAM, p + o);
+    for (int p = 47525; p <= 47528; p++) free = free && portfree(SOCK_DGRAM, p + o);
+    if (free) return o;
+  }
+  return 0;
+}
+
+class SERVICES {
+ public:
+  bool start(int group, int unit, int offset, const std::string& dump = "") {
+    std::vector<std::string> args = {std::string(KVX_PEERS) + "/panel_services.py",
+                                      "--group", std::to_string(group), "--unit",
+                                      std::to_string(unit), "--offset", std::to_string(offset)};
+    if (!dump.empty()) {
+      args.push_back("--dump");
+      args.push_back(dump);
+    }
+    PEERPROCESS child;
+    if (!startpython(args, child)) {
+      ADD_FAILURE() << "python3 could not be started";
+      return false;
+    }
+    pid = child.pid;
+    input = fdopen(child.tochild, "w");
+    outfd = child.fromchild;
+    reader = std::thread([this] { readlines(); });
+    const bool ready = waitline([](const std::string& l) { return l == "ready"; }, 30000);
+    EXPECT_TRUE(ready) << "the services peer did not start";
+    return ready;
+  }
+  ~SERVICES() { stop(); }
+  void stop() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      pid = -1;
+    }
+    if (reader.joinable()) reader.join();
+    if (input != nullptr) fclose(input);
+    input = nullptr;
+    if (outfd >= 0) ::close(outfd);
+    outfd = -1;
+  }
+  void command(const std::string& line) {
+    fprintf(input, "%s\n", line.c_str());
+    fflush(input);
+  }
+  // Sends "sync" and waits for its answer: every command before it has been carried out.
+  bool sync() {
+    const std::string token = std::to_string(++syncs);
+    command("sync " + token);
+    return waitline([&](const std::string& l) { return l == "{\"sync\":\"" + token + "\"}"; },
+                    10000);
+  }
+  // Waits until a record with the key, not yet taken, satisfies pred; it and the records
+  // before it are taken. A NONE value after timeoutms.
+  template <class PRED>
+  JSON waitrecord(const std::string& key, PRED pred, int timeoutms = 10000) {
+    JSON found;
+    std::unique_lock<std::mutex> g(lock);
+    cv.wait_for(g, std::chrono::milliseconds(timeoutms), [&] {
+      for (size_t i = taken; i < lines.size(); i++) {
+        JSON j = JSON::parse(lines[i]);
+        if (j.has(key) && pred(j)) {
+          taken = i + 1;
+          found = j;
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
+  JSON waitrecord(const std::string& key, int timeoutms = 10000) {
+    return waitrecord(key, [](const JSON&) { return true; }, timeoutms);
+  }
+  // Every record with the key so far, taken or not.
+  std::vector<JSON> all(const std::string& key) {
+    std::lock_guard<std::mutex> g(lock);
+    std::vector<JSON> out;
+    for (const std::string& l : lines) {
+      JSON j = JSON::parse(l);
+      if (j.has(key)) out.push_back(j);
+    }
+    return out;
+  }
+
+ private:
+  template <class PRED>
+  bool waitline(PRED pred, int timeoutms) {
+    std::unique_lock<std::mutex> g(lock);
+    return cv.wait_for(g, std::chrono::milliseconds(timeoutms), [&] {
+      for (const std::string& l : lines)
+        if (pred(l)) return true;
+      return false;
+    });
+  }
+  void readlines() {
+    std::string partial;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      const ssize_t n = ::read(outfd, buffer.data(), buffer.size());
+      if (n <= 0) return;
+      partial.append(buffer.data(), size_t(n));
+      size_t end;
+      while ((end = partial.find('\n')) != std::string::npos) {
+        {
+          std::lock_guard<std::mutex> g(lock);
+          lines.push_back(partial.substr(0, end));
+        }
+        cv.notify_all();
+        partial.erase(0, end + 1);
+      }
+    }
+  }
+
+  pid_t pid = -1;
+  FILE* input = nullptr;
+  int outfd = -1;
+  std::thread reader;
+  std::mutex lock;
+  std::condition_variable cv;
+  std::vector<std::string> lines;
+  size_t taken = 0;
+  int syncs = 0;
+};
+
+}  // namespace striptest
