@@ -2,8 +2,9 @@
 // extension-bay link's start and the bodies of the link roles they implement so far: the
 // panel threads ("Hardware In", "Hardware Out", "Hardware Active Sense", "All Button"), the
 // PC network threads ("Engine IP Setting", "Network Monitor", "Disable Media Sense") and
-// "GPIO In" and "GPIO Out". The other link roles keep
-// the core's placeholder until their bodies are built here.
+// "GPIO In" and "GPIO Out", and the companion programs' threads ("Remote Orv Out", "Remote
+// Orv In %d", "Remote Orv Chan Select %d", "Graphic Console Out", "Graphic Console In %d").
+// The other link roles keep the core's placeholder until their bodies are built here.
 #pragma once
 
 struct THREADROLES;
