@@ -43,7 +43,8 @@ struct SOFTORVTHREAD : COMPANIONSOCKET {
   CRITSECT selectlock;
   int32_t pendingsection = -1;  // -1 none; under selectlock
   int32_t pendingchannel = 0;
-  int32_t lastlayer = -1;       // the "L" value last sent; "Remote Orv Out" only
+  // The "L" value last sent ("Remote Orv Out"); -1 again at the end of a connection.
+  std::atomic<int32_t> lastlayer{-1};
 };
 
 struct SOFTORVLINKS {

@@ -149,6 +149,7 @@ void vknobs(VORTHANE& core, const char* p) {
     AOBJECT* target = core.findpathat(path.c_str(), 0);
     if (target != nullptr && target->type == gt.insparm && *p == '+') {
       p++;
+      COREHOLD hold;
       const int row = target->index - consolestate.parmoffset;
       if (row != consolestate.insparmsel) consolestate.selectinsparm(SRC_UI, row, false);
     }
@@ -232,15 +233,13 @@ void wknobs(VORTHANE& core, const char* p) {
       COREHOLD hold;
       changed = knob->target != target || knob->subindex != int32_t(i);
     }
-    if (changed) {
-      const bool strip0 = knob->parent != nullptr && knob->parent->index == 0;
-      if (strip0) nametarget(target, int(i));
-      COREHOLD hold;
-      knob->target = target;
-      knob->subindex = int32_t(i);
+    if (changed && knob->parent != nullptr && knob->parent->index == 0) {
+      nametarget(target, int(i));
     }
     {
       COREHOLD hold;
+      knob->target = target;
+      knob->subindex = int32_t(i);
       knob->scale = factor;
     }
     if ((target->type == gt.auxlevel || target->type == gt.auxlevels) &&
@@ -467,17 +466,18 @@ bool grcrepeatitem(const SUBOBJECT_GRC_OUT& output, int32_t value, char* item, s
 }
 
 void grcstatus(VORTHANE& core, char* item, size_t size) {
-  const int page = consolestate.page;
+  int page = 0;
+  ASTRING flavour;
+  {
+    COREHOLD hold;
+    page = consolestate.page;
+    flavour = consolestate.guiflavour;
+  }
   const char* kind = "";
   if ((page >= 3 && page <= 12) || page == 14) kind = "scn";
   if (page == 13) kind = "sck";
   if (page == 17) kind = "key";
   if (page == 18 || page == 47) kind = "con";
-  ASTRING flavour;
-  {
-    COREHOLD hold;
-    flavour = consolestate.guiflavour;
-  }
   const uint32_t engine = ntohl(core.dawip.load(std::memory_order_acquire));
   const char* f = static_cast<const char*>(flavour);
   if (f != nullptr && f[0] != 0) {

@@ -257,6 +257,7 @@ bool softorvstatus(VORTHANE& core, int n, const char* p) {
 // choice Off, nothing latched, no inject pending.
 bool consoleidle() {
   const CONSOLESTATE& cs = consolestate;
+  COREHOLD hold;
   return cs.membit < 0 && cs.automodesel == AUTOMODE_OFFCHOICE && cs.latched == nullptr &&
          cs.injectchan == nullptr && cs.injectlatched.load() == nullptr &&
          cs.injectarmed.load() == nullptr;
@@ -422,7 +423,12 @@ void softorvpass(VORTHANE& core, SOFTORVOUT& state, int64_t now) {
       sendto(t, item);
       snprintf(item, sizeof item, "W%d=%d;", s, workingconfig.recorderchannels);
       sendto(t, item);
-      snprintf(item, sizeof item, "F%d=%d;", s, consolestate.metermode);
+      int32_t metermode = 0;
+      {
+        COREHOLD hold;
+        metermode = consolestate.metermode;
+      }
+      snprintf(item, sizeof item, "F%d=%d;", s, metermode);
       sendto(t, item);
     }
     state.refreshed = true;
@@ -446,11 +452,15 @@ void softorvpass(VORTHANE& core, SOFTORVOUT& state, int64_t now) {
   for (SOFTORVTHREAD& t : links.displays) {
     const int s = t.section.load(std::memory_order_acquire);
     if (!isactive(t) || !validsection(s)) continue;
-    const int32_t layer = consolestate.banks.layer[s] + (korvo ? 100 : 0);
-    if (layer == t.lastlayer) continue;
+    int32_t layer = 0;
+    {
+      COREHOLD hold;
+      layer = consolestate.banks.layer[s] + (korvo ? 100 : 0);
+    }
+    if (layer == t.lastlayer.load(std::memory_order_acquire)) continue;
     snprintf(item, sizeof item, "L%d=%d;", s, layer);
     sendto(t, item);
-    t.lastlayer = layer;
+    t.lastlayer.store(layer, std::memory_order_release);
   }
   // 6. The queued outputs.
   while (SUBOBJECT* output = core.queues.orvqueue.pop()) {
@@ -489,7 +499,7 @@ void orvclosed(void* context, int index) {
   SCOPEDLOCK hold(links.maplock);
   SOFTORVTHREAD& t = links.displays[index];
   t.active.store(0, std::memory_order_release);
-  t.lastlayer = -1;
+  t.lastlayer.store(-1, std::memory_order_release);
   clearmaps(links, index);
 }
 

@@ -112,6 +112,13 @@ HARDWARE {
 }
 )";
 
+// The value the function gives, read under the console lock (the link threads write there).
+template <class F>
+auto locked(F f) {
+  COREHOLD hold;
+  return f();
+}
+
 // An engine with a key list of three names.
 class KEYENGINE : public ENGINE_IFACE {
  public:
@@ -310,7 +317,7 @@ TEST_F(CompanionMT, ChannelSelectWaitsForAnIdleConsoleWithTheChairKey) {
   EXPECT_TRUE(second.item("s0c6=1;"));
   EXPECT_TRUE(second.item("s0c6=0;"));
   // Chair on, busy (an automation mode chosen): at once again.
-  consolestate.automodesel = 2;
+  locked([] { return consolestate.automodesel = 2; });
   ASSERT_TRUE(send(peer, "SOChan 1 7;"));
   EXPECT_TRUE(second.item("s1c7=1;"));
   EXPECT_EQ(count(second.all(), "s0c6=1;"), 1);
@@ -355,14 +362,14 @@ TEST_F(CompanionMT, GraphicConsoleMessagesKeysAndKnobs) {
   ASSERT_TRUE(send(peer, std::string(path) + "=300;"));
   EXPECT_TRUE(eventually([&] { return object("WORK/CHAN/LEVEL", 0)->getvalue() == 300; }));
   // Kpress on page 13 inserts, on page 2 not.
-  consolestate.page = 13;
+  locked([] { return consolestate.page = 13; });
   ASSERT_TRUE(send(peer, "Kpress 41;Kpress 42;Kpress 8025;Kpress 8008;"));
-  EXPECT_TRUE(eventually([] { return std::string(consolestate.dovraname) == "B"; }));
-  EXPECT_EQ(consolestate.namecursor, 0);
-  consolestate.page = 2;
+  EXPECT_TRUE(eventually([] { return locked([] { return std::string(consolestate.dovraname); }) == "B"; }));
+  EXPECT_EQ(locked([] { return consolestate.namecursor; }), 0);
+  locked([] { return consolestate.page = 2; });
   ASSERT_TRUE(send(peer, "Kpress 43;Dovra 127.0.0.9:1;"));
   EXPECT_TRUE(eventually([&] { return core->grclinks.consoles[0].announced.load() != 0; }));
-  EXPECT_EQ(std::string(consolestate.dovraname), "B");
+  EXPECT_EQ(locked([] { return std::string(consolestate.dovraname); }), "B");
   EXPECT_EQ(core->grclinks.consoles[0].announced.load(), paneltest::address("127.0.0.9"));
 
   // Vknobs: a '+' plug-in parameter target selects its row; a factor each.
@@ -372,24 +379,30 @@ TEST_F(CompanionMT, GraphicConsoleMessagesKeysAndKnobs) {
   ASSERT_NE(knob1, nullptr);
   core->pathname(path, sizeof path, object("SELECT/INSERT/PARM", 0, 3));
   ASSERT_TRUE(send(peer, std::string("Vknobs 0>") + path + ":+2.5,1>,;"));
-  EXPECT_TRUE(eventually([&] { return knob0->target == object("SELECT/INSERT/PARM", 0, 3); }));
-  EXPECT_EQ(knob0->scale, 2.5);
-  EXPECT_EQ(knob1->target, nullptr);
-  EXPECT_EQ(consolestate.insparmsel, 3);
+  AOBJECT* parm = object("SELECT/INSERT/PARM", 0, 3);
+  EXPECT_TRUE(eventually([&] { return locked([&] { return knob0->target; }) == parm; }));
+  EXPECT_EQ(locked([&] { return knob0->scale; }), 2.5);
+  EXPECT_EQ(locked([&] { return knob1->target; }), nullptr);
+  EXPECT_EQ(locked([] { return consolestate.insparmsel; }), 3);
   // No target in the whole list: every knob follows its function knob.
   ASSERT_TRUE(send(peer, "Vknobs 1>;"));
-  EXPECT_TRUE(eventually([&] { return knob0->target == core->rootobject; }));
-  EXPECT_EQ(knob1->target, core->rootobject);
+  EXPECT_TRUE(eventually([&] { return locked([&] { return knob0->target; }) == core->rootobject; }));
+  EXPECT_EQ(locked([&] { return knob1->target; }), core->rootobject);
 
   // Wknobs 1 with one graphic console: ignored; Wknobs 0 sets the target.
   auto* wknob = dynamic_cast<AOBJECT_HKLWKNOB*>(object("HKILPANEL/WORKCTRL/KNOB", 0, 0));
   ASSERT_NE(wknob, nullptr);
   core->pathname(path, sizeof path, object("WORK/CHAN/LEVEL", 0));
-  ASSERT_TRUE(send(peer, std::string("Wknobs1 0>") + path + ":3;"));
+  ASSERT_TRUE(send(peer, std::string("Wknobs1 0>") + path + ":3;Dovra 127.0.0.7:1;"));
+  EXPECT_TRUE(eventually([&] {
+    return core->grclinks.consoles[0].announced.load() == paneltest::address("127.0.0.7");
+  }));
+  EXPECT_EQ(locked([&] { return wknob->target; }), nullptr);
   ASSERT_TRUE(send(peer, std::string("Wknobs0 0>") + path + "(2):4;"));
-  EXPECT_TRUE(eventually([&] { return wknob->target == object("WORK/CHAN/LEVEL", 0); }));
-  EXPECT_EQ(wknob->subindex, 2);
-  EXPECT_EQ(wknob->scale, 4.0);
+  AOBJECT* level = object("WORK/CHAN/LEVEL", 0);
+  EXPECT_TRUE(eventually([&] { return locked([&] { return wknob->target; }) == level; }));
+  EXPECT_EQ(locked([&] { return wknob->subindex; }), 2);
+  EXPECT_EQ(locked([&] { return wknob->scale; }), 4.0);
 }
 
 TEST_F(CompanionMT, StatusItemAndTheCommandListAgainAfterAReconnect) {
@@ -399,7 +412,7 @@ TEST_F(CompanionMT, StatusItemAndTheCommandListAgainAfterAReconnect) {
     COREHOLD hold;
     consolestate.guiflavour = "STD";
   }
-  consolestate.page = 13;
+  locked([] { return consolestate.page = 13; });
   core->engine.store(new KEYENGINE);
   core->grclinks.requestlist();
   ASSERT_TRUE(peer.connect(grcport(0)));
@@ -427,6 +440,27 @@ TEST_F(CompanionMT, PeerFromARefusedNetworkIsClosedAtOnce) {
   ASSERT_TRUE(second.connect(grcport(0), "127.0.0.1"));
   EXPECT_TRUE(second.itemstarting("XmS").kind != JSON::NONE);
   unsetenv("KVX_NET_PEERNETS");
+}
+
+// The demo console shows its recorder strips on a display and its channels on a graphic
+// console.
+TEST_F(CompanionMT, DemoConsoleFeedsBothCompanions) {
+  buildfolder(KVX_DEMO, true);
+  ASSERT_TRUE(peer.start());
+  ASSERT_TRUE(second.start());
+  ASSERT_TRUE(peer.connect(orvport(0)));
+  ASSERT_TRUE(send(peer, "SoftOrv 0 127.0.0.9:1 0:16:0;"));
+  ASSERT_TRUE(active(0));
+  EXPECT_TRUE(peer.item("A0c3L0=0;"));
+  object("ORV/CHAN/LEVEL", 0, 3)->change(700, SRC_UI);
+  EXPECT_TRUE(peer.item("A0c3L0=700;"));
+  ASSERT_TRUE(second.connect(grcport(0)));
+  EXPECT_TRUE(second.itemstarting("Mc2L=").kind != JSON::NONE);
+  object("MIX/CHAN/SOLO", 2)->change(1, SRC_UI);
+  // '@' while the object carries its flag (every object does until the engine clears it).
+  EXPECT_TRUE(second.wait([](const JSON& e) {
+    return e["text"].text == "Mc2S=1;" || e["text"].text == "Mc2S=@1;";
+  }).kind != JSON::NONE);
 }
 
 }  // namespace
