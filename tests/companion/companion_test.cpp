@@ -273,8 +273,9 @@ TEST_F(CompanionMT, CommandsMalformedIgnoredAndTheirEffects) {
 TEST_F(CompanionMT, SilentDisplayIsDroppedAndComesBack) {
   console();
   ASSERT_TRUE(peer.connect(orvport(2)));
-  ASSERT_TRUE(send(peer, "SoftOrv 0 127.0.0.9:1 0:4:0;"));
-  ASSERT_TRUE(active(2));
+  // The group change comes after the announcement is handled whole.
+  ASSERT_TRUE(send(peer, "SoftOrv 0 127.0.0.9:1 0:4:0;SOGroup 0 1;"));
+  ASSERT_TRUE(peer.item("A0c0G0=1;"));
   // 9.5 s after the announcement the display stays.
   fakenow += seconds(9.5);
   core->orvoutevent.set();
@@ -454,8 +455,13 @@ TEST_F(CompanionMT, DemoConsoleFeedsBothCompanions) {
   EXPECT_TRUE(peer.item("A0c3L0=0;"));
   object("ORV/CHAN/LEVEL", 0, 3)->change(700, SRC_UI);
   EXPECT_TRUE(peer.item("A0c3L0=700;"));
+  // The mix channels are not part of the full state a graphic console gets at once: their
+  // changes are.
   ASSERT_TRUE(second.connect(grcport(0)));
-  EXPECT_TRUE(second.itemstarting("Mc2L=").kind != JSON::NONE);
+  object("MIX/CHAN/LEVEL", 2)->change(300, SRC_UI);
+  EXPECT_TRUE(second.wait([](const JSON& e) {
+    return e["text"].text == "Mc2L=300;" || e["text"].text == "Mc2L=@300;";
+  }).kind != JSON::NONE);
   object("MIX/CHAN/SOLO", 2)->change(1, SRC_UI);
   // '@' while the object carries its flag (every object does until the engine clears it).
   EXPECT_TRUE(second.wait([](const JSON& e) {
