@@ -23,6 +23,7 @@
 #include "foundation/trace.h"
 #include "links/companion.h"
 #include "links/linkhooks.h"
+#include "objects/actions.h"
 #include "objects/consolestate.h"
 #include "objects/pots.h"
 #include "platform/event.h"
@@ -254,8 +255,6 @@ void wknobs(VORTHANE& core, const char* p) {
 
 // ---- The on-screen keyboard on the name-entry pages ----
 
-// The set page's redraw: the set page is not drawn by this build yet.
-void showsetpage(VORTHANE&) {}
 
 void kpress(VORTHANE& core, const char* p) {
   CONSOLESTATE& cs = consolestate;
@@ -305,13 +304,8 @@ void kpress(VORTHANE& core, const char* p) {
   if (key == 0x800D) {
     if (AOBJECT* back = core.getobject(gt.back)) back->change(1, SRC_UI);
   } else if (key == 0x801B) {
-    {
-      COREHOLD hold;
-      cs.page = 16;
-      cs.fmode.store(16);
-    }
-    showsetpage(core);
-    core.showpage(13);
+    // Page state 16: the set page, drawn, on page view 13.
+    gotostate(16, SRC_UI);
   }
   if (edit && nameobject != nullptr) nameobject->change(cursor, SRC_UI);
   cs.setdovraname(SRC_UI);
