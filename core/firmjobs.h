@@ -25,6 +25,11 @@ struct FIRMPROGDATA {
   WORKTHREAD<FIRMPROGDATA> thread;
   // Programs the record's panel with its image in its mode. On the thread.
   unsigned run(WORKTHRD* thread);
+  FIRMPROGDATA() = default;
+  // Takes the thread out of the process's thread list; its member then stops and joins it.
+  ~FIRMPROGDATA() { threadlist.remove(&thread); }
+  FIRMPROGDATA(const FIRMPROGDATA&) = delete;
+  FIRMPROGDATA& operator=(const FIRMPROGDATA&) = delete;
 };
 
 struct FWPANEL {

@@ -114,7 +114,6 @@ unsigned VORTHANE::utilitythread(WORKTHRD* thread) {
       }
       trace("Utility command %s started, process %d", args[0].c_str(), int(pid));
       plat::reapprocess(pid, [name = args[0]](int status) {
-        trace("Utility command %s ended with exit status %d", name.c_str(), plat::exitcodeof(status));
         logstamped("Utility command %s ended with exit status %d", name.c_str(), plat::exitcodeof(status));
       });
       break;

@@ -33,6 +33,11 @@ struct UTILITYJOB {
   WORKTHREAD<UTILITYJOB> thread;     // "Utility Thread", started again for every job
   VORTHANE* core = nullptr;
   unsigned run(WORKTHRD* thread);
+  UTILITYJOB() = default;
+  // Takes the thread out of the process's thread list; its member then stops and joins it.
+  ~UTILITYJOB() { threadlist.remove(&thread); }
+  UTILITYJOB(const UTILITYJOB&) = delete;
+  UTILITYJOB& operator=(const UTILITYJOB&) = delete;
 };
 
 // The program codes and their program files below the program folder (index order).
