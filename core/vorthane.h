@@ -412,6 +412,11 @@ class VORTHANE : public COMPILERSTATE {
   void showsoftwarepage();
   void showfirmwarepage();
   void showpanelpage();
+  // The same with a re-scan of the archive folder (and, for the software list, the reading
+  // of the installed versions once); without one they draw the list kept (cursor moves).
+  void showsoftwarepage(bool rescan, bool readversions);
+  void showfirmwarepage(bool rescan);
+  void showpanelpage(bool rescan);
   void showcuelist();
   void showmanagepage();
   void showtimecode();

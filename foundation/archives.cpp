@@ -223,16 +223,42 @@ void walkimportable(const std::string& folder, bool recursive, const std::string
 
 }  // namespace
 
+namespace {
+
+// The names in the archive folder, lower-cased: a name there in any case counts as present
+// (the archive folder's names match without regard to case, as the path mapper's do).
+std::vector<std::string> presentnames(const std::string& archivefolder) {
+  std::vector<DIRITEM> items;
+  readfolder(archivefolder, items);
+  std::vector<std::string> out;
+  for (const DIRITEM& item : items) {
+    std::string n = item.name;
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    out.push_back(std::move(n));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool present(const std::vector<std::string>& names, std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::binary_search(names.begin(), names.end(), name);
+}
+
+}  // namespace
+
 IMPORTRESULT importarchives(const std::string& folder, bool recursive, const std::string& prefix,
                             const std::string& archivefolder, ARCHIVEPROGRESS& progress) {
   IMPORTRESULT result;
   mkdir(archivefolder.c_str(), 0777);
+  std::vector<std::string> names = presentnames(archivefolder);
   walkimportable(folder, recursive, prefix, [&](const std::string& path, const std::string& name) {
     const std::string target = joinpath(archivefolder, name);
-    if (exists(target)) return;
+    if (present(names, name) || exists(target)) return;
     if (copywhole(path, target, plat::SAVEMODE::NOREPLACE)) {
       ++result.copied;
       progress.items.fetch_add(1);
+      names = presentnames(archivefolder);
     } else if (!exists(target)) {
       ++result.failed;
       trace("Archive import failed: %s", path.c_str());
@@ -245,8 +271,9 @@ IMPORTRESULT importarchives(const std::string& folder, bool recursive, const std
 int countimportable(const std::string& folder, bool recursive, const std::string& prefix,
                     const std::string& archivefolder) {
   int count = 0;
+  const std::vector<std::string> names = presentnames(archivefolder);
   walkimportable(folder, recursive, prefix, [&](const std::string&, const std::string& name) {
-    if (!exists(joinpath(archivefolder, name))) ++count;
+    if (!present(names, name)) ++count;
   });
   return count;
 }

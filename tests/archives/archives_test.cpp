@@ -86,7 +86,7 @@ TEST_F(Archives, ImportCopiesOnceAndNeverOverwrites) {
   writefile(drive / "sub" / "deeper" / "Dudedevuvor 2.0.0.0 THU.zip", "two");
   writefile(drive / "Dudedevuvor bad\\name.zip", "x");   // would lead elsewhere
   writefile(drive / "Zozadudirev 1.5.2.98.bin", "other kind");
-  writefile(into / "Dudedevuvor 1.0.0.0 THU.zip", "old");
+  writefile(into / "DUDEDEVUVOR 1.0.0.0 thu.ZIP", "old");  // names match without case
   fs::create_directory(tmp / "outside");
   writefile(tmp / "outside" / "Dudedevuvor 3.0.0.0 THU.zip", "linked");
   fs::create_directory_symlink(tmp / "outside", drive / "link");
@@ -97,9 +97,9 @@ TEST_F(Archives, ImportCopiesOnceAndNeverOverwrites) {
   IMPORTRESULT r = importarchives(drive.string(), true, "Dudedevuvor ", into.string(), p);
   EXPECT_EQ(r.copied, 1);
   EXPECT_EQ(r.failed, 0);
-  EXPECT_EQ(readfile(into / "Dudedevuvor 1.0.0.0 THU.zip"), "old");
+  EXPECT_EQ(readfile(into / "DUDEDEVUVOR 1.0.0.0 thu.ZIP"), "old");
   EXPECT_EQ(readfile(into / "Dudedevuvor 2.0.0.0 THU.zip"), "two");
-  EXPECT_EQ(listtree(into), (std::vector<std::string>{"Dudedevuvor 1.0.0.0 THU.zip", "Dudedevuvor 2.0.0.0 THU.zip"}));
+  EXPECT_EQ(listtree(into), (std::vector<std::string>{"DUDEDEVUVOR 1.0.0.0 thu.ZIP", "Dudedevuvor 2.0.0.0 THU.zip"}));
   // Not recursive: only the top folder; a second import copies nothing.
   EXPECT_EQ(importarchives(drive.string(), false, "Dudedevuvor ", into.string(), p).copied, 0);
   EXPECT_EQ(p.items.load(), 1);
