@@ -37,6 +37,7 @@
 #include "foundation/version.h"
 #include "links/hellokorvo.h"
 #include "links/network.h"
+#include "objects/actions.h"
 #include "objects/workassign.h"
 #include "objects/workeq.h"
 #include "objects/consolestate.h"
@@ -266,6 +267,7 @@ bool VORDLG_IMPL::initialise() {
   instancenumber = switches.instancenumber;
   forcedversion = switches.forcedversion;
   developertest = switches.developertest;
+  actionsettings.developertest = developertest;
   showerrors = switches.showerrors;
   // 4. Program version.
   const char* version = productversion(setup.programpath.c_str());
@@ -436,6 +438,7 @@ void VORDLG_IMPL::afterstart() {
     core.reporterror(0, text, 0);
     panelversion = forcedversion;
   }
+  actionsettings.panelversion = panelversion;
   // 26. The engine and the DAW address of the DAW choice.
   if (ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire)) {
     engine->activate();

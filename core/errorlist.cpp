@@ -99,8 +99,21 @@ void ENTRYLIST::clearall() {
       entries[i] = LISTENTRY{};
     }
     count.store(0, std::memory_order_release);
+    top.store(0, std::memory_order_relaxed);
   }
   for (int i = 0; i < n; i++) std::free(freed[i]);
+}
+
+int ENTRYLIST::scroll(bool up, int rows) {
+  SCOPEDLOCK hold(lock);
+  int32_t first = top.load(std::memory_order_relaxed);
+  if (up) {
+    first = first >= 5 ? first - 5 : 0;
+  } else if (first + rows < count.load(std::memory_order_relaxed)) {
+    first += 5;
+  }
+  top.store(first, std::memory_order_relaxed);
+  return first;
 }
 
 int ENTRYLIST::copyrows(int first, int n, LISTROW* rows, int* total) const {
@@ -131,6 +144,7 @@ int64_t VORTHANE::listnow() const {
 
 void VORTHANE::reporterror(int code, const char* text, int replace) {
   const bool added = errorlist.report(code, text, replace != 0, false, listnow());
+  errorspresent.store(1, std::memory_order_release);
   // A new entry goes to the trace too; a refresh only renews the time.
   if (added) tracelocked("Console error %d: %.512s", code, text != nullptr ? text : "");
   // The lamps and pages are set with no list lock held.
@@ -139,6 +153,7 @@ void VORTHANE::reporterror(int code, const char* text, int replace) {
 
 void VORTHANE::clearerror(int code) {
   errorlist.clear(code);
+  if (errorlist.size() == 0) errorspresent.store(0, std::memory_order_release);
   tracelocked("Console error %d cleared", code);
   if (PAGEIFACE* p = pages.load(std::memory_order_acquire)) p->errorschanged(code, false, false);
 }

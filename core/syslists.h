@@ -115,8 +115,11 @@ class ENTRYLIST {
   int copyrows(int first, int n, LISTROW* rows, int* total) const;
   // Entries in the list; read without the lock (a moment's value).
   int size() const { return count.load(std::memory_order_acquire); }
-  // Removes every entry.
+  // Removes every entry; the first shown entry becomes 0.
   void clearall();
+  // Moves the first shown entry by 5: up stops at 0; down only while the first shown entry
+  // plus rows (the rows the page shows) is below the count. Answers the new first entry.
+  int scroll(bool up, int rows);
 
   // The first entry a page shows (the page's scroll position); the page keys and the page
   // drawing read and write it, any thread.

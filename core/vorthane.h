@@ -208,6 +208,9 @@ class VORTHANE : public COMPILERSTATE {
   void clearerror(int code);
   ENTRYLIST errorlist;
   ENTRYLIST statuslist;
+  // Set by every error report; cleared when the list becomes empty and when the operator
+  // has seen the errors page (the system key then opens the system page, not the errors).
+  std::atomic<uint8_t> errorspresent{0};
   // The lists' clock (perfcounter when null); tests install their own.
   std::atomic<int64_t (*)()> listclock{nullptr};
   int64_t listnow() const;

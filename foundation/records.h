@@ -116,8 +116,10 @@ struct CONSOLEOPTIONS {
   uint8_t vfdeq = 0;               // "Display EQ/Dyn on VFD"
   int peakheadroom = 0;            // peak warning headroom, dB
   uint8_t aux18 = 0;               // "18 aux sends \n(3 banks of 6)"
-  uint8_t panref = 0;              // pan pick-up option
-  uint8_t orvlayerkeys = 1;        // recorder layer keys other than the first act
+  // Set from the lower ancillary panel's firmware on "Hardware In", read by the key
+  // threads: atomic.
+  ATOMICFIELD<uint8_t> panref = 0;        // pan pick-up option
+  ATOMICFIELD<uint8_t> orvlayerkeys = 1;  // recorder layer keys other than the first act
 
   // ---- Options the system-page option keys (SYSPAGE/MIXLABELS to PLAYPLAYALT) write ----
   // A key handler writes them on its thread while output and behaviour threads read them:

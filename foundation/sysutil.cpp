@@ -19,6 +19,7 @@
 #include "foundation/version.h"
 #include "platform/pathmap.h"
 #include "platform/registry.h"
+#include "platform/event.h"
 #include "platform/ticks.h"
 
 int64_t perffrequency = 1'000'000'000;  // the platform counter's fixed rate
@@ -104,6 +105,10 @@ void waitpumping(uint32_t ms) {
     else
       plat::sleepms(restms ? restms : 1);
   }
+}
+
+void signalevent(plat::EVENT* const* event) {
+  if (event != nullptr && *event != nullptr) (*event)->set();
 }
 
 uint32_t stringhash(const char* text) {

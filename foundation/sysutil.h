@@ -12,6 +12,10 @@
 
 #include "foundation/astring.h"
 
+namespace plat {
+class EVENT;
+}
+
 struct CONFIGVALUES;
 
 // Performance-counter ticks per second; set once at start-up before any wait runs.
@@ -28,6 +32,10 @@ int64_t perfcounter();
 // program's message hook; without one it only waits). With 0 it dispatches the waiting
 // messages once and returns. Sleeps in the message wait, never spins. Main window's thread.
 void waitpumping(uint32_t ms);
+
+// Wakes the thread that waits on the event stored at `event` (nothing for a null pointer
+// or a null event). Any thread.
+void signalevent(plat::EVENT* const* event);
 
 // Sum of the text's bytes, the n-th shifted left by n mod 28 (32-bit wrap-around); 0 for
 // null and "". Any thread.

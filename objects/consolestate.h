@@ -207,12 +207,12 @@ class CONSOLESTATE {
   // with poststep >= 0 that post-panel group) by step through the strips of the first
   // recorder section, keeping channel window 0 and the held strips in view; layer 8 keeps
   // the current layer. Assigns through assignstrip; nothing with two injected strips.
-  // True when the step moved the strips (their first channel changed), false when it
-  // changed nothing.
+  // True when the step moved the strips (their first channel changed) or changed the
+  // channel a strip shows, false when it changed nothing.
   bool stepbank(int layer, int step);
   // The step itself, under the console lock held by stepbank; returns the channel an
   // injected strip now shows (to be selected once the lock is released), else null;
-  // *moved (when given) tells whether the first channel changed.
+  // *moved (when given) tells whether the first channel or a strip's channel changed.
   AOBJECT_SCHAN* stepbanklocked(int layer, int step, bool* moved = nullptr);
 
   // ---- Work-strip assignment and the undo ring (services in
@@ -544,7 +544,9 @@ class CONSOLESTATE {
   int32_t refindex = 0;
   int32_t currentset = -1;
   int32_t filepage = 0;
-  int32_t page = 0;
+  // The page state: written by the page actions, the timers and the engine host, read by
+  // every thread that answers for a page.
+  std::atomic<int32_t> page{0};
   // The function mode: written by the page switch, read by every thread that draws or
   // answers for a page (the network monitor among them).
   std::atomic<int32_t> fmode{0};
@@ -662,6 +664,7 @@ class CONSOLESTATE {
   int32_t windowwidth[2] = {};
   int32_t insertsel = -1;
   int32_t parmoffset = 0;
+  int32_t addlisttop = 0;  // first row shown in the plug-in add list
   int32_t pluginlist[3] = {0, 0, -1};
   int32_t machine[6] = {};
   int32_t configpage[2] = {-1, 1};

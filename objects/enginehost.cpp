@@ -121,9 +121,9 @@ void selectbank(VORTHANE& core, int stem) {
 bool showbusypage(VORTHANE& core, bool show) {
   CONSOLESTATE& cs = consolestate;
   if (show) {
-    if (cs.page == PAGE_BUSY) return true;
-    if (cs.page != 0) return false;
-    cs.page = PAGE_BUSY;
+    // Taken only from no page: a page a key opens meanwhile is not overwritten.
+    int32_t none = 0;
+    if (!cs.page.compare_exchange_strong(none, PAGE_BUSY)) return none == PAGE_BUSY;
     cs.fmode = FMODE_DIALOG;
     core.showdialogpage();
     core.showpage(PAGEVIEW_DIALOG);

@@ -12,6 +12,9 @@
 class AOBJECT_ENGINEDATA : public AOBJECT_LED {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ENGINEDATA)
+  // The lamp's change; XPORT/VOLUMEDB then pops up (behaviour/transportkeys.cpp): the
+  // popup time, the active labels give way (hide bit 4) and the read-out is shown.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_ORVARMBTN : public AOBJECT_LED {

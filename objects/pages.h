@@ -9,10 +9,11 @@
 class AOBJECT_ACTIVE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ACTIVE)
-  int64_t lastseen = 0;         // counter time of the panel's last state input
+  // Written by "Hardware In", read by the key and strip threads: atomic.
+  ATOMICFIELD<int64_t> lastseen = 0;   // counter time of the panel's last state input
   int64_t alivetime = 0;        // counter time of the panel's last alive message
   uint8_t reported = 0;         // the panel's version was reported too old
-  uint32_t firmware = 0;        // major x 1000 + minor, 0 while stale
+  ATOMICFIELD<uint32_t> firmware = 0;  // major x 1000 + minor, 0 while stale
   int32_t version[5] = {};      // version words
   int64_t versiontime[5] = {};  // counter time each version word arrived
 };
@@ -20,6 +21,12 @@ class AOBJECT_ACTIVE : public AOBJECT {
 class AOBJECT_ACTSTATE : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ACTSTATE)
+  // The value as any input takes it; then the panel's sign of life
+  // (behaviour/panelreports.cpp): its ACTIVE parent's last-seen
+  // time, and while its version has not been reported too old, the status line, the
+  // version table and the lower panel's options from the fresh version words. "Hardware
+  // In" thread.
+  void input(int32_t raw, double factor, double offset) override;
 };
 
 class AOBJECT_PROGRESS : public AOBJECT {
@@ -31,6 +38,12 @@ class AOBJECT_ACTION : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ACTION)
   bool isswitch() override { return true; }
+  // The dispatcher of every action key (behaviour/actions.cpp): runs the action of the
+  // key's dictionary type when its press rule allows; a type without an action does
+  // nothing, not even store the value. Caller's thread, no lock of its own.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
+  // The switch's own change (stores and notifies the value).
+  bool basechange(int32_t value, CHANGE_SOURCE source);
 };
 
 class AOBJECT_DAW : public AOBJECT_TEXT {

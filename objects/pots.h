@@ -53,6 +53,10 @@ class AOBJECT_VOLUME : public AOBJECT_POT {
 class AOBJECT_VERSION : public AOBJECT_HWREQUEST {
  public:
   KVX_AOBJECT_COPY(AOBJECT_VERSION)
+  // The value as any input takes it; then version word k (the element index, 0..4) of the
+  // panel, with its arrival time, into the ACTIVE item above (behaviour/panelreports.cpp); elements from 5 on are ignored.
+  // "Hardware In" thread.
+  void input(int32_t raw, double factor, double offset) override;
 };
 
 class AOBJECT_JOGPOSN : public AOBJECT {

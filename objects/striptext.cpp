@@ -430,6 +430,7 @@ AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step, bool* moved) {
     *moved = first != before;
     AOBJECT_SCHAN* chan = stripchannel(firstsectionstrip(first));
     if (chan != nullptr) {
+      if (subvalue(group, "SELNO") != chan->index) *moved = true;
       if (AOBJECT* selno = submember(group, "SELNO")) selno->change(chan->index, SRC_UI);
       if (AOBJECT* seltype = submember(group, "SELTYPE")) {
         seltype->change(chan->chantype(), SRC_UI);
@@ -471,6 +472,7 @@ AOBJECT_SCHAN* CONSOLESTATE::stepbanklocked(int layer, int step, bool* moved) {
   for (int s = 0; s < strips; s++) {
     if (injectedcount != 0 ? s != injected : subvalue(workstripat(s), "HOLD") != 0) continue;
     AOBJECT_SCHAN* chan = stripchannel(firstsectionstrip(first));
+    if (workchannel(workstripat(s)) != chan) *moved = true;
     if (chan != nullptr) {
       assignstrip(chan->chantype(), chan->index, s, 0, 0, 0);
     } else {

@@ -69,6 +69,10 @@ class AOBJECT_MACHXPT : public AOBJECT_SWITCH {
 class AOBJECT_MULTIACTION : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_MULTIACTION)
+  // XPORT/CTRL/KEY only (behaviour/transportkeys.cpp): forced, then the switch's change, so
+  // a repeated value is notified too; a press (1) also ends the time-code entry and, while
+  // XPORT/CTRL/LED element 3 is off, resets the meters. Any other item does nothing.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
   int32_t keystate[4] = {};  // behaviour state
   int32_t lastkey = 0;       // behaviour state
 };

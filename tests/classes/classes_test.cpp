@@ -450,7 +450,10 @@ TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
   std::set<std::string> seen;
   // The monitor volume sum takes only engine reports: a change from anywhere else sets
   // nothing.
-  const std::set<std::string> engineonly = {"AOBJECT_VOLSUM"};
+  // The action keys act by their dictionary type, the transport keys only as XPORT/CTRL/KEY:
+  // a probe of neither stores nothing either.
+  const std::set<std::string> engineonly = {"AOBJECT_VOLSUM", "AOBJECT_ACTION",
+                                            "AOBJECT_MULTIACTION"};
   // The fader-touch and inject keys store their value as the console's own (source UI).
   const std::set<std::string> stored = {"AOBJECT_PUSHBTN_FTOUCH", "AOBJECT_PUSHBTN_INJECT"};
 #define HOP_ROW(CLASS)                                                          \

@@ -301,7 +301,7 @@ TEST(Objtype, ClassCodes) {
   }
   EXPECT_EQ(counts[0], 1);     // the root alone
   EXPECT_EQ(counts[1], 183);   // lamps and plain values
-  EXPECT_EQ(counts[36], 129);  // plain sections
+  EXPECT_EQ(counts[36], 124);  // plain sections (every panel's ACTIVE item is one of its own)
   for (int c : {61, 172, 173, 203, 210, 216, 222}) EXPECT_EQ(counts[c], 0) << c;
   int used = 0;
   for (int c = 0; c < CLASSCODE_NONE; ++c) used += counts[c] > 0;

@@ -73,9 +73,11 @@ TEST_F(ListsTest, TheLibraryLampFollowsTheList) {
   EXPECT_EQ(viewstate("SYSPAGE/ERRORS"), 2);  // the resting system page shows them
   core.clearerror(8);
   EXPECT_EQ(value("ANCIL/UPPER/LIBRARY/LED", 3), 2);
+  EXPECT_EQ(core.errorspresent.load(), 1);
   core.clearerror(9);
   EXPECT_EQ(value("ANCIL/UPPER/LIBRARY/LED", 3), 0);
   EXPECT_EQ(core.errorlist.size(), 0);
+  EXPECT_EQ(core.errorspresent.load(), 0) << "the list became empty";
   // Without a page layer the lists still keep their entries.
   core.installpages(nullptr);
   core.reporterror(8, "x", 0);
@@ -83,17 +85,19 @@ TEST_F(ListsTest, TheLibraryLampFollowsTheList) {
   EXPECT_EQ(value("ANCIL/UPPER/LIBRARY/LED", 3), 0);
 }
 
-TEST_F(ListsTest, ASevereErrorOpensTheErrorsKeyOnZemboOnly) {
+TEST_F(ListsTest, ASevereErrorOpensTheErrorsPageOnZemboOnly) {
   struct CASE {
     uint8_t zembo;
     int code;
-    int32_t errors;
+    bool opens;
   };
-  for (const CASE& c : {CASE{1, 5, 1}, CASE{1, 16, 0}, CASE{0, 5, 0}}) {
-    object("SYSPAGE/ERRORS")->storevalue(0);
+  for (const CASE& c : {CASE{1, 5, true}, CASE{1, 16, false}, CASE{0, 5, false}}) {
+    consolestate.fmode = 0;
     workingconfig.zembo = c.zembo;
     core.reporterror(c.code, "z", 0);
-    EXPECT_EQ(value("SYSPAGE/ERRORS"), c.errors) << int(c.zembo) << " " << c.code;
+    // The errors key is an action key: its press goes to the errors page.
+    EXPECT_EQ(consolestate.fmode.load(), c.opens ? PAGESTATE_ERRORS : 0)
+        << int(c.zembo) << " " << c.code;
     core.clearerror(c.code);
   }
 }

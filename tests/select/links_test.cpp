@@ -81,7 +81,8 @@ class LINKTEST : public SELECTTREE {
 };
 
 // One link button and the partner its press and release reach, with the partner's value
-// after each (a hold key ignores its release, which a forwarded change would not).
+// after each (a hold key ignores its release, which a forwarded change would not). An action
+// key's partner acts on the change and stores nothing, so its value stays 0.
 struct PARTNERROW {
   const char* button;
   int b1, b2;
@@ -92,13 +93,13 @@ struct PARTNERROW {
 
 constexpr PARTNERROW partnerrows[] = {
     {"ORV/CHAN/SELXLED", 1, 2, "ORV/CHAN/SEL", 1, 2, 1, 0},
-    {"XPORT/CONTROLROOM/LED", 2, 0, "XPORT/CONTROLROOM/KEY", 2, 0, 1, 0},
+    {"XPORT/CONTROLROOM/LED", 2, 0, "XPORT/CONTROLROOM/KEY", 2, 0, 0, 0},
     // A speaker set stays chosen when its key is let go.
     {"XPORT/REF/SPKLED", 1, 0, "XPORT/REF/SPEAKERS", 1, 0, 1, 1},
-    {"XPORT/KEYPAD/LED", 2, 0, "XPORT/KEYPAD/KEY", 2, 0, 1, 0},
-    {"ANCIL/UPPER/LIBRARY/LED", 1, 0, "ANCIL/UPPER/LIBRARY/KEY", 1, 0, 1, 0},
-    {"ANCIL/UPPER/MACRO/LED", 1, 0, "ANCIL/UPPER/MACRO/KEY", 1, 0, 1, 0},
-    {"ANCIL/LOWER/CTRL/LED", 2, 0, "ANCIL/LOWER/CTRL/KEY", 2, 0, 1, 0},
+    {"XPORT/KEYPAD/LED", 2, 0, "XPORT/KEYPAD/KEY", 2, 0, 0, 0},
+    {"ANCIL/UPPER/LIBRARY/LED", 1, 0, "ANCIL/UPPER/LIBRARY/KEY", 1, 0, 0, 0},
+    {"ANCIL/UPPER/MACRO/LED", 1, 0, "ANCIL/UPPER/MACRO/KEY", 1, 0, 0, 0},
+    {"ANCIL/LOWER/CTRL/LED", 2, 0, "ANCIL/LOWER/CTRL/KEY", 2, 0, 0, 0},
     {"ANCIL/LOWER/LOCATE/LED", 1, 0, "ANCIL/LOWER/LOCATE/KEY", 1, 0, 1, 0},
     {"MONLOWER/UNDOLED", 0, 0, "MONLOWER/UNDO", 0, 0, 1, 0},
     {"MONLOWER/REDOLED", 0, 0, "MONLOWER/REDO", 0, 0, 1, 0},
@@ -109,7 +110,7 @@ constexpr PARTNERROW partnerrows[] = {
     {"MONLOWER/ORV/LED", 2, 0, "MONLOWER/ORV/KEY", 2, 0, 1, 0},
     {"MONLOWER/MODIF/LED", 1, 0, "MONLOWER/MODIF/KEY", 1, 0, 1, 0},
     {"MONLOWER/MEMORY/LED", 2, 0, "MONLOWER/MEMORY/KEY", 2, 0, 1, 0},
-    {"MACHINEPAGE/TABLEDS", 2, 0, "MACHINEPAGE/TABKEYS", 2, 0, 1, 0},
+    {"MACHINEPAGE/TABLEDS", 2, 0, "MACHINEPAGE/TABKEYS", 2, 0, 0, 0},
 };
 
 TEST_F(LINKTEST, ButtonsReachTheirPartners) {

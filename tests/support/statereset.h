@@ -21,6 +21,7 @@
 #include "foundation/records.h"
 #include "foundation/shellhooks.h"
 #include "foundation/trace.h"
+#include "objects/actions.h"
 #include "objects/consolestate.h"
 #include "objects/encoder.h"
 #include "objects/keys.h"
@@ -135,6 +136,7 @@ inline void resetglobalstate(VORTHANE* keep = nullptr) {
   setstatetextclock(nullptr);
   setparmrowquery(nullptr);
   setstampclock(nullptr);
+  resetactions();
   workingconfig = CONFIGVALUES{};
   editedconfig = CONFIGVALUES{};
   consoleoptions = CONSOLEOPTIONS{};
