@@ -14,8 +14,6 @@
 #include "foundation/enginekinds.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
-#include "objects/consolestate.h"
-#include "platform/pathmap.h"
 #include "scenes/syspages.h"
 
 namespace {
