@@ -124,9 +124,9 @@ void PAGEOPS::draw(PAGEDRAW which, int, CHANGE_SOURCE) {
       break;
     case DRAW_CUELIST: core->showcuelist(); break;
     case DRAW_MANAGEPAGE: core->showmanagepage(); break;
-    case DRAW_SOFTWAREPAGE: core->showsoftwarepage(); break;
-    case DRAW_FIRMWAREPAGE: core->showfirmwarepage(); break;
-    case DRAW_PANELPAGE: core->showpanelpage(); break;
+    case DRAW_SOFTWAREPAGE: core->showsoftwarepage(true, true); break;
+    case DRAW_FIRMWAREPAGE: core->showfirmwarepage(true); break;
+    case DRAW_PANELPAGE: core->showpanelpage(true); break;
     case DRAW_DIALOGPAGE: core->showdialogpage(); break;
     case DRAW_CONFIGPAGE: core->showconfigpage(); break;
     case DRAW_IPPAGE: core->showippage(); break;

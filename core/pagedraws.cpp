@@ -7,9 +7,18 @@ void VORTHANE::showdawlist() {}
 void VORTHANE::showdialogpage() {}
 void VORTHANE::showippage() {}
 void VORTHANE::showconfigpage() {}
-void VORTHANE::showsoftwarepage() {}
-void VORTHANE::showfirmwarepage() {}
-void VORTHANE::showpanelpage() {}
+void VORTHANE::showsoftwarepage() { showsoftwarepage(false, false); }
+void VORTHANE::showfirmwarepage() { showfirmwarepage(false); }
+void VORTHANE::showpanelpage() { showpanelpage(false); }
+void VORTHANE::showsoftwarepage(bool rescan, bool readversions) {
+  if (PAGEIFACE* p = pages.load()) p->showversionpage(ARCHIVE_SOFTWARE, rescan, readversions);
+}
+void VORTHANE::showfirmwarepage(bool rescan) {
+  if (PAGEIFACE* p = pages.load()) p->showversionpage(ARCHIVE_FIRMWARE, rescan, false);
+}
+void VORTHANE::showpanelpage(bool rescan) {
+  if (PAGEIFACE* p = pages.load()) p->showversionpage(ARCHIVE_LAYOUT, rescan, false);
+}
 void VORTHANE::showcuelist() {}
 void VORTHANE::showmanagepage() {}
 void VORTHANE::showscenepage() {}

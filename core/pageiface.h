@@ -40,6 +40,12 @@ class PAGEIFACE {
   virtual void showmachinepage() = 0;
   // Builds the recorder strip map again and publishes it (VORTHANE::setorvmap).
   virtual void buildorvmap() = 0;
+  // Draws the software, firmware or layout list (ARCHIVEKIND), re-scanning the archive folder
+  // when rescan is true; the software list reads the installed versions when readversions is
+  // true and they were not read yet. The thread that handles the page keys.
+  virtual void showversionpage(int kind, bool rescan, bool readversions) {
+    (void)kind, (void)rescan, (void)readversions;
+  }
 };
 
 // The recorder strip map: per recorder surface (ORV element) 240 strip positions, each an

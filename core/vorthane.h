@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config/compstate.h"
 #include "core/bindengine.h"
@@ -22,9 +24,11 @@
 #include "core/devices.h"
 #include "core/enginehost.h"
 #include "core/engineiface.h"
+#include "core/firmjobs.h"
 #include "core/pageiface.h"
 #include "core/syslists.h"
 #include "core/readyflag.h"
+#include "core/utilityjob.h"
 #include "core/workqueue.h"
 #include "foundation/carray.h"
 #include "foundation/critsect.h"
@@ -445,6 +449,11 @@ class VORTHANE : public COMPILERSTATE {
   void showsoftwarepage();
   void showfirmwarepage();
   void showpanelpage();
+  // The same with a re-scan of the archive folder (and, for the software list, the reading
+  // of the installed versions once); without one they draw the list kept (cursor moves).
+  void showsoftwarepage(bool rescan, bool readversions);
+  void showfirmwarepage(bool rescan);
+  void showpanelpage(bool rescan);
   void showcuelist();
   void showmanagepage();
   // Draw the scene page again, and the scene code (current and loaded cue) on it.
@@ -655,7 +664,68 @@ class VORTHANE : public COMPILERSTATE {
   // malformed items skipped.
   void parseergo(const char* line);
 
+  // ---- Archives, the Utility Thread and firmware jobs (core/utilityjob.h, core/firmjobs.h) ----
+  // The archive list and progress of the versions pages.
+  ARCHIVESTATE archives;
+  // Starts job n (UTILJOB_*) with its text (and, for job 4, the argument vector) on the
+  // "Utility Thread" and waits until the thread has cleared it, dispatching window messages
+  // at least once a second. False, nothing started, while another job is pending or when
+  // the thread cannot start. The thread that handles the page keys.
+  bool startutilityjob(int n, const char* text, std::vector<std::string> args = {});
+  // The Utility Thread's procedure: runs the pending job once (install, install keeping
+  // newer files, export, command), reports a failure as error 4, clears the job, returns 0.
+  unsigned utilitythread(WORKTHRD* thread);
+  // Packs the edit-panel tabs of folder (below the program folder) into the archive, then
+  // copies it to the removable drive of the lowest letter, when there is one. False when the
+  // archive or the copy failed. Utility Thread.
+  bool exporteditpanel(const char* archive, const char* folder);
+  // Extracts a software archive over the program folder (foundation/archives.h); false, the
+  // installed files unchanged, when it could not be opened or any entry failed. Utility
+  // Thread (stop: its stop event), or any one thread in tests.
+  bool installsoftware(const char* path, bool keepnewer, WORKTHRD* thread = nullptr);
+  // Runs the patch folders of the pattern ("patches\patch*") not yet recorded under the
+  // Patches key; false when the key can be neither opened nor created.
+  bool installpatches(const char* pattern, WORKTHRD* thread = nullptr);
+  // The sum of the uncompressed sizes of an archive's entries; 0 when it cannot be opened.
+  uint64_t archivesize(const char* path);
+  // The archive folder "..\Archive" as a path of this file system.
+  std::string archivefolder() const;
+  // Counts the archives of the kind on every drive from D: on into the removable, CD-ROM and
+  // network counters, then (importarchives) copies them into the archive folder: recursive
+  // except on network drives. A failed copy is reported as error 4. The number imported.
+  // The thread that handles the confirmation.
+  void countdrivearchives(ARCHIVEKIND kind);
+  int importarchives(ARCHIVEKIND kind);
+  // Removes the old configuration files "Zembo\cfg\~*.ecf" of every sub-folder; the
+  // number removed. Any thread.
+  int removeoldconfigs();
+
+  // Firmware jobs. The job mode is firmwarejob (0 none, 1 update, 2 overwrite, 3 verify).
+  FIRMWAREJOBS firmware;
+  // Enters a version a panel reported (the panel link). Any thread.
+  void setpanelversion(int group, int unit, const FWVERSION& version);
+  // Rebuilds the panel table from the input map, the groups' unit numbers and the reported
+  // versions (at most 50; a panel whose third version number is 0 is left out).
+  void listpanels();
+  // True for a usable image; a short image or a wrong signature reports error 15.
+  bool checkfirmwarefile(const char* path);
+  // The panels a job of the mode would process, or -1 when the image is refused for this
+  // console.
+  int countpanels(const char* path, int mode);
+  // Starts the job: one "Firmware Update %d.%d" thread per processed panel; true when at
+  // least one started. Refused (false, nothing changed) while a job mode is set.
+  bool startfirmwareupdate(const char* path, int mode);
+  // Ends the job once every processed panel's thread has ended: error 14 "Panel IP address
+  // %s  Version %d. %d. %d" per failed panel, else error 2 cleared and the job time kept;
+  // then the job mode 0. False (nothing done) while a thread still runs or no job is set.
+  bool finishfirmwarejob();
+  // Declared after everything its thread uses, so it is stopped and joined first.
+  UTILITYJOB utility;
+
  private:
+  // The panels a job of the mode processes with the file's version (table rebuilt first);
+  // selects them when select is true. -1 when the image is refused.
+  int firmwareselection(const char* path, int mode, bool select);
   CRITSECT enginehostlock;  // enginehostname
   ASTRING enginehostname;
   mutable CRITSECT orvmaplock;  // orvmap

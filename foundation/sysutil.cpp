@@ -1,5 +1,7 @@
 #include "foundation/sysutil.h"
 
+#include "foundation/archives.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -284,14 +286,14 @@ int countarchives(const ASTRING& folder, bool recurse, const char* prefix) {
   int count = 0;
   while (dirent* e = readdir(dir)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    // Links are not followed (the import does not copy through them), and a name that
+    // would lead elsewhere through the path mapper is not counted.
+    if (!safefilename(e->d_name)) continue;
     struct stat st {};
     if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const bool link = S_ISLNK(st.st_mode);
-    if (link && fstatat(dirfd(dir), e->d_name, &st, 0) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      // A linked folder is not entered: a link back up would never end.
-      if (recurse && !link) count += countarchives(ASTRING((name + "\\" + e->d_name).c_str()), true, prefix);
-    } else if (strncmp(e->d_name, pre, prelen) == 0 && endsinarchive(e->d_name) &&
+      if (recurse) count += countarchives(ASTRING((name + "\\" + e->d_name).c_str()), true, prefix);
+    } else if (S_ISREG(st.st_mode) && strncmp(e->d_name, pre, prelen) == 0 && endsinarchive(e->d_name) &&
                !isinstalled(e->d_name)) {
       ++count;
     }

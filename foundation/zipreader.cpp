@@ -281,7 +281,11 @@ ZIPRESULT fillentry(ZIPREADER* r, int index, ZIPENTRY* entry) {
 
   ZIPENTRY rec{};
   rec.index = index;
+  char stored[ZIPNAMESIZE];
+  memcpy(stored, name, sizeof stored);
   sanitisezipname(name);
+  rec.renamed = strcmp(stored, name) != 0 ? 1 : 0;
+  if (((info.version >> 8) & 0xFF) == 3) rec.unixmode = static_cast<uint32_t>(info.external_fa >> 16);
   memcpy(rec.name, name, sizeof rec.name);
   rec.attr = attributesof(info.version, info.external_fa);
   rec.compsize = static_cast<uint32_t>(info.compressed_size);

@@ -71,6 +71,9 @@ struct ZIPENTRY {
   uint64_t mtime;          // last modification
   uint32_t compsize;
   uint32_t unsize;
+  uint32_t unixmode;  // permission and type bits of an archive made on Unix, else 0
+  uint8_t renamed;    // 1 when the stored name had to be changed to make it safe (it led
+                      // out of the base folder: "..", an absolute path, a drive prefix)
 };
 
 // Result of the last reader call (process-wide; meaningful right after a call on the same

@@ -78,6 +78,7 @@ class SYSPAGES : public PAGEIFACE {
   void showpluginlist() override;
   void showmachinepage() override;
   void buildorvmap() override;
+  void showversionpage(int kind, bool rescan, bool readversions) override;
 
   // The configured view windows in view-table order (read from the core's view table; the
   // views are bound by the start and never change afterwards).

@@ -1,0 +1,218 @@
+// The Utility Thread and what it runs: software installs with the patch run, extractions
+// keeping newer files, the edit-panel export and commands; the archive import from drives.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+
+#include "core/vorthane.h"
+#include "foundation/enginekinds.h"
+#include "foundation/records.h"
+#include "foundation/sysutil.h"
+#include "foundation/trace.h"
+#include "platform/drives.h"
+#include "platform/pathmap.h"
+#include "platform/process.h"
+
+#ifndef KVX_DEVFOLDER
+#define KVX_DEVFOLDER "kvxdevelop"
+#endif
+
+namespace {
+
+constexpr const char* PATCHKEY = "Software\\Korvo AV Tesk\\Patches";
+
+// The program folder as a path of this file system (the working folder).
+std::string programfolder() {
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) ? cwd : ".";
+}
+
+// The running program's path contains the developer folder as one of its folders.
+bool developerbuild() {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return false;
+  std::string path(exe, size_t(n));
+  for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string segment = std::string("/") + KVX_DEVFOLDER + "/";
+  for (char& c : segment) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return segment.size() > 2 && path.find(segment) != std::string::npos;
+}
+
+// The progress callbacks of work on a thread: a redraw of the dialog page per item, and
+// the thread's stop event as the stop request (none without a thread).
+void setprogress(VORTHANE& core, ARCHIVEPROGRESS& p, WORKTHRD* thread, bool pump) {
+  p.step = [&core, pump] {
+    core.showdialogpage();
+    if (pump) waitpumping(0);
+  };
+  if (thread)
+    p.pause = [thread](uint32_t ms) { return thread->stopevent()->wait(ms); };
+  else
+    p.pause = nullptr;
+}
+
+}  // namespace
+
+unsigned UTILITYJOB::run(WORKTHRD* thread) { return core->utilitythread(thread); }
+
+bool VORTHANE::startutilityjob(int n, const char* text, std::vector<std::string> args) {
+  int none = UTILJOB_NONE;
+  if (n == UTILJOB_NONE || !utility.number.compare_exchange_strong(none, n)) return false;
+  utility.text = text ? text : "";
+  utility.args = std::move(args);
+  utility.core = this;
+  utility.cleared.reset();
+  // The thread of the last job has ended (the starter waited for it); free it first.
+  while (!utility.thread.deletethread()) utility.cleared.wait(10);
+  if (!utility.thread.start(&utility, &UTILITYJOB::run, threadlist, "Utility Thread")) {
+    utility.number.store(UTILJOB_NONE);
+    return false;
+  }
+  while (utility.number.load() == n) {
+    waitpumping(0);
+    utility.cleared.wait(1000);
+  }
+  return true;
+}
+
+unsigned VORTHANE::utilitythread(WORKTHRD* thread) {
+  const int job = utility.number.load();
+  const std::string& text = utility.text;
+  switch (job) {
+    case UTILJOB_INSTALL:
+      if (installsoftware(text.c_str(), false, thread)) installpatches("patches\\patch*", thread);
+      break;
+    case UTILJOB_EXTRACT:
+      installsoftware(text.c_str(), true, thread);
+      break;
+    case UTILJOB_EXPORT: {
+      const ENGINEKINDNAMES* names = enginekindnames(workingconfig.enginefilekind);
+      char folder[300];
+      snprintf(folder, sizeof folder, "Zembo\\cfg\\%.256s", names ? names->code : "");
+      exporteditpanel(text.c_str(), folder);
+      break;
+    }
+    case UTILJOB_COMMAND: {
+      const std::vector<std::string>& args = utility.args;
+      if (args.empty()) {
+        // The one command without an argument vector: the clean-up of old tabs, done here.
+        if (strncasecmp(text.c_str(), "del ", 4) == 0 && text.find("~*.ecf") != std::string::npos) {
+          int removed = removeoldconfigs();
+          trace("Utility command %s: %d files removed", text.c_str(), removed);
+        } else {
+          trace("Utility command %s not run: no argument vector", text.c_str());
+        }
+        break;
+      }
+      pid_t pid = plat::spawnprocess(args, "", false);
+      if (pid < 0) {
+        trace("Utility command %s could not be started", args[0].c_str());
+        break;
+      }
+      trace("Utility command %s started, process %d", args[0].c_str(), int(pid));
+      plat::reapprocess(pid, [name = args[0]](int status) {
+        logstamped("Utility command %s ended with exit status %d", name.c_str(), plat::exitcodeof(status));
+      });
+      break;
+    }
+    default:
+      break;
+  }
+  utility.number.store(UTILJOB_NONE);
+  utility.cleared.set();
+  return 0;
+}
+
+bool VORTHANE::installsoftware(const char* path, bool keepnewer, WORKTHRD* thread) {
+  const std::string archive = plat::mappath(path ? path : "");
+  INSTALLOPTIONS options;
+  options.keepnewer = keepnewer;
+  options.developer = developerbuild();
+  ARCHIVEPROGRESS& p = archives.progress;
+  p.items.store(0);
+  setprogress(*this, p, thread, false);
+  INSTALLREPORT r = installarchive(archive, programfolder(), options, p);
+  if (r.result == INSTALLRESULT::DONE) {
+    trace("Installed %s", archive.c_str());
+    return true;
+  }
+  trace("Install of %s failed: %s", archive.c_str(), r.reason.c_str());
+  reporterror(4, (std::string(path ? path : "") + ": " + r.reason).c_str(), 1);
+  return false;
+}
+
+bool VORTHANE::installpatches(const char* pattern, WORKTHRD* thread) {
+  ARCHIVEPROGRESS& p = archives.progress;
+  setprogress(*this, p, thread, false);
+  PATCHREPORT r = ::installpatches(programfolder(), pattern ? pattern : "", PATCHKEY, p);
+  if (r.failed > 0) reporterror(4, "Patch failed", 1);
+  return r.keyopen;
+}
+
+uint64_t VORTHANE::archivesize(const char* path) { return ::archivesize(plat::mappath(path ? path : "")); }
+
+std::string VORTHANE::archivefolder() const {
+  std::string folder = plat::mappath("..\\Archive");
+  return folder.empty() ? "../Archive" : folder;
+}
+
+bool VORTHANE::exporteditpanel(const char* archive, const char* folder) {
+  const std::string target = plat::mappath(archive ? archive : "");
+  if (target.empty() || !packeditpanel(target, ".", folder ? folder : "")) {
+    trace("Edit panel export to %s failed", archive ? archive : "");
+    reporterror(4, archive ? archive : "", 1);
+    return false;
+  }
+  for (const plat::DRIVE& d : plat::listdrives()) {
+    if (d.kind != plat::DRIVEKIND::REMOVABLE) continue;
+    if (!copyfileinto(target, d.root)) {
+      trace("Edit panel copy to %c: failed", d.letter);
+      reporterror(4, archive, 1);
+      return false;
+    }
+    break;
+  }
+  return true;
+}
+
+void VORTHANE::countdrivearchives(ARCHIVEKIND kind) {
+  int removable = 0, cdrom = 0, network = 0;
+  const std::string into = archivefolder();
+  for (const plat::DRIVE& d : plat::listdrives()) {
+    const char* prefix = ARCHIVEKINDS[kind].prefix;
+    switch (d.kind) {
+      case plat::DRIVEKIND::REMOVABLE: removable += countimportable(d.root, true, prefix, into); break;
+      case plat::DRIVEKIND::CDROM: cdrom += countimportable(d.root, true, prefix, into); break;
+      case plat::DRIVEKIND::REMOTE: network += countimportable(d.root, false, prefix, into); break;
+      default: break;
+    }
+  }
+  archives.onremovable.store(removable);
+  archives.oncdrom.store(cdrom);
+  archives.onnetwork.store(network);
+}
+
+int VORTHANE::importarchives(ARCHIVEKIND kind) {
+  ARCHIVEPROGRESS& p = archives.progress;
+  p.items.store(0);
+  setprogress(*this, p, nullptr, true);
+  const std::string into = archivefolder();
+  int copied = 0, failed = 0;
+  for (const plat::DRIVE& d : plat::listdrives()) {
+    if (d.kind == plat::DRIVEKIND::FIXED) continue;
+    IMPORTRESULT r = ::importarchives(d.root, d.kind != plat::DRIVEKIND::REMOTE, ARCHIVEKINDS[kind].prefix, into, p);
+    copied += r.copied;
+    failed += r.failed;
+  }
+  archives.imported.store(copied);
+  if (failed > 0) reporterror(4, "Archive import", 1);
+  return copied;
+}
+
+int VORTHANE::removeoldconfigs() {
+  const std::string folder = plat::mappath("Zembo\\cfg");
+  return folder.empty() ? 0 : removematching(folder, "~", ".ecf");
+}

@@ -1,0 +1,117 @@
+// The Utility Thread: jobs run once and cleared, installs with the patch run, failures
+// reported as error 4, the edit-panel export to the lowest removable drive, and commands
+// that clear their job as soon as they started.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/vorthane.h"
+#include "foundation/records.h"
+#include "tests/support/eventually.h"
+#include "tests/support/freshstate.h"
+#include "tests/zip/ziptestutil.h"
+
+namespace {
+
+using namespace ziptest;
+
+class UtilityMT : public FRESHSTATE {
+ protected:
+  std::unique_ptr<VORTHANE> core;
+  fs::path tmp, work, oldcwd;
+  void SetUp() override {
+    FRESHSTATE::SetUp();
+    char templ[] = "/tmp/kvxutilXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    tmp = templ;
+    work = tmp / "release_thu";
+    fs::create_directories(work);
+    oldcwd = fs::current_path();
+    fs::current_path(work);
+    setenv("KVX_REGISTRY_ROOT", (tmp / "registry").c_str(), 1);
+    setenv("KVX_MOUNTS", "/dev/null", 1);
+    core = std::make_unique<VORTHANE>();
+    thecore = core.get();
+  }
+  void TearDown() override {
+    if (core) core->stopthreads();
+    FRESHSTATE::TearDown();
+    core.reset();
+    fs::current_path(oldcwd);
+    for (const char* v : {"KVX_REGISTRY_ROOT", "KVX_MOUNTS", "KVX_DRIVE_E", "KVX_DRIVE_F", "KVX_DRIVE_G",
+                          "KVX_DRIVETYPE_E", "KVX_DRIVETYPE_F", "KVX_DRIVETYPE_G"})
+      unsetenv(v);
+    std::error_code ec;
+    fs::remove_all(tmp, ec);
+  }
+};
+
+TEST_F(UtilityMT, InstallRunsThePatchesAndReportsFailures) {
+  fs::path src = tmp / "src";
+  writefile(src / "tesk_thu", "new program");
+  writefile(src / "patches" / "patch1" / "patchexec.bat", "echo done > ran\n");
+  fs::create_directories(tmp / "Archive");
+  ASSERT_EQ(run("cd " + quote(src) + " && zip -r -q " + quote(tmp / "Archive" / "Dudedevuvor 2.0.0.0 THU.zip") + " ."), 0);
+  fs::permissions(src / "patches" / "patch1", fs::perms::owner_all);
+  writefile(work / "tesk_thu", "old program");
+  ASSERT_TRUE(core->startutilityjob(UTILJOB_INSTALL, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"));
+  EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
+  EXPECT_EQ(readfile(work / "tesk_thu"), "new program");
+  EXPECT_EQ(readfile(work / "patches" / "patch1" / "ran"), "done\n");
+  EXPECT_EQ(core->errorlist.size(), 0);
+  // A damaged archive: nothing changes, error 4 is reported, the job is cleared all the same.
+  writefile(tmp / "Archive" / "Dudedevuvor 3.0.0.0 THU.zip", "no archive");
+  ASSERT_TRUE(core->startutilityjob(UTILJOB_EXTRACT, "..\\Archive\\Dudedevuvor 3.0.0.0 THU.zip"));
+  EXPECT_EQ(readfile(work / "tesk_thu"), "new program");
+  ASSERT_EQ(core->errorlist.size(), 1);
+  EXPECT_EQ(core->archivesize("..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"), 11u + 16u);
+  EXPECT_EQ(core->archivesize("..\\Archive\\Dudedevuvor 3.0.0.0 THU.zip"), 0u);
+}
+
+TEST_F(UtilityMT, ExportGoesToTheLowestRemovableDrive) {
+  workingconfig.enginefilekind = 14;
+  writefile(work / "Zembo" / "cfg" / "THU" / "edit00" / "a.ecf", "a");
+  writefile(work / "Zembo" / "cfg" / "THU" / "edit00" / "~a.ecf", "old");
+  fs::create_directories(tmp / "Archive");
+  for (const char* d : {"e", "f", "g"}) fs::create_directories(tmp / d);
+  setenv("KVX_DRIVE_E", (tmp / "e").c_str(), 1);
+  setenv("KVX_DRIVETYPE_E", "fixed", 1);
+  setenv("KVX_DRIVE_F", (tmp / "f").c_str(), 1);
+  setenv("KVX_DRIVETYPE_F", "removable", 1);
+  setenv("KVX_DRIVE_G", (tmp / "g").c_str(), 1);
+  setenv("KVX_DRIVETYPE_G", "removable", 1);
+  const std::string name = "Vezorezizivu 20261215 0900 thu .zip";
+  ASSERT_TRUE(core->startutilityjob(UTILJOB_EXPORT, ("..\\Archive\\" + name).c_str()));
+  EXPECT_TRUE(fs::exists(tmp / "Archive" / name));
+  EXPECT_EQ(listtree(tmp / "f"), std::vector<std::string>{name});
+  EXPECT_TRUE(listtree(tmp / "e").empty());
+  EXPECT_TRUE(listtree(tmp / "g").empty());
+  EXPECT_EQ(readfile(tmp / "f" / name), readfile(tmp / "Archive" / name));
+  EXPECT_EQ(core->errorlist.size(), 0);
+  // The tabs come back through an extraction keeping newer files.
+  fs::remove_all(work / "Zembo");
+  ASSERT_TRUE(core->startutilityjob(UTILJOB_EXTRACT, ("..\\Archive\\" + name).c_str()));
+  EXPECT_EQ(listtree(work / "Zembo" / "cfg" / "THU"), (std::vector<std::string>{"edit00", "edit00/a.ecf"}));
+  // The clean-up command removes the tilde tabs without a shell.
+  writefile(work / "Zembo" / "cfg" / "THU" / "edit01" / "~b.ecf", "old");
+  ASSERT_TRUE(core->startutilityjob(UTILJOB_COMMAND, "del Zembo\\cfg\\~*.ecf /S"));
+  EXPECT_EQ(listtree(work / "Zembo" / "cfg" / "THU"), (std::vector<std::string>{"edit00", "edit00/a.ecf", "edit01"}));
+}
+
+TEST_F(UtilityMT, ACommandClearsItsJobOnceStarted) {
+  // The command waits for a file the test makes only after the job was cleared.
+  const std::string go = (tmp / "go").string(), done = (tmp / "done").string();
+  ASSERT_TRUE(core->startutilityjob(
+      UTILJOB_COMMAND, "wait",
+      {"/bin/sh", "-c", "while [ ! -e '" + go + "' ]; do sleep 0.01; done; touch '" + done + "'"}));
+  EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
+  EXPECT_FALSE(fs::exists(done));
+  writefile(go, "");
+  EXPECT_TRUE(eventually([&] { return fs::exists(done); }));
+  // A command text without an argument vector is not run through a shell.
+  ASSERT_TRUE(core->startutilityjob(UTILJOB_COMMAND, ("touch " + (tmp / "shell").string()).c_str()));
+  EXPECT_FALSE(fs::exists(tmp / "shell"));
+  EXPECT_FALSE(core->startutilityjob(UTILJOB_NONE, ""));
+}
+
+}  // namespace
