@@ -52,6 +52,11 @@ inline constexpr uint8_t FWIMAGE_SIGNATURE[20] = {0x4E, 0x71, 0x46, 0xFC, 0x27, 
                                                   0x7C, 0x00, 0x00, 0x00, 0x00, 0x4E, 0x7B,
                                                   0xF8, 0x01, 0x23, 0xCF, 0x00, 0x0E};
 
+// The programming of one panel, installed by the panel link before the start (null: the
+// panel is marked failed). Runs on the panel's thread; sets the entry's connected and failed
+// bytes and keeps `programmer` while it programs.
+extern unsigned (*firmwareprogrammer)(FWPANEL& panel, WORKTHRD* thread);
+
 struct FIRMWAREJOBS {
   FWPANEL panels[FWPANELS_MAX];
   int count = 0;                   // panels in the table

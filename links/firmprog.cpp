@@ -4,6 +4,10 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/firmjobs.h"
 #include "foundation/trace.h"
 #include "links/panelcmd.h"
 
@@ -67,7 +71,7 @@ int FIRMPANELRECORD::readstate(float* progress) {
   return panel != nullptr ? panel->state(progress) : 0;
 }
 
-unsigned FIRMPROGDATA::run(WORKTHRD*) {
+unsigned FIRMPROGRUN::run(WORKTHRD*) {
   FIRMPANELRECORD& r = record;
   FIRMPANEL* made = nullptr;
   createfirmpanel(&made, 1001);
@@ -101,4 +105,16 @@ unsigned FIRMPROGDATA::run(WORKTHRD*) {
     if (made->state(nullptr) == FIRM_VERIFYFAILED) r.failed.store(1, std::memory_order_release);
   }
   return finish(false);
+}
+
+unsigned programjobpanel(FWPANEL& panel, WORKTHRD* thread) {
+  FIRMPANELRECORD r;
+  r.mode = panel.mode;
+  std::memcpy(&r.address, panel.address, sizeof r.address);
+  std::snprintf(r.path, sizeof r.path, "%s", panel.path.c_str());
+  r.selected.store(panel.selected.load(std::memory_order_acquire));
+  const unsigned result = r.prog.run(thread);
+  if (r.connected.load(std::memory_order_acquire) != 0) panel.connected.store(1);
+  if (r.failed.load(std::memory_order_acquire) != 0) panel.failed.store(1);
+  return result;
 }

@@ -1,7 +1,7 @@
 // Panel firmware programming: the programming interface FIRMPANEL, its implementation for a
 // real controller over the command link (FIRMPANEL_PANEL over CPanel, links/panelcmd.h), and
 // the body of a firmware job's per-controller thread "Firmware Update %d.%d"
-// (FIRMPROGDATA::run): connect, write (or verify) the flash with the image, reboot after a
+// (FIRMPROGRUN::run): connect, write (or verify) the flash with the image, reboot after a
 // good write, and keep the state and progress the firmware progress page reads.
 #pragma once
 
@@ -74,12 +74,18 @@ class FIRMPANEL_PANEL : public FIRMPANEL {
 // Stores a new FIRMPANEL_PANEL in *out (the identifier is not checked).
 void createfirmpanel(FIRMPANEL** out, int identifier);
 
+struct FWPANEL;
+// The firmware job's programmer (core/firmjobs.h firmwareprogrammer): the panel's record
+// made from the job table's entry, programmed on the panel's thread; the entry's connected
+// and failed bytes follow the record's. Installed by installstriplinks.
+unsigned programjobpanel(FWPANEL& panel, WORKTHRD* thread);
+
 struct FIRMPANELRECORD;
 
 // The work-thread data of one panel record: its thread and the record it works on.
-class FIRMPROGDATA {
+class FIRMPROGRUN {
  public:
-  explicit FIRMPROGDATA(FIRMPANELRECORD& record) : record(record) {}
+  explicit FIRMPROGRUN(FIRMPANELRECORD& record) : record(record) {}
   // The body of "Firmware Update %d.%d": programs (modes 1 and 2) or verifies (mode 3) the
   // record's controller with its image and ends with the programming object deleted under
   // the record's lock. A controller that cannot be reached or an image that is gone ends
@@ -87,7 +93,7 @@ class FIRMPROGDATA {
   unsigned run(WORKTHRD* thread);
 
   FIRMPANELRECORD& record;
-  WORKTHREAD<FIRMPROGDATA> thread;
+  WORKTHREAD<FIRMPROGRUN> thread;
 };
 
 // The panel record of a firmware job, as far as the programming thread uses it. The job
@@ -104,7 +110,7 @@ struct FIRMPANELRECORD {
   uint32_t version[4] = {};
   char path[260] = {};
   FIRMPANEL* panel = nullptr;  // guarded by lock; null when none
-  FIRMPROGDATA prog{*this};
+  FIRMPROGRUN prog{*this};
 
   // The programming object's state and progress under the lock; 0 when there is none.
   int readstate(float* progress);

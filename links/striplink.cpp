@@ -14,11 +14,13 @@
 #include <string>
 
 #include "core/corethreads.h"
+#include "core/firmjobs.h"
 #include "core/vorthane.h"
 #include "foundation/mailslot.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
+#include "links/firmprog.h"
 #include "links/linkhooks.h"
 #include "links/network.h"
 #include "objects/consolestate.h"
@@ -26,7 +28,6 @@
 #include "platform/pathmap.h"
 
 STRIPHOOKS striphooks;
-std::atomic<int64_t> lastfirmwarejob{0};
 SERIALRECV serialrecv;
 
 namespace {
@@ -341,7 +342,7 @@ unsigned SERIALRECV::receive(VORTHANE& core, WORKTHRD& thread) {
     attempts.fetch_add(1, std::memory_order_relaxed);
     if (s < 0) {
       if (ending()) break;
-      const int64_t job = lastfirmwarejob.load(std::memory_order_relaxed);
+      const int64_t job = core.firmware.lastjob.load(std::memory_order_relaxed);
       const bool quiet =
           job != 0 && linknow() - job <= ticksof(striphooks.firmwarequietms);
       if (!quiet) {
@@ -414,4 +415,5 @@ void installstriplinks(THREADROLES& roles) {
   serial.context = &serialrecv;
   serial.stop = stopserialin;
   roles.install(ROLE_NETSERIALIN, serial);
+  firmwareprogrammer = programjobpanel;
 }

@@ -88,9 +88,8 @@ struct STRIPHOOKS {
 };
 extern STRIPHOOKS striphooks;
 
-// Counter time the last panel firmware job ended without failures; 0 while none did. Set by
-// the firmware job, read by "Net Serial In". Any thread.
-extern std::atomic<int64_t> lastfirmwarejob;
+// The last firmware job's end (VORTHANE::firmware.lastjob, counter time; 0 while none ended
+// without failures) keeps "Net Serial In" from reporting the controller it restarts.
 
 // "Image Send": each wake (its event or 3 s) sends the strip pictures when a request is
 // pending (corethreads.imagerequest) and a unit of group 6 has been seen; a transfer that

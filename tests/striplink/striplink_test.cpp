@@ -131,7 +131,6 @@ void resethooks() {
   striphooks.postbutton = recordbutton;
   striphooks.screenleft = nullptr;
   striphooks.lumevard = recordlumevard;
-  lastfirmwarejob.store(0);
   panelcmdhooks = PANELCMDHOOKS{};
   resettouch();
   resetstripimage();
@@ -456,8 +455,8 @@ TEST_F(TouchPeerMT, AnUnreachableControllerIsReportedExceptRightAfterAFirmwareJo
   peer.command("refuse 9010 on");
   ASSERT_TRUE(peer.sync());
   // A firmware job just ended: failures go unreported.
-  lastfirmwarejob.store(fakenow.load());
   VORTHANE& c = run();
+  c.firmware.lastjob.store(fakenow.load());
   alive(c, 1, 6);
   ASSERT_TRUE(eventually([] { return serialrecv.attempts.load() >= 3; }, 10000));
   EXPECT_FALSE(haserror(2));
@@ -600,7 +599,7 @@ class FirmwarePeerMT : public PanelCommandPeer {
   }
   // Runs the record's thread to its end.
   void runrecord(FIRMPANELRECORD& r) {
-    ASSERT_TRUE(r.prog.thread.start(&r.prog, &FIRMPROGDATA::run, threadlist, "Firmware Update 4.7"));
+    ASSERT_TRUE(r.prog.thread.start(&r.prog, &FIRMPROGRUN::run, threadlist, "Firmware Update 4.7"));
     ASSERT_TRUE(eventually([&] { return r.prog.thread.finished(); }, 20000));
     threadlist.remove(&r.prog.thread);
   }
