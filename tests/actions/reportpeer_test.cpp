@@ -61,19 +61,22 @@ TEST_F(PanelReportPeerMT, FaderPanelVersionIsListedAndAnOldOneReportedOnce) {
 
   fakenow = seconds(1000);
   send({1, 2, 3, 4}, 1);
-  EXPECT_EQ(count("Status 12: Fader Panel 1 : 1.2.3.4\n"), 1);
+  // The last-seen time is set before the report is made: the report is waited for.
+  EXPECT_TRUE(eventually([&] { return count("Status 12: Fader Panel 1 : 1.2.3.4\n") == 1; }));
   EXPECT_EQ(count("Console error 1:"), 0) << "1002 is not below 1002";
   int32_t table[4] = {};
   panelversions.get(1, 24, table);
   EXPECT_EQ(table[3], 4);
 
   send({1, 1}, 1);
-  EXPECT_EQ(count("Console error 1: Fader Panel 1 : 1.1 [required 1.2]\n"), 1);
+  EXPECT_TRUE(eventually(
+      [&] { return count("Console error 1: Fader Panel 1 : 1.1 [required 1.2]\n") == 1; }));
   send({}, 1);
   EXPECT_EQ(count("Console error 1: Fader Panel 1 : 1.1 [required 1.2]\n"), 1) << "once";
   send({}, 0);
   send({}, 1);
-  EXPECT_EQ(count("Console error 1: Fader Panel 1 : 1.1 [required 1.2]\n"), 2)
+  EXPECT_TRUE(eventually(
+      [&] { return count("Console error 1: Fader Panel 1 : 1.1 [required 1.2]\n") == 2; }))
       << "again after the panel's restart";
 
   // Words 11 s old: a sign of life, nothing reported.
@@ -82,7 +85,7 @@ TEST_F(PanelReportPeerMT, FaderPanelVersionIsListedAndAnOldOneReportedOnce) {
   fakenow = fakenow + seconds(11);
   send({}, 1);
   EXPECT_EQ(count("Status 12:"), lines);
-  EXPECT_EQ(toactive(object("FADERPANEL/ACTIVE"))->firmware, 0u);
+  EXPECT_TRUE(eventually([&] { return toactive(object("FADERPANEL/ACTIVE"))->firmware == 0u; }));
   peer.sync();
   for (const JSON& r : peer.all()) EXPECT_EQ(r["faults"].size(), 0u);
 }
