@@ -10,7 +10,8 @@
 // Qt's own pooled threads (started by the widgets on the offscreen platform) share their
 // buffers through Qt's uninstrumented atomics, which the race detector cannot see.
 extern "C" const char* __tsan_default_suppressions() {
-  return "race:QArrayData::reallocateUnaligned\nrace:QArrayData::allocate\n";
+  return "race:QArrayData::reallocateUnaligned\nrace:QArrayData::allocate\n"
+         "race:QThreadPoolPrivate\nrace:libQt6Core.so.6\nrace:libQt6Gui.so.6\n";
 }
 
 namespace {
