@@ -84,7 +84,7 @@ void printd(ROWCALL& r, double x) { printdouble(r.c.style, r.c.out, r.c.size, r.
 void printc(ROWCALL& r, int ch) { printint(r.c.style, r.c.out, r.c.size, r.c.print, ch); }
 // "prints x" of a value: as a double or as an integer by the print part's conversion.
 void printv(ROWCALL& r, double x) {
-  if (r.c.spec.isdouble) return printd(r, x);
+  if (r.c.conversion.isdouble) return printd(r, x);
   printi(r, static_cast<long long>(std::trunc(x)));
 }
 void prints(ROWCALL& r, const char* t) { printtext(r.c.style, r.c.out, r.c.size, r.c.print, t); }
@@ -120,7 +120,7 @@ std::string textof(AOBJECT* o) {
 // ---- Family A ----
 void alevel(ROWCALL& r) {
   int n = r.n;
-  int width = r.c.spec.width;
+  int width = r.c.conversion.width;
   if (width > 1023) width = 1023;
   if (n > width) n = width;
   if (n <= 0) return put(r, " ");

@@ -25,7 +25,7 @@ struct FORMATCALL {
   double v;                       // the mapped value
   int32_t r;                      // the control's raw value
   const char* print;              // the print part after the braces
-  PRINTSPEC spec;
+  PRINTSPEC conversion;
   const char* code;               // from the family letter on
   char* out;                      // holds "?" on entry
   size_t size;

@@ -178,9 +178,9 @@ void splitformat(const char* format, char* code, const char** print) {
 }
 
 PRINTSPEC printspec(const char* print) {
-  PRINTSPEC spec;
+  PRINTSPEC conversion;
   const char* p = print ? std::strchr(print, '%') : nullptr;
-  if (p == nullptr) return spec;
+  if (p == nullptr) return conversion;
   ++p;
   while (*p && std::strchr("-+ #0", *p)) ++p;
   int width = 0;
@@ -192,9 +192,9 @@ PRINTSPEC printspec(const char* print) {
     while (*p >= '0' && *p <= '9') ++p;
   }
   if (*p == 'l') ++p;
-  spec.width = width;
-  spec.isdouble = *p != 0 && std::strchr("eEfF", *p) != nullptr;
-  return spec;
+  conversion.width = width;
+  conversion.isdouble = *p != 0 && std::strchr("eEfF", *p) != nullptr;
+  return conversion;
 }
 
 double mappedvalue(const SUBOBJECT_VIEW* b, int32_t value) {
@@ -299,7 +299,7 @@ void runtextpipeline(TEXTSTYLE& s, const STYLEINPUT& in) {
   const auto* label = textlike != nullptr && textlike->islabel()
                           ? static_cast<const SUBOBJECT_VIEW_LABEL*>(textlike)
                           : nullptr;
-  const PRINTSPEC spec = printspec(print);
+  const PRINTSPEC conversion = printspec(print);
   if (label != nullptr) {
     const char* l = label->label ? label->label : "";
     size_t n = label->labelsize > 0 ? strnlen(l, static_cast<size_t>(label->labelsize)) : 0;
@@ -307,9 +307,9 @@ void runtextpipeline(TEXTSTYLE& s, const STYLEINPUT& in) {
     std::memcpy(text, l, n);
     text[n] = 0;
   } else {
-    FORMATCALL call{s, b, object, v, s.value, print, spec, c, text, sizeof text};
+    FORMATCALL call{s, b, object, v, s.value, print, conversion, c, text, sizeof text};
     if (!runformatter(call)) {
-      if (spec.isdouble) {
+      if (conversion.isdouble) {
         printdouble(s, text, sizeof text, print, v);
       } else {
         printint(s, text, sizeof text, print, static_cast<long long>(std::trunc(v)));
