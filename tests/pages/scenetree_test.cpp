@@ -1,7 +1,6 @@
 // Scene tree editing: paste, move, insert, delete, the selective copy and the cue merge.
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/pages/scenepagesfixture.h"
@@ -74,18 +73,17 @@ TEST_F(SCENETREE, AMoveWhoseCopyFailsKeepsThatSourceAndTheRest) {
   cursoron(scenekey(1, 1, 1));
   destination(scenekey(4, 4, 0));
   cs.moveflag = 1;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(cs.pastescenes() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);  // false: the copy failed
+  // A file size limit makes the second copy fail as a full disk would.
+  rlimit saved = {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved;
+  limit.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool pasted = cs.pastescenes();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, handler);
+  EXPECT_FALSE(pasted);  // the caller shows "scene copy failed"
   const std::vector<std::pair<uint32_t, std::string>> expected = {
       {scenekey(1, 1, 2), "Big"}, {scenekey(1, 1, 3), ""}, {scenekey(4, 4, 1), ""}};
   EXPECT_EQ(entries(), expected);
