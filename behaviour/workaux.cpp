@@ -235,7 +235,16 @@ void AOBJECT_WAUXSEL::press(CHANGE_SOURCE source) {
                       {at.pre, ROLE_AUXSEND_PRE},
                       {at.inpl, ROLE_AUXSEND_INPL}};
       for (const auto& k : controls) {
-        if (AOBJECT* o = stripmember(v, k.type)) o->change(valueof(sendmember(c, k.role, n)), source);
+        AOBJECT* o = stripmember(v, k.type);
+        if (o == nullptr) continue;
+        const int32_t x = valueof(sendmember(c, k.role, n));
+        if (k.type == at.level) {
+          // The level read from the channel goes in as the channel's copy: the aux fader
+          // does not write it back to the send it came from.
+          o->setvalue(x, CHANGE_ORIGIN(FRESHHOPS).usemx(c), source);
+        } else {
+          o->change(x, source);
+        }
       }
     }
   }
