@@ -22,6 +22,7 @@
 #include "objects/channel.h"
 #include "objects/channels.h"
 #include "objects/consolestate.h"
+#include "objects/ergo.h"
 #include "objects/encoder.h"
 #include "objects/groups.h"
 #include "objects/ledrefresh.h"
@@ -143,28 +144,7 @@ void rememberfirststrip() {
 // ---- Spreads ----
 
 void storespread(ERGORECORD& record) {
-  const HOLDTYPES& t = holdtypes;
-  int32_t origin[2], width[2];
-  windows(origin, width);
-  {
-    COREHOLD hold;
-    const int strips = stripcount();
-    for (int k = 0; k < SPREAD_STRIPS; k++) {
-      AOBJECT* strip = k < strips ? workstrip(k) : nullptr;
-      if (strip == nullptr) {
-        record.strips[k] = {CHANTYPE_NONE, 0};
-        continue;
-      }
-      record.strips[k].type = valueof(stripmember(strip, t.seltype));
-      record.strips[k].number = static_cast<int16_t>(valueof(stripmember(strip, t.selno)));
-    }
-    for (int w = 0; w < 2; w++) {
-      record.pairs[w][0] = origin[w];
-      record.pairs[w][1] = width[w];
-    }
-    for (int i = 0; i < 3; i++) record.scroll[i] = valueof(object(t.scroll, i));
-    record.used = 1;
-  }
+  storeergo(record);
   CONSOLESTATE& cs = consolestate;
   cs.refreshergoleds();
   cs.markundo();
@@ -172,7 +152,6 @@ void storespread(ERGORECORD& record) {
 }
 
 void recallspread(const ERGORECORD& stored) {
-  const HOLDTYPES& t = holdtypes;
   CONSOLESTATE& cs = consolestate;
   cs.markundo();
   ERGORECORD record;
@@ -181,31 +160,14 @@ void recallspread(const ERGORECORD& stored) {
     record = stored;
   }
   if (!record.used) return;
-  const bool fits = cs.flashholds(record.pairs[0][0], record.pairs[0][1], record.pairs[1][0],
+  const bool fits = cs.flashholds(record.pairs[0][0], record.pairs[1][0], record.pairs[0][1],
                                   record.pairs[1][1]);
-  if (!fits || record.pairs[0][1] == 0) {
+  if (!fits || record.pairs[1][0] == 0) {
     if (thecore != nullptr) thecore->reporterror(ERROR_SPREAD, "Non-HUI spread", 0);
+    rememberfirststrip();
   } else {
-    for (int w = 0; w < 2; w++) {
-      setkey(object(t.winorigin, w), record.pairs[w][0], SRC_UI);
-      setkey(object(t.winwidth, w), record.pairs[w][1], SRC_UI);
-    }
-    const int strips = stripcount();
-    for (int k = 0; k < strips && k < SPREAD_STRIPS; k++) {
-      AOBJECT* strip = workstrip(k);
-      if (valueof(stripmember(strip, t.inject)) != 0) continue;
-      const ERGOSTRIP& e = record.strips[k];
-      if (e.type == CHANTYPE_NONE || e.number == 0) {
-        cs.assignstrip(CHANTYPE_NONE, 0, k, 0, 0, 0);
-      } else {
-        cs.assignstrip(e.type, e.number - 1, k, 0, 0, 0);
-      }
-    }
-    if (consoleoptions.ergospread != 0) {
-      for (int i = 0; i < 3; i++) setkey(object(t.scroll, i), record.scroll[i], SRC_UI);
-    }
+    applyergo(record);
   }
-  rememberfirststrip();
   cs.refreshergoleds();
   cs.markundo();
   cs.unlatchbutton();
@@ -403,6 +365,55 @@ bool injectrelease(AOBJECT_PUSHBTN_INJECT* key, AOBJECT_SCHAN* chan, CHANGE_SOUR
 }
 
 }  // namespace
+
+// ---- ERGO strip records ----
+
+void storeergo(ERGORECORD& record) {
+  const HOLDTYPES& t = holdtypes;
+  int32_t origin[2], width[2];
+  windows(origin, width);
+  COREHOLD hold;
+  const int strips = stripcount();
+  for (int k = 0; k < SPREAD_STRIPS; k++) {
+    AOBJECT* strip = k < strips ? workstrip(k) : nullptr;
+    if (strip == nullptr) {
+      record.strips[k] = {CHANTYPE_NONE, 0};
+      continue;
+    }
+    record.strips[k].type = valueof(stripmember(strip, t.seltype));
+    record.strips[k].number = static_cast<int16_t>(valueof(stripmember(strip, t.selno)));
+  }
+  for (int w = 0; w < 2; w++) {
+    record.pairs[0][w] = origin[w];
+    record.pairs[1][w] = width[w];
+  }
+  for (int i = 0; i < 3; i++) record.scroll[i] = valueof(object(t.scroll, i));
+  record.used = 1;
+}
+
+void applyergo(const ERGORECORD& record) {
+  const HOLDTYPES& t = holdtypes;
+  CONSOLESTATE& cs = consolestate;
+  for (int w = 0; w < 2; w++) {
+    setkey(object(t.winorigin, w), record.pairs[0][w], SRC_UI);
+    setkey(object(t.winwidth, w), record.pairs[1][w], SRC_UI);
+  }
+  const int strips = stripcount();
+  for (int k = 0; k < strips && k < SPREAD_STRIPS; k++) {
+    AOBJECT* strip = workstrip(k);
+    if (valueof(stripmember(strip, t.inject)) != 0) continue;
+    const ERGOSTRIP& e = record.strips[k];
+    if (e.type == CHANTYPE_NONE || e.number == 0) {
+      cs.assignstrip(CHANTYPE_NONE, 0, k, 0, 0, 0);
+    } else {
+      cs.assignstrip(e.type, e.number - 1, k, 0, 0, 0);
+    }
+  }
+  if (consoleoptions.ergospread != 0) {
+    for (int i = 0; i < 3; i++) setkey(object(t.scroll, i), record.scroll[i], SRC_UI);
+  }
+  rememberfirststrip();
+}
 
 // ---- The ERGO keys ----
 

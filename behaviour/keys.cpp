@@ -467,13 +467,14 @@ void chromekey(AOBJECT_PUSHBTN*, int32_t value, CHANGE_SOURCE source) {
   CONSOLESTATE& cs = consolestate;
   cs.orvdrag = -1;
   if (cs.orvmodify != nullptr && cs.orvmodify->index == 0) {
-    if (value == 0 && cs.orvsoloed != nullptr) {
-      if (AOBJECT* solo = chanmember(dynamic_cast<AOBJECT_CHAN*>(cs.orvsoloed), ROLE_SOLO)) {
+    if (value == 0) {
+      AOBJECT* soloed = cs.orvsoloed.exchange(nullptr);
+      if (AOBJECT* solo = chanmember(dynamic_cast<AOBJECT_CHAN*>(soloed), ROLE_SOLO)) {
         solo->change(0, SRC_UI);
       }
-      cs.orvsoloed = nullptr;
     }
-    if (cs.orvlastkey != nullptr && cs.orvlastkey->getvalue() != 0) cs.orvlastkey->press(source);
+    AOBJECT* last = cs.orvlastkey.load();
+    if (last != nullptr && last->getvalue() != 0) last->press(source);
   }
   AOBJECT* target = cs.latchtarget;
   if (target != nullptr && target->parent != nullptr && target->parent->parent != nullptr &&

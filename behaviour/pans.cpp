@@ -308,7 +308,16 @@ void spreadstep_curauxstrip(const SPREADCALL& call, AOBJECT_WORKCHAN* strip) {
                   {AUXPRE, ROLE_AUXSEND_PRE},
                   {AUXINPL, ROLE_AUXSEND_INPL}};
   for (const auto& c : controls) {
-    if (AOBJECT* o = strippart(strip, c.type)) o->change(sendvalue(c.role), call.source);
+    AOBJECT* o = strippart(strip, c.type);
+    if (o == nullptr) continue;
+    if (c.type == AUXLEVEL) {
+      // The aux fader passes a fresh change on to the send it shows: the level read from
+      // the channel goes in as the channel's own copy, so it is not written back to the
+      // send (and from there to the other strips) a second time.
+      o->setvalue(sendvalue(c.role), call.copy, call.source);
+    } else {
+      o->change(sendvalue(c.role), call.source);
+    }
   }
 }
 

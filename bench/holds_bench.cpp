@@ -84,8 +84,8 @@ struct WORLD {
       ERGORECORD& rec = consolestate.chanrecs[ERGORECORD_STRIPS + r];
       rec.used = 1;
       for (int k = 0; k < STRIPS; k++) rec.strips[k] = {CHANTYPE_CHANNEL, int16_t(32 * r + k + 1)};
-      rec.pairs[0][0] = 0;
-      rec.pairs[0][1] = CHANNELS;
+      rec.pairs[0][0] = 0;         // a0: the origins
+      rec.pairs[1][0] = CHANNELS;  // a1: the widths
     }
     ergo[0] = object("MONLOWER/ERGO/SEL", 0);
     ergo[1] = object("MONLOWER/ERGO/SEL", 1);

@@ -32,10 +32,10 @@ class AOBJECT_SCHAN;
 class AOBJECT_WORKCHAN;
 
 // One step of the strip-assignment undo ring. Strip records (kind 0) hold channel numbers
-// in the work strip's SELNO form (number + 1, 0 = none); window records (kind 1) hold
-// (8, origin).
+// in the work strip's SELNO form (number + 1, 0 = none); window records (kind 1
+// origin, 2 width) hold (8, the window's value).
 struct UNDOREC {
-  int32_t kind;       // 0 strip assignment, 1 window origin
+  int32_t kind;       // 0 strip assignment, 1 window origin, 2 window width
   uint8_t mark;       // closes a step
   int16_t index;      // work strip, or window 0/1
   int32_t newtype;
@@ -823,12 +823,13 @@ class CONSOLESTATE {
   // Set by ORV/SELTYPE when a recorder section changes its bank type: the next facade tick
   // redraws the recorder strips. Any thread.
   ATOMICFIELD<uint8_t> orvrefresh = 0;
-  // The recorder-strip key being dragged over the strips, -1 none.
-  int32_t orvdrag = -1;
+  // The value a slide over the recorder-strip keys applies, -1 undecided (the first strip
+  // of the slide decides it). Written by the key handlers of several threads: atomic.
+  ATOMICFIELD<int32_t> orvdrag = -1;
   // The recorder-strip key pressed last, and the channel soloed from the recorder-strip
-  // keys; null when none.
-  AOBJECT* orvlastkey = nullptr;
-  AOBJECT* orvsoloed = nullptr;
+  // keys; null when none. Atomic, as orvdrag.
+  ATOMICFIELD<AOBJECT*> orvlastkey = nullptr;
+  ATOMICFIELD<AOBJECT*> orvsoloed = nullptr;
   // ---- Panel input ----
   // Set while the engine's own page is shown: panel values reach no object meanwhile
   // ("Hardware In" reads it without a lock; writers store it atomically).

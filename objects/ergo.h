@@ -33,6 +33,22 @@ class WRITESINK;
 // the rename) the temporary file is removed, the old file is left as it was and the answer
 // is false. The caller's thread; no lock held by the caller.
 bool saveergofile(VORTHANE& core, const char* path);
+
+struct ERGORECORD;
+
+// A record filled from the present state: SELTYPE and SELNO of work strips 0..31 (further
+// strips are not stored), the origins (a0) and widths (a1) of channel windows 0 and 1, the
+// three MONORV/SCROLL values; marked used. Fills the record under the console lock
+// (taken). Bodies in behaviour/holds.cpp.
+void storeergo(ERGORECORD& record);
+// The record put back: the windows' origins and widths (change, UI), every work strip
+// 0..31 that does not inject assigned from it (type 8 or number 0 empties it; undo record,
+// deferred while its fader is touched), the MONORV/SCROLL values with "Recall MonORV view
+// with \nergonomic spread" set, and the channel then on work strip 0 remembered as the last
+// of its type. The caller has checked the held strips (flashholds) and copied the record
+// under the console lock. Caller's thread; the setters take the console lock.
+void applyergo(const ERGORECORD& record);
+
 // Whether a line (its text of `length` bytes as read, without its line feed; a NUL inside
 // makes the text shorter) has one of the forms above: an empty line, an A or B record with
 // its number, a W or P line, an SM, SA or ST line with its number. The items are the

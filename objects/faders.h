@@ -66,11 +66,32 @@ class AOBJECT_TIMEOMETER : public AOBJECT_FADER {
   KVX_AOBJECT_COPY(AOBJECT_TIMEOMETER)
 };
 
+// WORK/CHAN/AUX/AUXLEVEL: the level fader of the strip's current send (bodies in
+// behaviour/workaux.cpp).
 class AOBJECT_WAUXFADER : public AOBJECT_FADER {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WAUXFADER)
   int controlkind() override { return 2; }
   KVX_CHANGE_HOPS(3)
+  // Raw 65535 releases the fader's touch (INTERN) and the strip's TOUCH. Any other raw
+  // value touches both; then nothing within 50 ms of the strip's last send selection, nor
+  // while an earlier strip showing the same channel has its TOUCH on; else
+  // operate(factor x raw + offset, UI).
+  void input(int32_t raw, double factor, double offset) override;
+  // Capture first; else the difference to the stored value goes to the send as a step (the
+  // fader's own value is not set), and the channel is chosen with the current send on the
+  // active encoder unless another strip's fader or TOUCH is held or the lock is on.
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
+  // Console lock: unless from the channel, the current send's LEVEL takes the step.
+  void adddelta(int32_t step, CHANGE_ORIGIN origin) override;
+  // Console lock: stored; unless from the channel or a COPY, the current send's LEVEL. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // INTERN and UI only; a repeat of the present state is dropped. A release stays a touch
+  // of the send while another strip showing the channel holds its aux fader; a send level
+  // touched less than 150 ms ago keeps its touch.
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // With a memory current: the current send's LEVEL recorded; true.
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
 };
 
 // WORK/CHAN/LEVEL: the fader of the channel a work strip shows (rules as in

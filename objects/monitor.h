@@ -4,6 +4,8 @@
 // objects/classbase.h.
 #pragma once
 
+#include <cstdint>
+
 #include "objects/classbase.h"
 #include "objects/keys.h"
 #include "objects/lamps.h"
@@ -17,32 +19,93 @@ class AOBJECT_ENGINEDATA : public AOBJECT_LED {
   bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// The recorder strips' mute, solo and arm lamps (ORV/CHAN/ON, SOLO, ARM): the setter
+// (console lock) stores and, unless the change came from the channel, passes the value to
+// the strip's channel's ON, SOLO or ARM with the derived origin. Bodies in
+// behaviour/recorderkeys.cpp.
 class AOBJECT_ORVARMBTN : public AOBJECT_LED {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ORVARMBTN)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_ORVMUTEBTN : public AOBJECT_LED {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ORVMUTEBTN)
+  // setvalue(value, hop count 1, source), then a touch.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
+  // 1 switches auto-touch on; unless from the channel, the channel's ON takes the touch (the
+  // lamp keeps no touch of its own).
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_ORVSOLOBTN : public AOBJECT_LED {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ORVSOLOBTN)
+  // As the mute lamp's, to the channel's SOLO.
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// The remote recorder-display layout kept per remote recorder link: connected or not, the
+// region of each display index (-1 none), and per region three windows (first display
+// index, count, first recorder strip). Written whole and read under the console lock; until
+// the remote recorder links keep it, every link reads as not connected.
+constexpr int ORVDISPLAY_LINKS = 3;
+constexpr int ORVDISPLAY_REGIONS = 3;
+constexpr int ORVDISPLAY_INDEXES = 240;
+struct ORVDISPLAYWINDOW {
+  int32_t first = 0;
+  int32_t count = 0;
+  int32_t strip = 0;
+};
+struct ORVDISPLAY {
+  bool connected = false;
+  int8_t region[ORVDISPLAY_INDEXES];
+  ORVDISPLAYWINDOW windows[ORVDISPLAY_REGIONS][3];
+  ORVDISPLAY() {
+    for (int8_t& r : region) r = -1;
+  }
+};
+struct ORVDISPLAYS {
+  ORVDISPLAY links[ORVDISPLAY_LINKS];
+};
+extern ORVDISPLAYS orvdisplays;
+
+// MONORV/CHAN/SEL[s][i]: the recorder-monitor display's channel key.
 class AOBJECT_MONORVSEL : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_MONORVSEL)
   // change(1, source) / change(0, source).
   void press(CHANGE_SOURCE source) override { change(1, source); }
   void release(CHANGE_SOURCE source) override { change(0, source); }
+  // Only with 240 recorder channels on one layer: the base change; with no remote display
+  // connected ORV/CHAN/SEL[s][i] is pressed (value not 0) or released (REMOTE); then,
+  // unless KORVO is held, the first connected display whose region windows hold i presses
+  // the recorder strip it maps to (through the section's group strip map while
+  // ORV/GROUPMODE[s] is on); else, with "MonORV auto-paging", an index below or above
+  // every window presses ORV/SCROLL[s][0] or [1] toward the nearest window edge. True.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 
+// ORV/CHAN/SEL: the recorder strip's select key, the console's main way to a channel.
 class AOBJECT_ORVSELBTN : public AOBJECT_PUSHBTN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ORVSELBTN)
+  // Stores 1 and lights ORV/CHAN/TOUCHED; with a channel on the strip the first case that
+  // matches takes the press: look pick, post-panel group, last post key, mode memory,
+  // solo-safe page, scene isolate/recall pages, automation mode, STORE/RECALL/GROUP latch,
+  // then by the key mode (modifier held, or ORV/CHROME with ORV/MODIFY) the chosen key, null,
+  // mute, solo or arm slide, solo alone, the inject strip, the next free work strip or the
+  // chair spread. Any thread; no lock of its own (shared words atomic, setters lock).
+  void press(CHANGE_SOURCE source) override;
+  // Stores 0 (hop count 1) and turns ORV/CHAN/TOUCHED off.
+  void release(CHANGE_SOURCE source) override;
+  // REMOTE: a press with source UI, whatever the value; else the push button's change.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
+  // Console lock: stored; SELXLED takes 2 x value + the strip channel's INUSE. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_MONSOURCE : public AOBJECT_RADIOB {

@@ -316,22 +316,10 @@ void flashhold(AOBJECT* hold) {
   }
 }
 
-// Channel window 0 takes a new origin. The console state keeps the window's origin with the
-// object, as the window setter does for a change made by the operator.
+// Channel window 0 takes a new origin through its setter (which keeps the console state's
+// copy, the undo record and the channels in use).
 void setwindoworigin(int origin) {
   if (AOBJECT* o = objectat(typeofpath("MIX/WINDOW/ORIGIN"), 0)) o->change(origin, SRC_INTERN);
-  consolestate.windoworigin[0] = origin;
-}
-
-// Number of ordinary channels in use: the index of the first MIX/CHAN without a title.
-int namedchannels() {
-  const int n = countof(typeofpath("MIX/CHAN"));
-  for (int i = 0; i < n; i++) {
-    AOBJECT* chan = objectat(typeofpath("MIX/CHAN"), i);
-    AOBJECT* title = submember(chan, "CURRENT");
-    if (title == nullptr || title->gettext().isempty()) return i;
-  }
-  return n;
 }
 
 // The window rules of the bank stepping for n strips starting at first: channel window 0
@@ -393,6 +381,16 @@ bool banklocked() {
 }
 
 }  // namespace
+
+int namedchannels() {
+  const int n = countof(typeofpath("MIX/CHAN"));
+  for (int i = 0; i < n; i++) {
+    AOBJECT* chan = objectat(typeofpath("MIX/CHAN"), i);
+    AOBJECT* title = submember(chan, "CURRENT");
+    if (title == nullptr || title->gettext().isempty()) return i;
+  }
+  return n;
+}
 
 bool CONSOLESTATE::stepbank(int layer, int step) {
   if (thecore == nullptr) return false;

@@ -40,6 +40,9 @@ bool composestriptext(AOBJECT* chan, AOBJECT* strip, bool post, STRIPLINES& line
 // The second-line label of a channel type with no INUSE text: "", "Group", "Aux", "Mix",
 // "Extra"; the empty text for any other type.
 const char* chantypelabel(int type);
+// Number of ordinary channels in use: the index of the first MIX/CHAN whose CURRENT text is
+// empty (all of them when none is). Reads the tree; 0 without a core.
+int namedchannels();
 
 // Pan-display mark of a work strip (AOBJECT_WORKCHAN::panshown and pantime): the pan
 // behaviour sets it with the counter value of the moment (ticks, never 0); 0 clears it;

@@ -25,6 +25,7 @@ struct ASSIGNTYPES {
   int orvchan = typeofpath("ORV/CHAN");
   int postgroup = typeofpath("POSTPANEL/GROUP0");
   int windoworigin = typeofpath("MIX/WINDOW/ORIGIN");
+  int windowwidth = typeofpath("MIX/WINDOW/WIDTH");
   int undoled = typeofpath("MONLOWER/UNDOLED");
   int redoled = typeofpath("MONLOWER/REDOLED");
   int tmtr = typeofpath("PANEL/TMTR");
@@ -84,6 +85,7 @@ int nextfreestrip(int* position) {
 struct UNDOSTEP {
   std::vector<int> strips;
   int windows[2] = {-1, -1};
+  int widths[2] = {-1, -1};
   explicit UNDOSTEP(int n) : strips(n > 0 ? n : 0, -1) {}
   void remember(const UNDOREC& record, int i) {
     if (record.kind == 0) {
@@ -92,6 +94,8 @@ struct UNDOSTEP {
       }
     } else if (record.kind == 1 && (record.index == 0 || record.index == 1)) {
       windows[record.index] = i;
+    } else if (record.kind == 2 && (record.index == 0 || record.index == 1)) {
+      widths[record.index] = i;
     }
   }
 };
@@ -104,17 +108,25 @@ bool applyundostep(CONSOLESTATE& cs, const UNDOSTEP& step, int head, bool forwar
   auto sidetype = [forward](const UNDOREC& r) { return forward ? r.newtype : r.oldtype; };
   auto sidenumber = [forward](const UNDOREC& r) { return forward ? r.newnumber : r.oldnumber; };
   int origin[2];
+  int width[2];
   for (int w = 0; w < 2; w++) {
     origin[w] =
         step.windows[w] >= 0 ? sidenumber(cs.undoring[step.windows[w]]) : cs.windoworigin[w];
+    width[w] = step.widths[w] >= 0 ? sidenumber(cs.undoring[step.widths[w]]) : cs.windowwidth[w];
   }
-  if (!cs.flashholds(origin[0], cs.windowwidth[0], origin[1], cs.windowwidth[1])) return false;
+  if (!cs.flashholds(origin[0], width[0], origin[1], width[1])) return false;
 
   cs.undohead = head;
   for (int w = 0; w < 2; w++) {
     if (step.windows[w] < 0) continue;
     if (AOBJECT* o = getobject(assigntypes.windoworigin, w)) {
       o->change(sidenumber(cs.undoring[step.windows[w]]), SRC_UNDO);
+    }
+  }
+  for (int w = 0; w < 2; w++) {
+    if (step.widths[w] < 0) continue;
+    if (AOBJECT* o = getobject(assigntypes.windowwidth, w)) {
+      o->change(sidenumber(cs.undoring[step.widths[w]]), SRC_UNDO);
     }
   }
   const int n = static_cast<int>(step.strips.size());

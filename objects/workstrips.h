@@ -15,10 +15,23 @@
 #include "objects/lamps.h"
 #include "objects/texts.h"
 
+// WORK/CHAN/AUX/ON[i]: the on lamp and key of send i of the strip's channel (with "18 aux
+// sends" on, of the strip's bank). The aux section's bodies are in behaviour/workaux.cpp;
+// send i is the channel's MIX/CHAN/AUXSEND[i].
 class AOBJECT_AUXLED : public AOBJECT_LED {
  public:
   KVX_AOBJECT_COPY(AOBJECT_AUXLED)
   KVX_CHANGE_HOPS(3)
+  // Capture (no marking) first; else change.
+  bool operate(int32_t value, CHANGE_SOURCE source) override;
+  // With a memory current: send i's ON, PRE, INPL and LEVEL recorded (marked); true.
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
+  // On a strip showing a channel: 1 switches auto-touch on; unless the change came through
+  // the channel, send i's ON takes the touch with the strip's origin.
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // Console lock. On a strip showing a channel: stored, ONH[i] lit while the channel's
+  // AUXEXIST is on, and unless from the channel send i's ON takes the value. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 // The strip's channel number + 1 (set by the strip assignment only).
@@ -97,53 +110,108 @@ class AOBJECT_WORKSOLOBTN : public AOBJECT_TOGGLE {
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/AUX/AUXON, AUXPRE and AUXINPL: the on, pre and in-place keys of the strip's
+// current send (its AUXSEL). A press flips the send member (nothing while the channel's
+// AUXEXIST is off), touches it and chooses the channel (lock and other faders permitting);
+// AUXON applies the chosen automation mode to the send-on automation instead. A release
+// does nothing. The setter (console lock) stores and lights the key's lamp (AUXONH flashing
+// 129 while the chosen automation mode is the key's own); a touch reaches the send member.
 class AOBJECT_WAUXINPL : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WAUXINPL)
-  // A release does nothing.
+  void press(CHANGE_SOURCE source) override;
   void release(CHANGE_SOURCE) override {}
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // With a memory current: the current send's ON, PRE, INPL and LEVEL recorded; true.
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
 };
 
 class AOBJECT_WAUXON : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WAUXON)
-  // A release does nothing.
+  void press(CHANGE_SOURCE source) override;
   void release(CHANGE_SOURCE) override {}
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // With a memory current: ON, PRE, INPL and LEVEL of every send recorded; true.
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
 };
 
 class AOBJECT_WAUXPRE : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WAUXPRE)
-  // A release does nothing.
+  void press(CHANGE_SOURCE source) override;
   void release(CHANGE_SOURCE) override {}
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
 };
 
+// WORK/CHAN/AUX/SEL[i]: chooses the strip's current send i (with "18 aux sends" on: send
+// i + 6 x the strip's bank, and keys 6 and up choose bank i - 6).
 class AOBJECT_WAUXSEL : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WAUXSEL)
   KVX_CHANGE_HOPS(4)
+  // A bank key: the strip's and the channel's bank, the channel copied to the strip and its
+  // sends to SELECT again. A send key (the channel has the send and a CURAUX; no capture or
+  // learn took it): held, lit, the strip's AUXSEL and the channel's CURAUX take the send, the
+  // aux fader's send-selection time restarts; an injecting strip chooses the send on every
+  // strip showing a channel, their send controls taking the send's values; the recorder
+  // meters show the send; the channel is chosen (lock and other faders permitting) with the
+  // send on the active encoder. No lock of its own.
+  void press(CHANGE_SOURCE source) override;
+  // While held: the recorder meters show no send again. The key's value stays.
+  void release(CHANGE_SOURCE source) override;
+  // Console lock: stored; SELH[i] lit while the channel's AUXEXIST is on; a key going to 0
+  // releases the touch of the send it stands for (in the strip's bank). True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // With a memory current: send i's ON, PRE, INPL and LEVEL recorded; true.
+  bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
+  // With a memory current and the selected channel (with sends) the look channel: the learn
+  // of its send i's ON decides.
+  bool capturelearn() override;
 };
 
+// WORK/CHAN/AUX/TOUCH: the aux fader's touch sensor. Its touch time is the time of the
+// strip's last send selection (0 at the start).
 class AOBJECT_WAUXTOUCH : public AOBJECT_SWITCH {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WAUXTOUCH)
+  // An unchanged value (not forced) does nothing; else the base change with source UI, and
+  // on 0 the strip's AUXLEVEL is sent to its hardware again (the motor fader returns).
+  bool change(int32_t value, CHANGE_SOURCE source) override;
   int32_t touchstate[2] = {0, 0};  // behaviour state
 };
 
+// SYSPAGE/ROUTESZ and SYSPAGE/AUXNAMES: the aux-format keys.
 class AOBJECT_AUXBUTN : public AOBJECT_TEXT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_AUXBUTN)
+  // The aux-format choice becomes the key's index; in function mode 39 the aux-format page
+  // is drawn again.
+  void press(CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/AUX/DESTS[i]: send i's destination, shown as the engine's name of it.
 class AOBJECT_WAUXDEST : public AOBJECT_TEXT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WAUXDEST)
+  // Console lock: stored, then the text becomes the destination's name (auxdestname). True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
+// WORK/CHAN/AUX/LEVELS[i]: the level of send i.
 class AOBJECT_WAUXLEVG : public AOBJECT_TEXT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_WAUXLEVG)
   KVX_CHANGE_HOPS(3)
+  // Sources INTERN and UI only: 1 switches auto-touch on; send i's LEVEL takes the touch.
+  void settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
+  // Console lock: stored; unless from the channel or a COPY, send i's LEVEL takes the value
+  // with the strip's origin. True.
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 // A work strip's select key.

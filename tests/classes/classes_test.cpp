@@ -452,10 +452,14 @@ TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
   // nothing.
   // The action keys act by their dictionary type, the transport keys only as XPORT/CTRL/KEY:
   // a probe of neither stores nothing either.
+  // The recorder-monitor display's keys act only while 240 recorder channels share one
+  // layer (off here).
   const std::set<std::string> engineonly = {"AOBJECT_VOLSUM", "AOBJECT_ACTION",
-                                            "AOBJECT_MULTIACTION"};
-  // The fader-touch and inject keys store their value as the console's own (source UI).
-  const std::set<std::string> stored = {"AOBJECT_PUSHBTN_FTOUCH", "AOBJECT_PUSHBTN_INJECT"};
+                                            "AOBJECT_MULTIACTION", "AOBJECT_MONORVSEL"};
+  // The fader-touch and inject keys and the aux fader's touch sensor store their value as
+  // the console's own (source UI).
+  const std::set<std::string> stored = {"AOBJECT_PUSHBTN_FTOUCH", "AOBJECT_PUSHBTN_INJECT",
+                                        "AOBJECT_WAUXTOUCH"};
 #define HOP_ROW(CLASS)                                                          \
   {                                                                             \
     int hops = 1;                                                               \
@@ -515,10 +519,18 @@ TEST(ClassKeys, PressAndReleaseBodies) {
   EXPECT_EQ(machine.log, (LOG{"press UI", "set 1 hop1 UI", "release GRC", "set 0 hop1 GRC"}));
   EXPECT_EQ(machine.value, 0);
 
+  // The recorder-monitor display's key: press and release change it by 1 and 0, which
+  // stores only while 240 recorder channels share one layer.
   PROBE<AOBJECT_MONORVSEL> orvsel;
   orvsel.passkeys = true;
   orvsel.press(SRC_INTERN);
   orvsel.release(SRC_INTERN);
+  EXPECT_EQ(orvsel.log, (LOG{"press INTERN", "release INTERN"}));
+  orvsel.log.clear();
+  workingconfig.recorderchannels = ORVMAP_STRIPS;
+  orvsel.press(SRC_INTERN);
+  orvsel.release(SRC_INTERN);
+  workingconfig.recorderchannels = 0;
   EXPECT_EQ(orvsel.log, (LOG{"press INTERN", "set 1 hop1 INTERN", "release INTERN",
                              "set 0 hop1 INTERN"}));
 

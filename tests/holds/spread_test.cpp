@@ -33,7 +33,7 @@ TEST_F(SpreadKeys, AStoredSpreadIsRecalledOntoTheStrips) {
   EXPECT_EQ(record(1).strips[3].type, CHANTYPE_CHANNEL);
   EXPECT_EQ(record(1).strips[3].number, 4);  // SELNO: channel 3 + 1
   EXPECT_EQ(record(1).strips[8].type, CHANTYPE_NONE);
-  EXPECT_EQ(record(1).pairs[0][1], 16);
+  EXPECT_EQ(record(1).pairs[1][0], 16);  // a1: the widths, window 0 first
   EXPECT_EQ(record(1).scroll[1], 42);
   EXPECT_EQ(consolestate.latched, nullptr);
   EXPECT_EQ(value("MONLOWER/STORE"), 0);
@@ -85,7 +85,7 @@ TEST_F(SpreadKeys, ARecallThatDoesNotFitIsRefusedAndStillUnlatches) {
     r.used = 1;
     for (int k = 0; k < 32; k++) r.strips[k] = {CHANTYPE_CHANNEL, int16_t(k + 9)};
     r.pairs[0][0] = c.origin0;
-    r.pairs[0][1] = c.width0;
+    r.pairs[1][0] = c.width0;
     if (c.heldstrip >= 0) object("WORK/CHAN/HOLD", c.heldstrip)->storevalue(1);
     press("MONLOWER/RECALL/TRANS");
     ergo(3);

@@ -14,6 +14,11 @@ class GRCKNOBS : public KNOBTREE {
   AOBJECT_HKLWKNOB* workknob(int i) { return as<AOBJECT_HKLWKNOB>("HKILPANEL/WORKCTRL/KNOB", i); }
   // A turn of d steps through a binding of factor 1.
   static void turn(AOBJECT* k, int d, double factor = 1.0) { k->input(raw(d), factor, 0.0); }
+  // Work strip s shows ordinary channel n.
+  void showchannel(int s, int n) {
+    store("WORK/CHAN/SELTYPE", CHANTYPE_CHANNEL, s);
+    store("WORK/CHAN/SELNO", n + 1, s);
+  }
 };
 
 TEST_F(GRCKNOBS, AKnobWithoutATargetStaysCentred) {
@@ -116,13 +121,17 @@ TEST_F(GRCKNOBS, WorkKnobsKeepTheirPositionAndStepTheStripsTarget) {
   AOBJECT_HKLWKNOB* k = workknob(1);
   turn(k, 5);  // no target: only the knob's own position moves
   EXPECT_EQ(k->getvalue(), 69);
+  // The strip's aux fader keeps no step of its own: it steps the current send (2) of the
+  // channel the strip shows.
+  showchannel(1, 0);
+  store("WORK/CHAN/AUX/AUXSEL", 2, 1);
   k->target = object("WORK/CHAN/AUX/LEVELS", 1, 2);
   turn(k, -3);
-  EXPECT_EQ(delta("WORK/CHAN/AUX/AUXLEVEL", 1), -3);
+  EXPECT_EQ(delta("MIX/CHAN/AUXSEND/LEVEL", 0, 2), -3);
   EXPECT_EQ(delta("WORK/CHAN/AUX/LEVELS", 1, 2), 0);
   store("DOVRASTATE/SYSTEM", 1);
   turn(k, -3);
-  EXPECT_EQ(delta("WORK/CHAN/AUX/AUXLEVEL", 1), -3);
+  EXPECT_EQ(delta("MIX/CHAN/AUXSEND/LEVEL", 0, 2), -3);
   store("DOVRASTATE/SYSTEM", 0);
   AOBJECT* mic = object("WORK/CHAN/MIC/ANALGAIN", 1);
   k->target = mic;
@@ -133,6 +142,7 @@ TEST_F(GRCKNOBS, WorkKnobsKeepTheirPositionAndStepTheStripsTarget) {
 
 TEST_F(GRCKNOBS, WorkButtonsToggleTheStripsSendKeys) {
   AOBJECT* button = object("HKILPANEL/WORKCTRL/BUTTON", 0);
+  showchannel(0, 0);  // the strip's send keys act on the channel it shows
   workknob(0)->target = object("WORK/CHAN/AUX/AUXLEVEL", 0);
   store("WORK/CHAN/AUX/AUXSEL", 3, 0);
   button->press(SRC_GRC);

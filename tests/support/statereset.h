@@ -28,6 +28,7 @@
 #include "objects/knobs.h"
 #include "objects/meterlists.h"
 #include "objects/mirror.h"
+#include "objects/monitor.h"
 #include "objects/select.h"
 #include "objects/statetext.h"
 #include "objects/timed.h"
@@ -125,6 +126,7 @@ inline void resetglobalstate(VORTHANE* keep = nullptr) {
   mirrorhooks = MIRRORHOOKS{};
   selecthooks = SELECTHOOKS{};
   workassignhooks = WORKASSIGNHOOKS{};
+  orvdisplays = ORVDISPLAYS{};
   setshellhooks(nullptr);
   plat::setdebugsink(nullptr);
   plat::setmessageboxhook(nullptr);

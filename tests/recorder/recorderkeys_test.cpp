@@ -1,0 +1,170 @@
+// The recorder-strip select key's decision chain, its lamps and the forwarders, the ERGO
+// strip records, the chair spread and the recorder-monitor display's keys.
+#include <memory>
+
+#include "core/pageiface.h"
+#include "objects/statetext.h"
+#include "recorderfixture.h"
+
+namespace {
+
+class RECORDERKEYS : public RECORDERCONSOLE {};
+
+TEST_F(RECORDERKEYS, AStripWithoutAChannelOnlyLightsItsTouchLamp) {
+  consolestate.banks.offset[0] = 20;  // strip 12 would show channel 32: none
+  AOBJECT* key = object("ORV/CHAN/SEL", 0, 12);
+  key->press(SRC_INTERN);
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 12), 1);
+  for (int s = 0; s < WORKSTRIPS; s++) EXPECT_EQ(shown(s), -1);
+  key->release(SRC_INTERN);
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 12), 0);
+}
+
+TEST_F(RECORDERKEYS, APlainPressPutsTheChannelOnTheNextFreeStripAndLightsTheKey) {
+  object("WORK/CHAN/HOLD", 0)->storevalue(1);
+  AOBJECT* key = object("ORV/CHAN/SEL", 0, 5);
+  key->press(SRC_INTERN);
+  EXPECT_EQ(shown(1), 5);
+  EXPECT_EQ(value("ORV/CHAN/SELXLED", 0, 5), 3) << "pressed (2) + in use (1)";
+  EXPECT_EQ(consolestate.orvlastkey.load(), key);
+  key->release(SRC_INTERN);
+  EXPECT_EQ(value("ORV/CHAN/SELXLED", 0, 5), 1);
+  tap(6);
+  EXPECT_EQ(shown(2), 6);
+}
+
+TEST_F(RECORDERKEYS, TheSoloSafeSlideAppliesTheFirstStripsDecision) {
+  consolestate.page = 54;
+  toswitch(object("ANCIL/UPPER/ACTIVEITEM"))->pressed = 1;
+  object("MIX/CHAN/SOLOSAFE", 1)->storevalue(1);
+  consolestate.orvdrag = -1;
+  for (int i = 0; i < 3; i++) tap(i);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(value("MIX/CHAN/SOLOSAFE", i), 1) << i;
+  for (int s = 0; s < WORKSTRIPS; s++) EXPECT_EQ(shown(s), -1) << "nothing assigned";
+}
+
+TEST_F(RECORDERKEYS, StoreThenRecallRestoresTheStripsAndWindowsAndTheRecordReadsBack) {
+  for (int s = 0; s < 4; s++) show(s, 10 + s);
+  object("MIX/WINDOW/WIDTH", 0)->change(24, SRC_UI);
+  consolestate.latched = object("MONLOWER/STORE");
+  tap(3);
+  const ERGORECORD& r = consolestate.chanrecs[3];
+  ASSERT_EQ(r.used, 1);
+  EXPECT_EQ(r.pairs[0][0], 0) << "a0: the origins";
+  EXPECT_EQ(r.pairs[0][1], CHANNELS);
+  EXPECT_EQ(r.pairs[1][0], 24) << "a1: the widths";
+  EXPECT_EQ(r.strips[1].number, 12);
+  EXPECT_EQ(value("ORV/CHAN/UPO", 0, 3), 129);
+  EXPECT_EQ(consolestate.latched, nullptr);
+  EXPECT_EQ(shown(4), -1) << "the STORE press assigns nothing";
+
+  // Written as an ERGO line and read back.
+  WRITESINK_STRING sink;
+  ASSERT_TRUE(core.writeergo(sink));
+  const std::string text = sink.text;
+  const size_t at = text.find("A3 ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  consolestate.chanrecs[3] = ERGORECORD{};
+  core.parseergo(line.c_str());
+  ASSERT_EQ(consolestate.chanrecs[3].used, 1);
+  EXPECT_EQ(consolestate.chanrecs[3].pairs[1][0], 24);
+
+  for (int s = 0; s < 4; s++) show(s, 20 + s);
+  object("MIX/WINDOW/WIDTH", 0)->change(28, SRC_UI);
+  consolestate.latched = object("MONLOWER/RECALL/TRANS");
+  tap(3);
+  for (int s = 0; s < 4; s++) EXPECT_EQ(shown(s), 10 + s) << s;
+  EXPECT_EQ(consolestate.windowwidth[0], 24);
+  EXPECT_EQ(consolestate.latched, nullptr) << "TRANS ends after one press";
+}
+
+TEST_F(RECORDERKEYS, RecallPermWithoutARecordActsAsAPlainPress) {
+  consolestate.latched = object("MONLOWER/RECALL/PERM");
+  tap(7);
+  EXPECT_EQ(shown(0), 7);
+  EXPECT_EQ(consolestate.latched, object("MONLOWER/RECALL/PERM")) << "PERM stays latched";
+}
+
+TEST_F(RECORDERKEYS, TheChromeMuteSlideTakesTheFirstStripsValueToTheChannels) {
+  object("ORV/CHROME")->storevalue(1);
+  consolestate.orvmodify = object("ORV/MODIFY", 0, 1);
+  consolestate.orvdrag = -1;
+  object("ORV/CHAN/ON", 0, 1)->storevalue(1);
+  object("MIX/CHAN/ON", 1)->storevalue(1);
+  for (int i = 0; i < 3; i++) tap(i);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(value("ORV/CHAN/ON", 0, i), 1) << i;
+    EXPECT_EQ(value("MIX/CHAN/ON", i), 1) << "the lamp reaches the channel " << i;
+  }
+  for (int s = 0; s < WORKSTRIPS; s++) EXPECT_EQ(shown(s), -1);
+}
+
+TEST_F(RECORDERKEYS, ChairCentresOnTheStripOrStartsAtIt) {
+  struct {
+    uint8_t right;
+    int first;
+  } cases[] = {{0, 17}, {1, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.right);
+    consoleoptions.chairright = c.right;
+    for (int s = 0; s < WORKSTRIPS; s++) show(s, -1);
+    object("MONLOWER/CHAIR")->storevalue(1);
+    tap(20);
+    for (int s = 0; s < WORKSTRIPS; s++) EXPECT_EQ(shown(s), c.first + s) << s;
+  }
+}
+
+TEST_F(RECORDERKEYS, TheInjectStripTakesTheChannelAndKeepsItsSolo) {
+  show(0, 4);
+  object("WORK/CHAN/INJECT", 0)->storevalue(1);
+  auto* oldsolo = dynamic_cast<AOBJECT_CHNSOLOBTN*>(object("MIX/CHAN/SOLO", 4));
+  ASSERT_NE(oldsolo, nullptr);
+  oldsolo->storevalue(1);
+  oldsolo->injectsolo = 0;  // unsoloed before the inject strip soloed it
+  tap(9);
+  EXPECT_EQ(shown(0), 9);
+  EXPECT_EQ(value("MIX/CHAN/SOLO", 4), 0) << "the old channel gets its own solo back";
+  EXPECT_EQ(oldsolo->injectsolo, -1);
+  EXPECT_EQ(value("MIX/CHAN/SOLO", 9), 1) << "the new channel takes the solo";
+  EXPECT_EQ(dynamic_cast<AOBJECT_CHNSOLOBTN*>(object("MIX/CHAN/SOLO", 9))->injectsolo, 0);
+}
+
+TEST_F(RECORDERKEYS, MonitorKeysPressStripsThroughTheDisplayLayout) {
+  workingconfig.recorderchannels = 240;
+  AOBJECT* mon = object("MONORV/CHAN/SEL", 3);
+  mon->press(SRC_INTERN);
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 3), 1) << "no display connected: the same strip";
+  mon->release(SRC_INTERN);
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 3), 0);
+
+  // A display whose region 0 shows strips 10.. at display indexes 0..3.
+  {
+    ORVDISPLAY& d = orvdisplays.links[1];
+    d.connected = true;
+    for (int i = 0; i < 4; i++) d.region[i] = 0;
+    d.windows[0][0] = {0, 4, 10};
+    d.windows[1][0] = {8, 4, 20};
+  }
+  object("MONORV/CHAN/SEL", 2)->press(SRC_INTERN);
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 12), 1);
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 2), 0);
+
+  // Through the group strip map.
+  auto map = std::make_shared<ORVMAP>();
+  map->surfaces.resize(1);
+  map->surfaces[0].fill(-1);
+  map->surfaces[0][11] = 5;
+  core.setorvmap(map);
+  object("ORV/GROUPMODE")->storevalue(1);
+  object("MONORV/CHAN/SEL", 1)->press(SRC_INTERN);
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 5), 1);
+
+  // Auto-paging: an index above every window scrolls up.
+  consoleoptions.autopaging = 1;
+  object("MONORV/CHAN/SEL", 20)->press(SRC_INTERN);
+  EXPECT_EQ(value("ORV/SCROLL", 0, 1), 1);
+  EXPECT_EQ(value("ORV/SCROLL", 0, 0), 0);
+}
+
+}  // namespace
