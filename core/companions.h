@@ -25,6 +25,9 @@ constexpr int GRC_CONSOLES = 2;
 
 // The connection of one companion: what the server loop and the senders share.
 struct COMPANIONSOCKET {
+  // The server's socket is bound and listening: a client that connects from now on is
+  // queued until it is accepted. Set by the server at its start, cleared when it ends.
+  std::atomic<uint8_t> listening{0};
   std::atomic<uint8_t> connected{0};  // a client is connected; cleared to end the connection
   int clientsock = -1;                // under sendlock; -1 between connections
   CRITSECT sendlock;

@@ -179,7 +179,6 @@ bool companionwaitready(const ROLECALL& call, uint32_t ms) {
 
 unsigned runcompanionserver(const ROLECALL& call, const COMPANIONSERVER& server) {
   const int n = call.index;
-  if (server.readyfirst && !companionwaitready(call)) return 0;
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) {
     tracechan0("Can't make soft orv server socket %d", n);
@@ -200,6 +199,13 @@ unsigned runcompanionserver(const ROLECALL& call, const COMPANIONSERVER& server)
   call.thread.watchsocket(listener);
   auto framer = std::make_unique<COMMANDFRAMER>();
   COMPANIONSOCKET& link = *server.link;
+  link.listening.store(1, std::memory_order_release);
+  if (server.readyfirst && !companionwaitready(call)) {
+    link.listening.store(0, std::memory_order_release);
+    call.thread.unwatchsocket(listener);
+    ::close(listener);
+    return 0;
+  }
 
   while (running(call)) {
     const int fd = acceptclient(call, listener);
@@ -239,6 +245,7 @@ unsigned runcompanionserver(const ROLECALL& call, const COMPANIONSERVER& server)
     closeclient(call.thread, link);
     if (server.onclose != nullptr) server.onclose(server.context, n);
   }
+  link.listening.store(0, std::memory_order_release);
   call.thread.unwatchsocket(listener);
   ::close(listener);
   return 0;

@@ -76,7 +76,7 @@ class COMMANDFRAMER {
 // What one companion server serves.
 struct COMPANIONSERVER {
   uint16_t fixedport = 0;      // before the port offset; the server adds the index
-  bool readyfirst = false;     // wait for the core before making the socket (else after accept)
+  bool readyfirst = false;     // wait for the core before the first accept (else after each)
   COMPANIONSOCKET* link = nullptr;
   std::atomic<int64_t>* lasttime = nullptr;  // set to now at accept
   void* context = nullptr;
@@ -88,12 +88,15 @@ struct COMPANIONSERVER {
   void (*onclose)(void* context, int index) = nullptr;
 };
 
-// The body of an In thread: makes the socket ("Can't make soft orv server socket %d"), binds
-// it to the bind-address setting and fixedport + index moved by the port offset ("Can't bind
-// STP receive socket %d %d") and listens (backlog 2); then until the core closes or the stop:
-// accepts a client from an allowed network (receive buffer 2000000 bytes, no-delay), serves
-// it until it closes, fails or connected is cleared, and closes it. Returns 0 after the stop,
-// 1 when the socket could not be made or bound. The role's thread.
+// The body of an In thread: at once makes the socket ("Can't make soft orv server socket
+// %d"), binds it to the bind-address setting and fixedport + index moved by the port offset
+// ("Can't bind STP receive socket %d %d"), listens (backlog 2) and sets the link's listening
+// mark, so a client that connects while the core is still starting waits in the backlog
+// instead of being refused. With readyfirst it then waits for the core before the first
+// accept; else each accepted client waits for it before its commands are read. Until the
+// core closes or the stop: accepts a client from an allowed network (receive buffer 2000000
+// bytes, no-delay), serves it until it closes, fails or connected is cleared, and closes it.
+// Returns 0 after the stop, 1 when the socket could not be made or bound. The role's thread.
 unsigned runcompanionserver(const ROLECALL& call, const COMPANIONSERVER& server);
 
 // The core's hierarchy and network are ready. Any thread.

@@ -159,8 +159,16 @@ class CompanionMT : public paneltest::PANELFIXTURE {
     EXPECT_TRUE(peer.start());
     return *core;
   }
-  int orvport(int n) const { return port(SOFTORV_PORT + n); }
-  int grcport(int n) const { return port(GRC_PORT + n); }
+  // The port of display or graphic console n, once its server listens (its thread starts
+  // with the core and may not have run yet).
+  int orvport(int n) {
+    EXPECT_TRUE(eventually([&] { return core->softorv.displays[n].listening.load() != 0; }));
+    return port(SOFTORV_PORT + n);
+  }
+  int grcport(int n) {
+    EXPECT_TRUE(eventually([&] { return core->grclinks.consoles[n].listening.load() != 0; }));
+    return port(GRC_PORT + n);
+  }
   bool send(COMPANIONPEER& p, const std::string& text, const std::vector<int>& splits = {}) {
     return p.send(text, splits);
   }
@@ -169,6 +177,11 @@ class CompanionMT : public paneltest::PANELFIXTURE {
     for (const JSON& e : events)
       if (e["event"].text == "item" && e["text"].text == text) n++;
     return n;
+  }
+  // The item came, in any order with the others (a resend's items follow the Out queue,
+  // where an output already queued keeps its place).
+  static bool seen(COMPANIONPEER& p, const std::string& text) {
+    return eventually([&] { return count(p.all(), text) > 0; }, 10000);
   }
   // The display is active once the core has its address.
   bool active(int n) {
@@ -197,9 +210,9 @@ TEST_F(CompanionMT, AnnouncedDisplayGetsItsStripsMapsAndAFullResend) {
   }
   EXPECT_EQ(core->softorv.selectdisplay(1, 50), 1);
   // The full resend of section 1 and MONORV, byte-exact, p3 above nothing.
-  EXPECT_TRUE(peer.item("A1c5L7=300;"));
-  EXPECT_TRUE(peer.item("A1c71S0=0;"));
-  EXPECT_TRUE(peer.item("z0c1=4;"));
+  EXPECT_TRUE(seen(peer, "A1c5L7=300;"));
+  EXPECT_TRUE(seen(peer, "A1c71S0=0;"));
+  EXPECT_TRUE(seen(peer, "z0c1=4;"));
   EXPECT_EQ(count(peer.all(), "A0c5L7=0;"), 0) << "section 0 is not this display's";
   // The rest of the split command comes; a later announcement of section 0 keeps section 1.
   ASSERT_TRUE(send(peer, "up 1 3;SoftOrv 0 127.0.0.9:1 0:24:0;"));
@@ -305,6 +318,9 @@ TEST_F(CompanionMT, ChannelSelectWaitsForAnIdleConsoleWithTheChairKey) {
   // A graphic console sees every press and release of the select keys (repeat outputs).
   ASSERT_TRUE(second.start());
   ASSERT_TRUE(second.connect(grcport(0)));
+  // Served once the status item comes (a client may wait in the backlog while the core
+  // starts).
+  ASSERT_NE(second.itemstarting("XmS").kind, JSON::NONE);
   ASSERT_TRUE(peer.connect(orvport(0)));
   ASSERT_TRUE(send(peer, "SoftOrv 1 127.0.0.9:1 0:72:0;"));
   ASSERT_TRUE(active(0));
@@ -443,6 +459,20 @@ TEST_F(CompanionMT, PeerFromARefusedNetworkIsClosedAtOnce) {
   unsetenv("KVX_NET_PEERNETS");
 }
 
+// A graphic console that connects while the console program is still starting waits in the
+// backlog and is served once the core is ready, with the full state.
+TEST_F(CompanionMT, GraphicConsoleConnectingWhileTheCoreStartsIsServedWhenReady) {
+  makecore(true, false);
+  ASSERT_TRUE(peer.start());
+  ASSERT_TRUE(peer.connect(grcport(0)));
+  EXPECT_EQ(core->grclinks.consoles[0].connected.load(), 0) << "not served before the core";
+  LINESOURCE source(CONSOLE);
+  core->parse(source);
+  core->start();
+  EXPECT_NE(peer.itemstarting("a0c5L=").kind, JSON::NONE);
+  EXPECT_NE(peer.itemstarting("XmS").kind, JSON::NONE);
+}
+
 // The demo console shows its recorder strips on a display and its channels on a graphic
 // console.
 TEST_F(CompanionMT, DemoConsoleFeedsBothCompanions) {
@@ -458,6 +488,7 @@ TEST_F(CompanionMT, DemoConsoleFeedsBothCompanions) {
   // The mix channels are not part of the full state a graphic console gets at once: their
   // changes are.
   ASSERT_TRUE(second.connect(grcport(0)));
+  ASSERT_NE(second.itemstarting("XmS").kind, JSON::NONE);
   object("MIX/CHAN/LEVEL", 2)->change(300, SRC_UI);
   EXPECT_TRUE(second.wait([](const JSON& e) {
     return e["text"].text == "Mc2L=300;" || e["text"].text == "Mc2L=@300;";
