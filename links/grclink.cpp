@@ -529,6 +529,11 @@ void grcpass(VORTHANE& core, bool timedout, int64_t now) {
     if (links.liststate != GRCLIST_SENDING) return;
   }
   for (int sent = 0; sent < LISTPASS; sent++) {
+    {
+      // A console accepted meanwhile asked for the list again: it restarts next pass.
+      SCOPEDLOCK hold(links.listlock);
+      if (links.liststate != GRCLIST_SENDING) return;
+    }
     ASTRING name;
     int32_t code = 0;
     ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire);
@@ -546,6 +551,7 @@ void grcpass(VORTHANE& core, bool timedout, int64_t now) {
     } else {
       {
         SCOPEDLOCK hold(links.listlock);
+        if (links.liststate != GRCLIST_SENDING) return;
         links.liststate = GRCLIST_SENT;
       }
       snprintf(item, sizeof item, "$PPC %d;", i);

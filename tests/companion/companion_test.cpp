@@ -137,10 +137,76 @@ class KEYENGINE : public ENGINE_IFACE {
   }
 };
 
+// True when a TCP socket can listen on 127.0.0.1 at the port.
+bool tcpportfree(int port) {
+  if (port < 1 || port > 65535) return false;
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(uint16_t(port));
+  const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(s, 1) == 0;
+  ::close(s);
+  return free;
+}
+
+// A key list of 50 names whose name 45 is asked while a graphic console is accepted (it asks
+// for the list again).
+class ACCEPTINGENGINE : public KEYENGINE {
+ public:
+  explicit ACCEPTINGENGINE(GRCLINKS& links) : links(links) {}
+  bool keyname(int index, ASTRING* name, int32_t* code) override {
+    if (index < 0 || index >= 50) return false;
+    if (index == 45 && !accepted) {
+      accepted = true;
+      links.requestlist();
+    }
+    *name = "Key";
+    *code = index;
+    return true;
+  }
+  GRCLINKS& links;
+  bool accepted = false;
+};
+
+// The command list on the Out thread's passes, without the links' threads.
+class GraphicConsoleList : public paneltest::PANELFIXTURE {};
+
+TEST_F(GraphicConsoleList, AConsoleAcceptedWhileTheListGoesOutGetsItFromTheStart) {
+  build(CONSOLE, false);
+  auto* engine = new ACCEPTINGENGINE(core->grclinks);
+  core->engine.store(engine);
+  core->grclinks.requestlist();
+  grcpass(*core, false, fakenow);
+  EXPECT_EQ(core->grclinks.state(), GRCLIST_SENDING);
+  EXPECT_EQ(core->grclinks.listindex, 40);
+  // Index 45 is asked as the console is accepted: that pass ends there; the next starts the
+  // list again and sends it whole.
+  grcpass(*core, false, fakenow);
+  EXPECT_EQ(core->grclinks.state(), GRCLIST_REQUESTED);
+  grcpass(*core, false, fakenow);
+  grcpass(*core, false, fakenow);
+  EXPECT_EQ(core->grclinks.state(), GRCLIST_SENT);
+  EXPECT_EQ(core->grclinks.listindex, 50);
+}
+
 class CompanionMT : public paneltest::PANELFIXTURE {
  protected:
   void SetUp() override {
+    // The allowed peer networks are the default ones (loopback among them) unless a test
+    // sets them.
+    unsetenv("KVX_NET_PEERNETS");
     PANELFIXTURE::SetUp();
+    // The fixture's port offset leaves the panel ports free; the companions' TCP ports must be
+    // free (and within range) as well.
+    for (int attempt = 0; attempt < 50 && !companionportsfree(); attempt++) {
+      offset = nettest::freeportoffset();
+      setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
+      loadpanelnet();
+    }
+    ASSERT_TRUE(companionportsfree());
     workingconfig.recorderlayers = 3;
     workingconfig.recorderchannels = 48;
     capturedebug();
@@ -149,6 +215,8 @@ class CompanionMT : public paneltest::PANELFIXTURE {
     peer.stop();
     second.stop();
     PANELFIXTURE::TearDown();
+    // Once the links' threads have ended (they read it at each accept).
+    unsetenv("KVX_NET_PEERNETS");
   }
   VORTHANE& console() {
     build(CONSOLE, true);
@@ -158,6 +226,13 @@ class CompanionMT : public paneltest::PANELFIXTURE {
     }
     EXPECT_TRUE(peer.start());
     return *core;
+  }
+  bool companionportsfree() const {
+    for (int n = 0; n < SOFTORV_DISPLAYS; n++)
+      if (!tcpportfree(SOFTORV_PORT + n + offset)) return false;
+    for (int n = 0; n < GRC_CONSOLES; n++)
+      if (!tcpportfree(GRC_PORT + n + offset)) return false;
+    return true;
   }
   // The port of display or graphic console n, once its server listens (its thread starts
   // with the core and may not have run yet).
@@ -456,7 +531,6 @@ TEST_F(CompanionMT, PeerFromARefusedNetworkIsClosedAtOnce) {
   ASSERT_TRUE(second.start());
   ASSERT_TRUE(second.connect(grcport(0), "127.0.0.1"));
   EXPECT_TRUE(second.itemstarting("XmS").kind != JSON::NONE);
-  unsetenv("KVX_NET_PEERNETS");
 }
 
 // A graphic console that connects while the console program is still starting waits in the
