@@ -218,13 +218,14 @@ bool softorvstatus(VORTHANE& core, int n, const char* p) {
     SCOPEDLOCK hold(links.maplock);
     bool valuemap = false;
     bool selectmap = false;
-    if (t.active.load(std::memory_order_relaxed) == 0) {
-      // 5. The display announces itself: its ranges, address and section.
+    const bool announce = t.active.load(std::memory_order_relaxed) == 0;
+    if (announce) {
+      // 5. The display announces itself: its ranges and section (its address once its maps
+      // are built, so a reader that sees it active sees its maps).
       for (int r = 0; r < SOFTORV_RANGES; r++)
         for (int c = 0; c < 3; c++) t.ranges[r][c] = r < count ? given[r][c] : 0;
       t.rangecount = count;
       t.section.store(int32_t(section), std::memory_order_release);
-      t.active.store(address.s_addr, std::memory_order_release);
       valuemap = selectmap = resend = true;
     }
     // 6. Changed ranges.
@@ -242,6 +243,7 @@ bool softorvstatus(VORTHANE& core, int n, const char* p) {
     if (count > t.rangecount) t.rangecount = count;
     if (valuemap) rebuildmap(links, n, false);
     if (selectmap) rebuildmap(links, n, true);
+    if (announce) t.active.store(address.s_addr, std::memory_order_release);
   }
   // 7. The full resend of the section the display shows.
   if (resend && t.active.load(std::memory_order_acquire) != 0) {
