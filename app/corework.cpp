@@ -184,6 +184,8 @@ void KVXCONNECT_IMPL::periodic() {
 
   // The GUI flavour the graphic consoles are told.
   ASTRING flavour = getregstring(GUIFLAVOURKEY, "GUIFLAVOUR");
+  // Under the console lock: "Graphic Console Out" copies it there.
+  COREHOLD hold;
   cs.guiflavour = flavour.getlength() > 0 ? flavour : ASTRING("STD");
 }
 

@@ -44,6 +44,8 @@ void showcursor() {
 }
 
 void typecharacter(unsigned code) {
+  // The graphic consoles' keyboard edits the same name from their own threads.
+  COREHOLD hold;
   char* name = consolestate.dovraname;
   const int length = int(strnlen(name, NAMEMAX));
   int& cursor = consolestate.namecursor;

@@ -168,6 +168,7 @@ bool modifypress(AOBJECT_RADIOB* key, CHANGE_SOURCE source) {
   CONSOLESTATE& cs = consolestate;
   on(key, source);
   cs.orvmodify = key;
+  cs.orvmodifyindex = key->index;
   cs.latchkey = key;
   if (key->index == 2) {
     AOBJECT* target = cs.modifierkey.load();

@@ -55,6 +55,14 @@ VORTHANE::~VORTHANE() {
     if (s >= 0) ::close(s);
     s = -1;
   }
+  for (SOFTORVTHREAD& d : softorv.displays) {
+    if (d.clientsock >= 0) ::close(d.clientsock);
+    d.clientsock = -1;
+  }
+  for (GRCTHREAD& g : grclinks.consoles) {
+    if (g.clientsock >= 0) ::close(g.clientsock);
+    g.clientsock = -1;
+  }
   // The queues and rings name bindings and objects of the tree: emptied without touching
   // them, which go with their objects.
   for (SUBOBJQUEUE* q : {&queues.viewqueue, &queues.orvqueue, &queues.grcqueue, &queues.hwqueue,

@@ -18,6 +18,7 @@
 #include "config/compstate.h"
 #include "core/bindengine.h"
 #include "core/bindhw.h"
+#include "core/companions.h"
 #include "core/outring.h"
 #include "core/corethreads.h"
 #include "core/devices.h"
@@ -553,6 +554,11 @@ class VORTHANE : public COMPILERSTATE {
   plat::EVENT orvoutevent;             // "Remote Orv Out"
   plat::EVENT grcoutevent;             // "Graphic Console Out"
   plat::EVENT xbaysendevent;           // the extension-bay link's Out thread
+
+  // ---- Companion programs (core/companions.h): the soft recorder displays and the graphic
+  // consoles, served by the links' "Remote Orv ..." and "Graphic Console ..." threads. ----
+  SOFTORVLINKS softorv;
+  GRCLINKS grclinks;
 
   // ---- Network: the UDP sockets, the network start and the stop of all threads ----
   // The links make, bind and use the sockets and run the network threads (links/network.h);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/vorthane.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "foundation/workthread.h"
@@ -283,6 +284,8 @@ void RegisterHuiEngine(ENGCONTEXT* host, int version) {
   host->startthread("HUI Resync Tracks", HuiResyncTracksProc, engine);
   host->startthread("HUI Button Press", HuiJobWorkerProc, engine);
   host->startthread("HUI plugins re-sync", HuiPluginInstantiateProc, engine);
+  // The graphic consoles are sent the surface's key names (and the video commands).
+  if (thecore != nullptr) thecore->grclinks.requestlist();
 }
 
 bool HUIENGINE::activate_engine() {

@@ -4,10 +4,12 @@
 #include "core/corethreads.h"
 #include "links/extbay.h"
 #include "links/gpio.h"
+#include "links/grclink.h"
 #include "links/netthreads.h"
 #include "links/network.h"
 #include "links/panel.h"
 #include "links/striplink.h"
+#include "links/softorv.h"
 
 void installlinks(THREADROLES& roles) {
   roles.network = opennetwork;
@@ -27,6 +29,11 @@ void installlinks(THREADROLES& roles) {
       {ROLE_MEDIASENSE, mediasense},
       {ROLE_GPIOIN, gpioin},
       {ROLE_GPIOOUT, gpioout},
+      {ROLE_ORVOUT, softorvout},
+      {ROLE_ORVIN, softorvin},
+      {ROLE_ORVCHANSEL, softorvchanselect},
+      {ROLE_GRCOUT, grcout},
+      {ROLE_GRCIN, grcin},
   };
   for (const ENTRY& e : entries) {
     ROLEBODY body;

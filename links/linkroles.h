@@ -3,8 +3,9 @@
 // panel threads ("Hardware In", "Hardware Out", "Hardware Active Sense", "All Button"), the
 // PC network threads ("Engine IP Setting", "Network Monitor", "Disable Media Sense") and
 // "GPIO In" and "GPIO Out", "Image Send" and "Net Serial In" with the touch reader's stop
-// (links/striplink.h). The other link roles keep
-// the core's placeholder until their bodies are built here.
+// (links/striplink.h), and the companion programs' threads ("Remote Orv Out", "Remote Orv
+// In %d", "Remote Orv Chan Select %d", "Graphic Console Out", "Graphic Console In %d").
+// The other link roles keep the core's placeholder until their bodies are built here.
 #pragma once
 
 struct THREADROLES;

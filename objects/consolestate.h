@@ -650,6 +650,9 @@ class CONSOLESTATE {
   // The ORV/MODIFY key last pressed: the mode of the recorder-strip keys (element 0, their
   // normal mode, from the start on).
   AOBJECT* orvmodify = nullptr;
+  // Its instance index, for the threads that read it without the console lock (the soft
+  // recorder displays' modify item). Written with orvmodify.
+  ATOMICFIELD<int32_t> orvmodifyindex = 0;
   uint8_t keyflags[2] = {};
   int32_t timerkeys[2] = {};
   int32_t chromestate[ERGORECORD_STRIPS] = {};

@@ -24,6 +24,7 @@ void installobjectlayer() {
 void startconsolestate(VORTHANE& core) {
   consolestate.resetpage();
   consolestate.orvmodify = core.getobject(typeofpath("ORV/MODIFY"), 0, 0);
+  consolestate.orvmodifyindex = 0;
   consolestate.markinuse(CHANTYPE_CHANNEL, 0, 240, 0, 0);
 
   struct WINDOWSETTING {

@@ -1,0 +1,577 @@
+// The soft recorder display and graphic console links on a console against the scripted
+// companion program on loopback: announcements and the recorder maps, items byte-exact,
+// commands split across segments and malformed ones, the silence drop on the injected clock,
+// reconnects; the graphic console's items in value and text mode, repeats, keys, knob lists,
+// the status item, the command list again after a reconnect and a refused peer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "companionpeer.h"
+#include "core/aobject.h"
+#include "core/engineiface.h"
+#include "core/vorthane.h"
+#include "foundation/records.h"
+#include "links/grclink.h"
+#include "links/softorv.h"
+#include "objects/consolestate.h"
+#include "objects/pots.h"
+#include "tests/panel/panelfixture.h"
+#include "tests/support/eventually.h"
+
+namespace {
+
+using companiontest::COMPANIONPEER;
+using companiontest::JSON;
+using paneltest::fakenow;
+using paneltest::seconds;
+
+const char* const CONSOLE = R"(
+HIERARCHY {
+  SECTION ORV ( count=2 ) {
+    SECTION CHAN ( count=72 ) {
+      OBJECT SEL ( range=2 )
+      OBJECT LEVEL ( range=1024 )
+    }
+    OBJECT LAYER ( count=8 range=2 )
+    OBJECT GROUPMODE ( range=16 )
+  }
+  SECTION MONORV {
+    OBJECT SCROLL ( count=3 range=100 )
+  }
+  SECTION MONLOWER {
+    OBJECT CHAIR ( range=2 )
+  }
+  SECTION WORK {
+    SECTION CHAN ( count=1 ) {
+      OBJECT LEVEL ( range=1024 )
+    }
+  }
+  SECTION SCENEPAGE {
+    OBJECT SCENENAME ( range=101 )
+  }
+  SECTION HKILPANEL {
+    SECTION CTRL ( count=2 ) {
+      OBJECT KNOB ( range=128 )
+    }
+    SECTION WORKCTRL ( count=1 ) {
+      OBJECT KNOB ( range=128 )
+    }
+  }
+  SECTION SELECT {
+    SECTION INSERT ( count=1 ) {
+      OBJECT PARM ( count=8 range=128 )
+    }
+    SECTION INSVIEW {
+      OBJECT TITLE
+      SECTION INSPARM ( count=8 ) {
+        OBJECT VALUE
+      }
+    }
+  }
+}
+HARDWARE {
+  SECTION ORV {
+    SECTION CHAN {
+      OBJECT SEL {
+        XORV ( class=OUT id="A%dc%dS%d" p1=ORV p2=CHAN )
+        GRC ( class=OUTRPT id="s%dc%d=%.0f" p1=ORV p2=CHAN )
+      }
+      OBJECT LEVEL {
+        XORV ( class=OUT id="A%dc%dL%d" p1=ORV p2=CHAN p3=7 )
+      }
+    }
+    OBJECT LAYER {
+      XORV ( class=OUT id="A%dc%dY%d" p1=ORV p2=LAYER )
+    }
+    OBJECT GROUPMODE {
+      XORV ( class=OUT id="A%dc%dG%d" p1=ORV )
+    }
+  }
+  SECTION MONORV {
+    OBJECT SCROLL {
+      XORV ( class=OUT id="z%dc%d" p2=SCROLL )
+    }
+  }
+  SECTION WORK {
+    SECTION CHAN {
+      OBJECT LEVEL {
+        GRC ( class=OUT id="a%dc%dL=%.0f" p2=5 )
+        GRC ( class=OUTRPT id="r%dL=%.1f" factor=0.5 )
+      }
+    }
+  }
+  SECTION SELECT {
+    SECTION INSVIEW {
+      OBJECT TITLE {
+        GRC ( class=OUT id='N%d"%s' )
+      }
+    }
+  }
+}
+)";
+
+// The value the function gives, read under the console lock (the link threads write there).
+template <class F>
+auto locked(F f) {
+  COREHOLD hold;
+  return f();
+}
+
+// An engine with a key list of three names.
+class KEYENGINE : public ENGINE_IFACE {
+ public:
+  void getmeters(int, int, ENGINEMETER*, int, int) override {}
+  void setvalue(int, const int32_t*, double) override {}
+  void reserved6(int, int, int) override {}
+  void touch(int, const int32_t*, uint8_t) override {}
+  void command(int) override {}
+  void setserver(uint32_t) override {}
+  bool keyname(int index, ASTRING* name, int32_t* code) override {
+    static const char* const names[] = {"Play", "Stop", "Rec"};
+    if (index < 0 || index >= 3) return false;
+    *name = names[index];
+    *code = 0x0E00 + index;
+    return true;
+  }
+};
+
+// True when a TCP socket can listen on 127.0.0.1 at the port.
+bool tcpportfree(int port) {
+  if (port < 1 || port > 65535) return false;
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(uint16_t(port));
+  const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(s, 1) == 0;
+  ::close(s);
+  return free;
+}
+
+// A key list of 50 names whose name 45 is asked while a graphic console is accepted (it asks
+// for the list again).
+class ACCEPTINGENGINE : public KEYENGINE {
+ public:
+  explicit ACCEPTINGENGINE(GRCLINKS& links) : links(links) {}
+  bool keyname(int index, ASTRING* name, int32_t* code) override {
+    if (index < 0 || index >= 50) return false;
+    if (index == 45 && !accepted) {
+      accepted = true;
+      links.requestlist();
+    }
+    *name = "Key";
+    *code = index;
+    return true;
+  }
+  GRCLINKS& links;
+  bool accepted = false;
+};
+
+// The command list on the Out thread's passes, without the links' threads.
+class GraphicConsoleList : public paneltest::PANELFIXTURE {};
+
+TEST_F(GraphicConsoleList, AConsoleAcceptedWhileTheListGoesOutGetsItFromTheStart) {
+  build(CONSOLE, false);
+  auto* engine = new ACCEPTINGENGINE(core->grclinks);
+  core->engine.store(engine);
+  core->grclinks.requestlist();
+  grcpass(*core, false, fakenow);
+  EXPECT_EQ(core->grclinks.state(), GRCLIST_SENDING);
+  EXPECT_EQ(core->grclinks.listindex, 40);
+  // Index 45 is asked as the console is accepted: that pass ends there; the next starts the
+  // list again and sends it whole.
+  grcpass(*core, false, fakenow);
+  EXPECT_EQ(core->grclinks.state(), GRCLIST_REQUESTED);
+  grcpass(*core, false, fakenow);
+  grcpass(*core, false, fakenow);
+  EXPECT_EQ(core->grclinks.state(), GRCLIST_SENT);
+  EXPECT_EQ(core->grclinks.listindex, 50);
+}
+
+class CompanionMT : public paneltest::PANELFIXTURE {
+ protected:
+  void SetUp() override {
+    // The allowed peer networks are the default ones (loopback among them) unless a test
+    // sets them.
+    unsetenv("KVX_NET_PEERNETS");
+    PANELFIXTURE::SetUp();
+    // The fixture's port offset leaves the panel ports free; the companions' TCP ports must be
+    // free (and within range) as well.
+    for (int attempt = 0; attempt < 50 && !companionportsfree(); attempt++) {
+      offset = nettest::freeportoffset();
+      setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
+      loadpanelnet();
+    }
+    ASSERT_TRUE(companionportsfree());
+    workingconfig.recorderlayers = 3;
+    workingconfig.recorderchannels = 48;
+    capturedebug();
+  }
+  void TearDown() override {
+    peer.stop();
+    second.stop();
+    PANELFIXTURE::TearDown();
+    // Once the links' threads have ended (they read it at each accept).
+    unsetenv("KVX_NET_PEERNETS");
+  }
+  VORTHANE& console() {
+    build(CONSOLE, true);
+    while (core->queues.orvqueue.pop() != nullptr) {
+    }
+    while (core->queues.grcqueue.pop() != nullptr) {
+    }
+    EXPECT_TRUE(peer.start());
+    return *core;
+  }
+  bool companionportsfree() const {
+    for (int n = 0; n < SOFTORV_DISPLAYS; n++)
+      if (!tcpportfree(SOFTORV_PORT + n + offset)) return false;
+    for (int n = 0; n < GRC_CONSOLES; n++)
+      if (!tcpportfree(GRC_PORT + n + offset)) return false;
+    return true;
+  }
+  // The port of display or graphic console n, once its server listens (its thread starts
+  // with the core and may not have run yet).
+  int orvport(int n) {
+    EXPECT_TRUE(eventually([&] { return core->softorv.displays[n].listening.load() != 0; }));
+    return port(SOFTORV_PORT + n);
+  }
+  int grcport(int n) {
+    EXPECT_TRUE(eventually([&] { return core->grclinks.consoles[n].listening.load() != 0; }));
+    return port(GRC_PORT + n);
+  }
+  bool send(COMPANIONPEER& p, const std::string& text, const std::vector<int>& splits = {}) {
+    return p.send(text, splits);
+  }
+  static int count(const std::vector<JSON>& events, const std::string& text) {
+    int n = 0;
+    for (const JSON& e : events)
+      if (e["event"].text == "item" && e["text"].text == text) n++;
+    return n;
+  }
+  // The item came, in any order with the others (a resend's items follow the Out queue,
+  // where an output already queued keeps its place).
+  static bool seen(COMPANIONPEER& p, const std::string& text) {
+    return eventually([&] { return count(p.all(), text) > 0; }, 10000);
+  }
+  // The display is active once the core has its address.
+  bool active(int n) {
+    return eventually([&] { return core->softorv.displays[n].active.load() != 0; });
+  }
+
+  COMPANIONPEER peer;
+  COMPANIONPEER second;
+};
+
+TEST_F(CompanionMT, AnnouncedDisplayGetsItsStripsMapsAndAFullResend) {
+  paneltest::showncategory = 32;
+  console();
+  object("ORV/CHAN/LEVEL", 1, 5)->change(300, SRC_UI);
+  object("MONORV/SCROLL", 1)->change(4, SRC_UI);
+  ASSERT_TRUE(peer.connect(orvport(1)));
+  // The announcement split in three segments, the second command as well.
+  ASSERT_TRUE(send(peer, "SoftOrv 1. 127.0.0.9:1 0:24:0,24:24:48;SOGro", {5, 20}));
+  ASSERT_TRUE(active(1));
+  EXPECT_EQ(core->softorv.displays[1].section.load(), 1);
+  for (int d = 0; d < 240; d++) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(core->softorv.valuemap[1][d].load(), d < 48 ? 1 : -1);
+    EXPECT_EQ(core->softorv.selectmap[1][d].load(), d < 24 || (d >= 48 && d < 72) ? 1 : -1);
+    EXPECT_EQ(core->softorv.valuemap[0][d].load(), -1);
+  }
+  EXPECT_EQ(core->softorv.selectdisplay(1, 50), 1);
+  // The full resend of section 1 and MONORV, byte-exact, p3 above nothing.
+  EXPECT_TRUE(seen(peer, "A1c5L7=300;"));
+  EXPECT_TRUE(seen(peer, "A1c71S0=0;"));
+  EXPECT_TRUE(seen(peer, "z0c1=4;"));
+  EXPECT_EQ(count(peer.all(), "A0c5L7=0;"), 0) << "section 0 is not this display's";
+  // The rest of the split command comes; a later announcement of section 0 keeps section 1.
+  ASSERT_TRUE(send(peer, "up 1 3;SoftOrv 0 127.0.0.9:1 0:24:0;"));
+  EXPECT_TRUE(peer.item("A1c0G0=3;"));
+  ASSERT_TRUE(send(peer, "SOGroup 1 4;"));
+  EXPECT_TRUE(peer.item("A1c0G0=4;"));
+  EXPECT_EQ(core->softorv.displays[1].section.load(), 1);
+  EXPECT_EQ(core->softorv.valuemap[1][30].load(), 1) << "the second range stays as it was";
+  // The refresh (every 10 s; the first went out before the display came): the strips, then
+  // layers, channels and meter mode; the modify and layer items go at once.
+  fakenow += seconds(5);
+  ASSERT_TRUE(send(peer, "SoftOrv 1 127.0.0.9:1;SOGroup 1 9;"));
+  ASSERT_TRUE(peer.item("A1c0G0=9;"));
+  const int strips = count(peer.all(), "V0c47X=1;");
+  const int layers = count(peer.all(), "l1=3;");
+  fakenow += seconds(5.5);
+  core->orvoutevent.set();
+  EXPECT_TRUE(eventually([&] {
+    auto all = peer.all();
+    return count(all, "V0c47X=1;") > strips && count(all, "l1=3;") > layers &&
+           count(all, "W1=48;") > layers && count(all, "F1=0;") > layers;
+  }));
+  EXPECT_EQ(count(peer.all(), "C1=0;"), 1);
+  EXPECT_EQ(count(peer.all(), "L1=0;"), 1);
+  EXPECT_EQ(count(peer.all(), "V0c48X=1;"), 0);
+
+  EXPECT_TRUE(debugged(32, "SoftOrv 1. 127.0.0.9:1 0:24:0,24:24:48"));
+}
+
+TEST_F(CompanionMT, CommandsMalformedIgnoredAndTheirEffects) {
+  console();
+  AOBJECT* group = object("ORV/GROUPMODE", 0);
+  ASSERT_TRUE(peer.connect(orvport(0)));
+  // 0.0.0.0 never makes a display active.
+  ASSERT_TRUE(send(peer, "SoftOrv 0 0.0.0.0:1 0:8:0;SOGroup 0 1;"));
+  ASSERT_TRUE(eventually([&] { return group->getvalue() == 1; }));
+  EXPECT_EQ(core->softorv.displays[0].active.load(), 0u);
+  EXPECT_EQ(core->softorv.valuemap[0][0].load(), -1);
+
+  // The first command malformed: only it is lost.
+  const std::vector<std::string> malformed = {"SoftOrv 2 127.0.0.9:1 0:8:0", "SoftOrv x 1:1",
+                                             "SoftOrv 0 127.0.0.9", "SOGroup 7 1",
+                                             "SOGroup 0", "SOChan 0 x", "SoftOrv 0 1.2.3:1"};
+  int value = 2;
+  for (const std::string& bad : malformed) {
+    SCOPED_TRACE(bad);
+    ASSERT_TRUE(send(peer, bad + ";SOGroup 0 " + std::to_string(value) + ";"));
+    EXPECT_TRUE(eventually([&] { return group->getvalue() == value; }));
+    value++;
+  }
+  EXPECT_EQ(core->softorv.displays[0].active.load(), 0u);
+
+  // '*' holds the meters; '$' sets the zoom of the three scroll objects.
+  ASSERT_TRUE(send(peer, "SoftOrv 0* 127.0.0.9:1 $7 0:8:0;"));
+  ASSERT_TRUE(active(0));
+  EXPECT_EQ(consolestate.meterhold.load(), 1);
+  EXPECT_EQ(consolestate.meterholdtime.load(), fakenow.load());
+  EXPECT_TRUE(eventually([&] { return object("MONORV/SCROLL", 2)->getvalue() == 7; }));
+  EXPECT_EQ(core->softorv.valuemap[0][7].load(), 0);
+  EXPECT_EQ(core->softorv.valuemap[0][8].load(), -1);
+  ASSERT_TRUE(send(peer, "SoftOrv 0 127.0.0.9:1 0:8:0;"));
+  EXPECT_TRUE(eventually([] { return consolestate.meterhold.load() == 0; }));
+
+  // A layer beyond the configured three is ignored; a known one is pressed.
+  ASSERT_TRUE(send(peer, "SOLayer 0 5;SOGroup 0 12;"));
+  ASSERT_TRUE(peer.item("A0c0G0=12;"));
+  EXPECT_EQ(object("ORV/LAYER", 0, 5)->getvalue(), 0);
+  EXPECT_EQ(count(peer.all(), "A0c5Y0=1;"), 0);
+}
+
+TEST_F(CompanionMT, SilentDisplayIsDroppedAndComesBack) {
+  console();
+  ASSERT_TRUE(peer.connect(orvport(2)));
+  // The group change comes after the announcement is handled whole.
+  ASSERT_TRUE(send(peer, "SoftOrv 0 127.0.0.9:1 0:4:0;SOGroup 0 1;"));
+  ASSERT_TRUE(peer.item("A0c0G0=1;"));
+  // 9.5 s after the announcement the display stays.
+  fakenow += seconds(9.5);
+  core->orvoutevent.set();
+  ASSERT_TRUE(send(peer, "SOGroup 0 2;"));
+  ASSERT_TRUE(peer.item("A0c0G0=2;"));
+  EXPECT_NE(core->softorv.displays[2].active.load(), 0u);
+  // 10.5 s: dropped, the maps cleared, the connection closed.
+  fakenow += seconds(1.0);
+  core->orvoutevent.set();
+  ASSERT_TRUE(peer.closed());
+  EXPECT_EQ(core->softorv.displays[2].active.load(), 0u);
+  EXPECT_EQ(core->softorv.valuemap[0][0].load(), -1);
+  // A new connection is served as the first.
+  ASSERT_TRUE(peer.connect(orvport(2)));
+  ASSERT_TRUE(send(peer, "SoftOrv 0 127.0.0.9:1 0:4:0;"));
+  ASSERT_TRUE(active(2));
+  EXPECT_TRUE(peer.item("A0c3S0=0;"));
+  // The client closes: the display is no longer active, its map entries go.
+  ASSERT_TRUE(peer.close());
+  EXPECT_TRUE(eventually([&] { return core->softorv.valuemap[0][0].load() == -1; }));
+  EXPECT_EQ(core->softorv.displays[2].active.load(), 0u);
+}
+
+TEST_F(CompanionMT, ChannelSelectWaitsForAnIdleConsoleWithTheChairKey) {
+  workingconfig.zembo = 1;  // the deferred select goes to section 0
+  console();
+  // A graphic console sees every press and release of the select keys (repeat outputs).
+  ASSERT_TRUE(second.start());
+  ASSERT_TRUE(second.connect(grcport(0)));
+  // Served once the status item comes (a client may wait in the backlog while the core
+  // starts).
+  ASSERT_NE(second.itemstarting("XmS").kind, JSON::NONE);
+  ASSERT_TRUE(peer.connect(orvport(0)));
+  ASSERT_TRUE(send(peer, "SoftOrv 1 127.0.0.9:1 0:72:0;"));
+  ASSERT_TRUE(active(0));
+  // Chair off: pressed and released at once in the section asked for.
+  ASSERT_TRUE(send(peer, "SOChan 1 5;"));
+  EXPECT_TRUE(second.item("s1c5=1;"));
+  EXPECT_TRUE(second.item("s1c5=0;"));
+  // Chair on, idle: the select thread presses, in section 0 on this console.
+  object("MONLOWER/CHAIR")->change(1, SRC_UI);
+  ASSERT_TRUE(send(peer, "SOChan 1 6;"));
+  EXPECT_TRUE(second.item("s0c6=1;"));
+  EXPECT_TRUE(second.item("s0c6=0;"));
+  // Chair on, busy (an automation mode chosen): at once again.
+  locked([] { return consolestate.automodesel = 2; });
+  ASSERT_TRUE(send(peer, "SOChan 1 7;"));
+  EXPECT_TRUE(second.item("s1c7=1;"));
+  EXPECT_EQ(count(second.all(), "s0c6=1;"), 1);
+  EXPECT_EQ(count(second.all(), "s0c7=1;"), 0);
+}
+
+TEST_F(CompanionMT, GraphicConsoleValueTextAndRepeatItems) {
+  console();
+  AOBJECT* level = object("WORK/CHAN/LEVEL", 0);
+  level->changeflag(0, SRC_UI);
+  ASSERT_TRUE(peer.connect(grcport(0)));
+  // The full state at accept, then the status item every pass.
+  ASSERT_TRUE(peer.item("a0c5L=0;"));
+  EXPECT_TRUE(peer.itemstarting("XmS\"M:").kind != JSON::NONE);
+  // Two changes before a pass: one item with the later value; repeats go one by one.
+  {
+    COREHOLD hold;
+    level->change(11, SRC_UI);
+    level->change(12, SRC_UI);
+  }
+  ASSERT_TRUE(peer.item("a0c5L=12;"));
+  EXPECT_TRUE(eventually([&] {
+    auto all = peer.all();
+    return count(all, "r0L=5.5;") == 1 && count(all, "r0L=6.0;") == 1;
+  }));
+  EXPECT_EQ(count(peer.all(), "a0c5L=11;"), 0);
+  // The flag byte set: '@' before the value.
+  level->changeflag(1, SRC_UI);
+  ASSERT_TRUE(peer.item("a0c5L=@12;"));
+  // Text mode: ';' in the text becomes a blank.
+  object("SELECT/INSVIEW/TITLE")->changetext("Take;1", SRC_UI);
+  EXPECT_TRUE(peer.item("N0\"Take 1;"));
+}
+
+TEST_F(CompanionMT, GraphicConsoleMessagesKeysAndKnobs) {
+  console();
+  ASSERT_TRUE(peer.connect(grcport(0)));
+  ASSERT_TRUE(peer.itemstarting("XmS").kind != JSON::NONE);
+  // An assignment applied with source GRC.
+  char path[64] = {};
+  core->pathname(path, sizeof path, object("WORK/CHAN/LEVEL", 0));
+  ASSERT_TRUE(send(peer, std::string(path) + "=300;"));
+  EXPECT_TRUE(eventually([&] { return object("WORK/CHAN/LEVEL", 0)->getvalue() == 300; }));
+  // Kpress on page 13 inserts, on page 2 not.
+  locked([] { return consolestate.page = 13; });
+  ASSERT_TRUE(send(peer, "Kpress 41;Kpress 42;Kpress 8025;Kpress 8008;"));
+  EXPECT_TRUE(eventually([] { return locked([] { return std::string(consolestate.dovraname); }) == "B"; }));
+  EXPECT_EQ(locked([] { return consolestate.namecursor; }), 0);
+  locked([] { return consolestate.page = 2; });
+  ASSERT_TRUE(send(peer, "Kpress 43;Dovra 127.0.0.9:1;"));
+  EXPECT_TRUE(eventually([&] { return core->grclinks.consoles[0].announced.load() != 0; }));
+  EXPECT_EQ(locked([] { return std::string(consolestate.dovraname); }), "B");
+  EXPECT_EQ(core->grclinks.consoles[0].announced.load(), paneltest::address("127.0.0.9"));
+
+  // Vknobs: a '+' plug-in parameter target selects its row; a factor each.
+  auto* knob0 = dynamic_cast<AOBJECT_HKLKNOB*>(object("HKILPANEL/CTRL/KNOB", 0, 0));
+  auto* knob1 = dynamic_cast<AOBJECT_HKLKNOB*>(object("HKILPANEL/CTRL/KNOB", 1, 0));
+  ASSERT_NE(knob0, nullptr);
+  ASSERT_NE(knob1, nullptr);
+  core->pathname(path, sizeof path, object("SELECT/INSERT/PARM", 0, 3));
+  ASSERT_TRUE(send(peer, std::string("Vknobs 0>") + path + ":+2.5,1>,;"));
+  AOBJECT* parm = object("SELECT/INSERT/PARM", 0, 3);
+  EXPECT_TRUE(eventually([&] { return locked([&] { return knob0->target; }) == parm; }));
+  EXPECT_EQ(locked([&] { return knob0->scale; }), 2.5);
+  EXPECT_EQ(locked([&] { return knob1->target; }), nullptr);
+  EXPECT_EQ(locked([] { return consolestate.insparmsel; }), 3);
+  // No target in the whole list: every knob follows its function knob.
+  ASSERT_TRUE(send(peer, "Vknobs 1>;"));
+  EXPECT_TRUE(eventually([&] { return locked([&] { return knob0->target; }) == core->rootobject; }));
+  EXPECT_EQ(locked([&] { return knob1->target; }), core->rootobject);
+
+  // Wknobs 1 with one graphic console: ignored; Wknobs 0 sets the target.
+  auto* wknob = dynamic_cast<AOBJECT_HKLWKNOB*>(object("HKILPANEL/WORKCTRL/KNOB", 0, 0));
+  ASSERT_NE(wknob, nullptr);
+  core->pathname(path, sizeof path, object("WORK/CHAN/LEVEL", 0));
+  ASSERT_TRUE(send(peer, std::string("Wknobs1 0>") + path + ":3;Dovra 127.0.0.7:1;"));
+  EXPECT_TRUE(eventually([&] {
+    return core->grclinks.consoles[0].announced.load() == paneltest::address("127.0.0.7");
+  }));
+  EXPECT_EQ(locked([&] { return wknob->target; }), nullptr);
+  ASSERT_TRUE(send(peer, std::string("Wknobs0 0>") + path + "(2):4;"));
+  AOBJECT* level = object("WORK/CHAN/LEVEL", 0);
+  EXPECT_TRUE(eventually([&] { return locked([&] { return wknob->target; }) == level; }));
+  EXPECT_EQ(locked([&] { return wknob->subindex; }), 2);
+  EXPECT_EQ(locked([&] { return wknob->scale; }), 4.0);
+}
+
+TEST_F(CompanionMT, StatusItemAndTheCommandListAgainAfterAReconnect) {
+  console();
+  core->dawip.store(paneltest::address("127.1.2.3"));
+  {
+    COREHOLD hold;
+    consolestate.guiflavour = "STD";
+  }
+  locked([] { return consolestate.page = 13; });
+  core->engine.store(new KEYENGINE);
+  core->grclinks.requestlist();
+  ASSERT_TRUE(peer.connect(grcport(0)));
+  EXPECT_TRUE(peer.item("XmS\"M:sck,E:7f010203,F:STD,;"));
+  ASSERT_TRUE(peer.item("$PPC 0,3584:Play;"));
+  ASSERT_TRUE(peer.item("$PPC 2,3586:Rec;"));
+  ASSERT_TRUE(peer.item("$PPC 3;"));
+  EXPECT_EQ(core->grclinks.state(), GRCLIST_SENT);
+  ASSERT_TRUE(peer.close());
+  ASSERT_TRUE(peer.closed());
+  ASSERT_TRUE(peer.connect(grcport(0)));
+  EXPECT_TRUE(peer.item("$PPC 1,3585:Stop;"));
+  EXPECT_TRUE(peer.item("$PPC 3;"));
+}
+
+TEST_F(CompanionMT, PeerFromARefusedNetworkIsClosedAtOnce) {
+  setenv("KVX_NET_PEERNETS", "127.0.0.1/32", 1);
+  console();
+  ASSERT_TRUE(peer.connect(grcport(0), "127.0.0.9"));
+  EXPECT_TRUE(peer.closed());
+  EXPECT_TRUE(eventually(
+      [] { return nettest::traced().find("Companion peer 127.0.0.9 refused") != std::string::npos; }));
+  EXPECT_EQ(core->grclinks.consoles[0].connected.load(), 0);
+  ASSERT_TRUE(second.start());
+  ASSERT_TRUE(second.connect(grcport(0), "127.0.0.1"));
+  EXPECT_TRUE(second.itemstarting("XmS").kind != JSON::NONE);
+}
+
+// A graphic console that connects while the console program is still starting waits in the
+// backlog and is served once the core is ready, with the full state.
+TEST_F(CompanionMT, GraphicConsoleConnectingWhileTheCoreStartsIsServedWhenReady) {
+  makecore(true, false);
+  ASSERT_TRUE(peer.start());
+  ASSERT_TRUE(peer.connect(grcport(0)));
+  EXPECT_EQ(core->grclinks.consoles[0].connected.load(), 0) << "not served before the core";
+  LINESOURCE source(CONSOLE);
+  core->parse(source);
+  core->start();
+  EXPECT_NE(peer.itemstarting("a0c5L=").kind, JSON::NONE);
+  EXPECT_NE(peer.itemstarting("XmS").kind, JSON::NONE);
+}
+
+// The demo console shows its recorder strips on a display and its channels on a graphic
+// console.
+TEST_F(CompanionMT, DemoConsoleFeedsBothCompanions) {
+  buildfolder(KVX_DEMO, true);
+  ASSERT_TRUE(peer.start());
+  ASSERT_TRUE(second.start());
+  ASSERT_TRUE(peer.connect(orvport(0)));
+  ASSERT_TRUE(send(peer, "SoftOrv 0 127.0.0.9:1 0:16:0;"));
+  ASSERT_TRUE(active(0));
+  EXPECT_TRUE(peer.item("A0c3L0=0;"));
+  object("ORV/CHAN/LEVEL", 0, 3)->change(700, SRC_UI);
+  EXPECT_TRUE(peer.item("A0c3L0=700;"));
+  // The mix channels are not part of the full state a graphic console gets at once: their
+  // changes are.
+  ASSERT_TRUE(second.connect(grcport(0)));
+  ASSERT_NE(second.itemstarting("XmS").kind, JSON::NONE);
+  object("MIX/CHAN/LEVEL", 2)->change(300, SRC_UI);
+  EXPECT_TRUE(second.wait([](const JSON& e) {
+    return e["text"].text == "Mc2L=300;" || e["text"].text == "Mc2L=@300;";
+  }).kind != JSON::NONE);
+  object("MIX/CHAN/SOLO", 2)->change(1, SRC_UI);
+  // '@' while the object carries its flag (every object does until the engine clears it).
+  EXPECT_TRUE(second.wait([](const JSON& e) {
+    return e["text"].text == "Mc2S=1;" || e["text"].text == "Mc2S=@1;";
+  }).kind != JSON::NONE);
+}
+
+}  // namespace
