@@ -362,7 +362,8 @@ TEST_F(PageStates, DialogKeys) {
   };
   const ROW rows[] = {
       {"DIALOGPAGE/CONFIRM", 0, 46, 45, FMODE_DIALOG, dialog},
-      {"DIALOGPAGE/CONFIRM", 0, 44, 45, FMODE_DIALOG, dialog},
+      {"DIALOGPAGE/CONFIRM", 0, 44, 45, FMODE_DIALOG,
+       {drawn(DRAW_DIALOGPAGE), view(VIEW_DIALOG), "command 2"}},
       {"DIALOGPAGE/ESCAPE", 0, 44, 1, 1, {drawn(DRAW_SYSPAGE), view(2)}},
       {"DIALOGPAGE/ESCAPE", 0, 45, 0, 0, {"command 3", "reset"}},
       {"DIALOGPAGE/ESCAPE", 0, 46, 0, 0, {"command 3", "reset"}},

@@ -171,7 +171,9 @@ TEST_F(PluginPageKeys, TrackSyncRequest) {
   EXPECT_TRUE(errorcodes().empty());
   // A user's 0 over a 0 is stored again (forced), so the engine binding hears it.
   sync->change(0, SRC_UI);
-  EXPECT_EQ(sync->force, 0) << "the forced store was taken";
+  EXPECT_EQ(sync->getvalue(), 0);
+  EXPECT_EQ(sync->force, 0) << "the forced store was taken (and notified)";
+  EXPECT_NE(objtype(sync->type).flags & OBJFLAG_ENGINE, 0u) << "its engine binding hears it";
 }
 
 TEST_F(PluginPageKeys, SubPageSelectors) {

@@ -67,7 +67,18 @@ TEST(PluginHelpers, OffsetsAndConsoleValues) {
   EXPECT_EQ(pluginconsolevalue(&p, -5), 0);
 }
 
-class PluginObjects : public PLUGINTREE {};
+// Counts the touches that went through (each reads the touch clock once).
+inline int touches = 0;
+inline int64_t touchcount() { return ++touches; }
+
+class PluginObjects : public PLUGINTREE {
+ protected:
+  void SetUp() override {
+    PLUGINTREE::SetUp();
+    touches = 0;
+    settouchclock(touchcount);
+  }
+};
 
 TEST_F(PluginObjects, InsertIdentShowsTheTitleOnStripsAndSelect) {
   addplugin(42, "Verb", 3);
@@ -76,8 +87,7 @@ TEST_F(PluginObjects, InsertIdentShowsTheTitleOnStripsAndSelect) {
   EXPECT_EQ(text("WORK/CHAN/INSERT/IDENT", 0, 2), "Verb");
   EXPECT_EQ(text("SELECT/INSERT/IDENT", 2), "Verb");
   EXPECT_EQ(value("SELECT/INSERT/IDENT", 2), 42);
-  EXPECT_EQ(object("MIX/CHAN/INSERT/IDENT", 1, 2)->gettouched(), 0) << "described: no touch";
-  EXPECT_EQ(core.queues.enginequeue.head.load(), nullptr);
+  EXPECT_EQ(touches, 0) << "described: no touch";
   // Another channel's insert reaches neither the strip nor SELECT.
   object("MIX/CHAN/INSERT/IDENT", 3, 2)->change(42, SRC_EXTERN);
   EXPECT_EQ(value("SELECT/INSERT/IDENT", 2), 42);
@@ -98,7 +108,13 @@ TEST_F(PluginObjects, UndescribedNumberShowsNoTitleAndTouchesTheEngine) {
   EXPECT_EQ(text("SELECT/INSERT/IDENT", 1), "");
   EXPECT_EQ(text("WORK/CHAN/INSERT/IDENT", 0, 1), "");
   EXPECT_EQ(ident->gettouched(), 1);
-  EXPECT_NE(core.queues.enginequeue.head.load(), nullptr) << "the touch is queued to the engine";
+  EXPECT_EQ(touches, 1);
+  // Once per set: the touch is cleared first, so each set touches again.
+  ident->change(77, SRC_EXTERN);
+  ident->change(78, SRC_EXTERN);
+  EXPECT_EQ(touches, 3);
+  ident->change(0, SRC_EXTERN);
+  EXPECT_EQ(touches, 3) << "an empty insert asks nothing";
 }
 
 TEST_F(PluginObjects, InsertIdentRedrawsThePluginPageShown) {
