@@ -1,21 +1,63 @@
 #include "platform/namedmutex.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/runtime.h"
 
 namespace plat {
 
-bool NAMEDMUTEX::take(const char* name) {
-  release();
+namespace {
+
+bool validname(const char* name) {
   if (!name || !*name || *name == '.') return false;
   for (const char* p = name; *p; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
     if (!isalnum(c) && c != '.' && c != '-' && c != '_') return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool namedmutexheld(const char* name) {
+  if (!validname(name)) return false;
+  std::string folder = runtimefolder();
+  if (folder.empty()) return true;
+  struct stat st {};
+  std::string path = folder + "/" + name + ".lock";
+  if (::lstat(path.c_str(), &st) != 0) return errno != ENOENT;  // never taken: free
+  FILE* f = std::fopen("/proc/locks", "re");
+  if (!f) return true;
+  // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a blocked waiter's line has "->"
+  char line[512];
+  bool held = false;
+  while (!held && std::fgets(line, sizeof line, f)) {
+    unsigned int maj = 0, min = 0;
+    unsigned long long ino = 0;
+    char kind[16] = {}, arrow[4] = {};
+    int pid = 0;
+    if (std::sscanf(line, "%*d: %3s", arrow) == 1 && arrow[0] == '-') continue;
+    if (std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%llu", kind, &pid, &maj, &min, &ino) != 5)
+      continue;
+    held = std::string_view(kind) == "FLOCK" && ino == st.st_ino && maj == major(st.st_dev) &&
+           min == minor(st.st_dev);
+  }
+  std::fclose(f);
+  return held;
+}
+
+bool NAMEDMUTEX::take(const char* name) {
+  release();
+  if (!validname(name)) return false;
   std::string folder = runtimefolder();
   if (folder.empty()) return false;
   std::string path = folder + "/" + name + ".lock";

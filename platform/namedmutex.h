@@ -7,6 +7,13 @@
 
 namespace plat {
 
+// True when a process holds the mutex of that name, found from the kernel's lock table
+// (/proc/locks) without taking the lock: a brief take would make a program starting at that
+// moment find its mutex held and give up. A name that is not valid is never held; an
+// unusable runtime folder or lock table counts as held (a program may be running). Any
+// thread.
+bool namedmutexheld(const char* name);
+
 class NAMEDMUTEX {
  public:
   NAMEDMUTEX() = default;

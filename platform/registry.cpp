@@ -368,7 +368,289 @@ bool validvalue(REGTYPE type, const std::vector<uint8_t>& data) {
   }
 }
 
+
+// ---- The Run key's view of the autostart folder ----
+
+std::string autostartdir() { return autostartfolder(); }
+
+bool isrunpath(std::string_view trimmed) { return sameletters(trimmed, RUNKEYPATH); }
+
+// A path below the Run key: the view has no sub-keys.
+bool belowrunpath(std::string_view trimmed) {
+  std::string_view run = RUNKEYPATH;
+  return trimmed.size() > run.size() && trimmed[run.size()] == '\\' &&
+         sameletters(trimmed.substr(0, run.size()), run);
+}
+
+bool plainentryname(std::string_view name) {
+  if (name.empty() || name.size() > 200 || name.front() == '.') return false;
+  for (char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == ' ' || c == '_' || c == '-' || c == '.' || c == '+' || c == '@';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// An entry's value as the desktop files escape it (\s \n \t \r \\).
+std::string unescapeentry(std::string_view v) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] != '\\' || i + 1 == v.size()) {
+      out += v[i];
+      continue;
+    }
+    char n = v[++i];
+    switch (n) {
+      case 's': out += ' '; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case '\\': out += '\\'; break;
+      default: out += '\\'; out += n; break;
+    }
+  }
+  return out;
+}
+
+std::string escapeentry(std::string_view v) {
+  std::string out;
+  for (char c : v) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+std::string_view trimmedspace(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// Splits "Key = Value" of a line; false for a line that is no entry.
+bool entryline(std::string_view line, std::string_view& key, std::string_view& value) {
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos || line.empty() || line.front() == '#' || line.front() == '[')
+    return false;
+  key = trimmedspace(line.substr(0, eq));
+  value = trimmedspace(line.substr(eq + 1));
+  return !key.empty();
+}
+
+struct RUNENTRY {
+  std::string file;   // the file's name in the folder
+  std::string name;   // the value's name
+  bool hasexec = false;
+  bool hidden = false;
+  std::string exec;   // unescaped
+};
+
+// Reads the main group of one autostart file; false when it cannot be read as a regular
+// file of reasonable size.
+bool readentry(const std::string& dir, const std::string& file, RUNENTRY& e, std::string* text) {
+  std::string p = dir + "/" + file;
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20)) return false;
+  std::string t;
+  if (!readwhole(p, t)) return false;
+  e.file = file;
+  e.name = file.substr(0, file.size() - 8);
+  e.hasexec = false;
+  e.hidden = false;
+  bool ingroup = false;
+  size_t pos = 0;
+  while (pos < t.size()) {
+    size_t nl = t.find('\n', pos);
+    std::string_view line(t.data() + pos, (nl == std::string::npos ? t.size() : nl) - pos);
+    pos = nl == std::string::npos ? t.size() : nl + 1;
+    std::string_view l = trimmedspace(line);
+    if (l.starts_with('[')) {
+      ingroup = l == "[Desktop Entry]";
+      continue;
+    }
+    std::string_view k, v;
+    if (!ingroup || !entryline(l, k, v)) continue;
+    if (k == "Exec" && !e.hasexec) {
+      e.hasexec = true;
+      e.exec = unescapeentry(v);
+    } else if (k == "Hidden") {
+      e.hidden = v == "true";
+    }
+  }
+  if (text) *text = std::move(t);
+  return true;
+}
+
+// The folder's entries with an Exec line and not hidden, in name order.
+std::vector<RUNENTRY> runentries(const std::string& dir) {
+  std::vector<RUNENTRY> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  std::vector<std::string> files;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n.size() > 8 && n.front() != '.' && n.ends_with(".desktop")) files.emplace_back(n);
+  }
+  ::closedir(d);
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    RUNENTRY e;
+    if (readentry(dir, f, e, nullptr) && e.hasexec && !e.hidden) out.push_back(std::move(e));
+  }
+  return out;
+}
+
+bool findrunentry(const std::string& dir, std::string_view name, RUNENTRY& out) {
+  for (auto& e : runentries(dir))
+    if (sameletters(e.name, name)) {
+      out = std::move(e);
+      return true;
+    }
+  return false;
+}
+
+// Writes dir/file whole through a synced temporary file.
+bool writeentryfile(const std::string& dir, const std::string& file, const std::string& text) {
+  std::string tmp = dir + "/" + tempname(".tmp.");
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = writeall(fd, text) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(tmp.c_str(), (dir + "/" + file).c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  syncfolder(dir);
+  return true;
+}
+
+// The file's text with the main group's Exec line set and any Hidden line of it dropped.
+std::string withexec(const std::string& text, const std::string& name, const std::string& exec) {
+  std::string execline = "Exec=" + escapeentry(exec);
+  std::string out;
+  bool ingroup = false, sawgroup = false, placed = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string line = text.substr(pos, (nl == std::string::npos ? text.size() : nl) - pos);
+    pos = nl == std::string::npos ? text.size() : nl + 1;
+    std::string_view l = trimmedspace(line);
+    if (l.starts_with('[')) {
+      if (ingroup && !placed) {
+        out += execline + "\n";
+        placed = true;
+      }
+      ingroup = l == "[Desktop Entry]";
+      sawgroup = sawgroup || ingroup;
+      out += line + "\n";
+      continue;
+    }
+    std::string_view k, v;
+    if (ingroup && entryline(l, k, v)) {
+      if (k == "Hidden") continue;
+      if (k == "Exec") {
+        if (!placed) out += execline + "\n";
+        placed = true;
+        continue;
+      }
+    }
+    out += line + "\n";
+  }
+  if (ingroup && !placed) {
+    out += execline + "\n";
+    placed = true;
+  }
+  if (!sawgroup)
+    out = "[Desktop Entry]\nType=Application\nName=" + name + "\n" + execline + "\n" + out;
+  return out;
+}
+
+bool runset(std::string_view name, REGTYPE type, const std::vector<uint8_t>& data) {
+  if (type != REGTYPE::SZ || !plainentryname(name)) return false;
+  std::string exec(data.begin(), data.end());
+  if (exec.find('\0') != std::string::npos) return false;
+  std::string root = registryroot();
+  STORELOCK lock(root, true);
+  if (!lock.held()) return false;
+  std::string dir = autostartdir();
+  if (!isfolder(dir)) return false;
+  cleanstale(dir);
+  // a hidden entry of that name is made present again
+  std::string file, text;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n.size() > 8 && n.front() != '.' && n.ends_with(".desktop") &&
+        sameletters(n.substr(0, n.size() - 8), name)) {
+      file = n;
+      break;
+    }
+  }
+  ::closedir(d);
+  if (!file.empty()) {
+    RUNENTRY e;
+    if (!readentry(dir, file, e, &text)) return false;
+  } else {
+    file = std::string(name) + ".desktop";
+  }
+  return writeentryfile(dir, file, withexec(text, std::string(name), exec));
+}
+
+bool runget(std::string_view name, REGVALUE& out) {
+  std::string root = registryroot();
+  STORELOCK lock(root, false);
+  if (!lock.held()) return false;
+  RUNENTRY e;
+  if (!findrunentry(autostartdir(), name, e)) return false;
+  out.name = e.name;
+  out.type = REGTYPE::SZ;
+  out.data.assign(e.exec.begin(), e.exec.end());
+  return true;
+}
+
+bool rundelete(std::string_view name) {
+  std::string root = registryroot();
+  STORELOCK lock(root, true);
+  if (!lock.held()) return false;
+  std::string dir = autostartdir();
+  RUNENTRY e;
+  if (!findrunentry(dir, name, e)) return false;
+  if (::unlink((dir + "/" + e.file).c_str()) != 0) return false;
+  syncfolder(dir);
+  return true;
+}
+
+std::vector<REGVALUE> runvalues() {
+  std::string root = registryroot();
+  STORELOCK lock(root, false);
+  if (!lock.held()) return {};
+  std::vector<REGVALUE> out;
+  for (auto& e : runentries(autostartdir()))
+    out.push_back(REGVALUE{e.name, REGTYPE::SZ, std::vector<uint8_t>(e.exec.begin(), e.exec.end())});
+  return out;
+}
+
 }  // namespace
+
+std::string autostartfolder() {
+  const char* e = std::getenv("XDG_CONFIG_HOME");
+  if (e && *e == '/') return std::string(e) + "/autostart";
+  e = std::getenv("HOME");
+  std::string home = e && *e ? e : "";
+  if (home.empty())
+    if (passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+  if (home.empty()) home = "/tmp";
+  return home + "/.config/autostart";
+}
 
 std::string registryroot() {
   const char* e = std::getenv("KVX_REGISTRY_ROOT");
@@ -387,7 +669,13 @@ bool REGKEY::open(std::string_view path) {
   close();
   std::vector<std::string> parts;
   std::string trimmed;
-  if (!splitpath(path, parts, trimmed)) return false;
+  if (!splitpath(path, parts, trimmed) || belowrunpath(trimmed)) return false;
+  if (isrunpath(trimmed)) {
+    if (!isfolder(autostartdir())) return false;
+    keypath = trimmed;
+    opened = runview = true;
+    return true;
+  }
   if (!regkeyexists(trimmed)) return false;
   keypath = trimmed;
   folder = folderof(parts);
@@ -399,7 +687,15 @@ bool REGKEY::create(std::string_view path) {
   close();
   std::vector<std::string> parts;
   std::string trimmed;
-  if (!splitpath(path, parts, trimmed)) return false;
+  if (!splitpath(path, parts, trimmed) || belowrunpath(trimmed)) return false;
+  if (isrunpath(trimmed)) {
+    std::error_code ec;
+    fs::create_directories(autostartdir(), ec);
+    if (!isfolder(autostartdir())) return false;
+    keypath = trimmed;
+    opened = runview = true;
+    return true;
+  }
   std::string root = registryroot();
   STORELOCK lock(root, true);
   if (!lock.held()) return false;
@@ -429,13 +725,14 @@ bool REGKEY::create(std::string_view path) {
 }
 
 void REGKEY::close() {
-  opened = false;
+  opened = runview = false;
   keypath.clear();
   folder.clear();
 }
 
 bool REGKEY::setvalue(std::string_view name, REGTYPE type, const std::vector<uint8_t>& data) {
   if (!opened || !validvalue(type, data)) return false;
+  if (runview) return runset(name, type, data);
   std::string root = registryroot();
   STORELOCK lock(root, true);
   if (!lock.held()) return false;
@@ -470,6 +767,7 @@ bool REGKEY::setbinary(std::string_view name, const std::vector<uint8_t>& data) 
 
 bool REGKEY::getvalue(std::string_view name, REGVALUE& out) const {
   if (!opened) return false;
+  if (runview) return runget(name, out);
   std::string root = registryroot();
   STORELOCK lock(root, false);
   if (!lock.held()) return false;
@@ -507,6 +805,7 @@ bool REGKEY::getbinary(std::string_view name, std::vector<uint8_t>& out) const {
 
 bool REGKEY::deletevalue(std::string_view name) {
   if (!opened) return false;
+  if (runview) return rundelete(name);
   std::string root = registryroot();
   STORELOCK lock(root, true);
   if (!lock.held()) return false;
@@ -523,7 +822,7 @@ bool REGKEY::deletevalue(std::string_view name) {
 
 std::vector<std::string> REGKEY::subkeys() const {
   std::vector<std::string> names;
-  if (!opened) return names;
+  if (!opened || runview) return names;
   std::string root = registryroot();
   STORELOCK lock(root, false);
   if (!lock.held()) return names;
@@ -553,6 +852,7 @@ std::vector<std::string> REGKEY::subkeys() const {
 
 std::vector<REGVALUE> REGKEY::values() const {
   if (!opened) return {};
+  if (runview) return runvalues();
   std::string root = registryroot();
   STORELOCK lock(root, false);
   if (!lock.held()) return {};
@@ -564,7 +864,8 @@ std::vector<REGVALUE> REGKEY::values() const {
 bool regkeyexists(std::string_view path) {
   std::vector<std::string> parts;
   std::string trimmed;
-  if (!splitpath(path, parts, trimmed)) return false;
+  if (!splitpath(path, parts, trimmed) || belowrunpath(trimmed)) return false;
+  if (isrunpath(trimmed)) return isfolder(autostartdir());
   return isfolder(absfolder(registryroot(), folderof(parts)));
 }
 
@@ -572,6 +873,7 @@ bool regdeletekey(std::string_view path) {
   std::vector<std::string> parts;
   std::string trimmed;
   if (!splitpath(path, parts, trimmed) || parts.empty()) return false;
+  if (isrunpath(trimmed) || belowrunpath(trimmed)) return false;  // the desktop's own folder
   std::string root = registryroot();
   STORELOCK lock(root, true);
   if (!lock.held()) return false;

@@ -27,6 +27,16 @@
 // next writer. Two processes writing the same key never lose each other's values.
 //
 // All operations may run on any thread and in any process at once; none keeps a file open.
+//
+// The Run key (RUNKEYPATH, programs started at log-on) is not kept in the store: it is a view
+// of the desktop's autostart entries, the ".desktop" files of the autostart folder
+// ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart). Each file is one value: its name is
+// the file's name without ".desktop", its data (a text) the entry's Exec line; values are
+// enumerated in the files' name order and an entry with Hidden=true is absent. Setting a
+// value rewrites (or creates) the file whole through a temporary file, keeping its other
+// lines; deleting a value removes the file. Only text values, under plain file names
+// (letters, digits and ' ', '_', '-', '.', '+', '@', not starting with '.'), can be set. The
+// view has no sub-keys; it exists while the autostart folder does (create makes it).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +45,12 @@
 #include <vector>
 
 namespace plat {
+
+// The Run key's path, matched without regard to case.
+inline constexpr const char* RUNKEYPATH = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// The autostart folder the Run key shows. Read from the environment on every call.
+std::string autostartfolder();
 
 // Value kinds, numbered as the system's registry numbers them.
 enum class REGTYPE : uint32_t { NONE = 0, SZ = 1, BINARY = 3, DWORD = 4 };
@@ -93,6 +109,7 @@ class REGKEY {
   std::string keypath;     // as given
   std::string folder;      // relative folder below the root
   bool opened = false;
+  bool runview = false;    // the Run key: the autostart folder
 };
 
 // Deletes the key with all its sub-keys and values. False when it did not exist or the path

@@ -149,7 +149,12 @@ TEST_F(AllButtonMT, WithoutEngineTheSweepStopsAfter48Strips) {
   build(panelconsole(60), true);
   object("MIX/CHAN/INUSE", 3)->storevalue(0);
   startsweep();
-  ASSERT_TRUE(eventually([&] { return core->allbuttoncursor.load() < 0; }));
+  // The sweep is over once its cursor is back at -1 and the key queue is closed behind it.
+  ASSERT_TRUE(eventually([&] {
+    if (core->allbuttoncursor.load() >= 0) return false;
+    SCOPEDLOCK hold(consolestate.queuelock);
+    return consolestate.queueenabled == 0;
+  }));
   const std::vector<std::string> p = pressed();
   ASSERT_EQ(p.size(), 48u);
   for (int i = 0; i < 48; i++) EXPECT_EQ(p[i], "sel" + std::to_string(i));

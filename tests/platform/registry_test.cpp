@@ -340,3 +340,91 @@ TEST_F(Registry, WriterKilledMidLoopLeavesAReadableKey) {
     }
   }
 }
+
+namespace {
+
+// The Run key shows the autostart folder of a configuration folder of the test's own.
+class RunKey : public Registry {
+ protected:
+  void SetUp() override {
+    Registry::SetUp();
+    config = root + "/config";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    autodir = fs::path(config) / "autostart";
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_CONFIG_HOME");
+    Registry::TearDown();
+  }
+  void put(const std::string& file, const std::string& text) {
+    fs::create_directories(autodir);
+    std::ofstream(autodir / file, std::ios::binary) << text;
+  }
+  std::string config;
+  fs::path autodir;
+};
+
+}  // namespace
+
+TEST_F(RunKey, EntriesAreValuesInNameOrderAndHiddenOnesAreAbsent) {
+  REGKEY k;
+  EXPECT_FALSE(k.open(plat::RUNKEYPATH)) << "no autostart folder: no Run key";
+  EXPECT_FALSE(plat::regkeyexists("software\\microsoft\\windows\\currentversion\\run"));
+  put("Tesk.desktop", "[Desktop Entry]\nType=Application\nName=Tesk\nExec=/opt/kvx/tesk_thu -x\n");
+  put("Alpha.desktop", "# comment\n[Desktop Entry]\nName=A\nExec = /usr/bin/a\\sb \\\\x\nHidden=false\n");
+  put("Gone.desktop", "[Desktop Entry]\nExec=/usr/bin/gone\nHidden=true\n");
+  put("Other.desktop", "[Other Group]\nExec=/usr/bin/other\n");
+  put("notes.txt", "Exec=/usr/bin/notes\n");
+  ASSERT_TRUE(k.open("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"));
+  auto vs = k.values();
+  ASSERT_EQ(vs.size(), 2u);
+  EXPECT_EQ(vs[0].name, "Alpha");
+  EXPECT_EQ(std::string(vs[0].data.begin(), vs[0].data.end()), "/usr/bin/a b \\x");
+  EXPECT_EQ(vs[1].name, "Tesk");
+  std::string s;
+  ASSERT_TRUE(k.getstring("tesk", s));
+  EXPECT_EQ(s, "/opt/kvx/tesk_thu -x");
+  EXPECT_FALSE(k.getstring("Gone", s));
+  EXPECT_TRUE(k.subkeys().empty());
+  EXPECT_FALSE(plat::regdeletekey(plat::RUNKEYPATH)) << "the desktop's folder is never removed";
+  EXPECT_FALSE(k.create(std::string(plat::RUNKEYPATH) + "\\Sub"));
+}
+
+TEST_F(RunKey, SettingRewritesTheEntryWholeAndKeepsItsOtherLines) {
+  put("Tesk.desktop", "[Desktop Entry]\nType=Application\nName=Tesk\nExec=/old/tesk_thu\nHidden=true\n"
+                      "X-Custom=1\n[Desktop Action New]\nExec=/other\n");
+  REGKEY k;
+  ASSERT_TRUE(k.open(plat::RUNKEYPATH));
+  ASSERT_TRUE(k.setstring("TESK", "/opt/Korvo Console/tesk_nue \\x"));
+  EXPECT_EQ(readfile(autodir / "Tesk.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Tesk\nExec=/opt/Korvo Console/tesk_nue \\\\x\n"
+            "X-Custom=1\n[Desktop Action New]\nExec=/other\n");
+  std::string s;
+  ASSERT_TRUE(k.getstring("Tesk", s)) << "a set value is present, even one that was hidden";
+  EXPECT_EQ(s, "/opt/Korvo Console/tesk_nue \\x");
+
+  ASSERT_TRUE(k.setstring("Dovra", "/opt/dovra"));
+  EXPECT_EQ(readfile(autodir / "Dovra.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Dovra\nExec=/opt/dovra\n");
+  for (auto& e : fs::directory_iterator(autodir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "no temporary left";
+
+  // only plain names and texts
+  for (const char* bad : {"../evil", "a/b", ".hidden", "", "tab\there"})
+    EXPECT_FALSE(k.setstring(bad, "/bin/true")) << bad;
+  EXPECT_FALSE(k.setdword("Tesk", 1));
+  EXPECT_FALSE(fs::exists(fs::path(config) / "evil.desktop"));
+
+  EXPECT_TRUE(k.deletevalue("dovra"));
+  EXPECT_FALSE(fs::exists(autodir / "Dovra.desktop"));
+  EXPECT_FALSE(k.deletevalue("Dovra"));
+}
+
+TEST_F(RunKey, CreateMakesTheFolder) {
+  REGKEY k;
+  ASSERT_TRUE(k.create(plat::RUNKEYPATH));
+  EXPECT_TRUE(fs::is_directory(autodir));
+  EXPECT_TRUE(k.values().empty());
+  EXPECT_TRUE(k.setstring("Tesk", "/opt/tesk_thu"));
+  EXPECT_FALSE(fs::exists(fs::path(root) / "software")) << "the Run key is not in the store";
+}
