@@ -319,6 +319,16 @@ TEST_F(PageStates, UpAndDownStopAtTheListEnds) {
   EXPECT_EQ(consolestate.addlisttop, 32);
   EXPECT_EQ(pages.take(), CALLS(3, drawn(DRAW_PLUGINLIST)));
 
+  // A plug-in of 40 parameters in the current insert: five pages of 8 (six on a Zembo
+  // console), two shown at a time.
+  {
+    auto* d = new PLUGINDESCR;
+    d->setcount(40);
+    COREHOLD hold;
+    core.plugins[7] = d;
+  }
+  object("SELECT/INSERT/IDENT", 0)->storevalue(7);
+  consolestate.insertsel = 0;
   setpage(42, 42);
   consolestate.parmoffset = 8;
   press("SYSPAGE/DOWN");
