@@ -337,6 +337,7 @@ TEST_F(PageStates, UpAndDownStopAtTheListEnds) {
   consolestate.parmoffset = 16;
   press("SYSPAGE/UP");
   EXPECT_EQ(value("SELECT/INSVIEW/INSPARMOFF"), 0);
+  EXPECT_EQ(pages.take(), CALLS(2, drawn(DRAW_PARAMPAGE))) << "the page follows each scroll";
 
   setpage(33, 33);
   press("SYSPAGE/UP");
