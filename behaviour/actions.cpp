@@ -140,6 +140,7 @@ void PAGEOPS::draw(PAGEDRAW which, int, CHANGE_SOURCE) {
     case DRAW_MIXFORMAT: core->showmixformat(); break;
     case DRAW_AUXFORMAT: core->showauxformat(); break;
     case DRAW_DAWLIST: core->showdawlist(); break;
+    case DRAW_MACHINEPAGE: core->showmachinepage(); break;
     // The scene, set, name and engine pages are drawn by the page layer once it has them;
     // the scene keys draw their own states.
     default: break;
@@ -490,7 +491,7 @@ void dialogconfirm(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
   if (!pressed(v)) return;
   switch (const int page = consolestate.page) {
     case PAGE_SCANOUTPUTS:
-      opendialog(PAGE_RESYNC);
+      actionkeys::resyncstart();
       job(JOB_RESYNCSTART, &key, v, s);
       break;
     case PAGE_RESYNCSTUCK:
@@ -619,9 +620,6 @@ void mixauxrow(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
 void configrow(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
   if (pressed(v) && !pageops().isparmdlgopen()) gotostate(PAGE_CONFIGSELECT);
 }
-void solosaferow(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
-  if (pressed(v)) opendialog(PAGE_SOLOSAFE);
-}
 void enginesrow(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE s) {
   if (pressed(v)) gotostate(PAGE_ENGINES, s);
 }
@@ -661,15 +659,15 @@ constexpr ACTIONROW actionrows[] = {
     {typeofpath("SYSPAGE/PLUGIN"), ACT_PRESS, true, pluginrow},
     {typeofpath("SYSPAGE/EQPAGE"), ACT_PRESS, false, gorow<PAGE_EQCLOSEUP>},
     {typeofpath("SYSPAGE/MICPRE"), ACT_PRESS, true, gorow<PAGE_MICPRE>},
-    {typeofpath("SYSPAGE/PLUGSYNC"), ACT_ANY, false, jobrow<JOB_PLUGSYNC>},
-    {typeofpath("SYSPAGE/TRACKSYNC"), ACT_ANY, false, jobrow<JOB_TRACKSYNC>},
-    {typeofpath("SYSPAGE/PAGESELECT"), ACT_PRESS, false, jobrow<JOB_PAGESELECT>},
-    {typeofpath("PLUMBPAGE/SOLOSAFE"), ACT_PRESS, true, solosaferow},
-    {typeofpath("PLUGPAGE/OPEN"), ACT_ANY, false, jobrow<JOB_PLUGOPEN>},
-    {typeofpath("PLUGPAGE/ADD"), ACT_PRESS, false, jobrow<JOB_PLUGADD>},
-    {typeofpath("PLUGPAGE/DELETE"), ACT_ANY, false, jobrow<JOB_PLUGDELETE>},
-    {typeofpath("PLUGPAGE/ESCAPE"), ACT_PRESS, false, jobrow<JOB_PLUGESCAPE>},
-    {typeofpath("PLUGPAGE/SETCTRL"), ACT_ANY, false, jobrow<JOB_PLUGSETCTRL>},
+    {typeofpath("SYSPAGE/PLUGSYNC"), ACT_ANY, false, actionkeys::plugsync},
+    {typeofpath("SYSPAGE/TRACKSYNC"), ACT_ANY, false, actionkeys::tracksync},
+    {typeofpath("SYSPAGE/PAGESELECT"), ACT_PRESS, false, actionkeys::pageselect},
+    {typeofpath("PLUMBPAGE/SOLOSAFE"), ACT_PRESS, true, actionkeys::solosafe},
+    {typeofpath("PLUGPAGE/OPEN"), ACT_ANY, false, actionkeys::plugopen},
+    {typeofpath("PLUGPAGE/ADD"), ACT_ANY, false, actionkeys::plugadd},
+    {typeofpath("PLUGPAGE/DELETE"), ACT_ANY, false, actionkeys::plugdelete},
+    {typeofpath("PLUGPAGE/ESCAPE"), ACT_PRESS, false, actionkeys::plugescape},
+    {typeofpath("PLUGPAGE/SETCTRL"), ACT_ANY, false, actionkeys::plugsetctrl},
     {typeofpath("FILEPAGE/SLOT"), ACT_PRESS, true, jobrow<JOB_FILESLOT>},
     {typeofpath("FILEPAGE/DELETE"), ACT_PRESS, true, jobrow<JOB_FILEDELETE>},
     {typeofpath("FILEPAGE/CLONE"), ACT_PRESS, true, jobrow<JOB_FILECLONE>},
@@ -688,7 +686,7 @@ constexpr ACTIONROW actionrows[] = {
     {typeofpath("VERSIONPAGE/IMPORT"), ACT_PRESS, false, jobrow<JOB_VERSIONIMPORT>},
     {typeofpath("VERSIONPAGE/EXPORT"), ACT_PRESS, false, jobrow<JOB_VERSIONEXPORT>},
     {typeofpath("VERSIONPAGE/DELETE"), ACT_PRESS, false, jobrow<JOB_VERSIONDELETE>},
-    {typeofpath("MACHINEPAGE/TABKEYS"), ACT_ANY, false, jobrow<JOB_MACHINETAB>},
+    {typeofpath("MACHINEPAGE/TABKEYS"), ACT_ANY, false, actionkeys::machinetab},
 };
 // ANCIL/UPPER/MACRO/KEY and ENGINEPAGE/ASG have no row: their change does nothing.
 

@@ -9,6 +9,7 @@
 #include "config/treeitem.h"
 #include "config/valuetable.h"
 #include "core/bindview.h"
+#include "core/objectlayer.h"
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
@@ -48,6 +49,8 @@ struct SPECIALTYPES {
   int insident = typeofpath("SELECT/INSVIEW/INSPARM/IDENT");
   int insparm = typeofpath("SELECT/INSVIEW/INSPARM/PARM");
   int plugadd = typeofpath("PLUGPAGE/ADD");
+  int insparmident = typeofpath("SELECT/INSVIEW/INSPARM/IDENT");
+  int insparmparm = typeofpath("SELECT/INSVIEW/INSPARM/PARM");
 };
 constexpr SPECIALTYPES specialtypes{};
 
@@ -361,9 +364,11 @@ int32_t AOBJECT::shadingvalue() const {
     if (select != nullptr) shade = select->member(slotof(t.eqshade), parent->index);
   } else if (type == t.dynparm && parent != nullptr) {
     shade = parent->member(slotof(t.dynshade), index);
+  } else if (type == t.insparmident || type == t.insparmparm) {
+    // The parameter page's rows: the shading of the parameter each shows, which the
+    // console state's current insert and offset name.
+    return objectlayer.insertshading != nullptr ? objectlayer.insertshading(this) : 0;
   }
-  // The insert-parameter shading needs the selected insert of the console state, which
-  // this program does not keep yet: those parameters are unshaded.
   return shade != nullptr ? shade->value : 0;
 }
 

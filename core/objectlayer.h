@@ -39,6 +39,11 @@ struct OBJECTLAYER {
                       AOBJECT* valueobject) = nullptr;
   bool (*capturelearn)(AOBJECT* object) = nullptr;
 
+  // The shading of a parameter page row's object (SELECT/INSVIEW/INSPARM/IDENT or PARM
+  // row k): SELECT/INSERT/SHADE of the current insert and parameter offset + k, 0 when it
+  // is missing. Reads the tree and the console state only. Null: 0.
+  int32_t (*insertshading)(const AOBJECT* object) = nullptr;
+
   // ---- The engine host's console-state operations (core/enginehost.h), on the engine's
   // threads; each takes the locks it needs. ----
   // Selects the channel (a channel object the engine named): puts it on the one injected

@@ -98,6 +98,7 @@ enum PAGEDRAW : uint8_t {
   DRAW_PLUGINLIST,    // showpluginlist
   DRAW_CONNECTPAGE,   // showconnectpage
   DRAW_SCENEKEYS,     // drawn by the scene keys that open the state
+  DRAW_MACHINEPAGE,   // showmachinepage
   DRAW_COUNT
 };
 
@@ -164,15 +165,7 @@ enum ACTIONJOB : uint8_t {
   JOB_SETRENAME,        // BACK on the set name page (commit, then state 16)
   JOB_CONFIGLEAVE,      // BACK on the configuration page (keep the edits)
   JOB_NETWORKAPPLY,     // UP on the console network page
-  JOB_PLUGSYNC,         // SYSPAGE/PLUGSYNC
-  JOB_TRACKSYNC,        // SYSPAGE/TRACKSYNC
-  JOB_PAGESELECT,       // SYSPAGE/PAGESELECT
-  JOB_PLUGOPEN,         // PLUGPAGE/OPEN
-  JOB_PLUGADD,          // PLUGPAGE/ADD
-  JOB_PLUGDELETE,       // PLUGPAGE/DELETE
-  JOB_PLUGESCAPE,       // PLUGPAGE/ESCAPE
-  JOB_PLUGSETCTRL,      // PLUGPAGE/SETCTRL
-  JOB_RESYNCSTART,      // DIALOGPAGE/CONFIRM in 44 (after state 45 is shown)
+  JOB_RESYNCSTART,      // DIALOGPAGE/CONFIRM in 44 (after the resync was started)
   JOB_FILESLOT,         // FILEPAGE/SLOT
   JOB_FILEDELETE,       // FILEPAGE/DELETE
   JOB_FILECLONE,        // FILEPAGE/CLONE
@@ -188,7 +181,6 @@ enum ACTIONJOB : uint8_t {
   JOB_VERSIONIMPORT,    // VERSIONPAGE/IMPORT
   JOB_VERSIONEXPORT,    // VERSIONPAGE/EXPORT
   JOB_VERSIONDELETE,    // VERSIONPAGE/DELETE
-  JOB_MACHINETAB,       // MACHINEPAGE/TABKEYS
   JOB_DIALOGCONFIRM,    // DIALOGPAGE/CONFIRM in 55, 57, 59, 64, 65, 66, 69, 70, 73, 74, 77, 78
   JOB_FIRMWAREOVERWRITE,  // DIALOGPAGE/CONFIRMALT element 0 in 69 (check, then dialog 74)
   JOB_FIRMWAREVERIFY,   // DIALOGPAGE/CONFIRMALT element 1 in 69 (never an overwrite)

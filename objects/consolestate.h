@@ -115,6 +115,10 @@ constexpr int RECORDER_SECTIONS = 2;
 constexpr int FIELDLINKS = 5;
 
 // A channel named by (number, channel type); number -1 for none.
+// Entries of CONSOLESTATE::pluginlist.
+constexpr int PLUGINLIST_COUNT = 1;
+constexpr int PLUGINLIST_CLASS = 2;
+
 struct CHANREF {
   int32_t number;
   int32_t type;
@@ -628,6 +632,8 @@ class CONSOLESTATE {
   // The parameter kind the chosen automation mode was last applied to from a work strip:
   // 13 the level, 27 the EQ; 0 none yet.
   int32_t autoparm = 0;
+  // The index of that parameter (the dynamics element for the sub-page selectors 4 and 5).
+  int32_t autoparmindex = 0;
   int32_t automodeaux[2] = {};
   int32_t capturing = 0;
   uint8_t capturekey = 0;
@@ -786,6 +792,9 @@ class CONSOLESTATE {
   int32_t insertsel = -1;
   int32_t parmoffset = 0;
   int32_t addlisttop = 0;  // first row shown in the plug-in add list
+  // The add list: [PLUGINLIST_COUNT] plug-ins listed at its last drawing,
+  // [PLUGINLIST_CLASS] its class mask (a plug-in is listed when its class bits share one
+  // with it; set from the engine when the list is opened to add, and by SELECT/INSVIEW/CLASS).
   int32_t pluginlist[3] = {0, 0, -1};
   int32_t machine[6] = {};
   int32_t configpage[2] = {-1, 1};

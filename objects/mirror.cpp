@@ -178,15 +178,6 @@ void followgroup(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN orig
 }
 
 
-// The name the core's plug-in map gives a plug-in number; empty for 0 or an unknown number.
-ASTRING pluginname(int32_t ident) {
-  if (ident == 0 || thecore == nullptr) return ASTRING();
-  SCOPEDLOCK hold(thecore->consolelock);
-  PLUGINDESCR* descr = nullptr;
-  if (!thecore->plugins.lookup(ident, descr) || descr == nullptr) return ASTRING();
-  return descr->name;
-}
-
 // The plug-in part of the work-strip copy: the plug-in shown and, per plug-in position of
 // the strip, the plug-in's name and the flag of its identity (cleared beyond the channel's
 // plug-ins).
@@ -199,7 +190,7 @@ void copyplugintowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
   for (int i = 0; i < positions; i++) {
     AOBJECT* w = sub(strip, "INSERT", i);
     AOBJECT* ident = i < inserts ? sub(sub(channel, "INSERT", i), "IDENT") : nullptr;
-    puttext(sub(w, "IDENT"), static_cast<const char*>(pluginname(valueof(ident))));
+    puttext(sub(w, "IDENT"), static_cast<const char*>(plugintitle(valueof(ident))));
     putflag(sub(w, "IDENTFOG"), flagof(ident), channel);
   }
 }
@@ -749,16 +740,13 @@ void copytowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
   }
 
 // Specific channel members that no spread row drives yet (the keys, the fader and the
-// indicators of the spread table have their own setters, objects/spread.h).
-KVX_MIRRORED_BODIES(AOBJECT_CHNCURINS)
-KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGID)
-KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGSLOT)
+// indicators of the spread table have their own setters, objects/spread.h; the plug-in
+// members theirs, objects/plugins.h).
 KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGWIN)
 KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEFTIME)
 KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEFADING)
 KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEISO)
 KVX_MIRRORED_BODIES(AOBJECT_CHNSCENEREC)
-KVX_MIRRORED_BODIES(AOBJECT_CHNPLUGPARM)
 
 // SELECT members that no exchange rule of their own drives yet (the scene keys).
 KVX_MIRRORED_BODIES(AOBJECT_SELSCENEFADING)

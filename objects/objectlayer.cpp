@@ -11,6 +11,7 @@
 #include "objects/enginehost.h"
 #include "objects/meterlists.h"
 #include "objects/modememory.h"
+#include "objects/plugins.h"
 
 void installobjectlayer() {
   objectlayer.classrow = &classrow;
@@ -18,6 +19,7 @@ void installobjectlayer() {
   objectlayer.startconsolestate = &startconsolestate;
   objectlayer.capturemode = &capturemodememory;
   objectlayer.capturelearn = &capturelearnmap;
+  objectlayer.insertshading = &insertshading;
   installenginehost(objectlayer);
 }
 

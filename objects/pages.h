@@ -29,9 +29,16 @@ class AOBJECT_ACTSTATE : public AOBJECT {
   void input(int32_t raw, double factor, double offset) override;
 };
 
+// DIALOGPAGE/PROGRESS (the dialog page's progress bars) and DIALOGPAGE/ERRORFLAG (set
+// while the engine reports trouble): the engine's report of a plug-in resync. The base
+// setter under the console lock; then, outside it, on the setter's thread: PROGRESS at its
+// last value (range - 1) in the running resync (state 45) returns to the system page;
+// ERRORFLAG not 0 in 45 shows the trouble dialog (46), back to 0 in 46 the running one.
+// True.
 class AOBJECT_PROGRESS : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_PROGRESS)
+  bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
 class AOBJECT_ACTION : public AOBJECT_SWITCH {

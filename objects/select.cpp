@@ -1,6 +1,7 @@
 // Selecting a channel: the copy of the whole channel into the selected-channel section,
 // its aux-send and sound-field parts, and the selection of a work strip's channel.
 #include "objects/select.h"
+#include "objects/plugins.h"
 
 #include "config/valuetable.h"
 #include "core/objtype.h"
@@ -318,7 +319,7 @@ void copyinserts(AOBJECT_CHAN* c, AOBJECT* s) {
     putflag(sub(si, "IDENTFOG"), flagof(ident), c);
     if (target != nullptr) {
       ASTRING name;
-      if (id != 0 && selecthooks.pluginname != nullptr) name = selecthooks.pluginname(id);
+      if (id != 0) name = plugintitle(id);
       target->changetext(name, SRC_COPY);
     }
     refresh(sub(si, "ON"));

@@ -24,14 +24,11 @@ class ENGINE_IFACE;
 
 // Services of the neighbouring layers that the selection calls. Each is installed by its
 // owner at start-up (or by a test); a null entry does what is noted. They are called
-// without the console lock, except pluginname.
+// without the console lock.
 struct SELECTHOOKS {
   // Tells the engine the selected channel (type, number) and the plug-in slot shown
   // (-1 none). Null: the engine is not told.
   void (*reportinserts)(ENGINE_IFACE* engine, int type, int number, int slot) = nullptr;
-  // The plug-in name of an ident from the core's plug-in name map (called under the
-  // console lock). Null, or an unknown ident: an empty name.
-  ASTRING (*pluginname)(int32_t ident) = nullptr;
   // Redraws the page of a function mode (4 recall isolate, 5 recall enable, 15 mic
   // pre-amp, 38 mix format, 40 plug-in insert, 42 plug-in parameter). Null: nothing.
   void (*drawpage)(int fmode) = nullptr;

@@ -215,8 +215,8 @@ void SYSPAGES::showparampage() {
 bool SYSPAGES::drawpluginlist() {
   CONSOLESTATE& cs = consolestate;
   COREHOLD hold;
-  const int offset = std::max(cs.pluginlist[0], 0);
-  const int32_t filter = cs.pluginlist[2];
+  const int offset = std::max(cs.addlisttop, 0);
+  const int32_t filter = cs.pluginlist[PLUGINLIST_CLASS];
   const int rows = core.countobjects(T_INSNAMES);
   std::vector<LISTED> listed;
   int count = 0;
@@ -233,7 +233,7 @@ bool SYSPAGES::drawpluginlist() {
   for (int row = std::max(count - offset, 0); row < rows; row++) {
     set(core.getobject(T_INSNAMES, row), 0);
   }
-  cs.pluginlist[1] = count;
+  cs.pluginlist[PLUGINLIST_COUNT] = count;
   set(core.getobject(T_ADDCNT), count);
   if (listed.size() > 1 && valueof(core.getobject(T_INSSORT)) != 0) {
     std::stable_sort(listed.begin(), listed.end(), [](const LISTED& a, const LISTED& b) {
@@ -258,7 +258,7 @@ bool SYSPAGES::drawpluginlist() {
   if (pages < 1) pages = 1;
   const int last = PLUGINS_PERPAGE * (pages - 1);
   if (offset > last) {
-    cs.pluginlist[0] = last;
+    cs.addlisttop = last;
     set(core.getobject(T_ADDOFF), last);
     return true;
   }

@@ -44,6 +44,7 @@ inline std::string actiontree(int strips, int channels) {
          "   OBJECT SEL\n   OBJECT OVERLOAD ( range=16 )\n  }\n }\n"
          " SECTION SELECT {\n  SECTION LABELS {\n   OBJECT ACTIVE ( count=3 )\n  }\n"
          "  SECTION FIELD {\n   OBJECT ON\n   OBJECT XPAN ( range=100 )\n  }\n"
+         "  SECTION INSERT ( count=4 ) {\n   OBJECT IDENT ( range=10000 )\n  }\n"
          "  SECTION INSVIEW {\n   OBJECT INSROW ( range=100 )\n   OBJECT INSPARMOFF ( range=1000 )\n"
          "   SECTION INSPARM ( count=4 ) {\n    OBJECT IDENT\n    OBJECT PARM\n   }\n  }\n }\n"
          " SECTION ANCIL {\n  SECTION UPPER {\n   SECTION LIBRARY ( count=16 ) {\n    OBJECT KEY\n"

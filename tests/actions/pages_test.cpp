@@ -319,6 +319,16 @@ TEST_F(PageStates, UpAndDownStopAtTheListEnds) {
   EXPECT_EQ(consolestate.addlisttop, 32);
   EXPECT_EQ(pages.take(), CALLS(3, drawn(DRAW_PLUGINLIST)));
 
+  // A plug-in of 40 parameters in the current insert: five pages of 8 (six on a Zembo
+  // console), two shown at a time.
+  {
+    auto* d = new PLUGINDESCR;
+    d->setcount(40);
+    COREHOLD hold;
+    core.plugins[7] = d;
+  }
+  object("SELECT/INSERT/IDENT", 0)->storevalue(7);
+  consolestate.insertsel = 0;
   setpage(42, 42);
   consolestate.parmoffset = 8;
   press("SYSPAGE/DOWN");
@@ -327,6 +337,7 @@ TEST_F(PageStates, UpAndDownStopAtTheListEnds) {
   consolestate.parmoffset = 16;
   press("SYSPAGE/UP");
   EXPECT_EQ(value("SELECT/INSVIEW/INSPARMOFF"), 0);
+  EXPECT_EQ(pages.take(), CALLS(2, drawn(DRAW_PARAMPAGE))) << "the page follows each scroll";
 
   setpage(33, 33);
   press("SYSPAGE/UP");
@@ -362,7 +373,8 @@ TEST_F(PageStates, DialogKeys) {
   };
   const ROW rows[] = {
       {"DIALOGPAGE/CONFIRM", 0, 46, 45, FMODE_DIALOG, dialog},
-      {"DIALOGPAGE/CONFIRM", 0, 44, 45, FMODE_DIALOG, dialog},
+      {"DIALOGPAGE/CONFIRM", 0, 44, 45, FMODE_DIALOG,
+       {drawn(DRAW_DIALOGPAGE), view(VIEW_DIALOG), "command 2"}},
       {"DIALOGPAGE/ESCAPE", 0, 44, 1, 1, {drawn(DRAW_SYSPAGE), view(2)}},
       {"DIALOGPAGE/ESCAPE", 0, 45, 0, 0, {"command 3", "reset"}},
       {"DIALOGPAGE/ESCAPE", 0, 46, 0, 0, {"command 3", "reset"}},

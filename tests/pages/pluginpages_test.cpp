@@ -135,10 +135,10 @@ TEST_F(PluginPagesTest, AddListPages) {
     for (int i = 1; i <= c.plugins; i++) addplugin(i, ("plug" + std::to_string(i)).c_str(), 1);
     addplugin(0, "never listed", 1);
     addplugin(500, "other class", 1, 4);
-    consolestate.pluginlist[0] = c.offset;
+    consolestate.addlisttop = c.offset;
     consolestate.pluginlist[2] = 3;
     core.showpluginlist();
-    EXPECT_EQ(consolestate.pluginlist[0], c.expectedoffset) << c.plugins << " " << c.offset;
+    EXPECT_EQ(consolestate.addlisttop, c.expectedoffset) << c.plugins << " " << c.offset;
     EXPECT_EQ(value("SELECT/INSVIEW/INSADDCNT"), c.plugins);
     EXPECT_EQ(label("PLUGPAGE/PAGENO", 0, 'B'), c.of);
     EXPECT_EQ(viewstate("SYSPAGE/DOWN"), c.down);
