@@ -11,6 +11,7 @@
 #include "objects/enginehost.h"
 #include "objects/meterlists.h"
 #include "objects/modememory.h"
+#include "objects/outside.h"
 
 void installobjectlayer() {
   objectlayer.classrow = &classrow;
@@ -19,6 +20,7 @@ void installobjectlayer() {
   objectlayer.capturemode = &capturemodememory;
   objectlayer.capturelearn = &capturelearnmap;
   installenginehost(objectlayer);
+  installoutsideactions();
 }
 
 void startconsolestate(VORTHANE& core) {
