@@ -452,8 +452,9 @@ TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
   // nothing.
   // The action keys act by their dictionary type, the transport keys only as XPORT/CTRL/KEY:
   // a probe of neither stores nothing either.
+  // (A DAW list entry acts on its press and stores no value.)
   const std::set<std::string> engineonly = {"AOBJECT_VOLSUM", "AOBJECT_ACTION",
-                                            "AOBJECT_MULTIACTION"};
+                                            "AOBJECT_MULTIACTION", "AOBJECT_DAW"};
   // The fader-touch and inject keys store their value as the console's own (source UI).
   const std::set<std::string> stored = {"AOBJECT_PUSHBTN_FTOUCH", "AOBJECT_PUSHBTN_INJECT"};
 #define HOP_ROW(CLASS)                                                          \
@@ -525,7 +526,7 @@ TEST(ClassKeys, PressAndReleaseBodies) {
   PROBE<AOBJECT_DAW> daw;
   daw.passkeys = true;
   daw.press(SRC_UI);
-  EXPECT_EQ(daw.log, (LOG{"press UI", "set 1 hop1 UI"}));
+  EXPECT_EQ(daw.log, (LOG{"press UI"})) << "an entry stores no value";
 
   PROBE<AOBJECT_ORVTYPE> orvtype;
   orvtype.passkeys = true;
