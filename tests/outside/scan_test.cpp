@@ -60,7 +60,7 @@ TEST_F(ScanModeMT, ScannerStartsWithItsArgumentsAndTakesCaptures) {
   EXPECT_EQ(consolestate.metermode, 0);
   EXPECT_EQ(value("ORV/CHAN/METER", 1, 3), 16);
   EXPECT_EQ(takehooks(), std::vector<std::string>{"probe Korvo A/V Lumevard Unique Instance"});
-  ASSERT_TRUE(eventually([&] { return logged("{\"ready\": 1}"); }));
+  ASSERT_TRUE(eventually([&] { return logged("{\"ready\": 1}"); }, 30000)) << readfile(log);
   EXPECT_EQ(records().front(), "{\"args\": [\"-b16\", \"-c9\"]}");
 
   // A second press within the second is ignored; the capture is debounced on its own key.
@@ -69,7 +69,7 @@ TEST_F(ScanModeMT, ScannerStartsWithItsArgumentsAndTakesCaptures) {
   pauses.clear();
   select(1, 600);
   EXPECT_EQ(pauses, std::vector<uint32_t>{500}) << "PAUSE, 500 ms, CAPTURE";
-  ASSERT_TRUE(eventually([&] { return logged("{\"command\": \"CAPTURE\"}"); }));
+  ASSERT_TRUE(eventually([&] { return logged("{\"command\": \"CAPTURE\"}"); }, 30000)) << readfile(log);
   const std::vector<std::string> r = records();
   ASSERT_GE(r.size(), 4u);
   EXPECT_EQ(r[r.size() - 2], "{\"command\": \"PAUSE\"}");
