@@ -18,6 +18,7 @@
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
+#include "objects/outside.h"
 #include "objects/channel.h"
 #include "objects/casts.h"
 #include "objects/channels.h"
@@ -174,11 +175,14 @@ void KVXCONNECT_IMPL::periodic() {
   diskspace();
 
   // The network page's applied settings time out.
-  if (cs.fmode == FMODE_NETWORK && c.netpage.applied != 0) {
-    if (t - c.netpage.applytime > NETAPPLY_SECONDS * ticks()) {
-      c.netpage.applied = 0;
-      c.netpage.edited = 0;
-    }
+  if (cs.fmode == FMODE_NETWORK && netrecord().applied != 0) {
+    const int64_t span = NETAPPLY_SECONDS * ticks();
+    withnetrecord([t, span](NETPAGE& page) {
+      if (page.applied != 0 && t - page.applytime > span) {
+        page.applied = 0;
+        page.edited = 0;
+      }
+    });
     c.showippage();
   }
 

@@ -28,6 +28,7 @@
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "objects/consolestate.h"
+#include "objects/outside.h"
 #include "platform/msgbox.h"
 #include "platform/power.h"
 
@@ -38,17 +39,6 @@ constexpr uint32_t STILLACTIVE = 259;
 
 AOBJECT* object(int type, int i1 = 0) {
   return thecore != nullptr ? thecore->getobject(type, i1) : nullptr;
-}
-
-// A watched tool's process has ended (reaped here); false while it runs or when its state
-// cannot be read (it is then tested again next time).
-bool toolended(int32_t pid) {
-  int status = 0;
-  const pid_t r = ::waitpid(pid, &status, WNOHANG);
-  if (r == pid) return true;
-  if (r == 0) return false;
-  // Not our child (or gone already): it has ended when no process has that id.
-  return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // The wake key: the configured command (profile SETUP/WAKECOMMAND, default "xset s reset"),
@@ -108,20 +98,18 @@ void VORDLG_IMPL::timer0(int64_t) {
   if (consolestate.loadingimages) consolestate.refreshworkstrips();
   // The two desktop tools the system pages started.
   struct TOOL {
-    std::atomic<int32_t>* pid;
+    TOOLPROCESS* process;
     int page;
   };
-  TOOL tools[] = {{&core->touchpanelprocess, 37}, {&core->displaytoolprocess, 36}};
+  TOOL tools[] = {{&touchtool(), 37}, {&displaytool(), 36}};
   for (TOOL& tool : tools) {
-    const int32_t pid = tool.pid->load();
-    if (pid <= 0 || !toolended(pid)) continue;
+    if (tool.process->pid() <= 0 || !tool.process->ended()) continue;
     if (consolestate.page == tool.page) {
       consolestate.page = 1;
       consolestate.fmode = 1;
       core->resetsyspage();
       core->showpage(2);
     }
-    tool.pid->store(0);
   }
   if (lockfault.load()) {
     core->reporterror(23, "Internal error -- please report.", 0);

@@ -47,9 +47,11 @@
 #include "objects/workeq.h"
 #include "objects/consolestate.h"
 #include "objects/optionshow.h"
+#include "objects/outside.h"
 #include "scenes/syspages.h"
 #include "platform/mailslot.h"
 #include "platform/msgbox.h"
+#include "platform/namedmutex.h"
 #include "platform/registry.h"
 #include "platform/ticks.h"
 #include "views/views.h"
@@ -180,6 +182,38 @@ VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(g
   windowhooks.debugaddline = debughookaddline;
   windowhooks.raisedebugwindow = debughookraise;
   setshellhooks(&windowhooks);
+  // The page actions that reach outside the program: the instance, the close and power-off.
+  static const OUTSIDEHOOKS outside = [] {
+    OUTSIDEHOOKS h;
+    h.isactive = [] { return uniquemutex != nullptr; };
+    h.giveaway = [] {
+      if (mainwindow == nullptr) return;
+      mainwindow->setactive(false, false);
+      if (uniquemutex == &mainwindow->uniqueholder) {
+        setinstancemutex(nullptr);
+        uniquemutex = nullptr;
+        mainwindow->uniqueholder.release();
+      }
+    };
+    h.mutexheld = [](const char* name) { return plat::namedmutexheld(mutexfilename(name).c_str()); };
+    h.showcoexkeys = [] {
+      if (thecore != nullptr) showcoexkeys(*thecore, buildname);
+    };
+    h.saveparms = [] {
+      if (mainwindow != nullptr) mainwindow->saveparms();
+    };
+    h.closeunasked = [] {
+      if (mainwindow == nullptr) return;
+      mainwindow->confirmclose = false;
+      mainwindow->postclose();
+    };
+    h.poweroffafterclose = [] {
+      if (mainwindow != nullptr) mainwindow->poweroff = true;
+    };
+    h.messagebox = [](const char* text) { errorbox("%s", text); };
+    return h;
+  }();
+  setoutsidehooks(&outside);
   // The Qt view windows and controls; the shell's plain windows stay only as the fallback
   // when no window maker is installed.
   static const VIEWHOST viewhost{[]() -> QWidget* { return mainwindow; },
@@ -245,6 +279,7 @@ VORDLG_IMPL::~VORDLG_IMPL() {
     pagehooks.saveparms = nullptr;
   }
   if (shellhooks() == &windowhooks) setshellhooks(nullptr);
+  setoutsidehooks(nullptr);
 }
 
 int64_t VORDLG_IMPL::now() const { return setup.clock != nullptr ? setup.clock() : perfcounter(); }

@@ -15,11 +15,13 @@
 #include "core/engineiface.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
+#include "foundation/enginekinds.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "objects/consolestate.h"
 #include "objects/mirror.h"
+#include "objects/outside.h"
 #include "objects/panelversions.h"
 #include "objects/pages.h"
 
@@ -524,22 +526,16 @@ void dialogconfirmalt(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
   job(element == 0 ? JOB_FIRMWAREOVERWRITE : JOB_FIRMWAREVERIFY, &key, v, s);
 }
 
-// Ends the outside tool whose process id the field holds, and clears it.
-void endtool(std::atomic<int32_t>& process) {
-  const int32_t pid = process.exchange(0);
-  if (pid > 0) ::kill(pid, SIGTERM);
-}
-
 void dialogescape(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
   if (!pressed(v)) return;
   CONSOLESTATE& cs = consolestate;
   switch (cs.page) {
     case PAGE_MONITORSETUP:
-      if (thecore != nullptr) endtool(thecore->displaytoolprocess);
+      displaytool().end();
       gotostate(PAGE_SYSTEM);
       break;
     case PAGE_TOUCHCALIBRATE:
-      if (thecore != nullptr) endtool(thecore->touchpanelprocess);
+      touchtool().end();
       gotostate(PAGE_SYSTEM);
       break;
     case PAGE_SCANOUTPUTS:
@@ -561,8 +557,12 @@ void dialogescape(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
       gotostate(PAGE_PLUMBING);
       cs.refreshleds();
       break;
-    case 55:
     case 57:
+      // The installed versions are read again when the list is drawn next.
+      if (thecore != nullptr) thecore->archives.versionsread = false;
+      backtoversions(PAGE_SOFTWARE);
+      break;
+    case 55:
     case 59:
       backtoversions(PAGE_SOFTWARE);
       break;
@@ -621,7 +621,15 @@ void configrow(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
   if (pressed(v) && !pageops().isparmdlgopen()) gotostate(PAGE_CONFIGSELECT);
 }
 void enginesrow(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE s) {
-  if (pressed(v)) gotostate(PAGE_ENGINES, s);
+  if (!pressed(v)) return;
+  consolestate.enginebuild = buildname != nullptr ? buildname : "";
+  consolestate.engineslot = -1;
+  gotostate(PAGE_ENGINES, s);
+}
+void ipconfigrow(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
+  if (!pressed(v)) return;
+  withnetrecord([](NETPAGE& r) { r.loaded = 0; });  // the page reads the adapter again
+  gotostate(PAGE_NETWORK);
 }
 
 constexpr ACTIONROW actionrows[] = {
@@ -644,7 +652,7 @@ constexpr ACTIONROW actionrows[] = {
     {typeofpath("SYSPAGE/EDITPANEL"), ACT_PRESS, true, gorow<PAGE_EDITPANEL>},
     {typeofpath("SYSPAGE/OPSYS"), ACT_PRESS, true, gorow<PAGE_OPSYS>},
     {typeofpath("SYSPAGE/TOUCHSCREEN"), ACT_PRESS, true, jobrow<JOB_TOUCHTOOL>},
-    {typeofpath("SYSPAGE/IPCONFIG"), ACT_PRESS, true, gorow<PAGE_NETWORK>},
+    {typeofpath("SYSPAGE/IPCONFIG"), ACT_PRESS, true, ipconfigrow},
     {typeofpath("SYSPAGE/MONITORS"), ACT_PRESS, true, jobrow<JOB_MONITORTOOL>},
     {typeofpath("SYSPAGE/FILEPAGE"), ACT_PRESS, true, gorow<PAGE_SETS>},
     {typeofpath("SYSPAGE/INFOS"), ACT_PRESS, true, gorow<PAGE_INFO>},
@@ -720,4 +728,8 @@ void resetactions() {
   actionsettings.clock = nullptr;
   setpageops(nullptr);
   panelversions.clear();
+  setoutsidehooks(nullptr);
+  outsideclock() = OUTSIDECLOCK{};
+  touchtool().end();
+  displaytool().end();
 }

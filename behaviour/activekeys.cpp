@@ -13,6 +13,7 @@
 #include "foundation/shellhooks.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
+#include "objects/outside.h"
 #include "objects/channel.h"
 #include "objects/channels.h"
 #include "objects/consolestate.h"
@@ -347,8 +348,10 @@ bool AOBJECT_ACTBUTN::change(int32_t value, CHANGE_SOURCE source) {
     configbutton();
   } else if (cs.page == PAGE_NETWORK) {
     if (thecore != nullptr) {
-      thecore->netpage.dhcp = thecore->netpage.dhcp == 0 ? 1 : 0;
-      thecore->netpage.edited = 1;
+      editnetrecord([](NETPAGE& page) {
+        page.dhcp = page.dhcp == 0 ? 1 : 0;
+        return true;
+      });
       thecore->showippage();
     }
   } else {

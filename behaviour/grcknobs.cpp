@@ -10,6 +10,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/shellhooks.h"
+#include "objects/outside.h"
 #include "objects/encoder.h"
 #include "objects/consolestate.h"
 #include "objects/keys.h"
@@ -101,16 +102,17 @@ void configoctet(int f, int32_t d) {
 
 // The same on the console network page: knobs 0..7 the address, 8..15 the gateway.
 void networkoctet(int f, int32_t d) {
-  if (thecore == nullptr) return;
-  NETPAGE& page = thecore->netpage;
-  if (page.dhcp != 0 || f < 0) return;
-  uint8_t* octets = f < 8 ? page.address : page.gateway;
-  const int o = (f % 8) / 2;
-  const int32_t octet = clampint(static_cast<int64_t>(octets[o]) + d, 0, 255);
-  if (octet == octets[o]) return;
-  octets[o] = static_cast<uint8_t>(octet);
-  page.edited = 1;
-  thecore->showippage();
+  if (thecore == nullptr || f < 0) return;
+  const bool changed = editnetrecord([&](NETPAGE& page) {
+    if (page.dhcp != 0) return false;
+    uint8_t* octets = f < 8 ? page.address : page.gateway;
+    const int o = (f % 8) / 2;
+    const int32_t octet = clampint(static_cast<int64_t>(octets[o]) + d, 0, 255);
+    if (octet == octets[o]) return false;
+    octets[o] = static_cast<uint8_t>(octet);
+    return true;
+  });
+  if (changed) thecore->showippage();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "foundation/shellhooks.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
+#include "objects/outside.h"
 #include "objects/channel.h"
 #include "objects/channels.h"
 #include "objects/consolestate.h"
@@ -184,19 +185,21 @@ void configoctet(AOBJECT_SELKNOB* knob, int32_t d) {
 // Console network page: knobs 0..7 edit the octets of the address.
 void networkoctet(AOBJECT_SELKNOB* knob, int32_t d) {
   if (thecore == nullptr) return;
-  NETPAGE& page = thecore->netpage;
   const int k = knob->index;
-  if (page.dhcp != 0 || k < 0 || k > 7) return;
-  const int o = (k % 8) / 2;
-  double s = std::min(256.0 / knob->range, 1.0);
-  if (k % 2 == 0) s /= 5;
-  const int32_t n = takefraction(knob->accumulator, d * s);
-  if (n == 0) return;
-  const int32_t octet = clampint(static_cast<int64_t>(page.address[o]) + n, 0, 255);
-  if (octet == page.address[o]) return;
-  page.address[o] = static_cast<uint8_t>(octet);
-  page.edited = 1;
-  thecore->showippage();
+  if (k < 0 || k > 7) return;
+  const bool changed = editnetrecord([&](NETPAGE& page) {
+    if (page.dhcp != 0) return false;
+    const int o = (k % 8) / 2;
+    double s = std::min(256.0 / knob->range, 1.0);
+    if (k % 2 == 0) s /= 5;
+    const int32_t n = takefraction(knob->accumulator, d * s);
+    if (n == 0) return false;
+    const int32_t octet = clampint(static_cast<int64_t>(page.address[o]) + n, 0, 255);
+    if (octet == page.address[o]) return false;
+    page.address[o] = static_cast<uint8_t>(octet);
+    return true;
+  });
+  if (changed) thecore->showippage();
 }
 
 // A digit (byte) of a time code element: 3 hours, 2 minutes, 1 seconds, 0 frames.
@@ -458,19 +461,20 @@ void configrow(AOBJECT_ACTKNOB* knob, int32_t d) {
 // Console network page: the subnet mask steps between /8, /16 and /24.
 void networkmask(AOBJECT_ACTKNOB* knob, int32_t d, bool zembo) {
   if (thecore == nullptr) return;
-  NETPAGE& page = thecore->netpage;
-  if (page.dhcp != 0) return;
-  static constexpr uint8_t masks[3][4] = {{255, 0, 0, 0}, {255, 255, 0, 0}, {255, 255, 255, 0}};
-  int k = 1;
-  for (int i = 0; i < 3; i++) {
-    if (std::memcmp(page.mask, masks[i], 4) == 0) k = i + 1;
-  }
-  const int32_t n = zembo ? d : knob->takefraction(d * 2.0 / knob->range);
-  if (n == 0) return;
-  k = clampint(static_cast<int64_t>(k) + n, 1, 3);
-  std::memcpy(page.mask, masks[k - 1], 4);
-  page.edited = 1;
-  thecore->showippage();
+  const bool changed = editnetrecord([&](NETPAGE& page) {
+    if (page.dhcp != 0) return false;
+    static constexpr uint8_t masks[3][4] = {{255, 0, 0, 0}, {255, 255, 0, 0}, {255, 255, 255, 0}};
+    int k = 1;
+    for (int i = 0; i < 3; i++) {
+      if (std::memcmp(page.mask, masks[i], 4) == 0) k = i + 1;
+    }
+    const int32_t n = zembo ? d : knob->takefraction(d * 2.0 / knob->range);
+    if (n == 0) return false;
+    k = clampint(static_cast<int64_t>(k) + n, 1, 3);
+    std::memcpy(page.mask, masks[k - 1], 4);
+    return true;
+  });
+  if (changed) thecore->showippage();
 }
 
 // Bus format pages: the format moves one table entry per turn.

@@ -206,6 +206,7 @@ int64_t actionclock();
 // The developer test number at which the ALL key clears the recorder drag.
 constexpr int DEVTEST_ALLDRAG = 59;
 
-// Every job null, the settings, the page operations, the error and status lists' view and
-// the panel version table back to their start values. While no key can arrive (tests).
+// Every job null, the settings, the page operations, the error and status lists' view,
+// the panel version table, the outside actions' hooks and clock back to their start
+// values, and the desktop tools ended. While no key can arrive (tests).
 void resetactions();

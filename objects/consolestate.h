@@ -678,6 +678,9 @@ class CONSOLESTATE {
   std::atomic<int32_t> fmode{0};
   int32_t pageaux = 3;
   int32_t engineslot = -1;
+  // The build chosen on the engine select page (this program's build when it opens); the
+  // DAW choice and the chosen DAW are written to its profile.
+  ASTRING enginebuild;
   int32_t dawmask = 0;
   ASTRING dawchoice[2];
   int32_t stemset = -1;

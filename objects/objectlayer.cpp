@@ -11,6 +11,7 @@
 #include "objects/enginehost.h"
 #include "objects/meterlists.h"
 #include "objects/modememory.h"
+#include "objects/outside.h"
 #include "objects/plugins.h"
 
 void installobjectlayer() {
@@ -21,6 +22,7 @@ void installobjectlayer() {
   objectlayer.capturelearn = &capturelearnmap;
   objectlayer.insertshading = &insertshading;
   installenginehost(objectlayer);
+  installoutsideactions();
 }
 
 void startconsolestate(VORTHANE& core) {

@@ -56,7 +56,16 @@ class AOBJECT_ACTION : public AOBJECT_SWITCH {
 class AOBJECT_DAW : public AOBJECT_TEXT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_DAW)
+  // An entry of ENGINEPAGE/DAWS (behaviour/enginekeys.cpp): with the manual DAW choice of
+  // the build chosen on the engine page, the entry's DAW becomes that build's DAW (and, for
+  // this build, the core's DAW address at once). A value of 0, ENGINEPAGE/DAWS2 and an entry
+  // without text do nothing; no value is stored. Caller's thread.
+  bool change(int32_t value, CHANGE_SOURCE source) override;
   // change(1, source) / change(0, source).
   void press(CHANGE_SOURCE source) override { change(1, source); }
   void release(CHANGE_SOURCE source) override { change(0, source); }
+  // The discovered DAW the row shows, filled by the DAW list's drawing: its IPv4 address
+  // (network byte order) and its physical address.
+  ATOMICFIELD<uint32_t> address = 0;
+  uint8_t mac[6] = {};
 };

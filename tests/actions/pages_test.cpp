@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "objects/outside.h"
 #include "tests/actions/actionsfixture.h"
 
 namespace {
@@ -433,17 +434,15 @@ pid_t spawnsleeper() {
 TEST_F(PageStates, EscapeEndsTheToolOfItsDialogAndNothingElse) {
   const pid_t tool = spawnsleeper();
   ASSERT_GT(tool, 0);
-  core.displaytoolprocess = tool;
+  displaytool().adopt(tool);
   setpage(36, FMODE_DIALOG);
   press("DIALOGPAGE/ESCAPE");
-  int status = 0;
-  ASSERT_EQ(waitpid(tool, &status, 0), tool);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(core.displaytoolprocess.load(), 0);
+  // Ended and reaped by the escape: the id is no process any more.
+  EXPECT_EQ(displaytool().pid(), 0);
+  EXPECT_NE(::kill(tool, 0), 0);
   EXPECT_EQ(consolestate.page.load(), 1);
 
   // No tool recorded: nothing is signalled (a process id 0 would reach the whole group).
-  core.touchpanelprocess = 0;
   setpage(37, FMODE_DIALOG);
   press("DIALOGPAGE/ESCAPE");
   EXPECT_EQ(consolestate.page.load(), 1);

@@ -453,9 +453,10 @@ TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
   // The action keys act by their dictionary type, the transport keys only as XPORT/CTRL/KEY:
   // a probe of neither stores nothing either.
   // The recorder-monitor display's keys act only while 240 recorder channels share one
-  // layer (off here).
+  // layer (off here). A DAW list entry acts on its press and stores no value.
   const std::set<std::string> engineonly = {"AOBJECT_VOLSUM", "AOBJECT_ACTION",
-                                            "AOBJECT_MULTIACTION", "AOBJECT_MONORVSEL"};
+                                            "AOBJECT_MULTIACTION", "AOBJECT_MONORVSEL",
+                                            "AOBJECT_DAW"};
   // The fader-touch and inject keys and the aux fader's touch sensor store their value as
   // the console's own (source UI).
   const std::set<std::string> stored = {"AOBJECT_PUSHBTN_FTOUCH", "AOBJECT_PUSHBTN_INJECT",
@@ -537,7 +538,7 @@ TEST(ClassKeys, PressAndReleaseBodies) {
   PROBE<AOBJECT_DAW> daw;
   daw.passkeys = true;
   daw.press(SRC_UI);
-  EXPECT_EQ(daw.log, (LOG{"press UI", "set 1 hop1 UI"}));
+  EXPECT_EQ(daw.log, (LOG{"press UI"})) << "an entry stores no value";
 
   PROBE<AOBJECT_ORVTYPE> orvtype;
   orvtype.passkeys = true;

@@ -51,6 +51,7 @@
 #include "foundation/records.h"
 #include "views/views.h"
 #include "foundation/sysutil.h"
+#include "objects/outside.h"
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
 #include "platform/mailslot.h"
@@ -586,12 +587,12 @@ TEST_F(STARTED, PopUpsMeterHoldAndTheKnobLockExpire) {
 TEST_F(STARTED, AnEndedToolBringsBackTheSystemPage) {
   const pid_t child = ::fork();
   if (child == 0) ::_exit(0);
-  thecore->touchpanelprocess = child;
+  touchtool().adopt(child);
   consolestate.page = 37;
   siginfo_t info{};
   ASSERT_EQ(::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);  // ended, not reaped
   window->ontimer(0);
-  EXPECT_EQ(thecore->touchpanelprocess.load(), 0);
+  EXPECT_EQ(touchtool().pid(), 0);
   EXPECT_EQ(consolestate.page, 1);
   EXPECT_EQ(consolestate.fmode, 1);
 }
