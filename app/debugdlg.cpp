@@ -42,7 +42,7 @@ namespace {
 
 // A drain takes batches of lines for at most this long (the last batch and the list's trim
 // come on top), then posts itself again: the GUI thread is never busy 20 ms at once.
-constexpr int DRAINSLICE_MS = 12;
+constexpr int DRAINSLICE_MS = 8;
 
 std::string viewsfile() { return static_cast<const char*>(viewsinifile); }
 

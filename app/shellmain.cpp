@@ -10,6 +10,7 @@
 #include "app/shellbox.h"
 #include "app/stopsignals.h"
 #include "app/vordlg.h"
+#include "platform/heap.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,7 @@ bool hasdisplay() {
 int teskshell(int argc, char** argv) {
   // Before anything else, so that a stop signal is never lost nor kills the start.
   installstopsignals();
+  plat::keepfreedheap();
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if ((platform == nullptr || *platform == 0) && !hasdisplay()) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -20,6 +20,7 @@
 #include "app/debuglines.h"
 #include "foundation/shellhooks.h"
 #include "foundation/trace.h"
+#include "platform/heap.h"
 
 namespace {
 
@@ -107,4 +108,12 @@ BENCHMARK(BM_FourThreadFlood)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The console program's start: the heap keeps what it frees (see platform/heap.h).
+int main(int argc, char** argv) {
+  plat::keepfreedheap();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

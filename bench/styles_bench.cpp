@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/heap.h"
 #include "views/textcontrols.h"
 #include "views/textstyle.h"
 #include "views/viewwindow.h"
@@ -47,6 +48,7 @@ const KIND kinds[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::keepfreedheap();  // as the console program does at its start
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
 
@@ -125,6 +127,5 @@ int main(int argc, char** argv) {
   std::sort(times.begin(), times.end());
   std::printf("500 text and film-strip buttons changed and drawn: median %.2f ms, worst %.2f ms\n",
               times[times.size() / 2] / 1000.0, times.back() / 1000.0);
-  return 0;
   return 0;
 }

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/aobject.h"
@@ -34,7 +36,6 @@ constexpr int ERROR_DAMAGED = 28;
 constexpr int ERGO_LEDS = 10;
 constexpr int ERGO_RECORDS = ERGORECORD_STRIPS + 10;
 constexpr int MEMORIES = 4;
-constexpr int STORED_TIMECODES = 15;
 
 // Writes a file whole through SAVEFILE: write(FILE*) gives false on a failed write. A file
 // that cannot be created, written or put in place is reported; the old one stays.
@@ -175,12 +176,8 @@ void loadset(CONSOLESTATE& cs, VORTHANE& core, int set) {
   // Stored time codes.
   {
     SCOPEDLOCK lock(core.consolelock);
-    for (int i = 0; i < STORED_TIMECODES; i++) {
-      if (i < 10)
-        cs.tcmemories[i] = -1;
-      else
-        cs.locatememories[i - 10] = -1;
-    }
+    std::fill(std::begin(cs.tcmemories), std::end(cs.tcmemories), -1);
+    std::fill(std::begin(cs.locatememories), std::end(cs.locatememories), -1);
   }
   readsetfile(setfilename(set, ".tcf"), [&](FILE* f, READDAMAGE* d) { core.readtimecodes(f, d); });
   if (cs.scenemode != 0) {

@@ -50,6 +50,10 @@ struct CODETYPES {
   int ftimesel = typeofpath("SELECT/SCENE/FTIMESEL");
   int pantime = typeofpath("SELECT/SCENE/PANTIME");
   int fadetime = typeofpath("SELECT/SCENE/FADETIME");
+  int insident = typeofpath("SELECT/INSERT/IDENT");
+  int insparm = typeofpath("SELECT/INSERT/PARM");
+  int insnames = typeofpath("SELECT/INSVIEW/INSNAMES");
+  int insclass = typeofpath("SELECT/INSVIEW/CLASS");
 };
 const CODETYPES& types() {
   static const CODETYPES t;
@@ -604,6 +608,53 @@ bool tprelude(ROWCALL& r) {
   return false;
 }
 
+// ---- Family I ----
+// k is the selected insert row, q = p + the plug-in parameter offset. The descriptors are
+// read under the console lock, which the engine host holds while it writes them.
+enum PLUGINPART { PLUGIN_NAME, PLUGIN_PARMNAME };
+// Copies the plug-in's name (or parameter q's name) into out; false when the table does not
+// hold the plug-in (or it has no such parameter).
+bool pluginpart(int32_t ident, PLUGINPART part, int q, std::string& out) {
+  if (thecore == nullptr) return false;
+  COREHOLD hold;
+  PLUGINDESCR* d = nullptr;
+  if (!thecore->plugins.lookup(ident, d) || d == nullptr) return false;
+  if (part == PLUGIN_NAME) {
+    out = d->name != nullptr ? d->name : "";
+    return true;
+  }
+  if (q < 0 || q >= d->count || d->params == nullptr || d->params[q] == nullptr) return false;
+  out = d->params[q]->name != nullptr ? d->params[q]->name : "";
+  return true;
+}
+void iname(ROWCALL& r) {
+  const AOBJECT* o = r.c.object;
+  if (o != nullptr && o->type == types().insnames && valueat(types().insclass, 0, 1) == 0)
+    return put(r, r.i % 8 == 0 ? "Loading..." : "");
+  std::string name;
+  if (r.n == 0 || !pluginpart(r.n, PLUGIN_NAME, 0, name)) return put(r, " ");
+  std::snprintf(r.c.out, r.c.size, "%.256s", name.c_str());
+}
+void iinsert(ROWCALL& r) {
+  const int32_t ident = valueat(types().insident, consolestate.insertsel, 0);
+  std::string name;
+  if (ident == 0) return put(r, "?");
+  if (!pluginpart(ident, PLUGIN_NAME, 0, name)) return put(r, " ");
+  put(r, name.c_str());
+}
+void iparmname(ROWCALL& r) {
+  const int32_t ident = valueat(types().insident, consolestate.insertsel, 0);
+  std::string name;
+  if (!pluginpart(ident, PLUGIN_PARMNAME, r.p + consolestate.parmoffset, name)) return put(r, " ");
+  put(r, name.c_str());
+}
+void iparmtext(ROWCALL& r) {
+  AOBJECT* parm = objectat(types().insparm, consolestate.insertsel, r.p + consolestate.parmoffset);
+  if (parm == nullptr) return put(r, " ");
+  put(r, textof(parm).c_str());
+}
+const ROW caprows[] = {{"i", iname}, {"t", iinsert}, {"p", iparmname}, {"v", iparmtext}};
+
 // ---- Family i ----
 void iclip(ROWCALL& r) { put(r, r.c.r != 0 ? "Clip !" : " "); }
 const ROW irows[] = {{"c", iclip}};
@@ -656,6 +707,7 @@ const FAMILY families[] = {
     {'D', dprelude, drows, std::size(drows)},
     {'E', eprelude, erows, std::size(erows)},
     {'G', nullptr, grows, std::size(grows)},
+    {'I', nullptr, caprows, std::size(caprows)},
     {'L', nullptr, lrows, std::size(lrows)},
     {'M', nullptr, mrows, std::size(mrows)},
     {'P', nullptr, prows, std::size(prows)},

@@ -18,6 +18,7 @@
 
 #include "config/treeitem.h"
 #include "core/aobject.h"
+#include "core/engineiface.h"
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
@@ -193,6 +194,24 @@ BMPBUTN::CHOICE BMPBUTN::choose() const {
       }
       break;
     }
+    case 'I': {
+      // IO: an insert's ON shows 1 while it holds a known plug-in whose first parameter (the
+      // bypass) is 0.
+      constexpr int inson = typeofpath("SELECT/INSERT/ON");
+      constexpr int insident = typeofpath("SELECT/INSERT/IDENT");
+      constexpr int insparm = typeofpath("SELECT/INSERT/PARM");
+      if (code[1] != 'O' || o == nullptr || o->type != inson || thecore == nullptr) break;
+      const int insert = parent ? parent->index : 0;
+      COREHOLD hold;
+      AOBJECT* ident = thecore->getobject(insident, insert);
+      AOBJECT* bypass = thecore->getobject(insparm, insert, 0);
+      PLUGINDESCR* d = nullptr;
+      v = ident != nullptr && ident->value != 0 && thecore->plugins.lookup(ident->value, d) &&
+                  d != nullptr && bypass != nullptr && bypass->value == 0
+              ? 1
+              : 0;
+      break;
+    }
     default:
       break;
   }
@@ -287,7 +306,25 @@ void TEXTBUTN::format() {
 }
 
 int TEXTBUTN::striprow() const {
-  return std::clamp(style.value, 0, std::max(0, style.rows - 1));
+  int row = style.value;
+  // An insert's plug-in button shows its bypass: the row is the insert's parameter 0 for a
+  // plug-in whose description has flag 2, else 1 while that parameter is 0; 0 for no plug-in.
+  constexpr int insident = typeofpath("SELECT/INSERT/IDENT");
+  constexpr int insparm = typeofpath("SELECT/INSERT/PARM");
+  const SUBOBJECT_VIEW* b = bindingof(widget);
+  const AOBJECT* o = b != nullptr ? b->owner : nullptr;
+  if (o != nullptr && o->type == insident && thecore != nullptr) {
+    const int insert = o->parent != nullptr ? o->parent->index : 0;
+    COREHOLD hold;
+    PLUGINDESCR* d = nullptr;
+    row = 0;
+    if (style.value != 0 && thecore->plugins.lookup(style.value, d) && d != nullptr) {
+      const AOBJECT* bypass = thecore->getobject(insparm, insert, 0);
+      const int32_t parm = bypass != nullptr ? bypass->value : 0;
+      row = (d->flags & 2) != 0 ? parm : parm == 0 ? 1 : 0;
+    }
+  }
+  return std::clamp(row, 0, std::max(0, style.rows - 1));
 }
 
 void TEXTBUTN::setdrawnvalue(int32_t v) {

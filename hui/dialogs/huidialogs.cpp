@@ -6,11 +6,13 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -147,6 +149,26 @@ void CHuiVPot::mouseReleaseEvent(QMouseEvent* event) {
 // ---- CHuiGuiDlg ----
 
 namespace {
+
+// The unit windows' icon, drawn here: a dark face with a fader cap and a lit key.
+QIcon uniticon() {
+  static const QIcon icon = [] {
+    QIcon i;
+    for (int size : {16, 32}) {
+      QPixmap p(size, size);
+      p.fill(QColor(0x30, 0x30, 0x38));
+      QPainter d(&p);
+      const int u = size / 16;
+      d.fillRect(3 * u, 2 * u, 2 * u, 12 * u, QColor(0x80, 0x80, 0x80));   // fader track
+      d.fillRect(2 * u, 8 * u, 4 * u, 3 * u, QColor(0xE0, 0xE0, 0xE0));    // its cap
+      d.fillRect(9 * u, 3 * u, 5 * u, 3 * u, QColor(0xFF, 0x50, 0x30));    // a lit key
+      d.fillRect(9 * u, 9 * u, 5 * u, 3 * u, QColor(0x60, 0x60, 0x60));    // an unlit key
+      i.addPixmap(p);
+    }
+    return i;
+  }();
+  return icon;
+}
 
 QLabel* label(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -288,6 +310,7 @@ CHuiGuiDlg::CHuiGuiDlg(int number, HUIManager* manager, bool minimised, QWidget*
   });
 
   resize(sizeHint());
+  setWindowIcon(uniticon());
   if (unit != nullptr) unit->SetCallback(this);
   if (minimised) {
     showMinimized();

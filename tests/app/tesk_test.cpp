@@ -28,6 +28,7 @@
 #include "platform/namedmutex.h"
 #include "platform/registry.h"
 #include "tests/panel/peer.h"
+#include "tests/support/programrun.h"
 
 extern char** environ;
 
@@ -46,80 +47,14 @@ constexpr const char* DEMOFILES[] = {"korvoc01.xmc", "hardware.xmc", "THUengine.
 // The last thread the start starts.
 constexpr const char* STARTED = "Started <Monitor Out> thread";
 
-// A running program with its standard error read through a pipe.
-struct CHILD {
-  pid_t pid = -1;
-  int errfd = -1;
-  std::string err;
-
-  // Reads standard error until the text appears, the program ends or the time is up.
-  bool waitfor(const std::string& text, int seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (err.find(text) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{errfd, POLLIN, 0};
-      if (::poll(&p, 1, int(left.count())) <= 0) continue;
-      char buf[4096];
-      ssize_t n = ::read(errfd, buf, sizeof buf);
-      if (n <= 0) return err.find(text) != std::string::npos;
-      err.append(buf, size_t(n));
-    }
-    return true;
-  }
-  // Waits for the end; the exit code, -1 when it did not end in time (then killed).
-  int wait(int seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      waitfor("\x01never", 0);
-      if (std::chrono::steady_clock::now() > end) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return -1;
-      }
-      ::usleep(20000);
-    }
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(errfd, buf, sizeof buf)) > 0) err.append(buf, size_t(n));
-    ::close(errfd);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-};
+using programrun::CHILD;
+using programrun::holdssocket;
+using programrun::udpinodes;
 
 CHILD spawn(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
             const fs::path& home, const std::vector<std::string>& extra = {}) {
-  int pipefd[2];
-  EXPECT_EQ(::pipe2(pipefd, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + (home / "run").string(),
-                                  "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                  "KVX_REGISTRY_ROOT=" + (home / "registry").string(),
-                                  "HOME=" + home.string(), "ASAN_OPTIONS=detect_leaks=1",
-                                  // broadcasts stay on the host
-                                  "KVX_NET_BROADCAST=127.255.255.255"};
-  env.insert(env.end(), extra.begin(), extra.end());
-  fs::create_directories(home / "run");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> all = {program.string()};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  CHILD child;
-  EXPECT_EQ(::posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(),
-                          envp.data()),
-            0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipefd[1]);
-  child.errfd = pipefd[0];
+  CHILD child = programrun::spawn(program, args, cwd, home, extra);
+  EXPECT_GE(child.pid, 0) << program;
   return child;
 }
 
@@ -198,36 +133,6 @@ TEST_F(TeskTest, AnEngineThisBuildDoesNotDriveEndsTheStart) {
   EXPECT_NE(child.err.find("Default THU\nSubsystem only supports Tolmar + HUI"),
             std::string::npos)
       << child.err;
-}
-
-// The inodes of the UDP sockets bound to the port (from /proc/net/udp).
-std::vector<std::string> udpinodes(uint16_t port) {
-  std::ifstream table("/proc/net/udp");
-  std::vector<std::string> inodes;
-  std::string line;
-  std::getline(table, line);
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, ":%04X", port);
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-        timeout >> inode;
-    if (local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0)
-      inodes.push_back(inode);
-  }
-  return inodes;
-}
-
-// Whether the process holds a socket of one of the inodes.
-bool holdssocket(pid_t pid, const std::vector<std::string>& inodes) {
-  std::error_code ec;
-  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-    std::string target = fs::read_symlink(fd.path(), ec).string();
-    for (const std::string& inode : inodes)
-      if (target == "socket:[" + inode + "]") return true;
-  }
-  return false;
 }
 
 TEST_F(TeskTest, ASecondStartOfTheSameInstanceEndsAndAnotherInstanceRunsInactive) {

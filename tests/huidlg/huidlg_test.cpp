@@ -156,6 +156,9 @@ TEST_F(HuiDialogs, StateFromTheReceiveSideIsShownOnRefresh) {
 
 TEST_F(HuiDialogs, TheOwnedWindowsShowAndHide) {
   CHuiGuiDlg dialog(1, &manager, false);
+  // The unit window carries its icon in the small and the large size.
+  const QList<QSize> sizes = dialog.windowIcon().availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)));
   EXPECT_FALSE(dialog.extension()->isVisible());
   dialog.c4button->click();
   EXPECT_TRUE(dialog.extension()->isVisible());

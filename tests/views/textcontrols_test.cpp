@@ -17,6 +17,7 @@
 #include "core/aobject.h"
 #include "core/bindview.h"
 #include "core/objtype.h"
+#include "core/engineiface.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
@@ -52,6 +53,11 @@ const char* CONSOLE = R"(HIERARCHY {
     OBJECT CHANLOCK ( range=2 )
     OBJECT CURFLD ( range=240 )
     OBJECT METER ( range=3 )
+    SECTION INSERT ( count=2 ) {
+      OBJECT IDENT ( range=1000 )
+      OBJECT ON ( range=2 )
+      OBJECT PARM ( count=4 range=128 )
+    }
   }
   SECTION ORV {
     OBJECT CHAN ( count=6 )
@@ -85,6 +91,14 @@ VIEW ( name=buttons id=none class=CHILDW x=0 y=0 w=800 h=600 ) {
     }
     OBJECT CURFLD {
       WIDGET ( class=CHANPIC x=0 y=200 w=64 h=32 id=CHANPICFILE )
+    }
+    SECTION INSERT {
+      OBJECT IDENT {
+        WIDGET ( class=TEXTX x=0 y=250 w=25 h=25 id=BMP_FOUR_25_25 format="%d" )
+      }
+      OBJECT ON {
+        WIDGET ( class=BUTTON x=30 y=250 w=25 h=25 id=BMP_FOUR_25_25 format="{IO}" )
+      }
     }
   }
 }
@@ -432,3 +446,51 @@ TEST_F(TextControls, RepaintOnlyWhenSomethingVisibleChanged) {
 }
 
 }  // namespace
+
+// An insert's buttons show its plug-in: IO lights the ON button while a known plug-in is not
+// bypassed; the plug-in name button's frame row follows the bypass parameter (its value with
+// description flag 2).
+TEST_F(TextControls, InsertButtonsFollowThePluginAndItsBypass) {
+  const int ident = findtypepath("SELECT/INSERT/IDENT"), on = findtypepath("SELECT/INSERT/ON"),
+            parm = findtypepath("SELECT/INSERT/PARM");
+  auto controlof = [&]<class CONTROL>(int type, CONTROL*) -> CONTROL* {
+    AOBJECT* o = core.getobject(type, 1);
+    MSWWINDOW* win = dynamic_cast<MSWWINDOW*>(findviewwindow(0));
+    if (o == nullptr || win == nullptr || win->window.isNull()) return nullptr;
+    for (SUBOBJECT* b = o->subobjects; b != nullptr; b = b->next) {
+      VIEWOBJECT* w = nullptr;
+      if (auto* k = dynamic_cast<SUBOBJECT_VIEW_BUTTON*>(b)) w = k->widget.get();
+      if (auto* k = dynamic_cast<SUBOBJECT_VIEWTEXTLIKE*>(b)) w = k->widget.get();
+      for (QObject* c : win->window->children())
+        if (auto* v = dynamic_cast<CONTROL*>(c); v && w && v->widget == w) return v;
+    }
+    return nullptr;
+  };
+  BMPBUTN* onbutton = controlof(on, static_cast<BMPBUTN*>(nullptr));
+  TEXTBUTN* namebutton = controlof(ident, static_cast<TEXTBUTN*>(nullptr));
+  ASSERT_NE(onbutton, nullptr);
+  ASSERT_NE(namebutton, nullptr);
+  AOBJECT* bypass = core.getobject(parm, 1, 0);
+  auto rows = [&](int32_t identvalue, int32_t bypassvalue) {
+    core.getobject(ident, 1)->value = identvalue;
+    bypass->value = bypassvalue;
+    onbutton->setdrawnvalue(3);  // the ON object's own value does not count
+    namebutton->setdrawnvalue(identvalue);
+    auto row = [](const QImage& i) {
+      for (int r = 0; r < 4; ++r)
+        if (i.pixel(12, 12) == framecolour(0, r)) return r;
+      return -1;
+    };
+    return std::pair{row(render(onbutton)), row(render(namebutton))};
+  };
+  EXPECT_EQ(rows(7, 0), (std::pair{0, 0})) << "no descriptor for plug-in 7";
+  auto* d = new PLUGINDESCR;  // the core's plug-in map owns it
+  d->setcount(2);
+  core.plugins[7] = d;
+  EXPECT_EQ(rows(7, 0), (std::pair{1, 1})) << "active";
+  EXPECT_EQ(rows(7, 1), (std::pair{0, 0})) << "bypassed";
+  EXPECT_EQ(rows(0, 0), (std::pair{0, 0})) << "no plug-in";
+  d->flags = 2;
+  EXPECT_EQ(rows(7, 2), (std::pair{0, 2})) << "flag 2: the bypass value is the row";
+  EXPECT_EQ(rows(7, 9), (std::pair{0, 3})) << "held to the last row";
+}

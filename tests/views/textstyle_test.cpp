@@ -7,6 +7,8 @@
 
 #include "config/valuetable.h"
 #include "core/aobject.h"
+#include "core/change.h"
+#include "core/engineiface.h"
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
@@ -40,6 +42,14 @@ const char* CONSOLE = R"(HIERARCHY {
     SECTION FIELD {
       OBJECT TYPE ( range=15 )
       OBJECT XPAN ( range=201 )
+    }
+    SECTION INSERT ( count=2 ) {
+      OBJECT IDENT ( range=1000 )
+      OBJECT PARM ( count=4 range=128 )
+    }
+    SECTION INSVIEW {
+      OBJECT CLASS ( range=16 value=1 )
+      OBJECT INSNAMES ( count=16 range=1000 )
     }
   }
 }
@@ -78,6 +88,19 @@ VIEW ( name=texts id=none class=CHILDW x=0 y=0 w=400 h=300 ) {
     }
       OBJECT TYPE {
       WIDGET ( class=LABEL x=0 y=180 w=40 h=20 id="Surround" )
+    }
+    }
+    SECTION INSERT {
+      OBJECT IDENT {
+      WIDGET ( class=TEXT x=0 y=210 w=40 h=20 )
+    }
+      OBJECT PARM {
+      WIDGET ( class=TEXT x=50 y=210 w=40 h=20 )
+    }
+    }
+    SECTION INSVIEW {
+      OBJECT INSNAMES {
+      WIDGET ( class=TEXT x=0 y=240 w=40 h=20 )
     }
     }
   }
@@ -411,3 +434,58 @@ TEST_F(TextStyle, FormatterCodesWriteTheGraphTables) {
 }
 
 }  // namespace
+
+// Family I: plug-in names from the core's descriptors, for the selected insert row k and the
+// parameter q = p + the parameter offset.
+TEST_F(TextStyle, PluginCodesReadTheDescriptors) {
+  auto* d = new PLUGINDESCR;  // the core's plug-in map owns it
+  d->settitle("Reverb Hall");
+  d->setcount(3);
+  d->params[0] = new PLUGINPARMDESCR_IDENT;
+  d->params[1] = new PLUGINPARMDESCR_IDENT;
+  d->params[1]->name = new char[6]{"Decay"};
+  core.plugins[7] = d;
+  object("SELECT/INSERT/IDENT", 1)->value = 7;
+  object("SELECT/INSERT/PARM", 1, 1)->settext("2.5 s", CHANGE_ORIGIN(8), SRC_EXTERN);
+  consolestate.insertsel = 1;
+  consolestate.parmoffset = 0;
+  SUBOBJECT_VIEW* ident = binding(object("SELECT/INSERT/IDENT", 0));
+  SUBOBJECT_VIEW* parm0 = binding(object("SELECT/INSERT/PARM", 0, 0));  // parent 0: p = 0
+  SUBOBJECT_VIEW* parm1 = binding(object("SELECT/INSERT/PARM", 1, 1));  // parent 1: p = 1
+  const struct {
+    SUBOBJECT_VIEW* b;
+    int value;
+    int insertsel, offset;
+    const char* format;
+    const char* text;
+  } cases[] = {
+      {ident, 7, 1, 0, "{Ii}", "Reverb Hall"},
+      {ident, 0, 1, 0, "{Ii}", " "},
+      {ident, 8, 1, 0, "{Ii}", " "},            // not in the table
+      {ident, 0, 1, 0, "{It}", "Reverb Hall"},  // the selected insert's plug-in
+      {ident, 0, 0, 0, "{It}", "?"},            // insert 0 holds none
+      {ident, 0, -1, 0, "{It}", "?"},           // no insert selected
+      {parm1, 0, 1, 0, "{Ip}", "Decay"},
+      {parm0, 0, 1, 1, "{Ip}", "Decay"},        // p 0 + offset 1
+      {parm0, 0, 1, 0, "{Ip}", ""},             // a parameter without a name
+      {parm1, 0, 1, 2, "{Ip}", " "},            // q 3 is past the count
+      {parm0, 0, 1, 2, "{Ip}", " "},            // q 2: no descriptor
+      {parm1, 0, 1, 0, "{Iv}", "2.5 s"},
+      {parm0, 0, 1, 1, "{Iv}", "2.5 s"},
+      {parm1, 0, 1, 3, "{Iv}", " "},            // no such parameter element
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " value " + std::to_string(c.value) + " insert " +
+                 std::to_string(c.insertsel) + " offset " + std::to_string(c.offset));
+    consolestate.insertsel = c.insertsel;
+    consolestate.parmoffset = c.offset;
+    ASSERT_NE(c.b, nullptr);
+    EXPECT_STREQ(run(c.b, c.value, c.format).text, c.text);
+  }
+  // The add list's names while the list is loading (class 0).
+  object("SELECT/INSVIEW/CLASS")->value = 0;
+  EXPECT_STREQ(run(binding(object("SELECT/INSVIEW/INSNAMES", 8)), 7, "{Ii}").text, "Loading...");
+  EXPECT_STREQ(run(binding(object("SELECT/INSVIEW/INSNAMES", 9)), 7, "{Ii}").text, "");
+  object("SELECT/INSVIEW/CLASS")->value = 1;
+  EXPECT_STREQ(run(binding(object("SELECT/INSVIEW/INSNAMES", 9)), 7, "{Ii}").text, "Reverb Hall");
+}
