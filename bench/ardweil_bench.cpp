@@ -1,8 +1,8 @@
 // The monitor's timer-1 tick with three watched programs running and the settings kept in
-// step (every value read, the extension-bay model changed every other tick so Dovra's and
-// Orvane's values are written), and the tools' install of a 2,000-file, 100 MB archive
-// against Info-ZIP's `unzip -o` on the same archive. Figures: the median of each; targets:
-// the tick under 2 ms, the install within 2 times unzip's.
+// step, once with everything in step (every value read) and once with the extension-bay model
+// changed before every tick (Dovra's and Orvane's values written), and the tools' install of
+// a 2,000-file, 100 MB archive against Info-ZIP's `unzip -o` on the same archive. Figures:
+// the median of each; targets: the tick under 2 ms, the install within 2 times unzip's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -70,8 +70,11 @@ FIXTURE& fixture() {
   return f;
 }
 
+// state.range(0): 1 when the model changes before every tick (Dovra's and Orvane's values
+// written, each write synced to disk), 0 when everything is in step (all values read).
 void BM_Tick1ThreeSlotsWithSync(benchmark::State& state) {
   fixture();
+  const bool changing = state.range(0) != 0;
   HOST host;
   MONITOR m(host, "1.0.0.0");
   m.start();
@@ -80,15 +83,17 @@ void BM_Tick1ThreeSlotsWithSync(benchmark::State& state) {
   common.setstring("MicPreType", "MP4");
   bool flip = false;
   for (auto _ : state) {
-    state.PauseTiming();
-    flip = !flip;
-    common.setstring("ZemboExtensionBay", flip ? "LPRA" : "NONE");
-    state.ResumeTiming();
+    if (changing) {
+      state.PauseTiming();
+      flip = !flip;
+      common.setstring("ZemboExtensionBay", flip ? "LPRA" : "NONE");
+      state.ResumeTiming();
+    }
     host.clock += 2000;
     m.tick1();
   }
 }
-BENCHMARK(BM_Tick1ThreeSlotsWithSync)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Tick1ThreeSlotsWithSync)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ToolsInstall(benchmark::State& state) {
   FIXTURE& f = fixture();
