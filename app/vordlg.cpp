@@ -127,16 +127,6 @@ void hookplacemain(bool topmost) {
 
 }  // namespace
 
-std::string mutexfilename(const char* name) {
-  std::string out = name != nullptr ? name : "";
-  for (char& c : out) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '.' || c == '-' || c == '_';
-    if (!keep) c = '_';
-  }
-  return out;
-}
-
 VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(given)) {
   if (setup.rows == nullptr) {
     setup.rows = parmrows;

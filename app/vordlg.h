@@ -91,9 +91,8 @@ extern int lookstrip;
 extern int panelversion;
 extern char programversion[64];
 
-// The name a system mutex name takes as a lock file: every character other than letters,
-// digits, '.', '-' and '_' becomes '_'.
-std::string mutexfilename(const char* name);
+// The lock-file name of a system mutex name (platform/namedmutex.h).
+using plat::mutexfilename;
 
 class VORDLG_IMPL final : public QDialog, public VORDLG {
  public:

@@ -28,6 +28,16 @@ bool validname(const char* name) {
 
 }  // namespace
 
+std::string mutexfilename(const char* name) {
+  std::string out = name != nullptr ? name : "";
+  for (char& c : out) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '-' || c == '_';
+    if (!keep) c = '_';
+  }
+  return out;
+}
+
 bool namedmutexheld(const char* name) {
   if (!validname(name)) return false;
   std::string folder = runtimefolder();

@@ -14,6 +14,11 @@ namespace plat {
 // thread.
 bool namedmutexheld(const char* name);
 
+// The name a system mutex name takes as a lock file: every character other than letters,
+// digits, '.', '-' and '_' becomes '_' ("Korvo A/V Tesk Unique Instance" is
+// "Korvo_A_V_Tesk_Unique_Instance"). Every program maps its names through this one rule.
+std::string mutexfilename(const char* name);
+
 class NAMEDMUTEX {
  public:
   NAMEDMUTEX() = default;

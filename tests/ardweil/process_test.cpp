@@ -1,0 +1,139 @@
+// The monitor program as real processes: a second copy ends at once, and a watched program
+// killed from outside is started again from its autostart entry.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/namedmutex.h"
+#include "platform/procname.h"
+#include "tests/ardweil/ardweilfixture.h"
+
+namespace {
+
+using namespace ardweiltest;
+
+const std::string ARDWEIL = std::string(KVX_BINARY_DIR) + "/ardweil/ardweil";
+const std::string HOLD = std::string(KVX_BINARY_DIR) + "/tests/tools/kvxhold";
+
+pid_t spawn(const std::vector<std::string>& argv) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits up to ms for cond; the last answer.
+template <class F>
+bool within(int ms, F cond) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > until) return cond();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+class Process : public ARDWEILFIXTURE {
+ protected:
+  void SetUp() override {
+    ARDWEILFIXTURE::SetUp();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("KVX_KILL_GRACE", "2", 1);
+  }
+  void TearDown() override {
+    for (pid_t p : children) {
+      kill(p, SIGKILL);
+      waitpid(p, nullptr, 0);
+    }
+    // a holder started by the monitor is not our child: ended by its name
+    plat::PROCKILLER k(3000);
+    if (!holdname.empty()) k.killbyname(holdname);
+    within(10000, [&] {
+      k.tick();
+      return k.pending() == 0;
+    });
+    unsetenv("KVX_KILL_GRACE");
+    unsetenv("KVX_DRIVE_C");
+    ARDWEILFIXTURE::TearDown();
+  }
+  std::vector<pid_t> children;
+  std::string holdname;
+};
+
+}  // namespace
+
+TEST_F(Process, ASecondCopyEndsAtOnce) {
+  pid_t first = spawn({ARDWEIL});
+  ASSERT_GT(first, 0);
+  children.push_back(first);
+  ASSERT_TRUE(within(60000, [] { return plat::namedmutexheld(plat::mutexfilename("Korvo A/V Ardweil Unique Instance").c_str()); }));
+  pid_t second = spawn({ARDWEIL});
+  ASSERT_GT(second, 0);
+  int status = -1;
+  ASSERT_TRUE(within(60000, [&] { return waitpid(second, &status, WNOHANG) == second; }));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  int still = 0;
+  EXPECT_EQ(waitpid(first, &still, WNOHANG), 0) << "the first copy runs on";
+}
+
+TEST_F(Process, AKilledProgramComesBackFromItsAutostartEntry) {
+  // The watched Orvane is the holder under a name of its own, so no other test's process
+  // shares it; the Run entry starts it holding Orvane's mutex.
+  holdname = "orvane";
+  const fs::path bin = tmp / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(HOLD, bin / "orvane");
+  setrun("Orvane", (bin / "orvane").string() + " \"Korvo A/V Orvane Unique Instance\"");
+  const char* mutex = "Korvo_A_V_Orvane_Unique_Instance";
+  pid_t mon = spawn({ARDWEIL});
+  ASSERT_GT(mon, 0);
+  children.push_back(mon);
+  // Not running at first: started within two ticks of timer 1.
+  ASSERT_TRUE(within(60000, [&] { return plat::namedmutexheld(mutex); }));
+  const std::vector<pid_t> first = plat::findprocesses("orvane.exe");
+  ASSERT_EQ(first.size(), 1u);
+  // Killed from outside: it comes back as another process.
+  kill(first[0], SIGTERM);
+  ASSERT_TRUE(within(60000, [&] {
+    const std::vector<pid_t> now = plat::findprocesses("orvane");
+    return now.size() == 1 && now[0] != first[0] && plat::namedmutexheld(mutex);
+  }));
+}
+
+TEST_F(Process, TheConsoleProgramEndedFromOutsideIsStartedAgain) {
+  // The demo console installed as scripts/ardweil lays it out: the program under its build
+  // name in the program folder, with the demo's description files and configuration.
+  holdname = "tesk_thu";
+  const fs::path prog = tmp / "root" / "Korvo Console";
+  fs::create_directories(prog / "x_THU");
+  fs::create_directories(prog / "cfg");
+  fs::create_hard_link(std::string(KVX_BINARY_DIR) + "/app/tesk", prog / "tesk_thu");
+  for (const auto& e : fs::directory_iterator(std::string(KVX_SOURCE_DIR) + "/consoles/demo"))
+    if (e.path().extension() == ".xmc") fs::copy_file(e.path(), prog / "x_THU" / e.path().filename());
+  ASSERT_EQ(ziptest::run(ziptest::quote(std::string(KVX_BINARY_DIR) + "/app/teskcfg") + " " +
+                         ziptest::quote(std::string(KVX_SOURCE_DIR) + "/consoles/demo/configuration.txt") +
+                         " " + ziptest::quote(prog / "cfg" / "Default THU.cfg")),
+            0);
+  setenv("KVX_DRIVE_C", (tmp / "drive_c").c_str(), 1);
+  fs::create_directories(tmp / "drive_c" / "Korvo Scenes");
+  setrun("Tesk", "\"" + (prog / "tesk_thu").string() + "\"");
+  const char* mutex = "Korvo_A_V_Tesk_Unique_Instance";
+  pid_t mon = spawn({ARDWEIL});
+  ASSERT_GT(mon, 0);
+  children.push_back(mon);
+  ASSERT_TRUE(within(60000, [&] { return plat::namedmutexheld(mutex) && plat::findprocesses("tesk_thu").size() == 1; }));
+  const pid_t first = plat::findprocesses("tesk_thu")[0];
+  kill(first, SIGTERM);
+  ASSERT_TRUE(within(60000, [&] {
+    const std::vector<pid_t> now = plat::findprocesses("tesk_thu.exe");
+    return now.size() == 1 && now[0] != first && plat::namedmutexheld(mutex);
+  }));
+}
