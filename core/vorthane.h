@@ -457,8 +457,34 @@ class VORTHANE : public COMPILERSTATE {
   void showmanagepage();
   // Draw the scene page again, and the scene code (current and loaded cue) on it.
   void showscenepage();
+  // Draw the set page, the name page and the selective-copy page.
+  void showfilepage();
+  void shownamepage();
+  void showselectivepage();
+
+  // ---- Keypad entry (objects/sceneentry.cpp). Main window's and behaviour threads; the
+  // setters take the console lock. ----
+  // In scene mode: digit pair 0 re-sent, pairs 1..3 the current key's act, scene and cue,
+  // XPORT/TIMECODE/LOADED 1..3 the loaded key's.
   void showscenecode();
+  // Outside scene mode: digit pairs 0..3 the typed time code (hours, minutes, seconds,
+  // frames).
   void showtimecode();
+  // The typed time code 0, shown.
+  void cleartimecode();
+  // The eight typed digits shifted one place left, the digit (0..9) last; shown.
+  void entertcdigit(int digit);
+  // Hours at most 23, minutes and seconds at most 59, frames at most 29.
+  void clamptimecode();
+  // Locates the engine to the typed time code: the locate pulse (engine kind 3 through the
+  // transport key and a timed change of XPORT/TIMECODE/LOCATE after 0.5 s, others at once)
+  // and, while playing, the play key released and pressed again by a timed change after 1 s.
+  void locatetimecode();
+  // The digit (0..9) typed into the current key at the keypad mode's position; shown.
+  void enterscenedigit(int digit);
+  // The current key stepped (+1 or -1) to the neighbouring cue that exists on disk at the
+  // keypad mode's position (act, scene or cue), on into the next scene or act past the ends.
+  void stepscenecode(int step);
 
   // ---- Outside devices (core/devices.h) ----
   // The creators the device links install before the start, and the devices the start

@@ -360,8 +360,6 @@ class CONSOLESTATE {
   // Writes and reads the current set's recall-isolate file "Config\setNN.rcf".
   bool saveisolate();
   void loadisolate();
-  // The scene keypad's store mode (0 off).
-  void setstoremode(int mode);
   // Back to the start page: page and function mode 1 and page 2 after a system-page reset
   // when the configured start-page mode is 2, else 0 and page 0.
   void resetpage();
@@ -505,14 +503,54 @@ class CONSOLESTATE {
   // The mic/pre code of a SELECT/MIC object; -1 for any other object and for PHASE.
   int micprecode(AOBJECT* object);
 
-  // ---- The scene list and manage pages ----
-  // The scene-list cursor moved to the first cue of its group; the list scrolled so that the
-  // cursor is in view; the manage page's destination window from its destination digits.
+  // ---- Keypad entry, the scene list and the manage pages (objects/sceneentry.cpp). Main
+  // window's and behaviour threads, not concurrent with each other; no lock of their own
+  // (the setters they call take the console lock). Lamps, digits and points are set with
+  // change source UI; objects the console lacks are skipped.
+  //
+  // The list works on the scene index at scenelevel (0 act, 1 scene, 2 cue): a group is a
+  // run of entries whose keys agree at that level (the act; act and scene; the whole key).
+  // The destination is scenedestkey[0..2] (act, scene, cue), its list window the SCENEKEY
+  // scenewindow[0]; the list's first row shown is listtop. ----
+
+  // Cursor limited to the last entry and, at levels 0 and 1, moved back to its group's first
+  // entry; every SCENEPAGE/SCENECODE refreshed. 0 with one entry or none.
   void snapcursor();
+  // Cursor limited to the last entry; listtop moved back from it over at most 4 group starts
+  // (every entry is one at level 2); 0 with one entry or none.
   void scrolllist();
+  // The cursor one entry back (prevscene) or on to the next group's start (nextscene), the
+  // list snapped, scrolled and drawn, the current key taken from the cursor and shown.
+  void prevscene();
+  void nextscene();
+  // The number of entries in the cursor's group; 0 when the cursor is beyond the entries.
+  int countgroup();
+  // The destination cut to the list level (level 0 the act, level 1 act and scene).
+  void maskdest();
+  // Steps the destination byte at position (0 act, 1 scene, 2 cue) by one with carry or
+  // borrow into the higher bytes; nothing at 99:99:99 (up), at 0 (down) or when the carry
+  // or borrow runs past the act. Then setdestwindow and the manage page redrawn.
+  void destup(int position);
+  void destdown(int position);
+  // The window: the destination stepped down four times at the list level (0 when the
+  // borrow runs past the act); then the active encoder shows it (code 95).
   void setdestwindow();
-  // The keypad put into mode (1 number entry, 3 scene entry).
+  // The keypad mode (1 act, 2 scene, 3 act, scene and cue entry): shown in digit pair 0,
+  // lamps C (mode 1) and L (mode 2), the digit count cleared, the scene code and points shown.
   void setkeypadmode(int mode);
+  // The cue store/recall state (0 idle, 1 store armed, 2 recall armed, 3 storing, 4
+  // recalling): lamps S (2 armed, 1 storing) and R (2 armed, 1 recalling), digits re-sent.
+  void setstoremode(int mode);
+  // Digit pairs 1..3 re-sent and the digit count cleared (cleardigits); pairs 0..3 re-sent.
+  void cleardigits();
+  void senddigits();
+  // The eight decimal points: 0 and 1 always 0 and 1; 2..7 mark the keypad mode's positions
+  // (none while a scene number is typed), 2 where the current key's act folder, scene folder
+  // or cue file is missing.
+  void showcuepoints();
+  // Scene mode on (the index built, the list scrolled, the isolate file loaded, keypad mode
+  // 3) or off (the typed time code shown); DOVRASTATE/SCENEMODE follows.
+  void setscenemode(bool on);
 
   // Sets wakerequest; the main window timer reads and clears it. Any thread.
   void requestwake() { wakerequest = 1; }
@@ -525,8 +563,40 @@ class CONSOLESTATE {
   // True while the lock word is not 0 or the function mode is 43 (the plug-in add list
   // counts as a lock). Reads the two fields only; no lock, any thread.
   bool ischanlocked() const { return chanlock.load() != 0 || fmode == 43; }
-  // Switches the time-code display into (1) or out of (0) number entry.
+  // Switches the time-code display into (1) or out of (0) number entry: points of the entry,
+  // tcentry and sceneentry 2 and the digit count cleared (on), or the transport time code
+  // shown and both entry states 0 (off).
   void setentrymode(int on);
+
+  // ---- Scene tree editing (objects/scenetree.cpp). Main window's thread; no lock. Every
+  // cue file written is written whole under a temporary name and put in place by a rename;
+  // each operation rebuilds the index of the current set. ----
+  // Copies (or, with moveflag, moves) the cursor's group to the destination, opening a gap
+  // there first with insertflag. A target is replaced only by a complete copy; a failed copy
+  // ends the walk with false, the files handled so far staying changed and the sources not
+  // yet handled kept. True (nothing done) with the cursor beyond the entries.
+  bool pastescenes();
+  // Opens a gap at the key at the list level by renaming that act, scene or cue and the ones
+  // after it one number up; false when the gap cannot open (the last number in use, a
+  // rename failed).
+  bool shiftscenes(uint32_t key);
+  // Deletes the cue files of the cursor's group (never the root cue), then empty folders.
+  void deletescenes();
+  // The number of cues a selective copy would change: entries between the destination and
+  // the range start (scenedest; both ends the destination without one) other than the cursor's.
+  int countrange();
+  // Merges the selected parts of the cursor's cue into every cue of the range; each target
+  // is replaced whole after its old contents were kept as "temp\oldscene.ccf". False at the
+  // first merge or replacement that fails.
+  bool selectivecopy();
+  // The section of a section line: 0 RECALL, 1 ISOLATE, 2 ACRONYM, 3 ERGO, 4 SETTING, 5 none.
+  static int sectionindex(const char* line);
+  // Writes to output the merge of target and source by the mask (bits t + 3 the channel
+  // types, 0x2000 ERGO, 0x4000/0x10000 fading, 0x8000/0x20000 fade times); false when a
+  // stream is missing or a write fails.
+  bool mergecue(FILE* output, FILE* target, FILE* source, int mask);
+  // The selective-copy mask from the scene page's paste buttons.
+  int pastemask();
 
   // ---- Fields, in record order ----
   UNDOREC undoring[UNDORING_SIZE];  // contents undefined until written
@@ -675,7 +745,8 @@ class CONSOLESTATE {
   CARRAY<SCENEDATA> sceneindex;
   int32_t scenelevel = 2;
   int32_t scenecursor = 0;
-  // Destination key and list window of the scene pages.
+  // The manage pages: the range start of a selective copy (a SCENEKEY, -1 none), the
+  // destination (act, scene, cue bytes) and the destination list's first key (element 0).
   int32_t scenedest = -1;
   uint8_t scenedestkey[4] = {};
   int32_t scenewindow[2] = {};
@@ -819,6 +890,36 @@ class CONSOLESTATE {
   int32_t cuecachekey = -1;
   uint8_t cuechecked[100] = {};
   uint8_t cuefound[100] = {};
+  // ---- Keypad entry and the scene pages (objects/sceneentry.cpp, scenetree.cpp) ----
+  // Time code and scene number being typed: 0 not entering, 2 entering, 1 after one clear.
+  uint8_t tcentry = 0;
+  uint8_t sceneentry = 0;
+  // The eight decimal points shown outside number entry.
+  uint8_t savedpoints[8] = {};
+  // The typed time code: hours, minutes, seconds, frames (each 0..99 while typing).
+  uint8_t enteredtc[4] = {};
+  // The last locate: its target (enteredtc packed, hours in the low byte), its counter time
+  // and whether it is pending.
+  uint32_t locatetc = 0;
+  int64_t locatetime = 0;
+  uint8_t locatepending = 0;
+  // Index of the first row of the scene list shown.
+  int32_t listtop = 0;
+  // The paste: move rather than copy; open a gap at the destination first.
+  uint8_t moveflag = 0;
+  uint8_t insertflag = 0;
+  // Cue files handled and to handle by the running paste or selective copy (the dialog
+  // page shows them).
+  int32_t progress = 0;
+  int32_t progresstotal = 0;
+  // The set slot chosen on the set page for copy or clear, -1 none.
+  int32_t chosenset = -1;
+  // The name page types in capitals.
+  uint8_t namecaps = 0;
+  // The name of the cue under the scene-list cursor (SCENEPAGE/SCENENAME shows it).
+  char scenename[101] = {};
+  // The last recall from the keypad or the scene page's REVERT found no cue.
+  uint8_t cueloadfailed = 0;
 };
 
 // The one console state of the process.
