@@ -105,7 +105,7 @@ bool channelside(AOBJECT* member, int role, int32_t value, CHANGE_ORIGIN origin,
   if (target == nullptr) return true;
   target->setvalue(value, copied, source);
   target->setviewstate(source, target->getvalue() != 0 ? lit : 0);
-  if (role == ROLE_SCENE_FADETIME) {
+  if (role == ROLE_SCENE_FADETIME || role == ROLE_SCENE_PANTIME) {
     if (AOBJECT* sel = object(t.selftimesel, member->index)) sel->refreshviews(source, false);
   }
   return true;
