@@ -262,6 +262,10 @@ bool AOBJECT_TCCAPT::change(int32_t value, CHANGE_SOURCE source) {
     return true;
   }
   cs.removetimedchange(this);
+  {
+    COREHOLD lock;
+    storevalue(0);  // the key is up
+  }
   const int64_t held = actionclock() - presstime;
   if (held > int64_t(hold) * perffrequency / 10) {
     cs.locatesel = k;

@@ -124,8 +124,9 @@ class AOBJECT_TCCAPT : public AOBJECT_SWITCH {
   // ANCIL/LOWER/LOCATE/KEY element k. With the keypad's store armed a release stores the
   // typed time code into locate memory k, with recall armed it recalls and locates memory
   // k. Otherwise a press captures the typed time code and lights the key until the hold
-  // time (option "Locator hold time", 0.5..5 s) runs out; a release after the hold time
-  // stores the captured code, a shorter one recalls and locates the memory.
+  // time (option "Locator hold time", 0.5..5 s) runs out or the key is let go; a release
+  // after the hold time stores the captured code, a shorter one recalls and locates the
+  // memory. The change of the hold's end (source TIMED) only puts the lamp out.
   bool change(int32_t value, CHANGE_SOURCE source) override;
   int32_t capturestate = 0;  // behaviour state
   int32_t captured = 0;      // the time code captured at the last press

@@ -451,9 +451,10 @@ TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
   // The monitor volume sum takes only engine reports: a change from anywhere else sets
   // nothing.
   // The action keys act by their dictionary type, the transport keys only as XPORT/CTRL/KEY:
-  // a probe of neither stores nothing either.
+  // a probe of neither stores nothing either. A locate key's change is a press (lit without
+  // notification) or a release (recall or store of a time code): it sets nothing.
   const std::set<std::string> engineonly = {"AOBJECT_VOLSUM", "AOBJECT_ACTION",
-                                            "AOBJECT_MULTIACTION"};
+                                            "AOBJECT_MULTIACTION", "AOBJECT_TCCAPT"};
   // The fader-touch and inject keys store their value as the console's own (source UI).
   const std::set<std::string> stored = {"AOBJECT_PUSHBTN_FTOUCH", "AOBJECT_PUSHBTN_INJECT"};
 #define HOP_ROW(CLASS)                                                          \
