@@ -154,15 +154,7 @@ void configbutton() {
   writerow(row, r, r.type == PARMTYPE_ONOFF && r.value == 0.0 ? 1.0 : 0.0);
   if (thecore != nullptr) thecore->showconfigpage();
   if (r.option == &consoleoptions.vfdname || r.option == &consoleoptions.vfdeq) refreshstrippictures();
-  if (cs.scenemode == scenemode) return;
-  if (cs.scenemode != 0) {
-    cs.buildsceneindex(cs.currentset);
-    cs.scrolllist();
-    cs.loadisolate();
-    cs.setkeypadmode(3);
-  } else if (thecore != nullptr) {
-    thecore->showtimecode();
-  }
+  if (cs.scenemode != scenemode) cs.setscenemode(cs.scenemode != 0);
 }
 
 // The active parameter's on companion pressed from the active button.
@@ -405,12 +397,3 @@ void AOBJECT_ACTFADER::settouch(int32_t state, CHANGE_ORIGIN origin, CHANGE_SOUR
   if (target != nullptr && (state == 1 || cs.activetouched != 0)) target->settouch(state, origin, source);
   cs.activetouched = state == 1 ? 1 : 0;
 }
-
-// ---- The scene list and manage pages: drawn and kept by the scene pages, which this
-// program does not have yet; nothing to snap or scroll, and the keypad keeps no mode. ----
-
-void CONSOLESTATE::snapcursor() {}
-void CONSOLESTATE::scrolllist() {}
-void CONSOLESTATE::setdestwindow() {}
-void CONSOLESTATE::setkeypadmode(int) {}
-void CONSOLESTATE::setstoremode(int) {}

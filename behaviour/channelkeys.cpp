@@ -177,7 +177,3 @@ bool VORTHANE::otherfadertouched(AOBJECT* object) {
   return false;
 }
 
-// The touch-screen pages are drawn by the page views, which this program does not have yet:
-// there is nothing to draw again.
-void VORTHANE::showisolatepage() {}
-void VORTHANE::showenablepage() {}

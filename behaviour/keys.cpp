@@ -579,9 +579,3 @@ bool AOBJECT_EXTTOGGLE::change(int32_t value, CHANGE_SOURCE source) {
   }
   return true;
 }
-
-// ---- Console state the keys use ----
-
-// The time-code display's number entry belongs to the keypad pages, which this program
-// does not have yet: there is no entry to leave.
-void CONSOLESTATE::setentrymode(int) {}

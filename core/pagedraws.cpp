@@ -1,5 +1,6 @@
 // The system pages not yet drawn by the page layer: the draws the periodic call and the
 // engine host ask for do nothing.
+#include "core/pageiface.h"
 #include "core/vorthane.h"
 
 void VORTHANE::showconnectpage() {}
@@ -19,8 +20,16 @@ void VORTHANE::showfirmwarepage(bool rescan) {
 void VORTHANE::showpanelpage(bool rescan) {
   if (PAGEIFACE* p = pages.load()) p->showversionpage(ARCHIVE_LAYOUT, rescan, false);
 }
-void VORTHANE::showcuelist() {}
-void VORTHANE::showmanagepage() {}
-void VORTHANE::showscenepage() {}
-void VORTHANE::showscenecode() {}
-void VORTHANE::showtimecode() {}
+namespace {
+void drawscene(VORTHANE& core, SCENEDRAWING drawing) {
+  if (PAGEIFACE* p = core.pages.load()) p->showscenedrawing(drawing);
+}
+}  // namespace
+void VORTHANE::showfilepage() { drawscene(*this, SCENEDRAW_FILE); }
+void VORTHANE::showscenepage() { drawscene(*this, SCENEDRAW_SCENE); }
+void VORTHANE::showisolatepage() { drawscene(*this, SCENEDRAW_ISOLATE); }
+void VORTHANE::showenablepage() { drawscene(*this, SCENEDRAW_ENABLE); }
+void VORTHANE::showcuelist() { drawscene(*this, SCENEDRAW_CUELIST); }
+void VORTHANE::shownamepage() { drawscene(*this, SCENEDRAW_NAME); }
+void VORTHANE::showmanagepage() { drawscene(*this, SCENEDRAW_MANAGE); }
+void VORTHANE::showselectivepage() { drawscene(*this, SCENEDRAW_SELECTIVE); }

@@ -46,6 +46,21 @@ class PAGEIFACE {
   virtual void showversionpage(int kind, bool rescan, bool readversions) {
     (void)kind, (void)rescan, (void)readversions;
   }
+  // Draws one of the set and scene pages (SCENEDRAWING) from the console state. Main
+  // window's or behaviour thread.
+  virtual void showscenedrawing(int drawing) { (void)drawing; }
+};
+
+// The set and scene pages' drawings.
+enum SCENEDRAWING {
+  SCENEDRAW_FILE,       // the set page
+  SCENEDRAW_SCENE,      // the scene page
+  SCENEDRAW_ISOLATE,    // the recall-isolate page
+  SCENEDRAW_ENABLE,     // the recall-enable page
+  SCENEDRAW_CUELIST,    // the scene list
+  SCENEDRAW_NAME,       // the name page
+  SCENEDRAW_MANAGE,     // the manage (destination) pages
+  SCENEDRAW_SELECTIVE,  // the selective-copy page
 };
 
 // The recorder strip map: per recorder surface (ORV element) 240 strip positions, each an

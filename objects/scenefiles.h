@@ -55,6 +55,10 @@ std::vector<plat::FOUNDFILE> findscenefiles(const std::string& pattern);
 // The first of them, "" when none; `found` (when given) gets its own name.
 std::string firstscenefile(const std::string& pattern, std::string* found = nullptr);
 
+// Whether an operator's set or cue name can become part of a file name: no '/', '\\', ':'
+// or control character (a refused name is traced).
+bool usablescenename(const char* name);
+
 // Writes the set's files from the console's present state, each whole or not at all:
 // "Config\setNN.gcf", the ERGO file `ergo` (a system name: "Config\setNN.ecf" or with the
 // set's name), ".mcf", ".xcf" and ".tcf" (not the strip image). A file that cannot be

@@ -139,6 +139,7 @@ void SYSPAGES::pagecommand(char command) {
 
 void installsyspages(VORTHANE& core) {
   core.installpages(new SYSPAGES(core));
+  installscenejobs();
   selecthooks.showpage = [](int page) {
     if (thecore != nullptr) thecore->showpage(page);
   };
@@ -149,7 +150,9 @@ void installsyspages(VORTHANE& core) {
       case FMODE_MIXFORMAT: thecore->showmixformat(); break;
       case FMODE_PLUGINSERT: thecore->showinsertpage(); break;
       case FMODE_PLUGPARM: thecore->showparampage(); break;
-      default: break;  // the recall pages are the scene pages'
+      case FMODE_RECALLISOLATE: thecore->showisolatepage(); break;
+      case FMODE_RECALLENABLE: thecore->showenablepage(); break;
+      default: break;
     }
   };
 }

@@ -79,6 +79,7 @@ class SYSPAGES : public PAGEIFACE {
   void showmachinepage() override;
   void buildorvmap() override;
   void showversionpage(int kind, bool rescan, bool readversions) override;
+  void showscenedrawing(int drawing) override;
 
   // The configured view windows in view-table order (read from the core's view table; the
   // views are bound by the start and never change afterwards).
@@ -104,3 +105,7 @@ class SYSPAGES : public PAGEIFACE {
 // Makes the page layer of the core and installs it (the core owns it), with the
 // selection's page hooks (drawpage, showpage). Before the start.
 void installsyspages(VORTHANE& core);
+
+// Installs the scene pages' action jobs (the scene mode following DOVRASTATE/SCENEMODE).
+// Before the start; installsyspages calls it.
+void installscenejobs();

@@ -207,7 +207,7 @@ TEST_F(ACTIVE, ListAndMachinePagesFollowTheFader) {
   consolestate.fmode = 6;
   consolestate.scenecount = 10;
   fader()->operate(127, SRC_UI);
-  EXPECT_EQ(consolestate.scenecursor, 10);
+  EXPECT_EQ(consolestate.scenecursor, 9);  // 10 x 127 / 127, limited to the last entry
   consolestate.fmode = 7;
   consolestate.keypadmode = 2;
   consolestate.scenelevel = 2;
