@@ -934,6 +934,8 @@ class CONSOLESTATE {
   uint8_t namecaps = 0;
   // The name of the cue under the scene-list cursor (SCENEPAGE/SCENENAME shows it).
   char scenename[101] = {};
+  // The last recall from the keypad or the scene page's REVERT found no cue.
+  uint8_t cueloadfailed = 0;
 };
 
 // The one console state of the process.

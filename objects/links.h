@@ -32,7 +32,8 @@ constexpr int AUTOSUMMARY_COUNT = 7;
 // The filter of nextautomode that lets every group through.
 constexpr int AUTOFILTER_ALL = 95;
 
-// Where the machine page keeps its machine: the current machine and the counter of machine
-// changes are elements of CONSOLESTATE::machine.
+// Where the machine page keeps its machine: the current machine, the machine made active
+// last and the counter of machine changes are elements of CONSOLESTATE::machine.
 constexpr int MACHINE_CURRENT = 1;
+constexpr int MACHINE_ACTIVE = 2;
 constexpr int MACHINE_CHANGES = 3;

@@ -9,6 +9,7 @@
 #include "objects/classtable.h"
 #include "objects/consolestate.h"
 #include "objects/enginehost.h"
+#include "objects/keypadjobs.h"
 #include "objects/meterlists.h"
 #include "objects/modememory.h"
 #include "objects/outside.h"
@@ -27,6 +28,7 @@ void installobjectlayer() {
 
 void startconsolestate(VORTHANE& core) {
   consolestate.resetpage();
+  installkeypadjobs();
   consolestate.orvmodify = core.getobject(typeofpath("ORV/MODIFY"), 0, 0);
   consolestate.orvmodifyindex = 0;
   consolestate.markinuse(CHANTYPE_CHANNEL, 0, 240, 0, 0);

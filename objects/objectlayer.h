@@ -8,8 +8,9 @@ class VORTHANE;
 // it once before it creates a core. Idempotent; no locks.
 void installobjectlayer();
 
-// The console state's start step: the page reset, ORV/MODIFY element 0 as the recorder
-// keys' mode, the ordinary channels in use in one window from 0 of width 240, the mix
-// windows' origin and width (0: 0, 32; 1: 0, 0; source UNDO), the automation-select label
-// hidden. Thread that starts the core, after the tree is resolved.
+// The console state's start step: the page reset, the keypad, scene-page and set-page jobs
+// installed, ORV/MODIFY element 0 as the recorder keys' mode, the ordinary channels in use
+// in one window from 0 of width 240, the mix windows' origin and width (0: 0, 32; 1: 0, 0;
+// source UNDO), the automation-select label hidden. Thread that starts the core, after the
+// tree is resolved.
 void startconsolestate(VORTHANE& core);

@@ -81,11 +81,14 @@ void SAVEFILE::discard() {
 // removal.
 bool SAVEFILE::movetotarget() const {
   if (mode == SAVEMODE::REPLACE) return rename(temporary.c_str(), target.c_str()) == 0;
-  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
+  return renamenoreplace(temporary.c_str(), target.c_str());
+}
+
+bool renamenoreplace(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  if (link(temporary.c_str(), target.c_str()) != 0) return false;
-  unlink(temporary.c_str());
+  if (link(from, to) != 0) return false;
+  unlink(from);
   return true;
 }
 

@@ -52,6 +52,11 @@ class SAVEFILE {
   int failure = 0;
 };
 
+// Moves the file `from` to the name `to` (both paths) unless `to` exists, in one step, as
+// NOREPLACE's commit does: an existing file is never replaced. False (errno set: EEXIST
+// when the target exists) when nothing moved. Any thread.
+bool renamenoreplace(const char* from, const char* to);
+
 // Whether commit syncs the data and the folder to the disk (on from the start). Only a
 // benchmark that measures the writing itself turns it off. Any thread.
 void setsavesync(bool on);

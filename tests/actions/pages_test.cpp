@@ -347,6 +347,7 @@ TEST_F(PageStates, UpAndDownStopAtTheListEnds) {
 }
 
 TEST_F(PageStates, SystemConfirmStartsTheArmedJobOnly) {
+  for (ACTIONJOBFN& fn : actionjobs) fn = nullptr;  // the start installed the scene jobs
   actionjobs[JOB_SHUTDOWN] = recordjob<JOB_SHUTDOWN>;
   actionjobs[JOB_SCENEDELETE] = recordjob<JOB_SCENEDELETE>;
   for (int page : {29, 14, 1, 16, 9}) {

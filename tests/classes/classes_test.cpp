@@ -451,12 +451,13 @@ TEST(ClassChange, EveryClassStartsItsChangeWithItsHopCount) {
   // The monitor volume sum takes only engine reports: a change from anywhere else sets
   // nothing.
   // The action keys act by their dictionary type, the transport keys only as XPORT/CTRL/KEY:
-  // a probe of neither stores nothing either.
+  // a probe of neither stores nothing either. A locate key's change is a press (lit without
+  // notification) or a release (recall or store of a time code): it sets nothing.
   // The recorder-monitor display's keys act only while 240 recorder channels share one
   // layer (off here). A DAW list entry acts on its press and stores no value.
   const std::set<std::string> engineonly = {"AOBJECT_VOLSUM", "AOBJECT_ACTION",
                                             "AOBJECT_MULTIACTION", "AOBJECT_MONORVSEL",
-                                            "AOBJECT_DAW"};
+                                            "AOBJECT_DAW", "AOBJECT_TCCAPT"};
   // The fader-touch and inject keys and the aux fader's touch sensor store their value as
   // the console's own (source UI).
   const std::set<std::string> stored = {"AOBJECT_PUSHBTN_FTOUCH", "AOBJECT_PUSHBTN_INJECT",

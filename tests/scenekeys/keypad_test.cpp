@@ -1,0 +1,96 @@
+// The transport keypad's own behaviour: the time-code memories armed by S and R, the clear
+// key's two steps, the "00" key while a memory is armed, and a scene recall that finds no
+// cue; the scene page's external switch.
+#include "objects/keypadjobs.h"
+#include "objects/scenefiles.h"
+#include "objects/transport.h"
+#include "tests/scenekeys/scenekeysfixture.h"
+#include "tests/scenes/scenefixture.h"
+
+namespace {
+
+// Keypad elements.
+constexpr int KEY_3 = 10;
+constexpr int KEY_S = 11;
+constexpr int KEY_R = 12;
+constexpr int KEY_K = 13;
+constexpr int KEY_00 = 15;
+
+class Keypad : public SCENEKEYSTREE {
+ protected:
+  void key(int element) { object("XPORT/KEYPAD/KEY", element)->change(1, SRC_UI); }
+};
+
+TEST_F(Keypad, StoreAndRecallATimeCodeMemory) {
+  setenteredtimecode(0x0A141E05);
+  key(KEY_S);
+  EXPECT_EQ(consolestate.storerecall, 1);
+  key(KEY_3);
+  EXPECT_EQ(consolestate.tcmemories[3], 0x0A141E05);
+  EXPECT_EQ(consolestate.storerecall, 0);
+  setenteredtimecode(0);
+  key(KEY_R);
+  EXPECT_EQ(consolestate.storerecall, 2);
+  key(KEY_3);
+  EXPECT_EQ(enteredtimecode(), 0x0A141E05);
+  EXPECT_EQ(consolestate.storerecall, 0);
+  // An empty memory leaves the recall armed.
+  key(KEY_R);
+  object("XPORT/KEYPAD/KEY", 8)->change(1, SRC_UI);  // '1'
+  EXPECT_EQ(consolestate.storerecall, 2);
+  // "00" addresses no memory: nothing while armed.
+  key(KEY_00);
+  EXPECT_EQ(consolestate.storerecall, 2);
+  key(KEY_R);
+  EXPECT_EQ(consolestate.storerecall, 0) << "R again disarms";
+  key(KEY_S);
+  key(KEY_00);
+  EXPECT_EQ(consolestate.storerecall, 1);
+  for (int i = 0; i < 10; i++) EXPECT_EQ(consolestate.tcmemories[i], i == 3 ? 0x0A141E05 : -1) << i;
+  for (int32_t m : consolestate.locatememories) EXPECT_EQ(m, -1);
+}
+
+TEST_F(Keypad, ClearTwiceEndsTheEntry) {
+  key(KEY_3);
+  EXPECT_EQ(consolestate.tcentry, 2) << "the first digit starts an entry";
+  key(KEY_K);
+  EXPECT_EQ(consolestate.tcentry, 1);
+  key(KEY_K);
+  EXPECT_EQ(consolestate.tcentry, 0);
+  // A release does nothing.
+  object("XPORT/KEYPAD/KEY", KEY_S)->change(0, SRC_UI);
+  EXPECT_EQ(consolestate.storerecall, 0);
+}
+
+class KeypadScenes : public SCENEKEYSTREE {
+ protected:
+  void SetUp() override {
+    SCENEKEYSTREE::SetUp();
+    folders = std::make_unique<SCENEFOLDERS>();  // after the state reset
+  }
+  std::unique_ptr<SCENEFOLDERS> folders;
+};
+
+TEST_F(KeypadScenes, RecallOfAMissingCueStaysArmedWithTheFailedByte) {
+  consolestate.scenemode = 1;
+  consolestate.currentset = 0;
+  consolestate.currentkey = scenekey(1, 1, 1);
+  consolestate.storemode = 2;
+  object("XPORT/KEYPAD/KEY", KEY_R)->change(1, SRC_UI);
+  EXPECT_EQ(consolestate.cueloadfailed, 1);
+  EXPECT_EQ(consolestate.loadedkey, scenekey(1, 1, 1));
+  EXPECT_EQ(consolestate.storemode, 2);
+}
+
+TEST_F(Keypad, ExternalSwitchNeedsTheDeveloperTest) {
+  setpage(PAGE_SCENEMAIN, PAGE_SCENEMAIN);
+  object("SCENEPAGE/LABEL")->change(1, SRC_UI);
+  EXPECT_EQ(value("SCENEPAGE/EXTERNAL"), 0);
+  actionsettings.developertest = DEVTEST_SCENEEXTERNAL;
+  object("SCENEPAGE/LABEL")->change(1, SRC_UI);
+  EXPECT_EQ(value("SCENEPAGE/EXTERNAL"), 1);
+  object("SCENEPAGE/EXTERNAL")->change(1, SRC_UI);
+  EXPECT_EQ(value("SCENEPAGE/EXTERNAL"), 0);
+}
+
+}  // namespace

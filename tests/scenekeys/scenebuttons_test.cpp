@@ -1,0 +1,122 @@
+// The scene page's keys: manage keys that need an entry, the list level pair, the ALL row,
+// the name keypad, and the failed isolate store.
+#include <cstring>
+#include <string>
+
+#include "objects/scenefiles.h"
+#include "tests/scenekeys/scenekeysfixture.h"
+
+namespace {
+
+class SceneButtons : public SCENEKEYSTREE {
+ protected:
+  void addentries(std::initializer_list<uint32_t> keys) {
+    for (uint32_t k : keys) {
+      SCENEDATA d;
+      d.key = k;
+      consolestate.sceneindex.setatgrow(consolestate.scenecount++, d);
+    }
+  }
+  void typename_(const char* text) {
+    strcpy(consolestate.dovraname, text);
+    consolestate.namecursor = static_cast<int32_t>(strlen(text));
+  }
+};
+
+TEST_F(SceneButtons, ManageKeysNeedAnEntryUnderTheCursor) {
+  setpage(PAGE_CUELIST, PAGE_CUELIST);
+  press("SCENEPAGE/COPY");
+  EXPECT_EQ(consolestate.page, PAGE_CUELIST) << "an empty index";
+  EXPECT_TRUE(pages.take().empty());
+  addentries({0, scenekey(1, 2, 3)});
+  consolestate.scenecursor = 0;
+  press("SCENEPAGE/NAME");
+  EXPECT_EQ(consolestate.page, PAGE_CUELIST) << "the root cue has no name to edit";
+  consolestate.scenecursor = 1;
+  press("SCENEPAGE/CUT");
+  EXPECT_EQ(consolestate.page, PAGE_MOVEDEST);
+  EXPECT_EQ(consolestate.moveflag, 1);
+  EXPECT_EQ(consolestate.scenedestkey[0], 1);
+  EXPECT_EQ(consolestate.scenedestkey[2], 3);
+  press("SCENEPAGE/INSERT");
+  EXPECT_EQ(consolestate.page, PAGE_PASTECONFIRM);
+  EXPECT_EQ(consolestate.fmode, PAGE_MOVEDEST);
+  EXPECT_EQ(consolestate.insertflag, 1);
+  // A selective copy whose range holds no cue goes no further.
+  setpage(PAGE_CUELIST, PAGE_CUELIST);
+  press("SCENEPAGE/TRANSFER");
+  EXPECT_EQ(consolestate.page, PAGE_SELECTIVEDEST);
+  pages.take();
+  press("SCENEPAGE/PASTE");
+  EXPECT_EQ(consolestate.page, PAGE_SELECTIVEDEST);
+  EXPECT_TRUE(pages.take().empty());
+  press("SCENEPAGE/FROM");
+  EXPECT_EQ(consolestate.scenedest, static_cast<int32_t>(scenekey(1, 2, 3)));
+  press("SCENEPAGE/FROM");
+  EXPECT_EQ(consolestate.scenedest, -1);
+}
+
+TEST_F(SceneButtons, ListLevelPairCanBeSwitchedOff) {
+  setpage(PAGE_CUELIST, PAGE_CUELIST);
+  press("SCENEPAGE/SCENECODE", 0);
+  EXPECT_EQ(value("SCENEPAGE/SCENECODE", 0), 1);
+  EXPECT_EQ(consolestate.scenelevel, 0);
+  press("SCENEPAGE/SCENECODE", 1);
+  EXPECT_EQ(value("SCENEPAGE/SCENECODE", 0), 0);
+  EXPECT_EQ(value("SCENEPAGE/SCENECODE", 1), 1);
+  EXPECT_EQ(consolestate.scenelevel, 1);
+  press("SCENEPAGE/SCENECODE", 1);
+  EXPECT_EQ(value("SCENEPAGE/SCENECODE", 1), 0);
+  EXPECT_EQ(consolestate.scenelevel, 2);
+}
+
+TEST_F(SceneButtons, AllSwitchesTheRowOnUnlessEveryButtonIsOn) {
+  setpage(5, 5);
+  object("SELECT/SCENE/RECALL", 2)->change(1, SRC_UI);
+  press("SCENEPAGE/ALL");
+  for (int i = 0; i < 4; i++) EXPECT_EQ(value("SELECT/SCENE/RECALL", i), 1) << i;
+  press("SCENEPAGE/ALL");
+  for (int i = 0; i < 4; i++) EXPECT_EQ(value("SELECT/SCENE/RECALL", i), 0) << i;
+  EXPECT_EQ(value("SELECT/SCENE/ISOLATE", 0), 0) << "the isolate row is another page's";
+}
+
+TEST_F(SceneButtons, NameKeypadInsertsAtTheCursor) {
+  typename_("ab");
+  consolestate.namecursor = 1;
+  press("SCENEPAGE/KEYPAD", 9);
+  EXPECT_STREQ(consolestate.dovraname, "a0b");
+  press("SCENEPAGE/KEYPAD", 35);
+  EXPECT_STREQ(consolestate.dovraname, "a0zb");
+  press("SCENEPAGE/CAPS");
+  press("SCENEPAGE/KEYPAD", 35);
+  EXPECT_STREQ(consolestate.dovraname, "a0zZb");
+  EXPECT_EQ(value("SCENEPAGE/SCENENAME"), 4);
+  press("SCENEPAGE/BKSP");
+  EXPECT_STREQ(consolestate.dovraname, "a0zb");
+  press("SCENEPAGE/SPACE");
+  EXPECT_STREQ(consolestate.dovraname, "a0z b");
+  consolestate.namecursor = 0;
+  press("SCENEPAGE/BKSP");
+  EXPECT_STREQ(consolestate.dovraname, "a0z b");
+  // A full name takes no more characters, but the cursor still moves.
+  typename_(std::string(100, 'x').c_str());
+  press("SCENEPAGE/KEYPAD", 0);
+  EXPECT_EQ(strlen(consolestate.dovraname), 100u);
+  press("SCENEPAGE/KEYPAD", 38);
+  EXPECT_EQ(consolestate.namecursor, 99);
+  press("SCENEPAGE/KEYPAD", 39);
+  press("SCENEPAGE/KEYPAD", 39);
+  EXPECT_EQ(consolestate.namecursor, 100);
+}
+
+TEST_F(SceneButtons, FailedIsolateStoreOpensTheDialog) {
+  addentries({0});
+  consolestate.scenecursor = 0;
+  consolestate.currentset = -1;  // no set: the isolate file cannot be written
+  setpage(4, 4);
+  press("SCENEPAGE/STORE");
+  EXPECT_EQ(consolestate.page, 63);
+  EXPECT_EQ(consolestate.fmode, FMODE_DIALOG);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The set page on real files: a named set copied into another, a set cleared, set renames,
+// the slot key while a copy target is chosen, and cue renames, a taken name among them.
+#include <cstring>
+
+#include "objects/keypadjobs.h"
+#include "objects/scenefiles.h"
+#include "tests/scenekeys/scenekeysfixture.h"
+#include "tests/scenes/scenefixture.h"
+
+namespace {
+
+class SetPage : public SCENEKEYSTREE {
+ protected:
+  void SetUp() override {
+    SCENEKEYSTREE::SetUp();
+    folders = std::make_unique<SCENEFOLDERS>();  // after the state reset: drive C and the root
+    fs::create_directories(folders->work / "temp");
+    fs::create_directories(config());
+  }
+  fs::path config() const { return folders->work / "Config"; }
+  void key(const char* path, int i = 0) { object(path, i)->change(1, SRC_UI); }
+
+  std::unique_ptr<SCENEFOLDERS> folders;
+};
+
+TEST_F(SetPage, CopyOfANamedSetWritesEveryFileAndTheCues) {
+  writetext(config() / "set02 Show.ecf", "");
+  writetext(config() / "set02.bmp", "BM-strip-2");
+  writetext(config() / "SET05 old.ECF", "old");  // letter case aside, the target's is replaced
+  writetext(folders->setscenes(2) / "act01" / "scene01" / "cue01 Intro.ccf", "[RECALL]\n");
+  consolestate.currentset = 1;
+  setpage(PAGE_SETS, PAGE_SETS);
+  key("FILEPAGE/CLONE");
+  EXPECT_EQ(consolestate.page, PAGE_SETCOPY);
+  key("FILEPAGE/SLOT", 1);
+  EXPECT_EQ(consolestate.page, PAGE_SETCOPY) << "the current set is no target";
+  key("FILEPAGE/SLOT", 4);
+  EXPECT_EQ(consolestate.page, PAGE_SETCOPYTARGET);
+  EXPECT_EQ(consolestate.chosenset, 4);
+  key("FILEPAGE/CLONE");
+  EXPECT_EQ(consolestate.page, PAGE_SETS);
+  EXPECT_EQ(consolestate.currentset, 4) << "the console works on the copy";
+  EXPECT_TRUE(fs::exists(config() / "set05 Show.ecf"));
+  EXPECT_FALSE(fs::exists(config() / "SET05 old.ECF"));
+  for (const char* f : {"set05.gcf", "set05.mcf", "set05.tcf"}) EXPECT_TRUE(fs::exists(config() / f)) << f;
+  EXPECT_EQ(readtext(config() / "set05.xcf").rfind("[SETTING]\n", 0), 0u);
+  EXPECT_EQ(readtext(config() / "set05.bmp"), "BM-strip-2");
+  EXPECT_EQ(readtext(folders->setscenes(5) / "act01" / "scene01" / "cue01 Intro.ccf"), "[RECALL]\n");
+  EXPECT_TRUE(fs::exists(folders->setscenes(2) / "act01" / "scene01" / "cue01 Intro.ccf"));
+}
+
+TEST_F(SetPage, ClearEmptiesTheSet) {
+  writetext(folders->work / "defimage.bmp", "BM-default");
+  writetext(folders->work / "temp" / "vfd.bmp", "BM-mine");
+  for (const char* f : {"set03 Matinee.ecf", "set03.gcf", "set03.mcf", "set03.tcf", "set03.xcf", "set03.bmp"})
+    writetext(config() / f, "x");
+  writetext(config() / "set04.gcf", "other");
+  writetext(folders->setscenes(3) / "act01" / "scene01" / "cue01.ccf", "[RECALL]\n");
+  consolestate.chanrecs[7].used = 1;
+  consolestate.chanrecs[245].used = 1;
+  consolestate.currentset = 2;
+  setpage(PAGE_SETS, PAGE_SETS);
+  key("FILEPAGE/DELETE");
+  EXPECT_EQ(consolestate.page, PAGE_SETCLEAR);
+  key("FILEPAGE/DELETE");
+  EXPECT_EQ(consolestate.page, PAGE_SETS);
+  for (const char* f : {"set03 Matinee.ecf", "set03.gcf", "set03.mcf", "set03.tcf", "set03.xcf", "set03.bmp"})
+    EXPECT_FALSE(fs::exists(config() / f)) << f;
+  EXPECT_TRUE(fs::exists(config() / "set04.gcf"));
+  EXPECT_FALSE(fs::exists(folders->setscenes(3) / "act01" / "scene01" / "cue01.ccf"));
+  EXPECT_EQ(readtext(folders->work / "temp" / "vfd.bmp"), "BM-default");
+  EXPECT_EQ(consolestate.chanrecs[7].used, 0);
+  EXPECT_EQ(consolestate.chanrecs[245].used, 0);
+}
+
+TEST_F(SetPage, RenameKeepsOrMakesTheErgoFile) {
+  writetext(config() / "set02 Show.ecf", "layout");
+  consolestate.currentset = 1;
+  setpage(PAGE_SETS, PAGE_SETS);
+  key("FILEPAGE/RENAME");
+  EXPECT_EQ(consolestate.page, PAGE_SETNAME);
+  EXPECT_STREQ(consolestate.dovraname, "Show");
+  EXPECT_EQ(consolestate.namecursor, 4);
+  consolestate.dovraname[0] = 0;
+  key("SYSPAGE/BACK");
+  EXPECT_EQ(consolestate.page, PAGE_SETS);
+  EXPECT_EQ(readtext(config() / "set02.ecf"), "layout");
+  EXPECT_FALSE(fs::exists(config() / "set02 Show.ecf"));
+  // A set without an ERGO file gets one.
+  EXPECT_TRUE(renameset(6, "Late"));
+  EXPECT_TRUE(fs::exists(config() / "set07 Late.ecf"));
+  // A name that would lead elsewhere is refused.
+  EXPECT_FALSE(renameset(1, "a/b"));
+  EXPECT_FALSE(renameset(1, "a\\b"));
+  EXPECT_FALSE(renameset(1, "c:x"));
+  EXPECT_FALSE(renameset(1, "tab\there"));
+  EXPECT_TRUE(fs::exists(config() / "set02.ecf"));
+  EXPECT_EQ(setname(1), "");
+  EXPECT_EQ(setname(6), "Late");
+}
+
+TEST_F(SetPage, CueRenameKeepsATakenName) {
+  consolestate.currentset = 0;
+  const fs::path scene = folders->setscenes(1) / "act01" / "scene02";
+  writetext(scene / "cue03 Old.ccf", "three");
+  writetext(scene / "cue04 Taken.ccf", "four");
+  SCENEDATA d;
+  d.key = scenekey(1, 2, 3);
+  consolestate.sceneindex.setatgrow(0, d);
+  d.key = scenekey(1, 2, 4);
+  consolestate.sceneindex.setatgrow(1, d);
+  consolestate.scenecount = 2;
+  consolestate.scenecursor = 0;
+  strcpy(consolestate.dovraname, "New");
+  setpage(PAGE_CUENAME, PAGE_CUENAME);
+  key("SYSPAGE/BACK");
+  EXPECT_EQ(consolestate.page, PAGE_CUELIST);
+  EXPECT_EQ(readtext(scene / "cue03 New.ccf"), "three");
+  EXPECT_FALSE(fs::exists(scene / "cue03 Old.ccf"));
+  EXPECT_STREQ((const char*)consolestate.sceneindex[0].name, "New");
+  // Onto a name the folder already holds: both files stay.
+  writetext(scene / "cue04 Zed.ccf", "zed");
+  EXPECT_FALSE(renamecue(1, "Zed"));
+  EXPECT_EQ(readtext(scene / "cue04 Taken.ccf"), "four");
+  EXPECT_EQ(readtext(scene / "cue04 Zed.ccf"), "zed");
+  EXPECT_FALSE(renamecue(2, "x")) << "outside the index";
+}
+
+}  // namespace
