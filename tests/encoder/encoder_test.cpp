@@ -498,9 +498,11 @@ TEST_F(ENCODER, PluginRows) {
   state.setactiveitem(SRC_UI, PARM_PLUGIN, 0);
   EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), 0);
 
-  state.setinsrow(2);
+  // The row object takes row + 1 (and makes that insert the selected one).
+  state.setinsrow(0);
   state.setinsparmoffset(5);
-  EXPECT_EQ(value("SELECT/INSVIEW/INSROW"), 3);
+  EXPECT_EQ(value("SELECT/INSVIEW/INSROW"), 1);
+  EXPECT_EQ(state.insertsel, 0);
   EXPECT_EQ(value("SELECT/INSVIEW/INSPARMOFF"), 5);
 }
 

@@ -328,17 +328,19 @@ TEST_F(SETTERS, RepeatRingCarriesEveryValueInOrder) {
 TEST_F(SETTERS, RecallOutputSendsOncePerPendingMark) {
   auto* item = static_cast<AOBJECT_RECALLITEM*>(newrecallitem(TYPE_PLAIN));
   SUBOBJECT* rc = attach(item, SUBOBJ_XORV_RCOUT);
-  item->change(1, SRC_RECALL);
-  EXPECT_EQ(where(), "") << "no pending mark";
-  item->pending = 1;
   item->change(2, SRC_UI);
   EXPECT_EQ(where(), "") << "not a recall";
-  EXPECT_EQ(item->pending, 1);
+  EXPECT_EQ(item->pending, 0);
+  // A recall holds its value and marks it; the output sends once and takes the mark.
   item->change(3, SRC_RECALL);
+  EXPECT_EQ(item->pendingvalue, 3);
   EXPECT_EQ(core->queues.orvqueue.pop(), rc);
   EXPECT_EQ(where(), "");
   EXPECT_EQ(item->pending, 0) << "the mark is taken with the send";
+  item->change(3, SRC_UI);
+  EXPECT_EQ(where(), "") << "the taken mark sends nothing more";
   item->change(4, SRC_RECALL);
+  EXPECT_EQ(core->queues.orvqueue.pop(), rc) << "each recall marks again";
   EXPECT_EQ(where(), "");
   // An object of any other class never holds a pending recall.
   AOBJECT* plain = newobject(TYPE_PLAIN);
