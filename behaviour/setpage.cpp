@@ -135,10 +135,13 @@ void copyset(int from, int to, CHANGE_SOURCE source) {
       tracechan0("set copy: strip image not copied (%d)", errno);
     }
   }
+  // The cues go to a new folder and count only once all are there: one sync for the tree.
   const std::string folder = setfolder(to);
-  if (!makefolders(folder) ||
-      !cs.copyscenetree(folder.c_str(), setfolder(from).c_str(), 0)) {
-    tracechan0("set copy: cues of set %d not copied whole", from + 1);
+  {
+    plat::SAVEBATCH batch;
+    bool copied = makefolders(folder) && cs.copyscenetree(folder.c_str(), setfolder(from).c_str(), 0);
+    copied = batch.finish(plat::mappath(folder).c_str()) && copied;
+    if (!copied) tracechan0("set copy: cues of set %d not copied whole", from + 1);
   }
   cs.page = PAGE_SETS;
   if (thecore != nullptr) {

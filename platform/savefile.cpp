@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<unsigned> nextsuffix{0};
 std::atomic<bool> syncing{true};
+thread_local bool batching = false;  // a SAVEBATCH of this thread is open
 
 }  // namespace
 
@@ -45,7 +46,7 @@ bool SAVEFILE::commit() {
   }
   errno = 0;
   bool ok = fflush(stream) == 0 && ferror(stream) == 0;
-  const bool sync = syncing.load(std::memory_order_relaxed);
+  const bool sync = syncing.load(std::memory_order_relaxed) && !batching;
   ok = ok && (!sync || fsync(fileno(stream)) == 0);
   if (!ok) failure = errno != 0 ? errno : EIO;
   const bool closed = fclose(stream) == 0;
@@ -63,6 +64,21 @@ bool SAVEFILE::commit() {
 }
 
 void setsavesync(bool on) { syncing.store(on, std::memory_order_relaxed); }
+
+SAVEBATCH::SAVEBATCH() { batching = true; }
+
+SAVEBATCH::~SAVEBATCH() { batching = false; }
+
+bool SAVEBATCH::finish(const char* folder) {
+  batching = false;
+  const int fd = folder != nullptr ? open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (fd < 0) return false;
+  const bool ok = !syncing.load(std::memory_order_relaxed) || syncfs(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return ok;
+}
 
 void SAVEFILE::discard() {
   if (stream != nullptr) {

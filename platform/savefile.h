@@ -61,4 +61,21 @@ bool renamenoreplace(const char* from, const char* to);
 // benchmark that measures the writing itself turns it off. Any thread.
 void setsavesync(bool on);
 
+// A batch of saves on the calling thread: while it lasts, commits move each file into place
+// whole but do not sync it and its folder one by one; finish syncs the file system that
+// holds the folder once. For many new files whose whole is reported at the end (a tree
+// copied into a new folder): nothing of the batch counts as kept until finish answers true.
+// Batches do not nest.
+class SAVEBATCH {
+ public:
+  SAVEBATCH();
+  // Ends the batch; without finish nothing was synced.
+  ~SAVEBATCH();
+  SAVEBATCH(const SAVEBATCH&) = delete;
+  SAVEBATCH& operator=(const SAVEBATCH&) = delete;
+  // Ends the batch and syncs the file system holding folder (a path); false when the folder
+  // cannot be opened or the sync failed (errno set).
+  bool finish(const char* folder);
+};
+
 }  // namespace plat

@@ -92,3 +92,22 @@ TEST(SaveFileModesMT, ConcurrentNoReplaceSavesLeaveExactlyOneWholeWinner) {
   EXPECT_EQ(winners, 1);
   EXPECT_EQ(dir.entries(), 1u);
 }
+
+// Saves in a batch are each moved into place whole, and the batch's finish syncs once; a
+// folder that is not there fails the finish.
+TEST(SaveFileModes, ABatchPutsEveryFileInPlaceAndSyncsAtItsEnd) {
+  SCRATCH dir;
+  {
+    plat::SAVEBATCH batch;
+    for (int i = 0; i < 20; i++)
+      EXPECT_TRUE(save(dir.path / ("cue" + std::to_string(i)), std::to_string(i), SAVEMODE::REPLACE));
+    EXPECT_TRUE(batch.finish(dir.path.c_str()));
+  }
+  EXPECT_EQ(dir.entries(), 20u) << "no temporary left";
+  EXPECT_EQ(readtext(dir.path / "cue7"), "7");
+  {
+    plat::SAVEBATCH batch;
+    EXPECT_FALSE(batch.finish((dir.path / "missing").c_str()));
+  }
+  EXPECT_TRUE(save(dir.path / "after", "x", SAVEMODE::NOREPLACE)) << "saves after a batch sync again";
+}
