@@ -87,6 +87,9 @@ VORTHANE* buildconsole() {
   MEMSOURCE source(text.c_str(), text.size());
   core->parse(source);
   core->start();
+  // The servers serve a console once the tree and the network are ready.
+  core->hierarchyready = 1;
+  std::atomic_ref<uint8_t>(core->networkready).store(1);
   return core;
 }
 

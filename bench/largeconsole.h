@@ -39,7 +39,8 @@ inline std::string readfile(const fs::path& p) {
 }
 
 // The demo console grown: the counts raised and every panel control given its own address
-// on one unit per section, so that no unit number runs past the panel's units. `edit` may
+// on one unit per section (128 addresses a channel), so that no unit number runs past the
+// panel's units. `edit` may
 // change each file's text further.
 template <class EDIT>
 fs::path largeconsole(const std::string& name, EDIT edit) {
@@ -51,7 +52,10 @@ fs::path largeconsole(const std::string& name, EDIT edit) {
     text = std::regex_replace(text, std::regex("#define NBUS 4"), "#define NBUS 24");
     text = std::regex_replace(text, std::regex("#define NAUX 4"), "#define NAUX 24");
     text = std::regex_replace(text, std::regex("#define NWORK 8"), "#define NWORK 48");
-    text = std::regex_replace(text, std::regex("iplow=CHAN addr=([0-9]+|UPDOWN\\+[0-9]+)"), "addr=CHAN*8+$1");
+    text = std::regex_replace(text, std::regex("iplow=CHAN addr=([0-9]+(\\+[A-Z]+)?|UPDOWN\\+[0-9]+)"),
+                              "addr=CHAN*128+$1");
+    // With 24 aux sends the send keys (20 on) would run into the on keys (30 on).
+    text = std::regex_replace(text, std::regex("addr=CHAN\\*128\\+30\\+ON"), "addr=CHAN*128+64+ON");
     edit(f, text);
     std::ofstream(dir / f) << text;
   }
