@@ -92,7 +92,9 @@ class BayMT : public paneltest::PANELFIXTURE {
   EXTBAY& connect() {
     EXPECT_TRUE(peer.start("127.0.0.1", port(XBAY_PORT)));
     build(BAYCONSOLE, true);
-    EXPECT_TRUE(peer.connected(1));
+    // The link's first connect follows the console's start, which takes long under the race
+    // detector on a loaded machine.
+    EXPECT_TRUE(peer.connected(1, 30000));
     auto* bay = dynamic_cast<EXTBAY*>(core->xbaylink.get());
     EXPECT_NE(bay, nullptr);
     return *bay;
