@@ -114,7 +114,7 @@ void PAGEOPS::showpage(int view) {
   if (thecore != nullptr) thecore->showpage(view);
 }
 
-void PAGEOPS::draw(PAGEDRAW which, int, CHANGE_SOURCE) {
+void PAGEOPS::draw(PAGEDRAW which, int step, CHANGE_SOURCE source) {
   VORTHANE* core = thecore;
   if (core == nullptr) return;
   switch (which) {
@@ -130,7 +130,7 @@ void PAGEOPS::draw(PAGEDRAW which, int, CHANGE_SOURCE) {
     case DRAW_FIRMWAREPAGE: core->showfirmwarepage(true); break;
     case DRAW_PANELPAGE: core->showpanelpage(true); break;
     case DRAW_DIALOGPAGE: core->showdialogpage(); break;
-    case DRAW_CONFIGPAGE: core->showconfigpage(); break;
+    case DRAW_CONFIGPAGE: core->showconfigpage(step); break;
     case DRAW_IPPAGE: core->showippage(); break;
     case DRAW_INSERTPAGE: core->showinsertpage(); break;
     case DRAW_PARAMPAGE: core->showparampage(); break;
@@ -143,8 +143,8 @@ void PAGEOPS::draw(PAGEDRAW which, int, CHANGE_SOURCE) {
     case DRAW_AUXFORMAT: core->showauxformat(); break;
     case DRAW_DAWLIST: core->showdawlist(); break;
     case DRAW_MACHINEPAGE: core->showmachinepage(); break;
-    // The scene, set, name and engine pages are drawn by the page layer once it has them;
-    // the scene keys draw their own states.
+    case DRAW_ENGINEPAGE: core->showenginepage(int(source)); break;
+    // The scene, set and name pages are drawn by the scene keys' own states.
     default: break;
   }
 }

@@ -1,13 +1,27 @@
-// The system pages not yet drawn by the page layer: the draws the periodic call and the
-// engine host ask for do nothing.
+// The core's page draws: each hands its page to the page layer (nothing while none is
+// installed).
 #include "core/pageiface.h"
 #include "core/vorthane.h"
 
-void VORTHANE::showconnectpage() {}
-void VORTHANE::showdawlist() {}
-void VORTHANE::showdialogpage() {}
-void VORTHANE::showippage() {}
-void VORTHANE::showconfigpage() {}
+void VORTHANE::showconnectpage() {
+  if (PAGEIFACE* p = pages.load()) p->showconnectpage();
+}
+void VORTHANE::showdawlist() {
+  if (PAGEIFACE* p = pages.load()) p->showdawlist();
+}
+void VORTHANE::showdialogpage() {
+  if (PAGEIFACE* p = pages.load()) p->showdialogpage();
+}
+void VORTHANE::showippage() {
+  if (PAGEIFACE* p = pages.load()) p->showippage();
+}
+void VORTHANE::showconfigpage() { showconfigpage(0); }
+void VORTHANE::showconfigpage(int step) {
+  if (PAGEIFACE* p = pages.load()) p->showconfigpage(step);
+}
+void VORTHANE::showenginepage(int source) {
+  if (PAGEIFACE* p = pages.load()) p->showenginepage(source);
+}
 void VORTHANE::showsoftwarepage() { showsoftwarepage(false, false); }
 void VORTHANE::showfirmwarepage() { showfirmwarepage(false); }
 void VORTHANE::showpanelpage() { showpanelpage(false); }

@@ -49,6 +49,19 @@ class PAGEIFACE {
   // Draws one of the set and scene pages (SCENEDRAWING) from the console state. Main
   // window's or behaviour thread.
   virtual void showscenedrawing(int drawing) { (void)drawing; }
+  // The dialog page of the page state (the whole page, from the state alone). Any thread
+  // that handles keys, the Utility Thread's loops, the progress bar's reaction.
+  virtual void showdialogpage() {}
+  // The parameter page after moving its row by step (>0 next shown row, <0 the one before,
+  // 0 stay), and the network page (under the network page's lock). Key threads, the
+  // network monitor and the periodic call.
+  virtual void showconfigpage(int step) { (void)step; }
+  virtual void showippage() {}
+  // The engine connection page, the DAW chooser rows and the engine select page (source:
+  // the change source of the slots' display states). Window thread and key threads.
+  virtual void showconnectpage() {}
+  virtual void showdawlist() {}
+  virtual void showenginepage(int source) { (void)source; }
 };
 
 // The set and scene pages' drawings.

@@ -446,6 +446,10 @@ class VORTHANE : public COMPILERSTATE {
   // pages, the cue list of the scene list page and the manage page, and show the time code
   // on the scene page. Main window or behaviour thread.
   void showconfigpage();
+  // The configuration page after moving its row by step (>0 next, <0 previous, 0 stay), and
+  // the engine select page (source: the change source of the slots' display states).
+  void showconfigpage(int step);
+  void showenginepage(int source);
   void showsoftwarepage();
   void showfirmwarepage();
   void showpanelpage();

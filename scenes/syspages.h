@@ -80,6 +80,12 @@ class SYSPAGES : public PAGEIFACE {
   void buildorvmap() override;
   void showversionpage(int kind, bool rescan, bool readversions) override;
   void showscenedrawing(int drawing) override;
+  void showdialogpage() override;
+  void showconfigpage(int step) override;
+  void showippage() override;
+  void showconnectpage() override;
+  void showdawlist() override;
+  void showenginepage(int source) override;
 
   // The configured view windows in view-table order (read from the core's view table; the
   // views are bound by the start and never change afterwards).
