@@ -3,7 +3,7 @@
 // collected from its standard output by a reader thread; killed by its pid.
 #pragma once
 
-#include "tests/support/peerprocess.h"
+#include "tests/support/peerchild.h"
 
 #include <gtest/gtest.h>
 
@@ -116,51 +116,22 @@ struct JSON {
   }
 };
 
-class PEER {
+class PEER : public PEERCHILD {
  public:
   // Starts the peer with the units ("1.3,3.7"), the panel port and the console's address;
   // false (with a test failure) when it does not print "ready" within 30 s (a loaded
   // machine starts python slowly).
   bool start(const std::string& units, uint16_t port, const char* console) {
-    const std::string script = std::string(KVX_PEERS) + "/panel_unit.py";
-    PEERPROCESS child;
-    if (!startpython({script, "--units", units, "--port", std::to_string(port), "--console",
-                      console},
-                     child)) {
-      ADD_FAILURE() << "python3 could not be started";
+    if (!PEERCHILD::start({std::string(KVX_PEERS) + "/panel_unit.py", "--units", units,
+                           "--port", std::to_string(port), "--console", console}))
       return false;
-    }
-    pid = child.pid;
-    input = fdopen(child.tochild, "w");
-    outfd = child.fromchild;
-    reader = std::thread([this] { readlines(); });
     const bool ready = waitline([](const std::string& l) { return l == "ready"; }, 30000);
     EXPECT_TRUE(ready) << "the panel peer did not start";
     return ready;
   }
 
-  ~PEER() { stop(); }
-
-  // Kills the peer by its pid and collects it.
-  void stop() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      pid = -1;
-    }
-    if (reader.joinable()) reader.join();
-    if (input != nullptr) fclose(input);
-    input = nullptr;
-    if (outfd >= 0) ::close(outfd);
-    outfd = -1;
-  }
-
   // One command line.
-  void command(const std::string& line) {
-    fprintf(input, "%s\n", line.c_str());
-    fflush(input);
-  }
+  void command(const std::string& line) { writeline(line); }
 
   // The datagram records (lines with "to") received so far, from the first not yet taken.
   std::vector<JSON> take() {
@@ -178,19 +149,14 @@ class PEER {
   template <class PRED>
   JSON waitrecord(PRED pred, int timeoutms = 5000) {
     JSON found;
-    std::unique_lock<std::mutex> g(lock);
-    auto scan = [&] {
-      for (size_t i = taken; i < lines.size(); i++) {
-        JSON j = JSON::parse(lines[i]);
-        if (j.has("to") && pred(j)) {
-          taken = i + 1;
+    waittaken(
+        [&](const std::string& l) {
+          JSON j = JSON::parse(l);
+          if (!j.has("to") || !pred(j)) return false;
           found = j;
           return true;
-        }
-      }
-      return false;
-    };
-    cv.wait_for(g, std::chrono::milliseconds(timeoutms), scan);
+        },
+        timeoutms);
     return found;
   }
 
@@ -215,43 +181,6 @@ class PEER {
   }
 
  private:
-  template <class PRED>
-  bool waitline(PRED pred, int timeoutms) {
-    std::unique_lock<std::mutex> g(lock);
-    return cv.wait_for(g, std::chrono::milliseconds(timeoutms), [&] {
-      for (const std::string& l : lines)
-        if (pred(l)) return true;
-      return false;
-    });
-  }
-
-  void readlines() {
-    std::string partial;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(outfd, buffer, sizeof buffer);
-      if (n <= 0) return;
-      partial.append(buffer, size_t(n));
-      size_t end;
-      while ((end = partial.find('\n')) != std::string::npos) {
-        {
-          std::lock_guard<std::mutex> g(lock);
-          lines.push_back(partial.substr(0, end));
-        }
-        cv.notify_all();
-        partial.erase(0, end + 1);
-      }
-    }
-  }
-
-  pid_t pid = -1;
-  FILE* input = nullptr;
-  int outfd = -1;
-  std::thread reader;
-  std::mutex lock;
-  std::condition_variable cv;
-  std::vector<std::string> lines;
-  size_t taken = 0;
   int syncs = 0;
 };
 

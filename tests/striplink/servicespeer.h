@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "tests/panel/peer.h"
-#include "tests/support/peerprocess.h"
+#include "tests/support/peerchild.h"
 
 namespace striptest {
 
@@ -57,7 +57,7 @@ inline int servicesoffset() {
   return 0;
 }
 
-class SERVICES {
+class SERVICES : public PEERCHILD {
  public:
   bool start(int group, int unit, int offset, const std::string& dump = "") {
     std::vector<std::string> args = {std::string(KVX_PEERS) + "/panel_services.py",
@@ -67,37 +67,12 @@ class SERVICES {
       args.push_back("--dump");
       args.push_back(dump);
     }
-    PEERPROCESS child;
-    if (!startpython(args, child)) {
-      ADD_FAILURE() << "python3 could not be started";
-      return false;
-    }
-    pid = child.pid;
-    input = fdopen(child.tochild, "w");
-    outfd = child.fromchild;
-    reader = std::thread([this] { readlines(); });
+    if (!PEERCHILD::start(args)) return false;
     const bool ready = waitline([](const std::string& l) { return l == "ready"; }, 30000);
     EXPECT_TRUE(ready) << "the services peer did not start";
     return ready;
   }
-  ~SERVICES() { stop(); }
-  void stop() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      pid = -1;
-    }
-    if (reader.joinable()) reader.join();
-    if (input != nullptr) fclose(input);
-    input = nullptr;
-    if (outfd >= 0) ::close(outfd);
-    outfd = -1;
-  }
-  void command(const std::string& line) {
-    fprintf(input, "%s\n", line.c_str());
-    fflush(input);
-  }
+  void command(const std::string& line) { writeline(line); }
   // Sends "sync" and waits for its answer: every command before it has been carried out.
   bool sync() {
     const std::string token = std::to_string(++syncs);
@@ -110,18 +85,14 @@ class SERVICES {
   template <class PRED>
   JSON waitrecord(const std::string& key, PRED pred, int timeoutms = 10000) {
     JSON found;
-    std::unique_lock<std::mutex> g(lock);
-    cv.wait_for(g, std::chrono::milliseconds(timeoutms), [&] {
-      for (size_t i = taken; i < lines.size(); i++) {
-        JSON j = JSON::parse(lines[i]);
-        if (j.has(key) && pred(j)) {
-          taken = i + 1;
+    waittaken(
+        [&](const std::string& l) {
+          JSON j = JSON::parse(l);
+          if (!j.has(key) || !pred(j)) return false;
           found = j;
           return true;
-        }
-      }
-      return false;
-    });
+        },
+        timeoutms);
     return found;
   }
   JSON waitrecord(const std::string& key, int timeoutms = 10000) {
@@ -139,42 +110,6 @@ class SERVICES {
   }
 
  private:
-  template <class PRED>
-  bool waitline(PRED pred, int timeoutms) {
-    std::unique_lock<std::mutex> g(lock);
-    return cv.wait_for(g, std::chrono::milliseconds(timeoutms), [&] {
-      for (const std::string& l : lines)
-        if (pred(l)) return true;
-      return false;
-    });
-  }
-  void readlines() {
-    std::string partial;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-      const ssize_t n = ::read(outfd, buffer.data(), buffer.size());
-      if (n <= 0) return;
-      partial.append(buffer.data(), size_t(n));
-      size_t end;
-      while ((end = partial.find('\n')) != std::string::npos) {
-        {
-          std::lock_guard<std::mutex> g(lock);
-          lines.push_back(partial.substr(0, end));
-        }
-        cv.notify_all();
-        partial.erase(0, end + 1);
-      }
-    }
-  }
-
-  pid_t pid = -1;
-  FILE* input = nullptr;
-  int outfd = -1;
-  std::thread reader;
-  std::mutex lock;
-  std::condition_variable cv;
-  std::vector<std::string> lines;
-  size_t taken = 0;
   int syncs = 0;
 };
 
