@@ -19,6 +19,7 @@
 #include "links/hellokorvo.h"
 #include "links/linkhooks.h"
 #include "objects/consolestate.h"
+#include "objects/outside.h"
 #include "platform/netif.h"
 #include "platform/registry.h"
 
@@ -137,15 +138,7 @@ uint32_t announcedtypes(const char* text) {
   return types;
 }
 
-int getdawchoice() {
-  plat::REGKEY key;
-  if (!key.open(setupkey())) return 0;
-  uint32_t dword = 0;
-  if (key.getdword("DAWCHOICE", dword)) return int(dword);
-  std::string text;
-  if (key.getstring("DAWCHOICE", text) && !text.empty()) return std::atoi(text.c_str());
-  return 0;
-}
+int getdawchoice() { return dawchoiceof(buildname); }
 
 void readdawsettings() {
   std::string text;

@@ -22,8 +22,8 @@ uint32_t announcedtypes(const char* text);
 // The bit of this build's engine code.
 uint32_t ownenginebit();
 
-// The DAW choice from the own profile, SETUP/DAWCHOICE: 0 automatic, 1 manual, 2 fixed; 0
-// when missing. Any thread.
+// The DAW choice of this build (dawchoiceof with the build name): 0 automatic, 1 manual,
+// 2 fixed; 0 when missing. Any thread.
 int getdawchoice();
 // Loads the options "Chosen DAW IP address" and "Chosen DAW physical address" from the own
 // profile's SETUP/DAWIP and SETUP/DAWMAC. Main window's thread.

@@ -34,6 +34,9 @@ using namespace keywalk;
 namespace {
 
 constexpr const char* COEXKEY = "Software\\Korvo AV Tesk\\Coexistence";
+// The console program's own value of the Run key and the longest command read from it.
+constexpr const char* RUNVALUE = "Tesk";
+constexpr size_t RUNVALUE_MAX = 4096;
 constexpr int T_LIBKEY = typeofpath("ANCIL/UPPER/LIBRARY/KEY");
 constexpr int T_LIBLED = typeofpath("ANCIL/UPPER/LIBRARY/LED");
 constexpr int T_SLOT = typeofpath("ENGINEPAGE/SLOT");
@@ -302,14 +305,37 @@ void networkapply(AOBJECT*, int32_t, CHANGE_SOURCE) {
   withnetrecord([](NETPAGE& r) { r.applying = 0; });
 }
 
-// The Run key's console entry gets the program in the folder of the one it names now.
-void rewriteautostart(std::string program) {
+// The program folder of a Run entry's command: up to and with the separator before the
+// program it names (up to ".exe" when the command has one, else its first word or its
+// quoted first word); npos when the program is named without a folder.
+size_t programfolderend(const std::string& data) {
+  std::string lower = data;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const bool quoted = !data.empty() && data[0] == '"';
+  size_t end = lower.find(".exe");
+  if (end == std::string::npos) {
+    end = quoted ? data.find('"', 1) : data.find(' ');
+    if (end == std::string::npos) end = data.size();
+  }
+  const size_t slash = data.find_last_of("/\\", end == 0 ? 0 : end - 1);
+  return slash == std::string::npos ? std::string::npos : slash + 1;
+}
+
+// The program name without ".exe"; empty when it is not a plain file name.
+std::string bareprogram(std::string program) {
   if (program.size() > 4 && strcasecmp(program.c_str() + program.size() - 4, ".exe") == 0)
     program.resize(program.size() - 4);
   if (!plainname(program)) {
     trace("Autostart entry not changed: %.64s is no program name", program.c_str());
-    return;
+    return {};
   }
+  return program;
+}
+
+// The Run key's console entry gets the program in the folder of the one it names now.
+void rewriteautostart(const std::string& build) {
+  const std::string program = bareprogram(build);
+  if (program.empty()) return;
   plat::REGKEY run;
   if (!run.open(plat::RUNKEYPATH)) return;
   for (const plat::REGVALUE& value : run.values()) {
@@ -318,17 +344,10 @@ void rewriteautostart(std::string program) {
     std::string lower = data;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (lower.find("tesk") == std::string::npos) continue;
-    // The program named: up to ".exe" when the command has one, else its first word (or
-    // its quoted first word).
     const bool quoted = !data.empty() && data[0] == '"';
-    size_t end = lower.find(".exe");
-    if (end == std::string::npos) {
-      end = quoted ? data.find('"', 1) : data.find(' ');
-      if (end == std::string::npos) end = data.size();
-    }
-    const size_t slash = data.find_last_of("/\\", end == 0 ? 0 : end - 1);
-    const std::string folder = slash == std::string::npos ? (quoted ? "\"" : "") : data.substr(0, slash + 1);
-    run.setstring(value.name, folder + program + (quoted ? "\"" : ""));
+    const size_t folder = programfolderend(data);
+    const std::string kept = folder == std::string::npos ? (quoted ? "\"" : "") : data.substr(0, folder);
+    run.setstring(value.name, kept + program + (quoted ? "\"" : ""));
     return;
   }
 }
@@ -337,14 +356,34 @@ void rewriteautostart(std::string program) {
 
 void setautostartengine(const char* build) { rewriteautostart(build != nullptr ? build : ""); }
 
-void setautorun(const char* program) { rewriteautostart(program != nullptr ? program : ""); }
+void setautorun(const char* program) {
+  const std::string bare = bareprogram(program != nullptr ? program : "");
+  if (bare.empty()) return;
+  plat::REGKEY run;
+  if (!run.open(plat::RUNKEYPATH)) return;
+  std::string data;
+  if (!run.getstring(RUNVALUE, data) || data.size() > RUNVALUE_MAX) return;  // never created
+  const size_t folder = programfolderend(data);
+  if (folder == std::string::npos) return;  // no folder to keep
+  const bool quoted = !data.empty() && data[0] == '"';
+  run.setstring(RUNVALUE, data.substr(0, folder) + bare + (quoted ? "\"" : ""));
+}
+
+std::string engineslotfile(AOBJECT* slot) { return slottext(slot); }
 
 int dawchoiceof(const char* build) {
-  const ASTRING text = getsetting(build, "SETUP", "DAWCHOICE");
-  const char* t = text;
-  if (t == nullptr || *t == 0) return 0;
-  const int n = std::atoi(t);
-  return n < 0 ? 0 : n > 2 ? 2 : n;
+  plat::REGKEY key;
+  if (!key.open(std::string("Software\\Korvo AV Tesk\\") + (build != nullptr ? build : "") + "\\SETUP")) return 0;
+  std::string text;
+  uint32_t dword = 0;
+  long n = 0;
+  if (key.getstring("DAWCHOICE", text)) {
+    if (text.empty()) return 0;
+    n = std::atol(text.substr(0, 16).c_str());
+  } else if (key.getdword("DAWCHOICE", dword)) {
+    n = long(dword > 2 ? 2 : dword);
+  }
+  return n < 0 ? 0 : n > 2 ? 2 : int(n);
 }
 
 NETPAGE netrecord() {
@@ -367,7 +406,17 @@ void withnetrecord(const std::function<void(NETPAGE&)>& fn) {
 // A DAW list entry: with the manual choice, the entry's DAW becomes the chosen build's DAW.
 bool AOBJECT_DAW::change(int32_t value, CHANGE_SOURCE) {
   if (type != T_DAWS || value == 0) return false;
-  const ASTRING text = gettext();
+  // The row's text, address and MAC as one drawing of the list left them (the list is
+  // redrawn under the console lock by the discovery pass too).
+  ASTRING text;
+  uint32_t entry = 0;
+  uint8_t physical[6];
+  {
+    COREHOLD hold;
+    text = gettext();
+    entry = address.load();
+    std::memcpy(physical, mac, 6);
+  }
   const char* t = text;
   if (t == nullptr || *t == 0) return false;
   const char* build = consolestate.enginebuild;
@@ -376,9 +425,6 @@ bool AOBJECT_DAW::change(int32_t value, CHANGE_SOURCE) {
     trace("not manual breal");
     return false;
   }
-  const uint32_t entry = address.load();
-  uint8_t physical[6];
-  std::memcpy(physical, mac, 6);
   if (strcasecmp(build, ownbuild()) == 0 && thecore != nullptr && thecore->dawip.load() != entry) {
     signaladdress(entry);
     {

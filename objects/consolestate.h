@@ -681,6 +681,8 @@ class CONSOLESTATE {
   // The build chosen on the engine select page (this program's build when it opens); the
   // DAW choice and the chosen DAW are written to its profile.
   ASTRING enginebuild;
+  // The program-code bit of that build and, in dawchoice[0], the name of the DAW it drives
+  // (written by the engine select page's drawing under the console lock).
   int32_t dawmask = 0;
   ASTRING dawchoice[2];
   int32_t stemset = -1;

@@ -116,12 +116,18 @@ TOOLPROCESS& displaytool();
 // gets the data <folder of that program>/<build>, without arguments. A build that is not
 // a plain file name (letters, digits, '_', '-', '.') changes nothing. Any thread.
 void setautostartengine(const char* build);
-// The same for a program file name (".exe" or not): the entry names that program in the
-// same folder. Any thread.
+// The console program's own Run entry, the value "Tesk" (read up to 4096 characters), names
+// the program file (".exe" or not, written without it) in the folder of the program it
+// names now; its arguments are dropped. A missing value is not created; a command without a
+// folder, or a name that is not a plain file name, changes nothing. Any thread.
 void setautorun(const char* program);
-// The DAW choice (0 automatic, 1 manual, 2 fixed) in SETUP/DAWCHOICE of the build's profile,
-// clamped to 0..2; 0 when missing. Any thread.
+// The DAW choice (0 automatic, 1 manual, 2 fixed) in SETUP/DAWCHOICE of the build's profile
+// (a text, or a number), clamped to 0..2; 0 when missing or empty. Any thread.
 int dawchoiceof(const char* build);
+// The program file an engine page slot names: the text of the configuration item of its
+// first label binding whose condition holds for the slot; empty without one. Console lock
+// held, or the slot's bindings not changing.
+std::string engineslotfile(AOBJECT* slot);
 // The mode the firmware dialog counts its panels with: 1 update (dialog 73), 2 overwrite
 // or 3 verify (dialog 74, by the key that opened it).
 int firmwaredialogmode();

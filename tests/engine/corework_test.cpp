@@ -248,6 +248,28 @@ TEST_F(CoreWork, ConnectionPageWhileTheEngineIsNotConnected) {
   delete core->engine.exchange(nullptr);
 }
 
+// Dismissed with ESCAPE (time and flag as the key stores them), the page stays away for
+// 300 s while the engine stays below 100 %, then comes back.
+TEST_F(CoreWork, DismissedConnectionPageStaysAwayFiveMinutes) {
+  core->networkready = 1;
+  enginetest::ENGINELOG log;
+  log.progress = 40;
+  core->enginehost.attachengine(new enginetest::RECORDINGENGINE(log));
+  core->connectdismisstime = testnow;
+  core->connectdismissed = 1;
+  for (const int64_t at : {2500, 150000, 300000}) {
+    testnow = core->connectdismisstime + at;
+    facade->periodic();
+    EXPECT_EQ(consolestate.page, 0) << at << " ms after the dismissal";
+  }
+  EXPECT_EQ(core->connectdismissed, 1);
+  testnow += 2500;
+  facade->periodic();
+  EXPECT_EQ(consolestate.page, 47);
+  EXPECT_EQ(core->connectdismissed, 0) << "the dismissal is forgotten";
+  delete core->engine.exchange(nullptr);
+}
+
 // ---- The meter decay ----
 
 TEST_F(CoreWork, MeterStepsAreCountedFromTheClockAtMostTenACall) {

@@ -7,6 +7,7 @@
 
 #include "tests/support/peerprocess.h"
 
+#include "platform/runtime.h"
 #include "tests/outside/outsidefixture.h"
 
 namespace {
@@ -189,6 +190,45 @@ TEST_F(ENGINEKEYS, RestartOfItselfOfARunningBuildAndOfAStoppedOne) {
   setpage(PAGE_ENGINES, PAGE_ENGINES);
   press("ENGINEPAGE/RESTART");
   EXPECT_EQ(consolestate.page.load(), PAGE_ENGINES);
+}
+
+// The restart probes the engine mutex as the shell maps its name: another process holding
+// it keeps this program running (dialog 61); once that process has gone the restart goes on.
+TEST_F(ENGINEKEYS, RestartWhileAnotherProcessHoldsTheEngineMutex) {
+  static const OUTSIDEHOOKS probing = [] {
+    OUTSIDEHOOKS h = recordinghooks();
+    h.mutexheld = [](const char* name) { return plat::namedmutexheld(plat::mutexfilename(name).c_str()); };
+    return h;
+  }();
+  setoutsidehooks(&probing);
+  autostart("Tesk.desktop", "/opt/kvx/tesk_thu");
+  const std::string lockfile =
+      plat::runtimefolder() + "/" + plat::mutexfilename("Korvo A/V Tesk Unique Engine Instance tesk_hui") + ".lock";
+  PEERPROCESS holder;
+  ASSERT_TRUE(startpython({"-c",
+                           "import fcntl, sys\n"
+                           "f = open(sys.argv[1], 'a')\n"
+                           "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                           "print('held', flush=True)\n"
+                           "sys.stdin.read()\n",
+                           lockfile},
+                          holder));
+  ASSERT_EQ(readline(holder.fromchild, 20000), "held");
+  press("SYSPAGE/ENGINES");
+  press("ENGINEPAGE/SLOT", 1);
+  press("ENGINEPAGE/RESTART");
+  EXPECT_EQ(consolestate.page.load(), 61);
+  EXPECT_TRUE(takehooks().empty()) << "the program is not closed";
+  EXPECT_EQ(execof("Tesk"), "/opt/kvx/tesk_thu");
+  ::close(holder.tochild);
+  int status = 0;
+  ::waitpid(holder.pid, &status, 0);
+  ::close(holder.fromchild);
+  press("SYSPAGE/ENGINES");
+  press("ENGINEPAGE/SLOT", 1);
+  press("ENGINEPAGE/RESTART");
+  EXPECT_EQ(takehooks(), std::vector<std::string>{"close"});
+  EXPECT_EQ(execof("Tesk"), "/opt/kvx/tesk_hui");
 }
 
 TEST_F(ENGINEKEYS, LogOnEntryRewrites) {
