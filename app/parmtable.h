@@ -19,6 +19,7 @@
 #include "app/riffstream.h"
 #include "foundation/astring.h"
 #include "foundation/atomicfield.h"
+#include "foundation/configvalues.h"
 #include "foundation/enginekinds.h"
 #include "foundation/records.h"
 
@@ -47,9 +48,7 @@ int parmwidth(int type);
 constexpr uint32_t PARMFLAG_TOLMAR = 1;
 constexpr uint32_t PARMFLAG_ZEMBO = 2;
 
-// On-screen settings pages.
-constexpr const char* PARMPAGES[] = {"Hardware", "Interface", "Engine", "VFD Display",
-                                     "Metering", "Transport", "Debug"};
+// The on-screen settings pages' names (PARMPAGES) are in foundation/configvalues.h.
 
 // Size of a value text (formatvalue, parminfo).
 constexpr int PARMTEXTSIZE = 256;

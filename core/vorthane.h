@@ -565,7 +565,7 @@ class VORTHANE : public COMPILERSTATE {
   // the core holds the handles and closes them once its threads have ended.
   // Socket handles by role (CORESOCKET), -1 until the network start creates them.
   int sockets[CORESOCK_COUNT] = {-1, -1, -1, -1, -1, -1};
-  uint32_t hostaddress = 0;          // the console's own IPv4 address, network byte order
+  uint32_t hostaddress = 0;          // the console's own IPv4 address, network byte order (atomic_ref)
   uint8_t nomediasense = 0;          // "-pab": no media-sense or network-monitor threads
   uint16_t discoverysequence = 0;    // the next discovery request's number (discovery thread)
   // ---- Panel link (the links' "Hardware In", "Hardware Out", "All Button") ----

@@ -18,6 +18,12 @@ extern const char* const recordernames[RECORDERTYPES];
 constexpr int EXTBAYLAYOUTS = 8;
 extern const char* const extbaynames[EXTBAYLAYOUTS];
 
+// The sections of the parameter table (a row's page) by number, as the settings pages name
+// them.
+constexpr int PARMPAGECOUNT = 7;
+constexpr const char* PARMPAGES[PARMPAGECOUNT] = {"Hardware", "Interface", "Engine", "VFD Display",
+                                                  "Metering", "Transport", "Debug"};
+
 // The registry keys below HKEY_CURRENT_USER.
 constexpr const char* COMMONKEY = "Software\\Korvo AV Tesk\\Common";
 constexpr const char* DESKTOPKEY = "Control Panel\\Desktop";

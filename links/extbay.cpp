@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -142,7 +143,7 @@ void EXTBAY::message(char* text) { xbayapply(core, text); }
 const char* EXTBAY::keepalivetext() {
   char address[INET_ADDRSTRLEN] = {};
   in_addr a{};
-  a.s_addr = core.hostaddress;
+  a.s_addr = std::atomic_ref<uint32_t>(core.hostaddress).load(std::memory_order_acquire);
   inet_ntop(AF_INET, &a, address, sizeof address);
   snprintf(keepalive, sizeof keepalive, "ACTIVE:E=%.20s,O=%d,I=%.30s;",
            enginecode != nullptr ? enginecode : "", offset, address);

@@ -16,10 +16,15 @@
 
 class VORTHANE;
 
-// One IPv4 address of the host with its interface's state.
+// One IPv4 address of the host with its interface's state. Addresses in network byte order.
 struct ADAPTERADDRESS {
-  uint32_t address = 0;  // network byte order
-  bool running = true;   // the interface is up and connected (a cable in)
+  uint32_t address = 0;
+  bool running = true;    // the interface is up and connected (a cable in)
+  uint32_t mask = 0;      // the address's subnet mask
+  uint32_t gateway = 0;   // the interface's first gateway in the routing table, 0 for none
+  bool dhcp = false;      // the address came from DHCP (false when unknown)
+  bool loopback = false;  // a loopback interface
+  char name[16] = {};     // the interface name
 };
 
 // The core's own engine and error list, the defaults of the record below. Any thread.
@@ -33,6 +38,10 @@ struct LINKHOOKS {
   // Every IPv4 address of the host; false with errno set when the list cannot be read
   // (getifaddrs when null).
   bool (*adapters)(std::vector<ADAPTERADDRESS>& list) = nullptr;
+  // Whether the console's connection on that adapter takes its address from DHCP: 1 yes, 0
+  // no, -1 unknown (the adapter's own flag then stands). Null: the network command's query
+  // (adapterdhcp, links/adapters.h). May start a program: not under a queue lock.
+  int (*dhcpquery)(const ADAPTERADDRESS& adapter) = nullptr;
   // The host name of an IPv4 address into name (size bytes); false when there is none
   // (getnameinfo when null).
   bool (*hostbyaddress)(uint32_t address, char* name, size_t size) = nullptr;

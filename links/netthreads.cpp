@@ -2,8 +2,6 @@
 #include "links/netthreads.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,6 +10,7 @@
 #include <cerrno>
 
 #include "core/corethreads.h"
+#include "links/adapters.h"
 #include "core/vorthane.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
@@ -25,20 +24,6 @@ constexpr int64_t LOOKUP_EVERY_S = 30;
 constexpr int FMODE_NETWORKPAGE = 35;
 constexpr uint32_t LOCALHOST = 0x7F000001;  // 127.0.0.1, host order
 constexpr size_t HOSTNAME_MAX = 1025;       // NI_MAXHOST
-
-bool systemadapters(std::vector<ADAPTERADDRESS>& list) {
-  ifaddrs* all = nullptr;
-  if (getifaddrs(&all) != 0) return false;
-  for (ifaddrs* a = all; a != nullptr; a = a->ifa_next) {
-    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
-    ADAPTERADDRESS entry;
-    entry.address = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr;
-    entry.running = (a->ifa_flags & IFF_UP) != 0 && (a->ifa_flags & IFF_RUNNING) != 0;
-    list.push_back(entry);
-  }
-  freeifaddrs(all);
-  return true;
-}
 
 bool systemhostbyaddress(uint32_t address, char* name, size_t size) {
   sockaddr_in a{};
@@ -87,10 +72,8 @@ bool usablenetwork(const std::vector<ADAPTERADDRESS>& addresses) {
 
 void networkmonitorpass(VORTHANE& core, bool lookup) {
   std::vector<ADAPTERADDRESS> list;
-  bool (*adapters)(std::vector<ADAPTERADDRESS>&) =
-      linkhooks.adapters != nullptr ? linkhooks.adapters : systemadapters;
   errno = 0;
-  if (!adapters(list)) {
+  if (!readadapters(list)) {
     trace("GetIpAddrTable failed with error %d\n", errno);
   } else {
     const uint8_t usable = usablenetwork(list) ? 1 : 0;

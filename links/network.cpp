@@ -210,9 +210,12 @@ void showhostaddress(VORTHANE& core) {
   core.setstatus(STATUS_HOSTNAME, name.c_str(), 0);
   std::vector<uint32_t> addresses = plat::hostaddresses();
   char text[512];
-  if (pickhostaddress(addresses.data(), int(addresses.size()), core.hostaddress, text,
-                      sizeof text))
+  // Several threads refresh it (the pages, the network start); the ext bay reads it.
+  uint32_t chosen = 0;
+  if (pickhostaddress(addresses.data(), int(addresses.size()), chosen, text, sizeof text)) {
+    std::atomic_ref<uint32_t>(core.hostaddress).store(chosen, std::memory_order_release);
     core.setstatus(STATUS_ADDRESSES, text, 1);
+  }
 }
 
 void senddiscovery(VORTHANE& core, uint32_t address, const char* name) {

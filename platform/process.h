@@ -5,6 +5,9 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +33,13 @@ void endprocessgroup(pid_t pid, uint32_t gracems);
 // waitpid status (-1 when the wait failed); the thread ends with the call. done must stay
 // callable for as long as the child may run. Any thread.
 void reapprocess(pid_t pid, std::function<void(int status)> done);
+
+// Runs argv to its end as spawnprocess does (no shell, standard input from /dev/null) with
+// its standard output read into out (at most maxbytes kept; standard error is the caller's).
+// A program still running after ms milliseconds is killed (SIGKILL) and reaped. The exit
+// code (exitcodeof), or -1 when it could not be started or was killed. Any thread.
+int runforoutput(const std::vector<std::string>& argv, uint32_t ms, std::string& out,
+                 size_t maxbytes = 4096);
 
 // The exit code of a waitpid status: the code of a normal exit, 128 + signal for a program
 // ended by a signal, -1 otherwise.

@@ -8,8 +8,10 @@
 #include "core/subobject.h"
 #include "core/viewobject.h"
 #include "core/vorthane.h"
+#include "links/linkhooks.h"
 #include "objects/channel.h"
 #include "objects/consolestate.h"
+#include "objects/knobs.h"
 #include "objects/select.h"
 #include "scenes/syspages.h"
 
@@ -140,6 +142,17 @@ void SYSPAGES::pagecommand(char command) {
 void installsyspages(VORTHANE& core) {
   core.installpages(new SYSPAGES(core));
   installscenejobs();
+  // The knobs redraw the parameter page they edit; the network monitor the network page.
+  static const KNOBPAGES knobdraws = [] {
+    KNOBPAGES k;
+    k.showconfigpage = [](int step) {
+      if (thecore != nullptr) thecore->showconfigpage(step);
+    };
+    return k;
+  }();
+  // A record installed already (a test's) stays.
+  if (const KNOBPAGES* before = setknobpages(&knobdraws); before != nullptr) setknobpages(before);
+  if (linkhooks.showippage == nullptr) linkhooks.showippage = [](VORTHANE& c) { c.showippage(); };
   selecthooks.showpage = [](int page) {
     if (thecore != nullptr) thecore->showpage(page);
   };
