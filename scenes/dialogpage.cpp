@@ -14,7 +14,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -57,7 +56,7 @@ enum LINEVALUE : uint8_t {
   LINE_IFARCHIVES,   // the text, only when archives were found
   LINE_NAME,         // "%s": the name under the versions list's cursor ("???" without one)
   LINE_CURRENT,      // "%s": the installed version of the program the name names
-  LINE_EXPORTNAME,   // the export archive's name parts (local time, engine code)
+  LINE_EXPORTNAME,   // the text, then the export archive's name from the local time
   LINE_FILEVERSION,  // "%d x4": the version of the firmware file the name gives
   LINE_OLDVERSIONS,  // the connected panels' lowest and highest versions
   LINE_PANELCOUNT,   // the panels a job would process, and its warnings
@@ -152,7 +151,7 @@ const DIALOGSTATE DIALOGSTATES[] = {
     {63, "Copying Scene", {T("Scene copy failed !"), T("Target disk may be full")}, "OK", "", "", "", false,
      BAR_HIDDEN},
     {66, "Edit panel export",
-     {T("Export edit panel tabs as:"), V(LINE_EXPORTNAME, "... %04d.%02d.%.02d %02d.%02d %.256s .zip")}, "Confirm", "",
+     {T("Export edit panel tabs as:"), V(LINE_EXPORTNAME, "... ")}, "Confirm", "",
      "", "Exit", true, BAR_HIDDEN},
     {69, FIRMWARETITLE,
      {T("New version :"), V(LINE_FILEVERSION, "  %2d. %2d. %2d. %2d"), T("Old versions :"),
@@ -349,14 +348,15 @@ void DIALOGDRAWER::line(const LINE& l, DRAWING& d) {
     case LINE_NAME: d.addf(l.text, name().c_str()); break;
     case LINE_CURRENT: d.addf(l.text, currentversion().c_str()); break;
     case LINE_EXPORTNAME: {
+      // The archive's name as the export will write it, shown after the text.
       const std::time_t t = outsideclock().now();
       std::tm local{};
       localtime_r(&t, &local);
       const ENGINEKINDNAMES* names = enginekindnames(workingconfig.enginefilekind);
-      std::string code = names != nullptr ? names->code : "";
-      for (char& c : code) c = char(std::tolower(static_cast<unsigned char>(c)));
-      d.addf(l.text, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-             code.c_str());
+      const std::string path = exportarchivename(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                                 local.tm_hour, local.tm_min, names != nullptr ? names->code : "");
+      const size_t head = std::string("..\\Archive\\").size() + std::string(ARCHIVEKINDS[ARCHIVE_LAYOUT].prefix).size();
+      d.add(std::string(l.text) + (path.size() > head ? path.substr(head) : std::string()));
       break;
     }
     case LINE_FILEVERSION: {
