@@ -256,7 +256,9 @@ class DIALOGDRAWER {
   void line(const LINE& l, DRAWING& d);
   std::string currentversion();
   std::string oldversions();
-  FWVERSION fileversion() { return parsefwversion((std::string(ARCHIVEKINDS[ARCHIVE_FIRMWARE].prefix) + name() + ".bin").c_str()); }
+  FWVERSION fileversion() {
+    return parsefwversion((std::string(ARCHIVEKINDS[ARCHIVE_FIRMWARE].prefix) + name() + ".bin").c_str());
+  }
   int archivesfound() const {
     return core.archives.oncdrom.load() + core.archives.onremovable.load() + core.archives.onnetwork.load();
   }
@@ -355,7 +357,8 @@ void DIALOGDRAWER::line(const LINE& l, DRAWING& d) {
       const ENGINEKINDNAMES* names = enginekindnames(workingconfig.enginefilekind);
       const std::string path = exportarchivename(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                                  local.tm_hour, local.tm_min, names != nullptr ? names->code : "");
-      const size_t head = std::string("..\\Archive\\").size() + std::string(ARCHIVEKINDS[ARCHIVE_LAYOUT].prefix).size();
+      const size_t head =
+          std::string("..\\Archive\\").size() + std::string(ARCHIVEKINDS[ARCHIVE_LAYOUT].prefix).size();
       d.add(std::string(l.text) + (path.size() > head ? path.substr(head) : std::string()));
       break;
     }
