@@ -398,7 +398,13 @@ bool DIALOGDRAWER::firmware(DRAWING& d, FIRMWAREEND& end) {
   const int toprocess = core.firmware.toprocess.load();
   FIRMWAREPROGRESS p = firmwareprogress(core.firmware);
   const bool all = p.processed >= toprocess;
-  if (all) p.highest = 100;
+  if (all) {
+    p.highest = 100;
+    // A panel counts as processed once its programming stops being busy, a moment before
+    // its thread sets its failed flag and ends: the end, once taken, has the final count.
+    end = core.takefirmwareend();
+    if (end.mode != 0) p.failed = int(end.failures.size());
+  }
   if (verify) d.title = "Verifying Firmware";
   d.add("Console panels will go offline !");
   d.add(verify ? "" : "Do not switch off console power !");
@@ -408,7 +414,6 @@ bool DIALOGDRAWER::firmware(DRAWING& d, FIRMWAREEND& end) {
   d.bars[1] = barvalue(p.highest);
   d.bars[2] = barvalue(p.lowest);
   d.bars12 = !all;
-  if (all) end = core.takefirmwareend();
   return true;
 }
 

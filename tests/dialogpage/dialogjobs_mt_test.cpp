@@ -225,13 +225,14 @@ TEST_F(DialogJobsMT, VerifyModeTitlesItsJob) {
   standins[6].fail = true;
   standins[6].state = 10;
   standins[6].go = true;
+  // Its failed flag comes a moment before its thread ends: wait for both.
   ASSERT_TRUE(eventually([&] {
     core.showdialogpage();
-    return label("DIALOGPAGE/TEXT", 2) == "1 panels failed verification";
+    return label("DIALOGPAGE/TEXT", 2) == "1 panels failed verification" &&
+           label("DIALOGPAGE/TEXT", 3) == "Processed 1 panels out of 2";
   }));
   EXPECT_EQ(label("DIALOGPAGE/TITLE"), "Verifying Firmware");
   EXPECT_EQ(label("DIALOGPAGE/TEXT", 1), "");
-  EXPECT_EQ(label("DIALOGPAGE/TEXT", 3), "Processed 1 panels out of 2");
 }
 
 TEST_F(DialogJobsMT, TwoDrawersTakeTheEndOnce) {
