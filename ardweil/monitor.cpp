@@ -189,8 +189,13 @@ void MONITOR::tick1() {
     normaltitle();
     return;
   }
-  if (slots[0].running && hw.slots > 1 && slots[1].running) syncorvane();
-  if (slots[0].running && hw.slots > 2 && slots[2].running) syncdovra();
+  {
+    // The programs' copies of the console's settings are written again by the next tick
+    // that finds them different.
+    plat::REGDERIVEDWRITES derived;
+    if (slots[0].running && hw.slots > 1 && slots[1].running) syncorvane();
+    if (slots[0].running && hw.slots > 2 && slots[2].running) syncdovra();
+  }
   if (getdword(COEXISTKEY, "Restart") != 0) {
     setdword(COEXISTKEY, "Restart", 0);
     killdovra();

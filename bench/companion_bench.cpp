@@ -156,30 +156,50 @@ void itemrate(const char* what, int peer, std::vector<AOBJECT*>& objects, const 
               seconds, double(received.load()) / seconds);
 }
 
-void latency(const char* what, int peer, AOBJECT* object) {
+// needle: the item's text for a value ("%d" in it), found up to its NUL. A change whose item
+// does not come within a second counts as lost and is reported, never waited for again.
+void latency(const char* what, int peer, AOBJECT* object, const char* needle) {
+  object->change(0, SRC_UI);
   drain(peer);
   char buffer[65536];
   std::vector<double> times;
-  for (int i = 0; i < 2000; i++) {
+  int lost = 0;
+  for (int i = 0; i < 2000 && !(lost >= 5 && times.empty()); i++) {
+    const int value = i % 2 == 0 ? 512 : 511;
+    char item[64];
+    std::snprintf(item, sizeof item, needle, value);
     const auto begin = CLOCK::now();
-    object->change(i % 2 == 0 ? 512 : 511, SRC_UI);
+    object->change(value, SRC_UI);
     std::string got;
     for (;;) {
+      if (CLOCK::now() - begin > std::chrono::seconds(1)) {
+        if (lost++ == 0) {
+          std::string shown = got.substr(0, 300);
+          for (char& c : shown) if (c == 0) c = '|';
+          std::fprintf(stderr, "%s: no \"%s\" in %zu bytes: %s\n", what, item, got.size(), shown.c_str());
+        }
+        break;
+      }
       pollfd p{peer, POLLIN, 0};
-      ::poll(&p, 1, 1000);
+      ::poll(&p, 1, 100);
       const ssize_t n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT);
       if (n > 0) got.append(buffer, size_t(n));
       // The item of this change (status items of the graphic console may come between).
-      if (got.find(i % 2 == 0 ? "=512" : "=511") != std::string::npos &&
-          got.find('\0', got.find(i % 2 == 0 ? "=512" : "=511")) != std::string::npos)
+      const size_t at = got.find(item);
+      if (at != std::string::npos && got.find('\0', at) != std::string::npos) {
+        times.push_back(std::chrono::duration<double, std::micro>(CLOCK::now() - begin).count());
         break;
+      }
     }
-    times.push_back(std::chrono::duration<double, std::micro>(CLOCK::now() - begin).count());
+  }
+  if (times.empty()) {
+    std::printf("%s value change to the peer's socket: no item arrived (%d lost)\n", what, lost);
+    return;
   }
   std::sort(times.begin(), times.end());
-  std::printf("%s value change to the peer's socket: median %.1f us, 90%% %.1f us (target "
-              "median < 200 us)\n",
-              what, times[times.size() / 2], times[times.size() * 9 / 10]);
+  std::printf("%s value change to the peer's socket: median %.1f us, 90%% %.1f us, %d lost "
+              "(target median < 200 us)\n",
+              what, times[times.size() / 2], times[times.size() * 9 / 10], lost);
 }
 
 void assignments(VORTHANE& core, int peer) {
@@ -223,6 +243,8 @@ void assignments(VORTHANE& core, int peer) {
 }  // namespace
 
 int main() {
+  // Each figure is printed as it is measured.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   plat::setdebugsink([](const char*) {});
   setenv("KVX_NET_BINDADDR", "127.0.0.1", 0);
   setenv("KVX_NET_PORTOFFSET", "3117", 0);
@@ -236,14 +258,14 @@ int main() {
   for (int c = 0; c < 240; c++) strips.push_back(core->getobject(typeofpath("ORV/CHAN/LEVEL"), 0, c));
   drain(display);
   itemrate("recorder items to a display", display, strips, "A0c");
-  latency("recorder", display, strips[17]);
+  latency("recorder", display, strips[17], "A0c17L0=%d;");
 
   const int console = connectto(GRC_PORT);
   std::vector<AOBJECT*> work;
   for (int c = 0; c < 32; c++) work.push_back(core->getobject(typeofpath("WORK/CHAN/LEVEL"), c));
   drain(console);
   itemrate("graphic console items", console, work, "Wc");
-  latency("graphic console", console, work[3]);
+  latency("graphic console", console, work[3], "Wc3L=@%d;");
   assignments(*core, console);
 
   ::close(display);

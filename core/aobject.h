@@ -250,6 +250,11 @@ class AOBJECT {
 
   // Stores the value without clamping, trace or notification and clears force.
   void storevalue(int32_t v);
+  // The flag byte, read atomically: output threads read it without the console lock (the
+  // flag setter stores it atomically under the lock).
+  uint8_t getflag() const {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(flag)).load(std::memory_order_acquire);
+  }
   // The touch state, read atomically: output threads read it without the console lock (the
   // touch setter stores it atomically under the lock).
   uint8_t gettouched() const {

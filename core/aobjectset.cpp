@@ -237,7 +237,7 @@ bool AOBJECT::setstatus(int32_t s, CHANGE_ORIGIN, CHANGE_SOURCE) {
 bool AOBJECT::setflag(uint8_t f, CHANGE_ORIGIN, CHANGE_SOURCE source) {
   CONSOLELOCK lock;
   if (f == flag) return false;
-  flag = f;
+  std::atomic_ref<uint8_t>(flag).store(f, std::memory_order_release);
   notifyflag(source);
   return true;
 }

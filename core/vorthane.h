@@ -318,10 +318,6 @@ class VORTHANE : public COMPILERSTATE {
   // The selected EQ band (the active parameter's band); written under the console lock,
   // read by the graph without it.
   std::atomic<int32_t> eqbandsel{0};
-  // Process ids of the touch-screen applet and the display-scheme tool the system pages
-  // started; 0 when none (the main window's timer watches them and clears each once ended).
-  std::atomic<int32_t> touchpanelprocess{0};
-  std::atomic<int32_t> displaytoolprocess{0};
   // The object tree is built, indexed and resolved; the start's thread alone sees it set
   // while it resolves (core/readyflag.h).
   READYFLAG hierarchyready;

@@ -140,12 +140,12 @@ bool companionpeerallowed(uint32_t address) {
   return false;
 }
 
-bool companionsend(COMPANIONSOCKET& link, int channel, int number, const char* text) {
-  SCOPEDLOCK hold(link.sendlock);
+namespace {
+
+// Sends the bytes to the link's client; the caller holds the send lock.
+bool sendlocked(COMPANIONSOCKET& link, const char* data, size_t length) {
   if (link.clientsock < 0) return false;
-  debugprint(channel, "A=%d %.1024s", number, text);
-  const int length = int(strlen(text)) + 1;
-  if (sendretry(link.clientsock, text, length, 0, SENDLIMITSECONDS * perffrequency) >= 0) {
+  if (sendretry(link.clientsock, data, int(length), 0, SENDLIMITSECONDS * perffrequency) >= 0) {
     return true;
   }
   const int error = errno;
@@ -153,6 +153,33 @@ bool companionsend(COMPANIONSOCKET& link, int channel, int number, const char* t
   errno = error;
   tracewsaerror("ext orv send error %d");
   return false;
+}
+
+}  // namespace
+
+bool companionsend(COMPANIONSOCKET& link, int channel, int number, const char* text) {
+  SCOPEDLOCK hold(link.sendlock);
+  if (link.clientsock < 0) return false;
+  debugprint(channel, "A=%d %.1024s", number, text);
+  return sendlocked(link, text, strlen(text) + 1);
+}
+
+void COMPANIONBATCH::add(int channel, int number, const char* text) {
+  const size_t length = strlen(text) + 1;
+  if (!bytes.empty() && bytes.size() + length > FLUSHSIZE) flush();
+  debugprint(channel, "A=%d %.1024s", number, text);
+  bytes.append(text, length);
+}
+
+bool COMPANIONBATCH::flush() {
+  if (bytes.empty() || link == nullptr) return true;
+  bool sent = false;
+  {
+    SCOPEDLOCK hold(link->sendlock);
+    sent = sendlocked(*link, bytes.data(), bytes.size());
+  }
+  bytes.clear();
+  return sent;
 }
 
 void COMMANDFRAMER::keep(char* start, int rest) {

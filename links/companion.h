@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/companions.h"
 #include "core/corethreads.h"
@@ -24,6 +25,30 @@ bool companionpeerallowed(uint32_t address);
 // client or when the send failed: an aborted, reset or broken connection clears connected;
 // every failure is traced "ext orv send error %d". Any thread.
 bool companionsend(COMPANIONSOCKET& link, int channel, int number, const char* text);
+
+// The items of one Out pass for one link, sent in one write: add shows each item on the
+// debug window's channel as companionsend does and gathers it with its NUL; flush sends what
+// was gathered under the link's send lock, failing as companionsend does (false without a
+// client or when the send failed). Gathering more than FLUSHSIZE bytes flushes first. The
+// destructor flushes. One thread.
+class COMPANIONBATCH {
+ public:
+  static constexpr size_t FLUSHSIZE = 32768;
+
+  COMPANIONBATCH() = default;
+  explicit COMPANIONBATCH(COMPANIONSOCKET& link) : link(&link) {}
+  ~COMPANIONBATCH() { flush(); }
+  // The link of the items to come (before the first add).
+  void setlink(COMPANIONSOCKET& to) { link = &to; }
+  COMPANIONBATCH(const COMPANIONBATCH&) = delete;
+  COMPANIONBATCH& operator=(const COMPANIONBATCH&) = delete;
+  void add(int channel, int number, const char* text);
+  bool flush();
+
+ private:
+  COMPANIONSOCKET* link = nullptr;
+  std::string bytes;
+};
 
 // Splits received bytes into commands at each ';'. The text after the last ';' is kept for
 // the next receive while it stays within RECEIVESIZE bytes; a longer one is dropped (traced).

@@ -403,14 +403,24 @@ bool grcitem(VORTHANE& core, SUBOBJECT_GRC_OUT& output, char* item, size_t size)
   int32_t value = 0;
   uint8_t flag = 0;
   ASTRING text;
-  {
+  if (textmode) {
     COREHOLD hold;
     SCOPEDLOCK marks(core.grclock);
     if (output.dirty == 0) return false;
     output.dirty = 0;
     value = output.owner->getvalue();
     flag = output.owner->flag;
-    if (textmode) text = output.owner->gettext();
+    text = output.owner->gettext();
+  } else {
+    // The value and the flag are read atomically: the changes that queue the output are
+    // not held up on the console lock.
+    {
+      SCOPEDLOCK marks(core.grclock);
+      if (output.dirty == 0) return false;
+      output.dirty = 0;
+    }
+    value = output.owner->getvalue();
+    flag = output.owner->getflag();
   }
   char* cut = textmode ? quote : strchr(id, '=');
   if (cut == nullptr) return false;
@@ -497,14 +507,23 @@ void grcpass(VORTHANE& core, bool timedout, int64_t now) {
   // 4. The status item.
   grcstatus(core, item, sizeof item);
   for (GRCTHREAD& g : links.consoles) companionsend(g, DEBUGOUT, g.console, item);
-  // 5. The queue and the repeat ring, one entry of each per turn.
+  // 5. The queue and the repeat ring, one entry of each per turn; each console's items of
+  // the pass go in one write.
+  COMPANIONBATCH batches[GRC_CONSOLES];
+  for (int c = 0; c < GRC_CONSOLES; c++) batches[c].setlink(links.consoles[c]);
+  const auto batchall = [&](const char* text) {
+    for (int c = 0; c < GRC_CONSOLES; c++) {
+      GRCTHREAD& g = links.consoles[c];
+      if (g.connected.load(std::memory_order_acquire) != 0) batches[c].add(DEBUGOUT, g.console, text);
+    }
+  };
   for (;;) {
     bool took = false;
     if (SUBOBJECT* s = core.queues.grcqueue.pop()) {
       took = true;
       if (s->kind == SUBOBJ_GRC_OUT) {
         if (grcitem(core, *static_cast<SUBOBJECT_GRC_OUT*>(s), item, sizeof item))
-          sendall(core, item);
+          batchall(item);
       }
     }
     OUTRING::ENTRY entry;
@@ -513,11 +532,12 @@ void grcpass(VORTHANE& core, bool timedout, int64_t now) {
       auto* output = dynamic_cast<SUBOBJECT_GRC_OUT*>(entry.binding);
       if (output != nullptr &&
           grcrepeatitem(*output, int32_t(entry.word), item, sizeof item)) {
-        sendall(core, item);
+        batchall(item);
       }
     }
     if (!took) break;
   }
+  for (COMPANIONBATCH& b : batches) b.flush();
   // 6. The command list, at most 40 entries a pass.
   {
     SCOPEDLOCK hold(links.listlock);

@@ -464,7 +464,9 @@ void softorvpass(VORTHANE& core, SOFTORVOUT& state, int64_t now) {
     sendto(t, item);
     t.lastlayer.store(layer, std::memory_order_release);
   }
-  // 6. The queued outputs.
+  // 6. The queued outputs, each display's items of the pass in one write.
+  COMPANIONBATCH batches[SOFTORV_DISPLAYS];
+  for (int d = 0; d < SOFTORV_DISPLAYS; d++) batches[d].setlink(links.displays[d]);
   while (SUBOBJECT* output = core.queues.orvqueue.pop()) {
     int section = -1;
     if (!softorvitem(core, output, item, sizeof item, &section)) continue;
@@ -473,7 +475,7 @@ void softorvpass(VORTHANE& core, SOFTORVOUT& state, int64_t now) {
       if (section == -2 ? t.display != static_cast<SUBOBJECT_XORV_OUT*>(output)->p1
                         : section >= 0 && t.section.load(std::memory_order_acquire) != section)
         continue;
-      sendto(t, item);
+      batches[t.display].add(DEBUGOUT, t.display, item);
     }
   }
 }

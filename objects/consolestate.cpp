@@ -1,6 +1,8 @@
 // The console state record: construction, destruction and the channel and strip lookups.
 #include "objects/consolestate.h"
 
+#include <array>
+#include <atomic>
 #include <cstdlib>
 
 #include "core/objtype.h"
@@ -23,9 +25,31 @@ struct LOOKUPTYPES {
 };
 constexpr LOOKUPTYPES lookuptypes{};
 
+// The member type of a keyword under each strip type, found once per strip type: the strip
+// lookups run on every work-strip change. -2: not looked up yet.
+class MEMBERTYPES {
+ public:
+  explicit MEMBERTYPES(const char* keyword) : keyword(keyword) {
+    for (auto& t : types) t.store(-2, std::memory_order_relaxed);
+  }
+  int of(int parent) {
+    if (parent < 0 || parent >= OBJTYPE_COUNT) return -1;
+    int type = types[size_t(parent)].load(std::memory_order_relaxed);
+    if (type == -2) {
+      type = findobjtype(parent, keyword);
+      types[size_t(parent)].store(int16_t(type), std::memory_order_relaxed);
+    }
+    return type;
+  }
+
+ private:
+  const char* keyword;
+  std::array<std::atomic<int16_t>, OBJTYPE_COUNT> types;
+};
+
 // Value of a strip's member of the keyword (element 0); `missing` when it has none.
-int32_t membervalue(AOBJECT* strip, const char* keyword, int32_t missing) {
-  const int type = findobjtype(strip->type, keyword);
+int32_t membervalue(AOBJECT* strip, MEMBERTYPES& keyword, int32_t missing) {
+  const int type = keyword.of(strip->type);
   if (type < 0) return missing;
   AOBJECT* m = strip->member(objtype(type).slot, 0);
   return m != nullptr ? m->getvalue() : missing;
@@ -65,7 +89,9 @@ AOBJECT_SCHAN* CONSOLESTATE::lookchannel() {
 
 AOBJECT_SCHAN* CONSOLESTATE::workchannel(AOBJECT* strip) {
   if (strip == nullptr) return nullptr;
-  return channel(membervalue(strip, "SELTYPE", CHANTYPE_NONE), membervalue(strip, "SELNO", 0) - 1);
+  static MEMBERTYPES seltypes("SELTYPE");
+  static MEMBERTYPES selnos("SELNO");
+  return channel(membervalue(strip, seltypes, CHANTYPE_NONE), membervalue(strip, selnos, 0) - 1);
 }
 
 AOBJECT_SCHAN* CONSOLESTATE::stripchannel(AOBJECT* strip) {

@@ -135,6 +135,9 @@ bool isfolder(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// REGDERIVEDWRITES scopes open on this thread.
+thread_local int derivedwrites = 0;
+
 void syncfolder(const std::string& p) {
   int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
@@ -334,7 +337,7 @@ bool writekey(const std::string& folder, const KEYDATA& kd) {
     ::unlink(tmp.c_str());
     return false;
   }
-  syncfolder(folder);
+  if (derivedwrites == 0) syncfolder(folder);
   return true;
 }
 
@@ -888,5 +891,8 @@ bool regdeletekey(std::string_view path) {
   fs::remove_all(away, ec);
   return true;
 }
+
+REGDERIVEDWRITES::REGDERIVEDWRITES() { ++derivedwrites; }
+REGDERIVEDWRITES::~REGDERIVEDWRITES() { --derivedwrites; }
 
 }  // namespace plat

@@ -119,4 +119,17 @@ bool regdeletekey(std::string_view path);
 // True when the key exists.
 bool regkeyexists(std::string_view path);
 
+// While one lives on a thread, the values that thread writes are settings derived from
+// others and written again by the next pass that finds them different: each key's file is
+// still synced before it replaces the old one (a key is never left half written), but its
+// folder is not synced after the replace, so a write a power cut takes away comes back with
+// the next pass instead of every write waiting for the disk twice. Nests.
+class REGDERIVEDWRITES {
+ public:
+  REGDERIVEDWRITES();
+  ~REGDERIVEDWRITES();
+  REGDERIVEDWRITES(const REGDERIVEDWRITES&) = delete;
+  REGDERIVEDWRITES& operator=(const REGDERIVEDWRITES&) = delete;
+};
+
 }  // namespace plat

@@ -25,6 +25,7 @@ int ippages = 0;
 std::vector<uint32_t> servers;
 std::vector<uint32_t> lookups;
 std::string resolvedname;
+int adapterreads = 0;  // one per monitor pass
 
 void setadapters(std::vector<ADAPTERADDRESS> list) {
   std::lock_guard<std::mutex> g(fakelock);
@@ -33,6 +34,7 @@ void setadapters(std::vector<ADAPTERADDRESS> list) {
 
 bool fakeadapters(std::vector<ADAPTERADDRESS>& list) {
   std::lock_guard<std::mutex> g(fakelock);
+  adapterreads++;
   if (adaptersfail) {
     errno = EACCES;
     return false;
@@ -176,9 +178,6 @@ TEST_F(NetThreadsMT, MonitorThreadRunsItsPassesAndLooksUpEvery30Seconds) {
   build(panelconsole(2), true, true);
   core->dawip.store(address("192.168.0.20"));
   ASSERT_TRUE(eventually([&] { return core->networkusable.load() == 1; }));
-  // The first pass looked up at once (or found no address yet); the next only 30 s later.
-  const size_t first = locked(lookups).size();
-  EXPECT_LE(first, 1u);
   // Readers take their own copy while the monitor writes.
   std::atomic<bool> done{false};
   std::thread reader([&] {
@@ -189,7 +188,13 @@ TEST_F(NetThreadsMT, MonitorThreadRunsItsPassesAndLooksUpEvery30Seconds) {
   });
   setadapters({adapter("127.10.1.5"), adapter("127.0.0.1")});
   ASSERT_TRUE(eventually([&] { return errors25() == 1; }));
-  EXPECT_EQ(locked(lookups).size(), first);  // no lookup within 30 s
+  // The first pass looked up at once (or found no address yet; it has ended, a later pass
+  // reported the error); the next only 30 s later: none in the passes that follow.
+  const size_t first = locked(lookups).size();
+  EXPECT_LE(first, 1u);
+  const int passes = locked(adapterreads);
+  ASSERT_TRUE(eventually([&] { return locked(adapterreads) >= passes + 3; }));
+  EXPECT_EQ(locked(lookups).size(), first);
   {
     std::lock_guard<std::mutex> g(fakelock);
     resolvedname = "mixer.studio";
