@@ -49,7 +49,9 @@ void OUTSIDECLOCK::wait(uint32_t ms) const {
 }
 
 std::vector<std::string> toolcommand(bool touch) {
-  return splitwords(std::getenv(touch ? "KVX_TOUCHTOOL_COMMAND" : "KVX_DISPLAYTOOL_COMMAND"));
+  const char* text = std::getenv(touch ? "KVX_TOUCHTOOL_COMMAND" : "KVX_DISPLAYTOOL_COMMAND");
+  if (touch && text == nullptr) return {"xinput_calibrator"};
+  return splitwords(text);
 }
 
 std::vector<std::string> netapplycommand() {

@@ -12,6 +12,7 @@
 #include "foundation/trace.h"
 #include "platform/netif.h"
 #include "platform/pathmap.h"
+#include "platform/ticks.h"
 
 namespace {
 
@@ -131,26 +132,51 @@ bool VORTHANE::startfirmwareupdate(const char* path, int mode) {
   return started > 0;
 }
 
-bool VORTHANE::finishfirmwarejob() {
-  if (firmwarejob.load() == 0) return false;
+int FWPANEL::programstate(float* progress) {
+  SCOPEDLOCK hold(lock);
+  return programming != nullptr && readprogramming != nullptr ? readprogramming(programming, progress) : 0;
+}
+
+FIRMWAREEND VORTHANE::takefirmwareend() {
+  FIRMWAREEND end;
+  int mode = firmwarejob.load();
+  if (mode == 0) return end;
   for (int i = 0; i < firmware.count; ++i) {
     FWPANEL& p = firmware.panels[i];
-    if (p.selected.load() && !p.data.thread.finished()) return false;
+    if (p.selected.load() && !p.data.thread.finished()) return end;
   }
-  int failures = 0;
+  // Every thread has ended: the flags no longer change while the job mode is set (no job
+  // starts before it is 0), so the texts are the same whoever collects them.
+  std::vector<std::string> failures;
   for (int i = 0; i < firmware.count; ++i) {
     FWPANEL& p = firmware.panels[i];
     if (!p.selected.load() || !p.failed.load()) continue;
-    ++failures;
     char text[96];
     snprintf(text, sizeof text, "Panel IP address %d.%d.%d.%d  Version %u. %u. %u", p.address[0], p.address[1],
-             p.address[2], p.address[3], p.version.part[1], p.version.part[2], p.version.part[3]);
-    reporterror(14, text, 0);
+             p.address[2], p.address[3], p.version.part[0], p.version.part[1], p.version.part[2]);
+    failures.push_back(text);
   }
-  if (failures == 0) {
+  if (!firmwarejob.compare_exchange_strong(mode, 0)) return end;
+  end.mode = mode;
+  end.failures = std::move(failures);
+  return end;
+}
+
+void VORTHANE::endfirmwarejob(const FIRMWAREEND& end) {
+  if (end.mode == 0) return;
+  clearstatus(12);
+  for (const std::string& text : end.failures) reporterror(14, text.c_str(), 0);
+  if (end.failures.empty()) {
     firmware.lastjob.store(perfcounter());
+    // The rebooted controllers come back before the touch-screen error is taken away.
+    plat::sleepms(100);
     clearerror(2);
   }
-  firmwarejob.store(0);
+}
+
+bool VORTHANE::finishfirmwarejob() {
+  const FIRMWAREEND end = takefirmwareend();
+  if (end.mode == 0) return false;
+  endfirmwarejob(end);
   return true;
 }

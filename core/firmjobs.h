@@ -3,13 +3,16 @@
 //
 // The table is built and the threads started on the thread that handles the dialog key
 // (VORTHANE::startfirmwareupdate); a programming thread sets only its own record's
-// connected and failed flags; the dialog page reads them while it redraws. The reported
-// versions are written by the panel link and read by listpanels under versionlock.
+// connected and failed flags and, under the record's lock, its programming object; the
+// dialog page reads them while it redraws (from any thread). The reported versions are
+// written by the panel link and read by listpanels under versionlock. The job's end is
+// taken once: the job mode is swapped to 0 and only the caller that swapped it acts.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/bindhw.h"
 #include "foundation/critsect.h"
@@ -17,7 +20,6 @@
 #include "foundation/workthread.h"
 
 struct FWPANEL;
-class FIRMPANEL;  // the programming of one panel, made and deleted by its thread
 
 // The work-thread data of one panel's programming ("Firmware Update %d.%d").
 struct FIRMPROGDATA {
@@ -41,7 +43,30 @@ struct FWPANEL {
   FWVERSION version;                  // reported by the panel
   std::string path;                   // the image
   FIRMPROGDATA data;
-  std::atomic<FIRMPANEL*> programmer{nullptr};
+  // The panel's programming while its thread programs it, and the reading of its state:
+  // set and cleared by the programmer under lock (which it also holds while it deletes the
+  // object), read through programstate under the same lock.
+  CRITSECT lock;
+  void* programming = nullptr;                                    // guarded by lock
+  int (*readprogramming)(void* programming, float* progress) = nullptr;  // guarded by lock
+  // The programming object's state (FWSTATE_*) and, in the busy states, its progress in
+  // percent; 0 when the panel has none. Takes lock. Any thread.
+  int programstate(float* progress);
+};
+
+// Programming states the progress page tells apart: the busy ones (connecting, writing,
+// comparing); every other state of a programming object counts its panel as processed.
+constexpr int FWSTATE_CONNECTED = 1, FWSTATE_PROGRAMMING = 5, FWSTATE_VERIFYING = 8;
+inline bool fwstatebusy(int state) {
+  return state == FWSTATE_CONNECTED || state == FWSTATE_PROGRAMMING || state == FWSTATE_VERIFYING;
+}
+
+// The end of a firmware job, as the caller that took it found it.
+struct FIRMWAREEND {
+  int mode = 0;  // the job's mode; 0 when the end was not taken
+  // "Panel IP address %s  Version %d. %d. %d" (dotted address, the first three version
+  // numbers) of every processed panel that failed, in table order.
+  std::vector<std::string> failures;
 };
 
 constexpr int FWPANELS_MAX = 50;
@@ -54,7 +79,7 @@ inline constexpr uint8_t FWIMAGE_SIGNATURE[20] = {0x4E, 0x71, 0x46, 0xFC, 0x27, 
 
 // The programming of one panel, installed by the panel link before the start (null: the
 // panel is marked failed). Runs on the panel's thread; sets the entry's connected and failed
-// bytes and keeps `programmer` while it programs.
+// bytes and sets `programming` (under the entry's lock) while it programs.
 extern unsigned (*firmwareprogrammer)(FWPANEL& panel, WORKTHRD* thread);
 
 struct FIRMWAREJOBS {

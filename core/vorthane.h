@@ -741,9 +741,16 @@ class VORTHANE : public COMPILERSTATE {
   // Starts the job: one "Firmware Update %d.%d" thread per processed panel; true when at
   // least one started. Refused (false, nothing changed) while a job mode is set.
   bool startfirmwareupdate(const char* path, int mode);
-  // Ends the job once every processed panel's thread has ended: error 14 "Panel IP address
-  // %s  Version %d. %d. %d" per failed panel, else error 2 cleared and the job time kept;
-  // then the job mode 0. False (nothing done) while a thread still runs or no job is set.
+  // Takes the end of the job once every processed panel's thread has ended: the failed
+  // panels' texts are collected, then the job mode is swapped to 0; only the caller whose
+  // swap succeeded gets the end (mode not 0). Mode 0 (nothing done) while a thread still
+  // runs, when no job is set, or when another caller took the end first. Any thread.
+  FIRMWAREEND takefirmwareend();
+  // What follows a taken end: status line 12 removed; each failure reported as error 14;
+  // without failures the job time kept, a 100 ms pause, error 2 removed. The taker's thread,
+  // no lock held.
+  void endfirmwarejob(const FIRMWAREEND& end);
+  // takefirmwareend, then endfirmwarejob when it was taken; true when it was.
   bool finishfirmwarejob();
   // Declared after everything its thread uses, so it is stopped and joined first.
   UTILITYJOB utility;

@@ -113,7 +113,20 @@ unsigned programjobpanel(FWPANEL& panel, WORKTHRD* thread) {
   std::memcpy(&r.address, panel.address, sizeof r.address);
   std::snprintf(r.path, sizeof r.path, "%s", panel.path.c_str());
   r.selected.store(panel.selected.load(std::memory_order_acquire));
+  // The progress page reads the record's programming object through the entry, under the
+  // entry's lock and then the record's own.
+  {
+    SCOPEDLOCK hold(panel.lock);
+    panel.programming = &r;
+    panel.readprogramming = [](void* record, float* progress) {
+      return static_cast<FIRMPANELRECORD*>(record)->readstate(progress);
+    };
+  }
   const unsigned result = r.prog.run(thread);
+  {
+    SCOPEDLOCK hold(panel.lock);
+    panel.programming = nullptr;
+  }
   if (r.connected.load(std::memory_order_acquire) != 0) panel.connected.store(1);
   if (r.failed.load(std::memory_order_acquire) != 0) panel.failed.store(1);
   return result;

@@ -69,8 +69,9 @@ void installoutsideactions();
 // ---- Settings, read from the environment on every use ----
 // KVX_TOUCHTOOL_COMMAND and KVX_DISPLAYTOOL_COMMAND: the command lines of the touch-screen
 // calibration tool and the display-scheme tool, split at blanks into a program and its
-// arguments (the display tool gets the scheme name as one more argument). No default: an
-// unset or blank setting makes the key act as on a failed start.
+// arguments (the display tool gets the scheme name as one more argument). The touch tool's
+// default is xinput_calibrator; the display tool has none. A blank setting (and the unset
+// display tool) makes the key act as on a failed start.
 std::vector<std::string> toolcommand(bool touch);
 // KVX_NETAPPLY_COMMAND: the program that applies the console's network settings, split at
 // blanks; default the netapply script of the installation (scripts/netapply).

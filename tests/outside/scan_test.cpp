@@ -108,7 +108,10 @@ TEST_F(ScanModeMT, ToolsRunWhileTheirDialogLasts) {
   press("SYSPAGE/TOUCHSCREEN");
   EXPECT_EQ(consolestate.page.load(), PAGE_SYSTEM);
   workingconfig.zembo = 1;
-  // No command configured: as a failed start.
+  // The touch tool's default; a blank command: as a failed start.
+  EXPECT_EQ(toolcommand(true), std::vector<std::string>{"xinput_calibrator"});
+  EXPECT_TRUE(toolcommand(false).empty());
+  setenv("KVX_TOUCHTOOL_COMMAND", " ", 1);
   press("SYSPAGE/TOUCHSCREEN");
   EXPECT_EQ(consolestate.page.load(), PAGE_SYSTEM);
 

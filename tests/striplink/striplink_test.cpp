@@ -635,6 +635,33 @@ TEST_F(FirmwarePeerMT, AnUpdateProgramsRebootsAndEndsConnected) {
             JSON::NONE);
 }
 
+// The job table's entry of the panel being programmed: the progress page reads the state
+// through it while the write runs; once the thread is done the entry has no object.
+FWPANEL* watchedentry = nullptr;
+void recordentrystate(int, float) {
+  float progress = -1;
+  seenstates.push_back(watchedentry->programstate(&progress));
+}
+
+TEST_F(FirmwarePeerMT, TheJobEntryReadsThePanelsProgrammingWhileItRuns) {
+  SERVICES peer;
+  ASSERT_TRUE(peer.start(4, 7, offset));
+  FWPANEL entry;
+  entry.mode = FWMODE_UPDATE;
+  const uint32_t a = unit();
+  std::memcpy(entry.address, &a, sizeof entry.address);
+  entry.path = image(1000);
+  entry.selected = 1;
+  watchedentry = &entry;
+  seenstates.clear();
+  panelcmdhooks.hexsend = recordentrystate;
+  EXPECT_EQ(programjobpanel(entry, nullptr), 0u);
+  EXPECT_EQ(seenstates, std::vector<int>{FIRM_PROGRAMMING});
+  EXPECT_EQ(entry.programstate(nullptr), 0);
+  EXPECT_EQ(entry.failed.load(), 0);
+  EXPECT_EQ(entry.connected.load(), 1);
+}
+
 TEST_F(FirmwarePeerMT, AFailedVerifyARefusedControllerAndAMissingImageEndFailed) {
   SERVICES peer;
   ASSERT_TRUE(peer.start(4, 7, offset));
