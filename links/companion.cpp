@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -162,6 +163,25 @@ bool companionsend(COMPANIONSOCKET& link, int channel, int number, const char* t
   if (link.clientsock < 0) return false;
   debugprint(channel, "A=%d %.1024s", number, text);
   return sendlocked(link, text, strlen(text) + 1);
+}
+
+bool companionreadint(const char*& p, long& value) {
+  const char* start = p;
+  if (*p == '-' || *p == '+') p++;
+  if (*p < '0' || *p > '9') {
+    p = start;
+    return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long v = strtol(start, &end, 10);
+  if (errno != 0 || v < INT_MIN || v > INT_MAX) {
+    p = start;
+    return false;
+  }
+  value = v;
+  p = end;
+  return true;
 }
 
 void COMPANIONBATCH::add(int channel, int number, const char* text) {

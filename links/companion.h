@@ -50,6 +50,10 @@ class COMPANIONBATCH {
   std::string bytes;
 };
 
+// A decimal integer (optional sign) at p, within the 32-bit range; p moves past it. False,
+// with p unchanged, when none stands there. The commands' readers skip their blanks first.
+bool companionreadint(const char*& p, long& value);
+
 // Splits received bytes into commands at each ';'. The text after the last ';' is kept for
 // the next receive while it stays within RECEIVESIZE bytes; a longer one is dropped (traced).
 // One thread (the link's In thread, or a test).

@@ -89,22 +89,7 @@ void skipblanks(const char*& p) {
 
 bool readint(const char*& p, long& value) {
   skipblanks(p);
-  const char* start = p;
-  if (*p == '-' || *p == '+') p++;
-  if (*p < '0' || *p > '9') {
-    p = start;
-    return false;
-  }
-  errno = 0;
-  char* end = nullptr;
-  const long v = strtol(start, &end, 10);
-  if (errno != 0 || v < INT_MIN || v > INT_MAX) {
-    p = start;
-    return false;
-  }
-  value = v;
-  p = end;
-  return true;
+  return companionreadint(p, value);
 }
 
 bool readreal(const char*& p, double& value) {

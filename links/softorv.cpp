@@ -59,25 +59,10 @@ void skipblanks(const char*& p) {
   while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
 }
 
-// A decimal integer (optional sign) at p, within the 32-bit range; p moves past it.
+// A decimal integer (optional sign) after blanks at p; p moves past it.
 bool readint(const char*& p, long& value) {
   skipblanks(p);
-  const char* start = p;
-  if (*p == '-' || *p == '+') p++;
-  if (*p < '0' || *p > '9') {
-    p = start;
-    return false;
-  }
-  errno = 0;
-  char* end = nullptr;
-  const long v = strtol(start, &end, 10);
-  if (errno != 0 || v < INT_MIN || v > INT_MAX) {
-    p = start;
-    return false;
-  }
-  value = v;
-  p = end;
-  return true;
+  return companionreadint(p, value);
 }
 
 // The arguments of a command taking two numbers and nothing else of note.
