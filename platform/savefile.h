@@ -4,7 +4,9 @@
 // contents (or stays absent); a crash, a full disk or a failed write never leaves half a
 // file under the target's name. Destroying an uncommitted file closes and removes the
 // temporary. Every layer that saves a file (sets and cues, ERGO layouts, profile files,
-// archives) saves through it.
+// archives) saves through it. A save killed half-way leaves its temporary behind; the next
+// save into that folder removes such leftovers (each save holds a lock on its temporary while
+// it lasts, so the temporaries of saves still going on, here or in other processes, stay).
 //
 // Threads: a SAVEFILE belongs to the one function that creates it; it has no lock. Two
 // SAVEFILEs of one target (in one process or several) never share a temporary.
@@ -31,7 +33,7 @@ class SAVEFILE {
 
   // The open temporary file, null when it could not be created or after commit.
   FILE* file() const { return stream; }
-  // Flushes, syncs and closes the temporary and moves it to the target. False when any step
+  // Flushes and syncs the temporary, moves it to the target and closes it. False when any step
   // failed, a write error is pending on the stream or (NOREPLACE) the target exists: the
   // temporary is removed and the target left as it was. A second commit answers false.
   bool commit();
