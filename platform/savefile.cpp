@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <cerrno>
 #include <string_view>
 
@@ -109,31 +110,64 @@ SAVEFILE::SAVEFILE(const char* path, SAVEMODE savemode)
 SAVEFILE::~SAVEFILE() { discard(); }
 
 bool SAVEFILE::commit() {
+  if (writeout() && movein()) return true;
+  discard();
+  return false;
+}
+
+bool SAVEFILE::writeout() {
   if (stream == nullptr) {
     if (failure == 0) failure = EBADF;
     return false;
   }
   errno = 0;
   bool ok = fflush(stream) == 0 && ferror(stream) == 0;
-  const bool sync = syncing.load(std::memory_order_relaxed) && !batching;
-  ok = ok && (!sync || fsync(fileno(stream)) == 0);
+  synced = syncing.load(std::memory_order_relaxed) && !batching;
+  ok = ok && (!synced || fsync(fileno(stream)) == 0);
   if (!ok) failure = errno != 0 ? errno : EIO;
-  // Moved while still open and locked, so no other save takes it for a leftover meanwhile.
-  // The data is flushed (and synced) by then: the close has nothing left to write.
-  if (ok && !movetotarget()) {
+  return ok;
+}
+
+// Moved while still open and locked, so no other save takes it for a leftover meanwhile.
+// The data is flushed (and synced) by then: the close has nothing left to write.
+bool SAVEFILE::movein() {
+  if (!movetotarget()) {
     failure = errno != 0 ? errno : EIO;
-    ok = false;
-  }
-  if (!ok) {
-    discard();
     return false;
   }
   temporary.clear();
   fclose(stream);
   stream = nullptr;
-  if (sync) syncfolder();
+  if (synced) syncfolder();
   return true;
 }
+
+SAVEFILE& SAVEGROUP::add(const char* path, SAVEMODE mode) {
+  files.push_back(std::make_unique<SAVEFILE>(path, mode));
+  return *files.back();
+}
+
+bool SAVEGROUP::commit() {
+  bool ok = true;
+  for (auto& f : files) {
+    if (ok && !f->writeout()) {
+      failed = f.get();
+      ok = false;
+    }
+  }
+  for (auto& f : files) {
+    if (ok && !f->movein()) {
+      failed = f.get();
+      ok = false;
+    }
+    if (!ok) f->discard();
+  }
+  return ok;
+}
+
+int SAVEGROUP::error() const { return failed != nullptr ? failed->error() : 0; }
+
+std::string SAVEGROUP::failedtarget() const { return failed != nullptr ? failed->target : ""; }
 
 void setsavesync(bool on) { syncing.store(on, std::memory_order_relaxed); }
 

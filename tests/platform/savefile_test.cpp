@@ -204,3 +204,25 @@ TEST(SaveFileModes, TheNextSaveRemovesWhatAKilledSaveLeftBehind) {
   EXPECT_EQ(names(dir.path), (std::vector<std::string>{".tmp1.2", "a.tmp12", "b.tmpx.1", "notes.tmp",
                                                         "set02.gcf", "set03.gcf", "set04.gcf"}));
 }
+
+// A group moves its files into place only when every one was written: one that cannot be
+// written (its folder is missing) leaves every target as it was and no temporary behind.
+TEST(SaveFileModes, AGroupSavesAllItsFilesOrNone) {
+  SCRATCH dir;
+  for (const char* n : {"set01.gcf", "set01.xcf"}) std::ofstream(dir.path / n) << "old";
+  auto savegroup = [&](const std::vector<fs::path>& targets) {
+    plat::SAVEGROUP group;
+    for (const fs::path& t : targets) {
+      SAVEFILE& f = group.add(t.c_str());
+      if (f.file() != nullptr) fputs("new", f.file());
+    }
+    return group.commit();
+  };
+  EXPECT_FALSE(savegroup({dir.path / "set01.gcf", dir.path / "gone" / "set01.mcf", dir.path / "set01.xcf"}));
+  EXPECT_EQ(names(dir.path), (std::vector<std::string>{"set01.gcf", "set01.xcf"}));
+  EXPECT_EQ(readtext(dir.path / "set01.gcf"), "old");
+  EXPECT_EQ(readtext(dir.path / "set01.xcf"), "old");
+  EXPECT_TRUE(savegroup({dir.path / "set01.gcf", dir.path / "set01.mcf", dir.path / "set01.xcf"}));
+  EXPECT_EQ(names(dir.path), (std::vector<std::string>{"set01.gcf", "set01.mcf", "set01.xcf"}));
+  EXPECT_EQ(readtext(dir.path / "set01.xcf"), "new");
+}
