@@ -46,9 +46,13 @@ void VORTHANE::compilefile(const char* name) {
   tracefiletime(path);
   errorfile = path;
   errorline = -1;
+  errorsubject.empty();
   shownline[0] = 0;
   FILESOURCE source;
-  if (!source.open(path)) throwcomperr(COMPERR_CANTOPEN);
+  if (!source.open(path)) {
+    errorsubject = path;
+    throwcomperr(COMPERR_CANTOPEN);
+  }
   try {
     parse(source);
   } catch (...) {
@@ -99,6 +103,9 @@ void VORTHANE::expand() {
 // bindings, ranges and values are still being set. Every other thread sees the ready flag
 // once the resolve has finished.
 void VORTHANE::start() {
+  // No line causes an error from here on: what it is about is recorded instead.
+  errorline = -1;
+  errorsubject.empty();
   buildtables(*this);
   expand();
   if (rootitem != nullptr) rootitem->buildacronyms();
