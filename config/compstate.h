@@ -85,10 +85,6 @@ class COMPILERSTATE {
   uint8_t errorfilescrambled = 0;
   ASTRING errorinclude;              // innermost include file at the error; empty: none
   uint8_t errorincludescrambled = 0;
-  // What an error that no line caused (errorline -1: a file that cannot be opened, an error
-  // of the start) is about: the file, a missing table, the binding that failed; empty when
-  // not known.
-  ASTRING errorsubject;
 
   uint8_t condense = 0;              // set by "#pragma condense"
   ASTRING configfolder;              // prefix of every compiled path (may be empty)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/comperr.h"
+#include "config/errorsubject.h"
 #include "config/expr.h"
 #include "config/preproc.h"
 #include "config/textscanner.h"
@@ -46,11 +47,11 @@ void VORTHANE::compilefile(const char* name) {
   tracefiletime(path);
   errorfile = path;
   errorline = -1;
-  errorsubject.empty();
+  comperrsubject.empty();
   shownline[0] = 0;
   FILESOURCE source;
   if (!source.open(path)) {
-    errorsubject = path;
+    comperrsubject = path;
     throwcomperr(COMPERR_CANTOPEN);
   }
   try {
@@ -105,7 +106,7 @@ void VORTHANE::expand() {
 void VORTHANE::start() {
   // No line causes an error from here on: what it is about is recorded instead.
   errorline = -1;
-  errorsubject.empty();
+  comperrsubject.empty();
   buildtables(*this);
   expand();
   if (rootitem != nullptr) rootitem->buildacronyms();

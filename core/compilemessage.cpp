@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/errorsubject.h"
 #include "config/textscanner.h"
 #include "core/vorthane.h"
 
@@ -30,7 +31,7 @@ std::string compileerrortext(const VORTHANE& core, PROTOCOMPERR code, bool shows
   if (core.errorline < 0) {
     // No line caused it (a file that cannot be opened, an error of the start): no line or
     // file of the compile is named, but what the error is about.
-    const char* subject = core.errorsubject;
+    const char* subject = comperrsubject;
     std::snprintf(text, sizeof text, "Compile error -- %.256s%s%.512s\n", comperrmessage(code),
                   *subject != 0 ? ": " : "", subject);
     return text;
