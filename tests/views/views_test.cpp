@@ -30,6 +30,7 @@
 #include "tests/support/eventually.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
+#include "tests/support/picturecompare.h"
 #include "views/drawncontrols.h"
 #include "views/textcontrols.h"
 #include "views/views.h"
@@ -798,4 +799,14 @@ TEST_F(Views, TheDemoConsoleShowsItsStripsView) {
   ASSERT_EQ(pan.size(), 1u);
   EXPECT_GE(count(shown.copy(pan[0]->geometry()), qRgb(255, 255, 255)), 36);
   shown.save(QString::fromStdString(::testing::TempDir() + "views_demo.png"));
+  // The whole strips view and the system page as they were reviewed.
+  EXPECT_TRUE(matchespicture(shown, "demo-strips"));
+  PWINDOW* system = nullptr;
+  for (int v = 0; v < core.viewcount; ++v) {
+    MSWWINDOW* w = window(v);
+    if (w != nullptr && w->window->name == "Fsystem") system = w->window.data();
+  }
+  ASSERT_NE(system, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(matchespicture(renderwidget(system), "demo-system"));
 }
