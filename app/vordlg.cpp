@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -283,8 +284,12 @@ int VORDLG_IMPL::runmodal() {
     return exitcode;
   }
   if (ended) return exitcode;
-  if (!switches.nominimise)
+  if (!switches.nominimise) {
     setWindowState(windowState() | Qt::WindowMinimized);
+    // Once shown as well: a window manager that maps the modal window normally despite its
+    // initial state still minimises it on request.
+    QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMinimized); });
+  }
   exec();
   return exitcode;
 }
