@@ -286,9 +286,9 @@ int VORDLG_IMPL::runmodal() {
   if (ended) return exitcode;
   if (!switches.nominimise) {
     setWindowState(windowState() | Qt::WindowMinimized);
-    // Once shown as well: a window manager that maps the modal window normally despite its
-    // initial state still minimises it on request.
-    QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMinimized); });
+    // Again once the window manager has mapped it: some map a modal window normally
+    // whatever its initial state, and minimise it only when asked afterwards.
+    QTimer::singleShot(500, this, [this] { showMinimized(); });
   }
   exec();
   return exitcode;
