@@ -34,6 +34,7 @@
 #include "views/textcontrols.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
+#include "tests/support/hookscope.h"
 
 namespace {
 
@@ -468,7 +469,7 @@ TEST_F(Views, ClicksMoveNeitherFocusNorTheActiveWindow) {
 TEST_F(Views, AnUnboundButtonPostsItsWindowMessage) {
   SHELLHOOKS hooks;
   hooks.windowmessage = recordmessage;
-  setshellhooks(&hooks);
+  SHELLHOOKSCOPE scope(hooks);
   messages.clear();
   VIEWWINDOW* screen = createviewwindow("Config", VIEWRECT{0, 0, 480, 480}, "BMP_CFGDLG",
                                         nullptr, nullptr);
