@@ -9,6 +9,7 @@
 #include "foundation/sysutil.h"
 #include "objects/encoder.h"
 #include "objects/links.h"
+#include "objects/scenefiles.h"
 #include "platform/debugout.h"
 #include "tests/knobs/knobsfixture.h"
 
@@ -28,7 +29,7 @@ void cuelist(int n) {
   cs.scenecount = 0;
   for (int i = 0; i < n; i++) {
     SCENEDATA d;
-    d.key = uint32_t(i + 1) << 16;  // acts 1, 2, ...
+    d.key = scenekey(i + 1, 0, 0);
     cs.sceneindex.setatgrow(cs.scenecount++, d);
   }
   cs.scenecursor = 0;
@@ -65,7 +66,7 @@ TEST_F(ACTIVEKNOB, CueListMovesOneEntryPerWholeStep) {
   EXPECT_EQ(cs.scenecursor, 0);  // half a step waits in the accumulator
   turn(1);
   EXPECT_EQ(cs.scenecursor, 1);
-  EXPECT_EQ(cs.currentkey, 2u << 16) << "the current key follows the cursor";
+  EXPECT_EQ(cs.currentkey, scenekey(2, 0, 0)) << "the current key follows the cursor";
   turn(6);  // a fast turn still moves one entry
   EXPECT_EQ(cs.scenecursor, 2);
   turn(-2);
