@@ -35,6 +35,7 @@
 #include "views/textcontrols.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
+#include "tests/support/hookscope.h"
 
 namespace {
 
@@ -498,7 +499,7 @@ TEST_F(Views, ClicksMoveNeitherFocusNorTheActiveWindow) {
 TEST_F(Views, AnUnboundButtonPostsItsWindowMessage) {
   SHELLHOOKS hooks;
   hooks.windowmessage = recordmessage;
-  setshellhooks(&hooks);
+  SHELLHOOKSCOPE scope(hooks);
   messages.clear();
   VIEWWINDOW* screen = createviewwindow("Config", VIEWRECT{0, 0, 480, 480}, "BMP_CFGDLG",
                                         nullptr, nullptr);
