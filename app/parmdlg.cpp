@@ -97,6 +97,7 @@ bool PARMDLGCORE::load(const char* name, std::string* error) {
 }
 
 bool PARMDLGCORE::save(bool customise) {
+  saved.clear();
   std::string base = file.substr(0, file.rfind('.'));
   if (customise && strncasecmp(base.c_str(), DEFAULTPREFIX, std::strlen(DEFAULTPREFIX)) == 0)
     base = CUSTOMPREFIX + base.substr(std::strlen(DEFAULTPREFIX));
@@ -146,6 +147,7 @@ bool PARMDLGCORE::save(bool customise) {
     return false;
   }
   syncfolderof(cfg);
+  saved = cfg;
   return true;
 }
 
