@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <QSocketNotifier>
 
 #include <unistd.h>
@@ -124,6 +125,26 @@ void hookplacemain(bool topmost) {
   mainwindow->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
   if (shown) mainwindow->show();  // changing the flags hides the window
 }
+
+// Minimises a window once it is first exposed: a window manager takes the minimised state
+// only from a window it manages, so a window asked before it is mapped shows normal.
+class MINIMISEONSHOW : public QObject {
+ public:
+  explicit MINIMISEONSHOW(QWidget* w) : QObject(w), widget(w) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (!done && e->type() == QEvent::Expose && widget->windowHandle()->isExposed()) {
+      done = true;
+      QTimer::singleShot(0, widget, [w = widget] {
+        w->setWindowState(w->windowState() | Qt::WindowMinimized);
+      });
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget;
+  bool done = false;
+};
 
 }  // namespace
 
@@ -283,8 +304,10 @@ int VORDLG_IMPL::runmodal() {
     return exitcode;
   }
   if (ended) return exitcode;
-  if (!switches.nominimise)
-    setWindowState(windowState() | Qt::WindowMinimized);
+  if (!switches.nominimise) {
+    create();  // the native window, watched for its first expose
+    windowHandle()->installEventFilter(new MINIMISEONSHOW(this));
+  }
   exec();
   return exitcode;
 }
@@ -418,7 +441,18 @@ bool VORDLG_IMPL::initialise() {
   if (closing) {
     setWindowTitle(QStringLiteral("Korvo A/V -- Please Configure"));
     debugbuttonwidget->setEnabled(false);
-    showparmdialog();
+    if (!setup.headless) {
+      // The program ends after the dialog either way: the user reads what came of it.
+      if (showparmdialog() == QDialog::Accepted && !parmdialog->savedfile().empty()) {
+        std::error_code absent;
+        const fs::path file = fs::absolute(parmdialog->savedfile(), absent);
+        std::fprintf(stderr, "Configuration saved to %s; it is used at the next start\n",
+                     file.c_str());
+        exitcode = 0;
+      } else {
+        std::fprintf(stderr, "No configuration saved; the program ends\n");
+      }
+    }
     postclose();
     return true;
   }
