@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 #include <QSocketNotifier>
 
 #include <unistd.h>
@@ -55,6 +54,7 @@
 #include "platform/namedmutex.h"
 #include "platform/registry.h"
 #include "platform/ticks.h"
+#include "views/minimiseonshow.h"
 #include "views/views.h"
 
 namespace fs = std::filesystem;
@@ -125,26 +125,6 @@ void hookplacemain(bool topmost) {
   mainwindow->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
   if (shown) mainwindow->show();  // changing the flags hides the window
 }
-
-// Minimises a window once it is first exposed: a window manager takes the minimised state
-// only from a window it manages, so a window asked before it is mapped shows normal.
-class MINIMISEONSHOW : public QObject {
- public:
-  explicit MINIMISEONSHOW(QWidget* w) : QObject(w), widget(w) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (!done && e->type() == QEvent::Expose && widget->windowHandle()->isExposed()) {
-      done = true;
-      QTimer::singleShot(0, widget, [w = widget] {
-        w->setWindowState(w->windowState() | Qt::WindowMinimized);
-      });
-    }
-    return false;
-  }
-
- private:
-  QWidget* widget;
-  bool done = false;
-};
 
 }  // namespace
 
@@ -304,10 +284,7 @@ int VORDLG_IMPL::runmodal() {
     return exitcode;
   }
   if (ended) return exitcode;
-  if (!switches.nominimise) {
-    create();  // the native window, watched for its first expose
-    windowHandle()->installEventFilter(new MINIMISEONSHOW(this));
-  }
+  if (!switches.nominimise) minimiseonshow(this);
   exec();
   return exitcode;
 }
