@@ -97,6 +97,7 @@ bool PARMDLGCORE::load(const char* name, std::string* error) {
 }
 
 bool PARMDLGCORE::save(bool customise) {
+  saved.clear();
   std::string base = file.substr(0, file.rfind('.'));
   if (customise && strncasecmp(base.c_str(), DEFAULTPREFIX, std::strlen(DEFAULTPREFIX)) == 0)
     base = CUSTOMPREFIX + base.substr(std::strlen(DEFAULTPREFIX));
@@ -147,6 +148,7 @@ bool PARMDLGCORE::save(bool customise) {
   // Only a file saved whole is named: a failed save leaves the profile on the file loaded.
   file = base + ".cfg";
   writeprofilestring(PARMCONFIGSECTION, PARMCONFIGFNAME, file.c_str());
+  saved = cfg;
   return true;
 }
 

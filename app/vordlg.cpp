@@ -55,6 +55,7 @@
 #include "platform/namedmutex.h"
 #include "platform/registry.h"
 #include "platform/ticks.h"
+#include "views/minimiseonshow.h"
 #include "views/views.h"
 
 namespace fs = std::filesystem;
@@ -297,12 +298,7 @@ int VORDLG_IMPL::runmodal() {
     return exitcode;
   }
   if (ended) return exitcode;
-  if (!switches.nominimise) {
-    setWindowState(windowState() | Qt::WindowMinimized);
-    // Again once the window manager has mapped it: some map a modal window normally
-    // whatever its initial state, and minimise it only when asked afterwards.
-    QTimer::singleShot(500, this, [this] { showMinimized(); });
-  }
+  if (!switches.nominimise) minimiseonshow(this);
   exec();
   return exitcode;
 }
@@ -436,7 +432,18 @@ bool VORDLG_IMPL::initialise() {
   if (closing) {
     setWindowTitle(QStringLiteral("Korvo A/V -- Please Configure"));
     debugbuttonwidget->setEnabled(false);
-    showparmdialog();
+    if (!setup.headless) {
+      // The program ends after the dialog either way: the user reads what came of it.
+      if (showparmdialog() == QDialog::Accepted && !parmdialog->savedfile().empty()) {
+        std::error_code absent;
+        const fs::path file = fs::absolute(parmdialog->savedfile(), absent);
+        std::fprintf(stderr, "Configuration saved to %s; it is used at the next start\n",
+                     file.c_str());
+        exitcode = 0;
+      } else {
+        std::fprintf(stderr, "No configuration saved; the program ends\n");
+      }
+    }
     postclose();
     return true;
   }

@@ -180,6 +180,66 @@ TEST_F(SHELL, ManualConfigurationEndsTheStartAfterTheParameterDialog) {
   EXPECT_EQ(w.exitcode, 1);
 }
 
+// The screen as the program draws it: the message rows in red on the message bitmap, the
+// buttons on the button bitmap, over the screen's background.
+TEST_F(SHELL, TheConfigurationScreenAsDrawn) {
+  fs::remove(root / "cfg" / "Default THU.cfg");
+  VORDLG_IMPL& w = make(setup(), true);
+  QImage shown;
+  pressonwait(w, CFGMSG_MANUAL, [&w, &shown] {
+    auto* screen = dynamic_cast<MSWWINDOW*>(w.configscreen);
+    ASSERT_NE(screen, nullptr);
+    shown = renderwidget(screen->window.data());
+  });
+  w.initialise();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.size(), QSize(480, 480));
+  // The first row's text is red on black.
+  bool red = false;
+  for (int y = 20; y < 60 && !red; y++)
+    for (int x = 20; x < 460 && !red; x++) red = qRed(shown.pixel(x, y)) > 200 && qGreen(shown.pixel(x, y)) < 60;
+  EXPECT_TRUE(red) << "the message is drawn in its red";
+  EXPECT_TRUE(matchespicture(shown, "configuration-screen"));
+}
+
+// OK in the dialog of "Manual Configuration" saves the configuration (a factory name as
+// its custom one), says where it went, and the program ends; cancelled, it says nothing
+// was saved.
+TEST_F(SHELL, ManualConfigurationOkSavesTheFileAndSaysWhere) {
+  struct CASE {
+    bool ok;
+    const char* said;
+    int exitcode;
+  };
+  for (const CASE& c : {CASE{true, "Configuration saved to ", 0}, CASE{false, "No configuration saved", 1}}) {
+    SCOPED_TRACE(c.ok ? "OK" : "Cancel");
+    fs::remove(root / "cfg" / "Default THU.cfg");
+    fs::remove(root / "cfg" / "Custom THU.cfg");
+    modalok = c.ok;
+    VORDLG_IMPL& w = make(setup());
+    pressonwait(w, CFGMSG_MANUAL);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(w.initialise());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    pump();
+    EXPECT_TRUE(w.ended);
+    EXPECT_EQ(w.exitcode, c.exitcode);
+    EXPECT_TRUE(contains(said, c.said)) << said;
+    const fs::path saved = fs::canonical(root) / "cfg" / "Custom THU.cfg";
+    EXPECT_EQ(fs::exists(saved), c.ok);
+    if (c.ok) {
+      EXPECT_TRUE(contains(said, saved.string())) << said;
+      EXPECT_FALSE(fs::exists(root / "cfg" / "Default THU.cfg")) << "the factory file stays as it was";
+      plat::REGKEY key;
+      std::string fname;
+      ASSERT_TRUE(key.open("Software\\Korvo AV Tesk\\tesk_thu\\PARMCONFIG"));
+      ASSERT_TRUE(key.getstring("FNAME", fname));
+      EXPECT_EQ(fname, "Custom THU.cfg") << "the next start loads it";
+    }
+    window.reset();
+  }
+}
+
 TEST_F(SHELL, EveryFailedPassShowsItsOwnReason) {
   // First pass: no file; "Use Factory Defaults" retries; second pass: engine type 8.
   fs::remove(root / "cfg" / "Default THU.cfg");

@@ -51,6 +51,7 @@
 #include "links/hellokorvo.h"
 #include "foundation/records.h"
 #include "views/views.h"
+#include "views/viewwindow.h"
 #include "foundation/sysutil.h"
 #include "objects/outside.h"
 #include "objects/consolestate.h"
@@ -62,6 +63,7 @@
 #include "platform/registry.h"
 #include "tests/support/eventually.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/picturecompare.h"
 
 
 namespace fs = std::filesystem;
@@ -159,7 +161,10 @@ class SHELL : public FRESHSTATE {
     QObject::connect(&modalcloser, &QTimer::timeout, [this] {
       if (auto* d = dynamic_cast<PARMDLG_IMPL*>(QApplication::activeModalWidget())) {
         modals.push_back(d->windowTitle().toStdString());
-        d->done(QDialog::Rejected);
+        if (modalok)
+          d->ok();
+        else
+          d->done(QDialog::Rejected);
       }
     });
     modalcloser.start();
@@ -210,10 +215,12 @@ class SHELL : public FRESHSTATE {
     s.changefolder = false;
     return s;
   }
-  VORDLG_IMPL& make(SHELLSETUP s) {
+  VORDLG_IMPL& make(SHELLSETUP s, bool drawnviews = false) {
     window = std::make_unique<VORDLG_IMPL>(std::move(s));
     // The configuration screen is read through the shell's plain windows, the makers the
-    // shell keeps when no other view-window maker is installed.
+    // shell keeps when no other view-window maker is installed; drawn, it is the program's
+    // own view window.
+    if (drawnviews) return *window;
     removeviewfactories();
     installshellviews();
     return *window;
@@ -235,6 +242,7 @@ class SHELL : public FRESHSTATE {
   std::unique_ptr<VORDLG_IMPL> window;
   QTimer modalcloser;
   std::vector<std::string> modals;  // titles of the modal parameter dialogs shown
+  bool modalok = false;             // they end with OK (else as cancelled)
 };
 
 class STARTED : public SHELL {
