@@ -439,9 +439,8 @@ void PARMDLG_IMPL::saveas() {
   if (chosen.empty()) return;
   std::string name = fs::path(chosen).filename().string();
   if (name.find('.') == std::string::npos) name += ".cfg";
-  writeprofilestring("PARMCONFIG", "FNAME", name.c_str());
   core.setfilename(name);
-  core.save(false);
+  core.save(false);  // names the file in the profile once it is saved whole
   filllist();
   fillfilebox();
 }
