@@ -22,7 +22,6 @@
 #include "objects/consolestate.h"
 #include "objects/mirror.h"
 #include "objects/outside.h"
-#include "objects/panelversions.h"
 #include "objects/pages.h"
 
 using namespace keywalk;
@@ -727,7 +726,6 @@ void resetactions() {
   actionsettings.panelversion = 1002;
   actionsettings.clock = nullptr;
   setpageops(nullptr);
-  panelversions.clear();
   setoutsidehooks(nullptr);
   outsideclock() = OUTSIDECLOCK{};
   touchtool().end();

@@ -728,8 +728,11 @@ class VORTHANE : public COMPILERSTATE {
 
   // Firmware jobs. The job mode is firmwarejob (0 none, 1 update, 2 overwrite, 3 verify).
   FIRMWAREJOBS firmware;
-  // Enters a version a panel reported (the panel link). Any thread.
+  // Enters the version the panel at (group, unit) reported (its version report on
+  // "Hardware In"); addresses outside the table are ignored. Any thread.
   void setpanelversion(int group, int unit, const FWVERSION& version);
+  // The version last reported for (group, unit), read whole; 0.0.0.0 for none. Any thread.
+  FWVERSION panelversion(int group, int unit);
   // Rebuilds the panel table from the input map, the groups' unit numbers and the reported
   // versions (at most 50; a panel whose third version number is 0 is left out).
   void listpanels();
