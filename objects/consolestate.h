@@ -11,7 +11,8 @@
 // Threads and locks: the record has no lock of its own. The console lock of the core guards
 // the objects its operations touch (taken by the setters they call); `timedlist` has its
 // own CRITSECT, the "All Button" queue `queuelock`, a set change `setlock`, the mode
-// memories and learn maps `memlock` and `learnlock`, the strip image sender `imagelock`.
+// memories and learn maps `memlock` and `learnlock`; the strip image temp\vfd.bmp is guarded
+// by the process's `vfdbmplock` (core/vfdbmp.h), which "Image Send" reads it under.
 // Every other field is read and written by the main window's timer processing, the key
 // handlers and the object behaviour.
 #pragma once
@@ -315,10 +316,10 @@ class CONSOLESTATE {
   // Copies a file whole, whatever its length, under a temporary name beside the destination
   // that replaces it only once complete; the copy keeps the source's last-write time. False
   // (traced, errno set) when the source cannot be read or the copy not written; the
-  // destination is then as it was. Under imagelock; any thread.
+  // destination is then as it was. Under vfdbmplock; any thread.
   bool copyfile(const char* source, const char* destination);
   // True when file a was last written after file b, or b does not exist; false when a does
-  // not exist. Under imagelock; any thread.
+  // not exist. Under vfdbmplock; any thread.
   bool isnewer(const char* a, const char* b);
   // Under setlock: saves the current set's files (when a set is loaded); then, for an index
   // other than the current set's, loads that set; -1 only saves. Every file is saved whole
@@ -775,7 +776,6 @@ class CONSOLESTATE {
   int32_t memaux[2][4] = {};
   HASHTAB<int32_t> modememories[2][4];  // [memory set][memory]: path -> value
   CRITSECT memlock;
-  CRITSECT imagelock;
   CRITSECT learnlock;
   HASHTAB<int32_t> learnmaps[3];  // path -> value
   uint8_t autotouch = 0;

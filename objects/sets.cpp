@@ -16,6 +16,7 @@
 
 #include "core/aobject.h"
 #include "core/objtype.h"
+#include "core/vfdbmp.h"
 #include "foundation/enginekinds.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
@@ -187,7 +188,7 @@ void loadset(CONSOLESTATE& cs, VORTHANE& core, int set) {
   }
   // The strip image.
   {
-    SCOPEDLOCK lock(cs.imagelock);
+    SCOPEDLOCK lock(vfdbmplock);
     const std::string image = setfilename(set, ".bmp");
     struct stat st;
     const char* source = ::stat(plat::mappath(image).c_str(), &st) == 0 ? image.c_str() : DEFAULTIMAGE;
@@ -267,7 +268,7 @@ bool readstatefile(const std::string& name) {
 // ---- CONSOLESTATE ----
 
 bool CONSOLESTATE::copyfile(const char* source, const char* destination) {
-  SCOPEDLOCK hold(imagelock);
+  SCOPEDLOCK hold(vfdbmplock);
   const std::string from = plat::mappath(source != nullptr ? source : "");
   const std::string to = plat::mappath(destination != nullptr ? destination : "");
   auto failed = [&](int error) {
@@ -330,7 +331,7 @@ bool CONSOLESTATE::copyfile(const char* source, const char* destination) {
 }
 
 bool CONSOLESTATE::isnewer(const char* a, const char* b) {
-  SCOPEDLOCK hold(imagelock);
+  SCOPEDLOCK hold(vfdbmplock);
   struct stat sa, sb;
   const std::string pa = plat::mappath(a != nullptr ? a : "");
   const std::string pb = plat::mappath(b != nullptr ? b : "");
