@@ -343,6 +343,9 @@ class CONSOLESTATE {
   int findscene(uint32_t key);
   // Puts the scene-list cursor on the key and redraws the open scene page.
   void gotoscene(uint32_t key);
+  // The current cue as the scene index holds it: its key and name; false when the index
+  // has no entry of currentkey. Under indexlock; any thread (the views show it).
+  bool currentcue(uint32_t& key, std::string& name);
   // cueexists := whether the current key's cue file exists (always for the root cue).
   void checkcue();
   // Deletes the act, scene or cue tree below a folder (level 0 a set folder), keeping the
@@ -758,6 +761,9 @@ class CONSOLESTATE {
   char scenebuffers[2][32] = {};
   int32_t scenecount = 0;
   CARRAY<SCENEDATA> sceneindex;
+  // Held while the scene index is rebuilt and while another thread reads it (currentcue):
+  // the index and its count change only under it. A leaf.
+  CRITSECT indexlock;
   int32_t scenelevel = 2;
   int32_t scenecursor = 0;
   // The manage pages: the range start of a selective copy (a SCENEKEY, -1 none), the
@@ -837,9 +843,6 @@ class CONSOLESTATE {
   // ANCIL/LOWER/PANLINK element i under the console lock, read by the field members'
   // setters under it).
   uint8_t fieldlinks[FIELDLINKS] = {};
-  // Set by ORV/SELTYPE when a recorder section changes its bank type: the next facade tick
-  // redraws the recorder strips. Any thread.
-  ATOMICFIELD<uint8_t> orvrefresh = 0;
   // The value a slide over the recorder-strip keys applies, -1 undecided (the first strip
   // of the slide decides it). Written by the key handlers of several threads: atomic.
   ATOMICFIELD<int32_t> orvdrag = -1;
@@ -890,16 +893,13 @@ class CONSOLESTATE {
   ATOMICFIELD<int32_t> injectseltype = 0;
   // Set while the INJECT release sets the MONLOWER/BAME keys.
   ATOMICFIELD<uint8_t> bameupdate = 0;
-  // Per channel type 0..7 the channel last shown on work strip 0 after a spread recall, -1
-  // none. Written by the spread keys.
-  int32_t lastworkchan[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   // The current stem's pair of values (stemfield and stemelem of the stem chosen by a stem
   // name key).
   int32_t stempair[2] = {};
   // ---- Scenes and cues (main window's and behaviour threads) ----
   uint32_t currentkey = 0;  // SCENEKEY of the current cue; 0 the root cue
   uint32_t loadedkey = 0;   // SCENEKEY of the cue recalled last
-  int32_t loadcount = 0;    // objects a recall applied (traced)
+  int32_t loadcount = 0;    // objects a recall queued (the settings reader counts; traced)
   // Recall values changed since the cue or isolate file was last recalled or written.
   uint8_t modified = 0;
   uint8_t cueexists = 0;    // the current cue's file exists
