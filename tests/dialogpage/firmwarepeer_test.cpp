@@ -3,6 +3,7 @@
 // the job programs it through the unit's scripted command service.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,21 +22,23 @@ namespace dialogtest {
 namespace {
 
 using ROWS = std::vector<std::string>;
+using paneltest::JSON;
 
 // The dialog console with a fader panel at 4.7: its state (the alive message) and its five
 // version words.
 std::string panelconsole() {
-  return dialogtree(8) + R"(
-HIERARCHY {
-  SECTION FADERPANEL {
+  std::string text = dialogtree(8);
+  const auto after = [&text](const char* head, const char* body) {
+    text.insert(text.find(head) + std::strlen(head), body);
+  };
+  after("HIERARCHY {\n", R"(  SECTION FADERPANEL {
     SECTION ACTIVE ( count=1 ) {
       OBJECT STATE ( range=2 )
       OBJECT VERSION ( count=5 range=65536 )
     }
   }
-}
-HARDWARE {
-  SECTION FADERPANEL {
+)");
+  after("HARDWARE {\n", R"(  SECTION FADERPANEL {
     SECTION ACTIVE {
       OBJECT STATE {
         IN ( class=INT ip="4.7" addr=0 )
@@ -45,8 +48,8 @@ HARDWARE {
       }
     }
   }
-}
-)";
+)");
+  return text;
 }
 
 class FirmwarePanelPeerMT : public DIALOGTREE {
@@ -85,7 +88,7 @@ class FirmwarePanelPeerMT : public DIALOGTREE {
   void report(std::initializer_list<int> words) {
     int k = 0;
     for (int w : words) unit.command("value 4.7 " + std::to_string(0xFF00 + k++) + " 1 " + std::to_string(w));
-    AOBJECT* last = object("FADERPANEL/ACTIVE/VERSION", k - 1);
+    AOBJECT* last = fixtureobject(core, "FADERPANEL/ACTIVE/VERSION", 0, k - 1, 0);
     const int want = *(words.end() - 1);
     ASSERT_TRUE(eventually([&] { return last->getvalue() == want; }));
     unit.command("alive 4.7 1");
@@ -113,6 +116,7 @@ TEST_F(FirmwarePanelPeerMT, AReportedPanelIsCountedAndProgrammed) {
   report({1, 5, 2, 97, 0});
   ASSERT_TRUE(eventually([&] { return versionequal(core.panelversion(4, 7), fw(1, 5, 2, 97)); }));
   setpage(PAGE_FIRMWARE, PAGE_FIRMWARE);
+  showlist({"1.5.2.98"}, 0);
   press("VERSIONPAGE/INSTALL");
   ASSERT_EQ(consolestate.page.load(), 69);
   EXPECT_EQ(label("DIALOGPAGE/TEXT", 3), "   1.  5.  2. 97");
