@@ -98,7 +98,7 @@ bool writesetfilesinto(VORTHANE& core, int set, const std::string& ergo, plat::S
 }
 
 // Copies the file source into out (the save of destination) with the source's last-write
-// time; the caller holds imagelock and commits out. False
+// time; the caller holds vfdbmplock and commits out. False
 // (traced, errno set) when the copy failed.
 bool copyinto(const char* source, const char* destination, plat::SAVEFILE& out) {
   const std::string from = plat::mappath(source != nullptr ? source : "");
@@ -165,7 +165,7 @@ bool saveset(CONSOLESTATE& cs, VORTHANE& core, int set) {
   bool written = writesetfilesinto(core, set, ergo, group);
   const std::string image = setfilename(set, ".bmp");
   if (written && cs.isnewer(STRIPIMAGE, image.c_str())) {
-    SCOPEDLOCK hold(cs.imagelock);
+    SCOPEDLOCK hold(vfdbmplock);
     if (!copyinto(STRIPIMAGE, image.c_str(), group.add(plat::mappath(image).c_str()))) {
       reportsavefailure(image, errno);
       written = false;
