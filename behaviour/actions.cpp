@@ -23,7 +23,6 @@
 #include "objects/encoder.h"
 #include "objects/mirror.h"
 #include "objects/outside.h"
-#include "objects/panelversions.h"
 #include "objects/pages.h"
 
 using namespace keywalk;
@@ -747,7 +746,6 @@ void resetactions() {
   actionsettings.panelversion = 1002;
   actionsettings.clock = nullptr;
   setpageops(nullptr);
-  panelversions.clear();
   setoutsidehooks(nullptr);
   outsideclock() = OUTSIDECLOCK{};
   touchtool().end();

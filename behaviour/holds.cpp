@@ -132,15 +132,6 @@ void windows(int32_t origin[2], int32_t width[2]) {
   }
 }
 
-// The channel shown on work strip 0 becomes the last channel of its type.
-void rememberfirststrip() {
-  CONSOLESTATE& cs = consolestate;
-  AOBJECT_SCHAN* chan = cs.workchannel(workstrip(0));
-  if (chan == nullptr) return;
-  const int type = chan->chantype();
-  if (type >= 0 && type < CHANTYPE_NONE) cs.lastworkchan[type] = chan->index;
-}
-
 // ---- Spreads ----
 
 void storespread(ERGORECORD& record) {
@@ -164,7 +155,6 @@ void recallspread(const ERGORECORD& stored) {
                                   record.pairs[1][1]);
   if (!fits || record.pairs[1][0] == 0) {
     if (thecore != nullptr) thecore->reporterror(ERROR_SPREAD, "Non-HUI spread", 0);
-    rememberfirststrip();
   } else {
     applyergo(record);
   }
@@ -412,7 +402,6 @@ void applyergo(const ERGORECORD& record) {
   if (consoleoptions.ergospread != 0) {
     for (int i = 0; i < 3; i++) setkey(object(t.scroll, i), record.scroll[i], SRC_UI);
   }
-  rememberfirststrip();
 }
 
 // ---- The ERGO keys ----

@@ -382,7 +382,6 @@ bool AOBJECT_ORVTYPE::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURC
   }
   consolestate.banks.type[section] = this->value;
   consolestate.refreshorvstrips(section, source);
-  consolestate.orvrefresh = 1;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Bodies of the panel state and version reports: a panel's VERSION words go into its
 // ACTIVE item with their arrival times; its STATE input keeps its last-seen time and,
-// from fresh version words, puts its version in the status list and the version table,
+// from fresh version words, puts its version in the status list and in the core's panel
+// version table (the one the firmware jobs list the panels from),
 // reports a panel older than the console requires, and takes the lower ancillary panel's
 // two options from its firmware.
 #include <arpa/inet.h>
@@ -15,31 +16,9 @@
 #include "objects/actions.h"
 #include "objects/casts.h"
 #include "objects/pages.h"
-#include "objects/panelversions.h"
 #include "objects/pots.h"
 
 using namespace keywalk;
-
-PANELVERSIONS panelversions;
-
-void PANELVERSIONS::set(int group, int unit, const int32_t* words) {
-  SCOPEDLOCK hold(lock);
-  for (int k = 0; k < WORDS; k++) table[group & (GROUPS - 1)][unit & (UNITS - 1)][k] = words[k];
-}
-
-void PANELVERSIONS::get(int group, int unit, int32_t* words) const {
-  SCOPEDLOCK hold(lock);
-  for (int k = 0; k < WORDS; k++) words[k] = table[group & (GROUPS - 1)][unit & (UNITS - 1)][k];
-}
-
-void PANELVERSIONS::clear() {
-  SCOPEDLOCK hold(lock);
-  for (auto& g : table) {
-    for (auto& u : g) {
-      for (int32_t& w : u) w = 0;
-    }
-  }
-}
 
 namespace {
 
@@ -100,8 +79,7 @@ void AOBJECT_ACTSTATE::input(int32_t raw, double factor, double offset) {
     }
   }
   a->firmware = uint32_t(a->version[0]) * 1000 + uint32_t(a->version[1]);
-  int32_t words[PANELVERSIONS::WORDS] = {a->version[0], a->version[1], a->version[2],
-                                        a->version[3]};
+  int32_t words[4] = {a->version[0], a->version[1], a->version[2], a->version[3]};
   if (now - a->versiontime[3] > freshticks()) words[3] = 1;
 
   // The panel's name by its section, else the section's trace name.
@@ -119,8 +97,10 @@ void AOBJECT_ACTSTATE::input(int32_t raw, double factor, double offset) {
 
   VORTHANE* core = thecore;
   const uint32_t sender = core != nullptr ? ntohl(core->lastsender.load()) : 0;
-  panelversions.set(int((sender >> 8) & 0xFF) % PANELVERSIONS::GROUPS,
-                    int(sender & 0xFF) % PANELVERSIONS::UNITS, words);
+  if (core != nullptr) {
+    const FWVERSION v{{uint32_t(words[0]), uint32_t(words[1]), uint32_t(words[2]), uint32_t(words[3])}};
+    core->setpanelversion(int((sender >> 8) & 0xFF) % HW_GROUPS, int(sender & 0xFF) % HW_UNITS, v);
+  }
 
   char text[400];
   std::snprintf(text, sizeof text, "%.256s %d : %d.%d.%d.%d", name, number, words[0], words[1],

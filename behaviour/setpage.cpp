@@ -16,6 +16,7 @@
 
 #include "core/aobject.h"
 #include "core/objtype.h"
+#include "core/vfdbmp.h"
 #include "core/vorthane.h"
 #include "foundation/trace.h"
 #include "objects/actions.h"
@@ -105,7 +106,7 @@ void clearset(int set) {
   removeergofiles(set);
   for (const char* ext : {".gcf", ".mcf", ".tcf", ".xcf"}) removefile(setfilename(set, ext));
   {
-    SCOPEDLOCK hold(cs.imagelock);
+    SCOPEDLOCK hold(vfdbmplock);
     removefile(setfilename(set, ".bmp"));
     if (!cs.copyfile(DEFAULTIMAGE, STRIPIMAGE)) {
       tracechan0("set page: strip image not reset (%d)", errno);
@@ -128,7 +129,7 @@ void copyset(int from, int to, CHANGE_SOURCE source) {
     tracechan0("set copy: set %d not written whole", to + 1);
   }
   {
-    SCOPEDLOCK hold(cs.imagelock);
+    SCOPEDLOCK hold(vfdbmplock);
     const std::string target = setfilename(to, ".bmp");
     removefile(target);
     if (!cs.copyfile(setfilename(from, ".bmp").c_str(), target.c_str())) {

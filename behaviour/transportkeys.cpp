@@ -64,11 +64,12 @@ bool engineknowsinuse() {
   return engine != nullptr && engine->progress() != 0;
 }
 
-// The ALL key's group case: the latched GROUP/ON with the groups active, a current group
-// of channel faders.
+// The ALL key's group case: the latched key is the GROUP/ON of MONLOWER/GROUP element 2,
+// with the groups active and a current group of channel faders.
+constexpr int ALLGROUP_ELEMENT = 2;
 bool allgroupcase() {
   const CONSOLESTATE& cs = consolestate;
-  return cs.latched != nullptr && cs.latched->type == xporttypes.groupon && groupsubon() &&
+  return cs.latched != nullptr && cs.latched == object(xporttypes.groupon, ALLGROUP_ELEMENT) && groupsubon() &&
          cs.groupcur >= 0 && cs.groupcur < GROUP_COUNT && cs.groupmode == GROUPMODE_LEVEL;
 }
 

@@ -392,7 +392,7 @@ void keytouch(AOBJECT* key, int role, int32_t state, CHANGE_ORIGIN origin, CHANG
 void eqreset(AOBJECT_CHAN* chan, CHANGE_SOURCE source) {
   const int n = bands(chan);
   if (n <= 0) return;
-  const int kind = workingconfig.enginekind;
+  const int kind = workingconfig.enginefilekind;
   const bool byposition = kind == 0 || kind == 5 || kind == 6;
   const int lo = loshelfband(chan);
   const int hi = hishelfband(chan);
@@ -758,7 +758,7 @@ void AOBJECT_WORKEQSHELF::press(CHANGE_SOURCE source) {
   const bool high = type != wt.loshelf;
   if (bands(chan) > 0) {
     int band = -1;
-    const int t = shelfbandtype(workingconfig.enginekind, high, getvalue() != 0,
+    const int t = shelfbandtype(workingconfig.enginefilekind, high, getvalue() != 0,
                                 consoleoptions.shelfband != 0, &band);
     AOBJECT* eqtype = t >= 0 ? channested(chan, ROLE_EQBAND_EQTYPE, band) : nullptr;
     if (eqtype != nullptr) {

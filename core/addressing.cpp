@@ -437,7 +437,7 @@ bool VORTHANE::setbypath(const char* path, const char* values, bool convert, int
   }
 }
 
-bool VORTHANE::queuebypath(int64_t starttime, const char* line) {
+bool VORTHANE::queuebypath(int64_t starttime, const char* line, int32_t* queued) {
   if (hierarchyready == 0 || rootobject == nullptr || line == nullptr) return false;
   const char* equals = strchr(line, '=');
   const std::string path(line, equals != nullptr ? static_cast<size_t>(equals - line)
@@ -457,6 +457,7 @@ bool VORTHANE::queuebypath(int64_t starttime, const char* line) {
     if ((object->typemask & static_cast<int32_t>(recallmask(*this, object))) != 0 &&
         valueof(*this, object) != x) {
       queuescene(*this, object, x, starttime);
+      if (queued != nullptr) ++*queued;
     }
     const char* comma = strchr(v, ',');
     if (comma == nullptr || list.parent == nullptr) return true;

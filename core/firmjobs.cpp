@@ -32,6 +32,12 @@ void VORTHANE::setpanelversion(int group, int unit, const FWVERSION& version) {
   firmware.reported[group][unit] = version;
 }
 
+FWVERSION VORTHANE::panelversion(int group, int unit) {
+  if (group < 0 || group >= HW_GROUPS || unit < 0 || unit >= HW_UNITS) return FWVERSION{};
+  SCOPEDLOCK hold(firmware.versionlock);
+  return firmware.reported[group][unit];
+}
+
 void VORTHANE::listpanels() {
   const uint32_t net = plat::netsettings().panelnet;
   int count = 0;

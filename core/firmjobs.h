@@ -5,8 +5,8 @@
 // (VORTHANE::startfirmwareupdate); a programming thread sets only its own record's
 // connected and failed flags and, under the record's lock, its programming object; the
 // dialog page reads them while it redraws (from any thread). The reported versions are
-// written by the panel link and read by listpanels under versionlock. The job's end is
-// taken once: the job mode is swapped to 0 and only the caller that swapped it acts.
+// written by the panels' version reports and read by listpanels under versionlock. The
+// job's end is taken once: the job mode is swapped to 0 and only the caller that swapped it acts.
 #pragma once
 
 #include <atomic>
@@ -87,7 +87,7 @@ struct FIRMWAREJOBS {
   int count = 0;                   // panels in the table
   std::atomic<int> toprocess{0};   // panels the current job processes
   std::atomic<int64_t> lastjob{0}; // counter time the last job ended without failures
-  // The versions the panels reported, by group and unit.
+  // The versions the panels reported, by group and unit: the console's one table of them.
   CRITSECT versionlock;
   FWVERSION reported[HW_GROUPS][HW_UNITS];
 };

@@ -205,9 +205,10 @@ class VORTHANE : public COMPILERSTATE {
   // One [ACRONYM] state line "path=values": each element whose type mask meets its
   // channel's recall mask (enables without isolates) and whose value differs is queued for
   // "Scene Change", or with its channel's fade (pan) enable on for "Scene Cross Fade" from
-  // starttime (counter ticks) over the channel's fade (pan) time. False for a bad path;
-  // true otherwise, also for a line without "=". The settings reader's thread.
-  bool queuebypath(int64_t starttime, const char* line);
+  // starttime (counter ticks) over the channel's fade (pan) time; *queued (when given)
+  // grows by the number of elements queued. False for a bad path; true otherwise, also for
+  // a line without "=". The settings reader's thread.
+  bool queuebypath(int64_t starttime, const char* line, int32_t* queued = nullptr);
   // ---- The scene threads (core/scenethreads.cpp; installed by installscenethreads) ----
   // "Scene Change": until its stop, waits for its wake event (at least once a second) and
   // runs scenechangepass. Returns 0. On the thread.
@@ -262,7 +263,8 @@ class VORTHANE : public COMPILERSTATE {
   // their values (source RECALL), [ACRONYM] lines go to queuebypath with the start time
   // of the read, [ERGO] clears the ERGO records and lamps and applies its lines while ERGO
   // recall is enabled and not isolated; lines of any length are read whole. Then the
-  // console state's LEDs are refreshed and "Scene Change" is woken once. True at the end.
+  // console state's LEDs are refreshed and "Scene Change" is woken once. The objects the
+  // [ACRONYM] lines queued are added to CONSOLESTATE::loadcount. True at the end.
   // Lines that cannot be read (see READDAMAGE) are skipped and counted in *damage when
   // given; the others are applied.
   bool readsettings(FILE* file, READDAMAGE* damage = nullptr);
@@ -727,8 +729,11 @@ class VORTHANE : public COMPILERSTATE {
 
   // Firmware jobs. The job mode is firmwarejob (0 none, 1 update, 2 overwrite, 3 verify).
   FIRMWAREJOBS firmware;
-  // Enters a version a panel reported (the panel link). Any thread.
+  // Enters the version the panel at (group, unit) reported (its version report on
+  // "Hardware In"); addresses outside the table are ignored. Any thread.
   void setpanelversion(int group, int unit, const FWVERSION& version);
+  // The version last reported for (group, unit), read whole; 0.0.0.0 for none. Any thread.
+  FWVERSION panelversion(int group, int unit);
   // Rebuilds the panel table from the input map, the groups' unit numbers and the reported
   // versions (at most 50; a panel whose third version number is 0 is left out).
   void listpanels();

@@ -54,8 +54,6 @@ struct CONFIGVALUES {
   uint8_t laststate = 0;       // read "config\laststate.icf" at start-up
   uint8_t makelogfile = 0;     // "Debug: make log file~": open "logfile.log"
   uint8_t zembo = 0;           // the console is a Zembo console
-  uint8_t product = 0;         // console-product flag: the recorder layer keys rest (no row
-                               // or derivation sets it yet)
   int startpage = 0;           // 2: the page reset opens page 1/2
   uint8_t groupnotify = 0;     // group notification of the plug-in host bindings
 

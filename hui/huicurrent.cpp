@@ -99,8 +99,12 @@ void followwindow(HUIManager& m, int origin) {
   else if (current >= origin + 8 * m.OnlineUnitCount())
     target = origin + 7;
   if (target < 0 || !validchannel(target)) return;
-  selectonconsole(target);
+  // The selection and the request are one step for the MixCurrentChange job. The lock may
+  // be held across the console's select: nothing takes mixCurrentLock while it holds the
+  // console lock (the engine functions run with no lock held, the jobs take it after
+  // engineJobLock and before any console lock).
   SCOPEDLOCK hold(s.mixCurrentLock);
+  selectonconsole(target);
   s.dawSelected = 1;
   s.requestedChannel = target;
   s.requestTime = HuiNow();
@@ -331,11 +335,10 @@ void MixCurrentChangeJob(HUIManager& m) {
       const int aux = s.currentAux.load(std::memory_order_acquire);
       const int type = korvo ? -1 : (aux >= 0 && aux <= 4 ? aux : 0);
       m.ReadSendNames(type);
-      // With a KORVO key every send's names are read and no V-pot type is chosen.
-      if (type >= 0) {
-        m.SelectVpotType(target, type);
-        FogVpotType(type);
-      }
+      // With a KORVO key every send's names are read and no V-pot type is chosen; the
+      // console is still told that no send's values are carried (type -1).
+      if (type >= 0) m.SelectVpotType(target, type);
+      FogVpotType(type);
       break;
     }
     case 5:

@@ -583,9 +583,9 @@ void flipjob(HUIManager& m, WORKTHRD* thread) {
     for (int u = 0; u < m.OnlineUnitCount(); ++u) {
       if ((m.IsUnitFlipped(u) != 0) != (wanted != 0)) {
         if (wanted)
-          trace("SETTING Hui#%d to Flip (Currently is unflipped)", u);
+          tracechan2("SETTING Hui#%d to Flip (Currently is unflipped)", u);
         else
-          trace("SETTING Hui#%d to Unflip (Currently is flipped)", u);
+          tracechan2("SETTING Hui#%d to Unflip (Currently is flipped)", u);
         pressed = true;
         m.PressKeyOnUnit(u, KEY_FLIP, 2);
       }

@@ -422,7 +422,7 @@ void HUIManager::KvxdReceiveLoop(plat::EVENT& stop) {
       continue;
     }
     if (n == 0) {
-      tracechan2("KVXD Connection Closed.");
+      trace("KVXD Connection Closed.");
       linkdown.store(1, std::memory_order_release);
       continue;
     }
@@ -471,7 +471,7 @@ void HUIManager::HuiPeriodicTick() {
     for (int u = 0; u < UNITS; ++u) {
       int answer = units[u].PollOnline();
       if (answer != online[u].load(std::memory_order_acquire)) {
-        tracechan2("HUI #%d is %s", u, answer ? "on" : "off");
+        trace("HUI #%d is %s", u, answer ? "on" : "off");
         OnlineChanged(u, answer);
       }
     }
@@ -932,7 +932,7 @@ int HUIManager::BankStep() {
 bool HUIManager::Aborted(int n) {
   if (HuiStopping()) return true;
   if (!sessionclosed.load(std::memory_order_acquire)) return false;
-  tracechan2("==============RESET TRACK CALLBACK ABORT %d", n);
+  trace("==============RESET TRACK CALLBACK ABORT %d", n);
   return true;
 }
 
@@ -1133,7 +1133,7 @@ void HUIManager::ReadTracks(uint64_t start) {
   progress(85);
   while (c && !c->OutputScanChannel()) {
     if (sessionclosed.load(std::memory_order_acquire)) {
-      tracechan2("==============RESET TRACK CALLBACK ABORT 8");
+      trace("==============RESET TRACK CALLBACK ABORT 8");
       return;
     }
     if (HuiSleep(SCANPOLLMS)) return;

@@ -10,6 +10,7 @@
 #include "core/firmjobs.h"
 #include "foundation/trace.h"
 #include "links/panelcmd.h"
+#include "platform/pathmap.h"
 
 FIRMPANEL_PANEL::~FIRMPANEL_PANEL() { disconnect(); }
 
@@ -111,7 +112,8 @@ unsigned programjobpanel(FWPANEL& panel, WORKTHRD* thread) {
   FIRMPANELRECORD r;
   r.mode = panel.mode;
   std::memcpy(&r.address, panel.address, sizeof r.address);
-  std::snprintf(r.path, sizeof r.path, "%s", panel.path.c_str());
+  // The job names the image as the system does (..\Archive\...): the file's own path.
+  std::snprintf(r.path, sizeof r.path, "%s", plat::mappath(panel.path).c_str());
   r.selected.store(panel.selected.load(std::memory_order_acquire));
   // The progress page reads the record's programming object through the entry, under the
   // entry's lock and then the record's own.

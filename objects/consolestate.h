@@ -11,7 +11,8 @@
 // Threads and locks: the record has no lock of its own. The console lock of the core guards
 // the objects its operations touch (taken by the setters they call); `timedlist` has its
 // own CRITSECT, the "All Button" queue `queuelock`, a set change `setlock`, the mode
-// memories and learn maps `memlock` and `learnlock`, the strip image sender `imagelock`.
+// memories and learn maps `memlock` and `learnlock`; the strip image temp\vfd.bmp is guarded
+// by the process's `vfdbmplock` (core/vfdbmp.h), which "Image Send" reads it under.
 // Every other field is read and written by the main window's timer processing, the key
 // handlers and the object behaviour.
 #pragma once
@@ -315,10 +316,10 @@ class CONSOLESTATE {
   // Copies a file whole, whatever its length, under a temporary name beside the destination
   // that replaces it only once complete; the copy keeps the source's last-write time. False
   // (traced, errno set) when the source cannot be read or the copy not written; the
-  // destination is then as it was. Under imagelock; any thread.
+  // destination is then as it was. Under vfdbmplock; any thread.
   bool copyfile(const char* source, const char* destination);
   // True when file a was last written after file b, or b does not exist; false when a does
-  // not exist. Under imagelock; any thread.
+  // not exist. Under vfdbmplock; any thread.
   bool isnewer(const char* a, const char* b);
   // Under setlock: saves the current set's files (when a set is loaded); then, for an index
   // other than the current set's, loads that set; -1 only saves. Every file is saved whole
@@ -342,6 +343,9 @@ class CONSOLESTATE {
   int findscene(uint32_t key);
   // Puts the scene-list cursor on the key and redraws the open scene page.
   void gotoscene(uint32_t key);
+  // The current cue as the scene index holds it: its key and name; false when the index
+  // has no entry of currentkey. Under indexlock; any thread (the views show it).
+  bool currentcue(uint32_t& key, std::string& name);
   // cueexists := whether the current key's cue file exists (always for the root cue).
   void checkcue();
   // Deletes the act, scene or cue tree below a folder (level 0 a set folder), keeping the
@@ -757,6 +761,9 @@ class CONSOLESTATE {
   char scenebuffers[2][32] = {};
   int32_t scenecount = 0;
   CARRAY<SCENEDATA> sceneindex;
+  // Held while the scene index is rebuilt and while another thread reads it (currentcue):
+  // the index and its count change only under it. A leaf.
+  CRITSECT indexlock;
   int32_t scenelevel = 2;
   int32_t scenecursor = 0;
   // The manage pages: the range start of a selective copy (a SCENEKEY, -1 none), the
@@ -775,7 +782,6 @@ class CONSOLESTATE {
   int32_t memaux[2][4] = {};
   HASHTAB<int32_t> modememories[2][4];  // [memory set][memory]: path -> value
   CRITSECT memlock;
-  CRITSECT imagelock;
   CRITSECT learnlock;
   HASHTAB<int32_t> learnmaps[3];  // path -> value
   uint8_t autotouch = 0;
@@ -837,9 +843,6 @@ class CONSOLESTATE {
   // ANCIL/LOWER/PANLINK element i under the console lock, read by the field members'
   // setters under it).
   uint8_t fieldlinks[FIELDLINKS] = {};
-  // Set by ORV/SELTYPE when a recorder section changes its bank type: the next facade tick
-  // redraws the recorder strips. Any thread.
-  ATOMICFIELD<uint8_t> orvrefresh = 0;
   // The value a slide over the recorder-strip keys applies, -1 undecided (the first strip
   // of the slide decides it). Written by the key handlers of several threads: atomic.
   ATOMICFIELD<int32_t> orvdrag = -1;
@@ -890,16 +893,13 @@ class CONSOLESTATE {
   ATOMICFIELD<int32_t> injectseltype = 0;
   // Set while the INJECT release sets the MONLOWER/BAME keys.
   ATOMICFIELD<uint8_t> bameupdate = 0;
-  // Per channel type 0..7 the channel last shown on work strip 0 after a spread recall, -1
-  // none. Written by the spread keys.
-  int32_t lastworkchan[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   // The current stem's pair of values (stemfield and stemelem of the stem chosen by a stem
   // name key).
   int32_t stempair[2] = {};
   // ---- Scenes and cues (main window's and behaviour threads) ----
   uint32_t currentkey = 0;  // SCENEKEY of the current cue; 0 the root cue
   uint32_t loadedkey = 0;   // SCENEKEY of the cue recalled last
-  int32_t loadcount = 0;    // objects a recall applied (traced)
+  int32_t loadcount = 0;    // objects a recall queued (the settings reader counts; traced)
   // Recall values changed since the cue or isolate file was last recalled or written.
   uint8_t modified = 0;
   uint8_t cueexists = 0;    // the current cue's file exists

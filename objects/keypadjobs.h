@@ -5,8 +5,7 @@
 // they call.
 //
 // Threads: the caller's (the action keys' thread), without the console lock; the set
-// operations take CONSOLESTATE::imagelock around the strip image, which "Image Send" reads
-// under it. File names are the system's, through the path mapper.
+// operations take vfdbmplock around the strip image, which "Image Send" reads under it. File names are the system's, through the path mapper.
 #pragma once
 
 #include <cstdint>

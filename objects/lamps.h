@@ -162,9 +162,9 @@ class AOBJECT_ORVTYPE : public AOBJECT {
   KVX_AOBJECT_COPY(AOBJECT_ORVTYPE)
   // A press does nothing.
   void press(CHANGE_SOURCE) override {}
-  // Under the console lock the base setter; the section's bank type takes the value, its
-  // strips are redrawn and the next facade tick asked to redraw the recorder strips
-  // (CONSOLESTATE::orvrefresh). A section past the bank table only stores (traced once).
+  // Under the console lock the base setter; the section's bank type takes the value and its
+  // strips are redrawn at once (their views follow from any thread). A section past the
+  // bank table only stores (traced once).
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 

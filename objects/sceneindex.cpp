@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -146,6 +147,7 @@ std::string cuepattern(int set, uint32_t key) {
 // ---- The index ----
 
 void CONSOLESTATE::buildsceneindex(int set) {
+  SCOPEDLOCK hold(indexlock);
   cuecachekey = -1;
   scenecount = 0;
   sceneindex.removeall();
@@ -193,6 +195,17 @@ void CONSOLESTATE::scanscenes(uint32_t key, const char* folder, int level) {
       sceneindex.setatgrow(scenecount++, entry);
     }
   }
+}
+
+bool CONSOLESTATE::currentcue(uint32_t& key, std::string& name) {
+  const uint32_t current = std::atomic_ref<uint32_t>(currentkey).load(std::memory_order_relaxed);
+  SCOPEDLOCK hold(indexlock);
+  const int at = findscene(current);
+  if (at >= scenecount || sceneindex[at].key != current) return false;
+  key = current;
+  const char* text = sceneindex[at].name;
+  name = text != nullptr ? text : "";
+  return true;
 }
 
 int CONSOLESTATE::findscene(uint32_t key) {

@@ -17,6 +17,7 @@
 
 #include "core/aobject.h"
 #include "core/objtype.h"
+#include "core/vfdbmp.h"
 #include "foundation/enginekinds.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
@@ -97,7 +98,7 @@ bool writesetfilesinto(VORTHANE& core, int set, const std::string& ergo, plat::S
 }
 
 // Copies the file source into out (the save of destination) with the source's last-write
-// time; the caller holds imagelock and commits out. False
+// time; the caller holds vfdbmplock and commits out. False
 // (traced, errno set) when the copy failed.
 bool copyinto(const char* source, const char* destination, plat::SAVEFILE& out) {
   const std::string from = plat::mappath(source != nullptr ? source : "");
@@ -164,7 +165,7 @@ bool saveset(CONSOLESTATE& cs, VORTHANE& core, int set) {
   bool written = writesetfilesinto(core, set, ergo, group);
   const std::string image = setfilename(set, ".bmp");
   if (written && cs.isnewer(STRIPIMAGE, image.c_str())) {
-    SCOPEDLOCK hold(cs.imagelock);
+    SCOPEDLOCK hold(vfdbmplock);
     if (!copyinto(STRIPIMAGE, image.c_str(), group.add(plat::mappath(image).c_str()))) {
       reportsavefailure(image, errno);
       written = false;
@@ -259,7 +260,7 @@ void loadset(CONSOLESTATE& cs, VORTHANE& core, int set) {
   }
   // The strip image.
   {
-    SCOPEDLOCK lock(cs.imagelock);
+    SCOPEDLOCK lock(vfdbmplock);
     const std::string image = setfilename(set, ".bmp");
     struct stat st;
     const char* source = ::stat(plat::mappath(image).c_str(), &st) == 0 ? image.c_str() : DEFAULTIMAGE;
@@ -339,7 +340,7 @@ bool readstatefile(const std::string& name) {
 // ---- CONSOLESTATE ----
 
 bool CONSOLESTATE::copyfile(const char* source, const char* destination) {
-  SCOPEDLOCK hold(imagelock);
+  SCOPEDLOCK hold(vfdbmplock);
   plat::SAVEFILE out(plat::mappath(destination != nullptr ? destination : "").c_str());
   if (!copyinto(source, destination, out)) return false;
   if (!out.commit()) {
@@ -352,7 +353,7 @@ bool CONSOLESTATE::copyfile(const char* source, const char* destination) {
 }
 
 bool CONSOLESTATE::isnewer(const char* a, const char* b) {
-  SCOPEDLOCK hold(imagelock);
+  SCOPEDLOCK hold(vfdbmplock);
   struct stat sa, sb;
   const std::string pa = plat::mappath(a != nullptr ? a : "");
   const std::string pb = plat::mappath(b != nullptr ? b : "");

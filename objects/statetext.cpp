@@ -375,7 +375,7 @@ bool VORTHANE::readsettings(FILE* file, READDAMAGE* damage) {
         break;
       }
       case SECTION_ACRONYM:
-        queuebypath(start, line);
+        queuebypath(start, line, &consolestate.loadcount);
         break;
       case SECTION_ERGO: {
         const bool isolated = ergoisol != nullptr && valueunderlock(*this, ergoisol) != 0;

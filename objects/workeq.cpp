@@ -80,7 +80,7 @@ int positions(AOBJECT* strip) {
 
 int workband(AOBJECT_CHAN* chan, AOBJECT* strip, int i) {
   if (bandcount(chan) <= 0 || i < 0) return -1;
-  const BANDROW& row = bandrow(workingconfig.enginekind, consoleoptions.shelfband != 0);
+  const BANDROW& row = bandrow(workingconfig.enginefilekind, consoleoptions.shelfband != 0);
   const bool lo = valueof(submember(strip, "EQLOSHELF")) != 0;
   const bool hi = valueof(submember(strip, "EQHISHELF")) != 0;
   switch (i) {
@@ -141,7 +141,7 @@ int cutbandon(int band, int count, AOBJECT* frequency, AOBJECT* eqtype) {
   const int32_t f = valueof(frequency);
   const int32_t top = frequency != nullptr ? frequency->range - 1 : 0;
   const int32_t t = valueof(eqtype);
-  switch (workingconfig.enginekind) {
+  switch (workingconfig.enginefilekind) {
     case ENGINE_LGC:
       if (band == 0) return f != 0 ? 1 : 0;
       if (band == 7) return f != top ? 1 : 0;

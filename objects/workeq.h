@@ -1,5 +1,5 @@
 // How a channel's EQ shows on the work strips: which channel band each strip band position
-// shows (by engine kind and the shelf lamps), the shelf bands, and the EQMORE lamp that
+// shows (by engine file kind and the shelf lamps), the shelf bands, and the EQMORE lamp that
 // warns of active bands the strip cannot show.
 //
 // Threads: behaviour and key handlers; reads take no lock, the setters called take the
@@ -11,18 +11,18 @@
 class AOBJECT;
 class AOBJECT_CHAN;
 
-// The channel band that position i of the work strip shows, -1 when it shows none or the
-// channel has no bands.
+// The channel band that position i of the work strip shows (by the engine file kind), -1
+// when it shows none or the channel has no bands.
 int workband(AOBJECT_CHAN* chan, AOBJECT* strip, int i);
 // The new value of a cut band's on key after its frequency moved, -1 to leave it: engine
-// kind 0: band 0 gives (frequency != 0), band 7 (frequency != range - 1); kind 3: band 0
+// file kind 0: band 0 gives (frequency != 0), band 7 (frequency != range - 1); kind 3: band 0
 // with EQTYPE 0 gives (frequency != 0), the last band (of count) with EQTYPE 4 gives
 // (frequency != range - 1); kinds 10 and 13: band 0 with EQTYPE 0 gives (frequency != 0).
 // Null members read as 0. Reads only.
 int cutbandon(int band, int count, AOBJECT* frequency, AOBJECT* eqtype);
-// The band type a work strip's shelf key sets: for engine kind `kind`, the low (high false)
+// The band type a work strip's shelf key sets: for engine file kind `kind`, the low (high false)
 // or high key now on or off, with the option "Shelf buttons changes selected EQ band"; the
-// band in *band. -1, *band untouched, where the key sets no band type (engine kind 14 among
+// band in *band. -1, *band untouched, where the key sets no band type (file kind 14 among
 // them: there the keys only change the band mapping). Constant data.
 int shelfbandtype(int kind, bool high, bool on, bool shelfoption, int* band);
 // The EQ make-up gain value that means 0 dB: the first value of the value table

@@ -96,16 +96,15 @@ void SYSPAGES::setlibrarylamp() {
 
 void SYSPAGES::errorschanged(int code, bool added, bool reported) {
   setlibrarylamp();
-  const int fmode = consolestate.fmode.load();
   if (!reported) {
-    if (fmode == PAGESTATE_ERRORS) showerrorpage();
+    if (consolestate.page.load() == PAGESTATE_ERRORS) showerrorpage();
     return;
   }
   if (!added) return;  // an entry's time renewed: nothing else changed
   if (workingconfig.zembo != 0 && errorsevere(code)) {
     if (AOBJECT* errors = core.getobject(T_ERRORS)) errors->change(1, SRC_UI);
   }
-  if (consolestate.fmode.load() == PAGESTATE_ERRORS) {
+  if (consolestate.page.load() == PAGESTATE_ERRORS) {
     showerrorpage();
   } else {
     resetsyspage();
@@ -113,7 +112,7 @@ void SYSPAGES::errorschanged(int code, bool added, bool reported) {
 }
 
 void SYSPAGES::statuschanged() {
-  if (!drawinginfo && consolestate.fmode.load() == PAGESTATE_INFO) showinfopage();
+  if (!drawinginfo && consolestate.page.load() == PAGESTATE_INFO) showinfopage();
 }
 
 void SYSPAGES::showerrorpage() { drawlist(core, core.errorlist, T_ERRMSG, true); }
@@ -137,12 +136,13 @@ void SYSPAGES::showinfopage() {
 }
 
 void SYSPAGES::resetsyspage() {
-  const int fmode = consolestate.fmode.load();
+  // The armed SHUTDOWN is a page state of its own; the function mode stays the system page's.
+  const bool armed = consolestate.page.load() == PAGESTATE_SHUTDOWN;
   const bool errors = core.errorlist.size() > 0;
   COREHOLD hold;
   AOBJECT* shutdown = core.getobject(T_SHUTDOWN);
   AOBJECT* confirm = core.getobject(T_CONFIRM);
-  if (fmode != PAGESTATE_SHUTDOWN) {
+  if (!armed) {
     viewstate(shutdown, 0);
     viewstate(core.getobject(T_ENGINES), 0);
     viewstate(confirm, 0);
@@ -153,7 +153,7 @@ void SYSPAGES::resetsyspage() {
     if (AOBJECT* s = core.getobject(T_SYSSELECT, i)) s->setvisible(workingconfig.tolmar == 0, nullptr);
   }
   label(core.getobject(T_ESCAPE), "Cancel");
-  viewstate(shutdown, fmode == PAGESTATE_SHUTDOWN ? 2 : 0);
+  viewstate(shutdown, armed ? 2 : 0);
   viewstate(core.getobject(T_ERRORS), errors ? 2 : 0);
   for (int i : {0, 2, 1}) label(core.getobject(T_ACTIVELABELS, i), "--");
   if (AOBJECT* sync = core.getobject(T_TRACKSYNC)) viewstate(sync, sync->getvalue() != 0 ? 2 : 0);

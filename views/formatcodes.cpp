@@ -1,6 +1,7 @@
 // The formatter codes, one table of member rows per family.
 #include "views/formatcodes.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include "foundation/records.h"
 #include "objects/casts.h"
 #include "objects/consolestate.h"
+#include "objects/knobs.h"
+#include "objects/links.h"
 #include "objects/lamps.h"
 
 const char* const surroundnames[14] = {"Mono", "Stereo", "LRLsRs", "5.1",  "7.1",   "LCRS",
@@ -54,6 +57,7 @@ struct CODETYPES {
   int insparm = typeofpath("SELECT/INSERT/PARM");
   int insnames = typeofpath("SELECT/INSVIEW/INSNAMES");
   int insclass = typeofpath("SELECT/INSVIEW/CLASS");
+  int chasing = typeofpath("MACHINEPAGE/MACHINES/CHASING");
 };
 const CODETYPES& types() {
   static const CODETYPES t;
@@ -437,19 +441,19 @@ const ROW erows[] = {{"", eband},  {"F", efreq},     {"G", egain},      {"M", em
                      {"Q", eq},    {"T", etypelong}, {"t", etypeshort}};
 
 // ---- Family G ----
-// The scene list is not part of the program yet: there is no current cue.
-const char* currentcuekey() { return nullptr; }
-const char* currentcuename() { return nullptr; }
 void gcue(ROWCALL& r) {
-  const char* key = currentcuekey();
   if (r.i < 0 || r.i > 2) return put(r, " ");  // the key has three bytes
-  if (key == nullptr) return put(r, "  ");
-  std::snprintf(r.c.out, r.c.size, "%02d", static_cast<uint8_t>(key[r.i]));
+  uint32_t key = 0;
+  std::string name;
+  if (!consolestate.currentcue(key, name)) return put(r, "  ");
+  std::snprintf(r.c.out, r.c.size, "%02d", static_cast<int>((key >> (8 * r.i)) & 0xff));
 }
 void gfadetitle(ROWCALL& r) { put(r, r.i != 0 ? "Pan T" : "Fade T"); }
 void gcuename(ROWCALL& r) {
-  const char* name = currentcuename();
-  put(r, name != nullptr ? name : "");
+  uint32_t key = 0;
+  std::string name;
+  consolestate.currentcue(key, name);
+  put(r, name.c_str());
 }
 void gtime(ROWCALL& r) {
   if (typeof_(r.c.object) != types().ftimesel) return;
@@ -465,9 +469,8 @@ void gact(ROWCALL& r) {
   std::snprintf(r.c.out, r.c.size, "%02d %02d", a, b);
 }
 void gfadex(ROWCALL& r) { put(r, r.i != 0 ? "Pan X" : "Fade X"); }
-// The key letters are upper case until the keyboard's lower-case state is part of the
-// console state.
-bool lowercasekeys() { return false; }
+// The name page's letters are lower case unless its CAPS key is on.
+bool lowercasekeys() { return consolestate.namecaps == 0; }
 void gkey(ROWCALL& r) {
   const int i = r.i;
   char text[2] = {0, 0};
@@ -559,10 +562,17 @@ const ROW prows[] = {{"C", pstem}, {"S", psub}, {"d", pdiverge}, {"s", psubs},
                      {"t", ptype}, {"x", px},   {"y", py}};
 
 // ---- Family S ----
-// The locator offsets and the machine page are not part of the program yet: offsets 0,
-// no chasing machines.
-int locatoroffset(int) { return 0; }
-const char* chasingname(int) { return nullptr; }
+// The machine page's arm offsets: A for locators 0-3, B for 4-7.
+int locatoroffset(int which) {
+  return std::atomic_ref<int32_t>(consolestate.machine[which == 0 ? MACHINE_ARMA : MACHINE_ARMB])
+      .load(std::memory_order_relaxed);
+}
+// The name of the current machine's chasing entry j.
+std::string chasingname(int j) {
+  const int m =
+      std::atomic_ref<int32_t>(consolestate.machine[MACHINE_CURRENT]).load(std::memory_order_relaxed);
+  return textof(objectat(types().chasing, m, j));
+}
 void stext(ROWCALL& r) { gtext(r); }
 void stime(ROWCALL& r) {
   const uint32_t x = static_cast<uint32_t>(r.c.r);
@@ -581,8 +591,8 @@ void slocator(ROWCALL& r) {
     static const char* const names[4] = {"Set In", "Goto In", "Set Out", "Goto Out"};
     put(r, names[i - 12]);
   } else if (i >= 16) {
-    const char* name = chasingname(i - 16);
-    std::snprintf(r.c.out, r.c.size, "%.24s", name != nullptr ? name : " ");
+    const std::string name = chasingname(i - 16);
+    std::snprintf(r.c.out, r.c.size, "%.24s", name.empty() ? " " : name.c_str());
   } else {
     put(r, " ");
   }

@@ -467,6 +467,11 @@ void picturecolours(const char* text, QRgb back[3], QRgb fore[3]) {
 
 }  // namespace
 
+namespace {
+// The channel picture's private copy of its strip-picture file.
+constexpr const char* CHANPICCOPY = "temp\\chanpic.bmp";
+}  // namespace
+
 CHANPIC::CHANPIC(QWidget* parent, VIEWOBJECT* owner, CONTROLKIND k) : VIEWCONTROL(parent, owner, k) {}
 
 void CHANPIC::setdrawnvalue(int32_t v) {
@@ -481,9 +486,10 @@ void CHANPIC::reload() {
   const SUBOBJECT_VIEW* b = bindingof(widget);
   const char* id = b && b->item ? b->item->text(ATTR_ID) : nullptr;
   if (id == nullptr || id[0] == 0) return;
-  // The whole file is read first, then decoded: a file being replaced is never decoded
-  // half written.
-  std::ifstream in(plat::mappath(id), std::ios::binary);
+  // The picture is taken from a private copy, made under the strip image's lock: the file
+  // may be replaced at any moment by the set change or the periodic strip-image copy.
+  if (!consolestate.copyfile(id, CHANPICCOPY)) return;
+  std::ifstream in(plat::mappath(CHANPICCOPY), std::ios::binary);
   if (!in) return;
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   QImage image;

@@ -211,6 +211,11 @@ void PWINDOW::placeat(const QPoint& at) {
   QWidget::move(to);
 }
 
+void PWINDOW::firstplace(const QRect& at) {
+  placed = at.topLeft();
+  setGeometry(at);
+}
+
 void PWINDOW::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (background.isNull()) {
@@ -246,7 +251,8 @@ void PWINDOW::mouseReleaseEvent(QMouseEvent* e) {
 
 void PWINDOW::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
-  if (!isWindow() || restoring) return;
+  // Child views save their place too (on the screen, like the others).
+  if (restoring) return;
   if (viewlocked()) {
     if (pos() != placed) {
       restoring = true;
@@ -366,7 +372,7 @@ VIEWWINDOW* makeviewwindow(const char* title, const VIEWRECT& r, const char* bit
   bool shown = true;
   if (kind == 'C') {
     w = new PWINDOW(parentwidget, Qt::Widget, title);
-    w->setGeometry(rect);
+    w->firstplace(rect);
   } else if (kind == 'F' || kind == 'X') {
     w = new PWINDOW(parentwidget, Qt::Window | Qt::FramelessWindowHint, title);
     w->orientation = workingconfig.screenrotation & 3;

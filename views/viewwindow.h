@@ -26,6 +26,8 @@ class PWINDOW : public QWidget {
   void setbackground(const char* bitmap);
   // Moves the window as the program asks; refused while the views are locked.
   void placeat(const QPoint& at);
+  // Puts a new window at its rectangle (relative to its parent for a child), locked or not.
+  void firstplace(const QRect& at);
 
   MSWWINDOW* host = nullptr;  // set last by createviewwindow, cleared by the host
   int orientation = 0;        // quarter turns clockwise

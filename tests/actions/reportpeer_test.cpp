@@ -6,7 +6,6 @@
 #include "objects/actions.h"
 #include "objects/casts.h"
 #include "objects/pages.h"
-#include "objects/panelversions.h"
 #include "tests/panel/panelfixture.h"
 #include "tests/panel/peer.h"
 #include "tests/support/eventually.h"
@@ -64,9 +63,7 @@ TEST_F(PanelReportPeerMT, FaderPanelVersionIsListedAndAnOldOneReportedOnce) {
   // The last-seen time is set before the report is made: the report is waited for.
   EXPECT_TRUE(eventually([&] { return count("Status 12: Fader Panel 1 : 1.2.3.4\n") == 1; }));
   EXPECT_EQ(count("Console error 1:"), 0) << "1002 is not below 1002";
-  int32_t table[4] = {};
-  panelversions.get(1, 24, table);
-  EXPECT_EQ(table[3], 4);
+  EXPECT_EQ(core->panelversion(1, 24).part[3], 4u);
 
   send({1, 1}, 1);
   EXPECT_TRUE(eventually(

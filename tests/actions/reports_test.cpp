@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "objects/casts.h"
-#include "objects/panelversions.h"
 #include "objects/pots.h"
 #include "tests/actions/actionsfixture.h"
 
@@ -80,9 +79,8 @@ TEST_F(PanelReports, FreshVersionGivesTheStatusLineAndTheVersionTable) {
   EXPECT_EQ(take(), "Status 12: Fader Panel 1 : 1.2.3.4\n") << "1002 is not below 1002";
   EXPECT_EQ(active("FADERPANEL")->firmware, 1002u);
   EXPECT_EQ(active("FADERPANEL")->lastseen, actionnow);
-  int32_t table[4] = {};
-  panelversions.get(3, 4, table);
-  EXPECT_EQ(std::vector<int32_t>(table, table + 4), (std::vector<int32_t>{1, 2, 3, 4}));
+  const FWVERSION table = core.panelversion(3, 4);
+  EXPECT_EQ(std::vector<uint32_t>(table.part, table.part + 4), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
 TEST_F(PanelReports, AnOldPanelIsReportedOncePerRestart) {
@@ -165,12 +163,12 @@ TEST_F(PanelReports, LowerPanelFirmwareSetsThePickupAndLayerOptions) {
   }
 }
 
-TEST_F(PanelReports, VersionTableEntriesAreWholeAndWrapToTheTable) {
-  const int32_t a[4] = {1, 2, 3, 4};
-  panelversions.set(17, 33, a);  // group 1, unit 1
-  int32_t out[4] = {};
-  panelversions.get(1, 1, out);
-  EXPECT_EQ(std::vector<int32_t>(out, out + 4), std::vector<int32_t>(a, a + 4));
+TEST_F(PanelReports, VersionTableEntriesWrapToTheTable) {
+  core.lastsender = inet_addr("127.10.17.33");  // group 1, unit 1
+  words("FADERPANEL", 0, {1, 2, 3, 4});
+  state("FADERPANEL", 0, 1);
+  const FWVERSION out = core.panelversion(1, 1);
+  EXPECT_EQ(std::vector<uint32_t>(out.part, out.part + 4), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
 }  // namespace

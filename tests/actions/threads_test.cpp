@@ -1,37 +1,31 @@
-// Words the panel input writes while other threads read them: the version table's entries
-// are read whole, the page state and the lower panel's options are read as they were written.
+// Words the panel input writes while other threads read them: the core's panel version
+// table's entries are read whole, the page state and the lower panel's options are read as they were written.
 #include <atomic>
 #include <thread>
 
-#include "objects/panelversions.h"
 #include "tests/actions/actionsfixture.h"
 
 namespace {
 
-TEST(PanelVersionsMT, AReaderNeverSeesHalfAVersion) {
-  PANELVERSIONS table;
+class PageWordsMT : public ACTIONTREE {};
+
+TEST_F(PageWordsMT, AVersionTableReaderNeverSeesHalfAVersion) {
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (int32_t i = 1; i <= 20000; i++) {
-      const int32_t words[4] = {i, i, i, i};
-      table.set(2, 5, words);
-    }
+    for (uint32_t i = 1; i <= 20000; i++) core.setpanelversion(2, 5, FWVERSION{{i, i, i, i}});
     done = true;
   });
   int mixed = 0;
-  int32_t last = 0;
+  uint32_t last = 0;
   while (!done.load()) {
-    int32_t words[4] = {};
-    table.get(2, 5, words);
-    if (words[0] != words[1] || words[1] != words[2] || words[2] != words[3]) mixed++;
-    last = words[0];
+    const FWVERSION v = core.panelversion(2, 5);
+    if (v.part[0] != v.part[1] || v.part[1] != v.part[2] || v.part[2] != v.part[3]) mixed++;
+    last = v.part[0];
   }
   writer.join();
   EXPECT_EQ(mixed, 0);
-  EXPECT_LE(last, 20000);
+  EXPECT_LE(last, 20000u);
 }
-
-class PageWordsMT : public ACTIONTREE {};
 
 TEST_F(PageWordsMT, PageStateAndOptionsAreReadWhileKeysWriteThem) {
   std::atomic<bool> done{false};

@@ -272,6 +272,17 @@ TEST_F(AllKey, GroupCaseSetsTheGroupsFadersToTheReference) {
   EXPECT_EQ(value("MONLOWER/ALL"), 0) << "the key's own value is left";
   EXPECT_EQ(fader->getvalue(), 766);
   EXPECT_NE(fader->touched, 0);
+
+  // Only the console's own GROUP/ON (element 2 of MONLOWER/GROUP as the console addresses
+  // it) makes the group case: another latched key of its kind runs the strips.
+  fader->change(0, SRC_UI);
+  AOBJECT other;
+  other.type = findtypepath("MONLOWER/GROUP/ON");
+  consolestate.latched = &other;
+  press("MONLOWER/ALL");
+  EXPECT_EQ(fader->getvalue(), 0);
+  EXPECT_EQ(selpresses.size(), 60u) << "a button is latched";
+  consolestate.latched = nullptr;
 }
 
 TEST_F(AllKey, SkipsMonitorGroupsAndClearsTheDragUnderItsTestNumber) {

@@ -249,7 +249,7 @@ TEST_F(DEMOSTART, ErrorsReachTheSystemPageRows) {
     }
     return "<none>";
   };
-  consolestate.fmode = PAGESTATE_ERRORS;
+  consolestate.page = PAGESTATE_ERRORS;
   core->reporterror(16, "9 Mbytes left", 0);
   EXPECT_EQ(value("ANCIL/UPPER/LIBRARY/LED", 3), 2);
   EXPECT_EQ(label("SYSPAGE/ERRMSG", 0, 0), "Disk space low");
@@ -258,7 +258,7 @@ TEST_F(DEMOSTART, ErrorsReachTheSystemPageRows) {
   core->clearerror(16);
   EXPECT_EQ(value("ANCIL/UPPER/LIBRARY/LED", 3), 0);
   EXPECT_EQ(label("SYSPAGE/ERRMSG", 0, 0), "");
-  consolestate.fmode = PAGESTATE_INFO;
+  consolestate.page = PAGESTATE_INFO;
   core->setstatus(12, "2.1", 0);
   bool found = false;
   for (int i = 0; i < 14; i++) found = found || label("SYSPAGE/INFOMSG", i, 1) == "2.1";

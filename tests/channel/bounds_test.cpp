@@ -43,6 +43,7 @@ class BOUNDS : public FRESHSTATE {
     plat::setdebugsink([](const char*) {});
     ASSERT_TRUE(buildconsole(core, boundstree()));
     workingconfig.enginekind = 14;
+    workingconfig.enginefilekind = 14;
     consolestate.banks = {{CHANTYPE_CHANNEL, CHANTYPE_MIXBUS}, {0, 0}, {0, 0}};
     consolestate.selchan = {0, CHANTYPE_CHANNEL};
     object("WORK/CHAN/SELTYPE")->storevalue(CHANTYPE_CHANNEL);

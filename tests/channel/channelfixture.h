@@ -208,6 +208,7 @@ class CHANNELTREE : public FRESHSTATE {
     plat::setdebugsink([](const char* line) { tracelines.emplace_back(line); });
     ASSERT_TRUE(buildconsole(core, channeltree()));
     workingconfig.enginekind = 14;
+    workingconfig.enginefilekind = 14;
     consolestate.banks = {{CHANTYPE_CHANNEL, CHANTYPE_MIXBUS}, {0, 0}, {0, 0}};
     show(0, THECHANNEL);
     show(1, THECHANNEL);

@@ -185,11 +185,9 @@ TEST_F(METERS, AFieldTypeKeySetsTheFieldOfEveryChannel) {
   EXPECT_EQ(value("XPORT/FIELD/TYPE", 2), 5);
 }
 
-TEST_F(METERS, ARecorderSectionTypeSetsItsBankAndAsksForARedraw) {
-  consolestate.orvrefresh = 0;
+TEST_F(METERS, ARecorderSectionTypeSetsItsBank) {
   object("ORV/SELTYPE", 1)->change(CHANTYPE_AUX, SRC_UI);
   EXPECT_EQ(consolestate.banks.type[1], CHANTYPE_AUX);
-  EXPECT_EQ(consolestate.orvrefresh.load(), 1);
 }
 
 TEST_F(METERS, TheEngineVolumeOfAZemboConsole) {

@@ -149,6 +149,10 @@ class DIALOGTREE : public FRESHSTATE {
  protected:
   // The number of DIALOGPAGE/TEXT rows the console gives the page.
   virtual int textrows() const { return 8; }
+  // The console's description text.
+  virtual std::string console() { return dialogtree(textrows()); }
+  // Runs in the program folder just before the core's init.
+  virtual void beforeinit() {}
 
   void SetUp() override {
     FRESHSTATE::SetUp();
@@ -164,10 +168,11 @@ class DIALOGTREE : public FRESHSTATE {
     setenv("KVX_MOUNTS", "/dev/null", 1);
     plat::setdebugsink([](const char*) {});
     thecore = &core;
+    beforeinit();
     core.init();
     installsyspages(core);
     // Compiled and started once: a second resolve would enter the panel inputs twice.
-    LINESOURCE source(dialogtree(textrows()));
+    LINESOURCE source(console());
     try {
       core.parse(source);
       core.start();

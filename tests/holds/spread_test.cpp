@@ -48,7 +48,6 @@ TEST_F(SpreadKeys, AStoredSpreadIsRecalledOntoTheStrips) {
   EXPECT_EQ(shownall(), (std::vector<int>{0, 1, 2, 3, 4, 13, 6, 7}));
   EXPECT_EQ(value("MIX/WINDOW/WIDTH", 0), 16);
   EXPECT_EQ(value("MONORV/SCROLL", 1), 42);  // the MonOrv option is on by default
-  EXPECT_EQ(consolestate.lastworkchan[CHANTYPE_CHANNEL], 0);
   EXPECT_FALSE(traceshows("Console error"));
 }
 

@@ -126,12 +126,15 @@ TEST_F(HuiManager, OnlineChangesRequestAReadAndUnitThreeIsThePannerWhileOffline)
   EXPECT_EQ(manager.WindowNumber(3), 0);
   EXPECT_TRUE(client.has("SetProgress(0)"));
   EXPECT_NE(tracetext().find("SurroundPanner is now OFF"), std::string::npos);
+  // The unit's state change is a plain trace; the panner's stays on the HUI channel.
+  tracemask &= ~4u;
   clock.Advance(7000);  // no message for longer than the activity time-out
   manager.HuiPeriodicTick();
   EXPECT_EQ(manager.IsUnitOnline(3), 0);
   EXPECT_EQ(manager.WindowNumber(3), -1);
   EXPECT_EQ(manager.SurroundPanner(), manager.GetUnit(3));
   EXPECT_NE(tracetext().find("HUI #3 is off"), std::string::npos);
+  EXPECT_EQ(tracetext().find("SurroundPanner is now ON"), std::string::npos);
 }
 
 TEST_F(HuiManager, TheTickStartsTheReadASecondAfterTheRequest) {
@@ -238,12 +241,14 @@ TEST_F(HuiManager, TheWaitForTheOutputScanEndsOnASessionCloseAndOnAStop) {
       else
         HuiStop();
     };
+    tracemask &= ~4u;  // the abort is a plain trace
     m.ResetTracks();  // no DAW: the second bank shows the same (blank) names, eight tracks
     EXPECT_GE(m.GetTrackCount(), 8);
     EXPECT_EQ(stuck.asked, 3);
     EXPECT_EQ(tracetext().find("==============RESET TRACK CALLBACK ABORT 8") != std::string::npos, close);
     EXPECT_FALSE(stuck.has("RepublishOutputNames()"));
     EXPECT_EQ(m.IsReadingNames(), 0);
+    tracemask |= 4u;
     HuiRestart();
   }
 }

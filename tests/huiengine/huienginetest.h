@@ -84,6 +84,7 @@ class RECHOST : public ENGCONTEXT {
   }
   void refresh(const char*) override {}
   bool selectchannel(const char* path) override {
+    if (onselect) onselect();
     std::lock_guard<std::mutex> g(m);
     selected.push_back(path != nullptr ? path : "");
     return selectok;
@@ -162,6 +163,7 @@ class RECHOST : public ENGCONTEXT {
   bool run;
   bool counting = false;
   bool selectok = true;
+  std::function<void()> onselect;  // runs at the start of each select
   std::vector<std::string> selected;
   std::map<int, std::unique_ptr<PLUGINDESCR>> descriptors;
   std::atomic<uint64_t> posted{0};

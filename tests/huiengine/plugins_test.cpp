@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "tests/hui/huitest.h"
 #include "tests/huiengine/huienginetest.h"
 
 using namespace huienginetest;
@@ -446,6 +447,30 @@ TEST_F(PLUGINS, CurrentChannelReportSelectsAndArmsTheDelayedChange) {
   EXPECT_TRUE(traceholds("Bad thing - cant set tesk to 6"));
   HuiCallback().CurrentChannel(400, -1);
   EXPECT_EQ(host.selected.size(), 2u);
+}
+
+// Row 4 with a KORVO key: every send's names are read and the console is told that the
+// units carry no send's values any more.
+TEST_F(PLUGINS, SendRowWithKorvoFogsEverySend) {
+  HUIENGSTATE& s = HuiEngineState();
+  huitest::FAKECLOCK clock;  // the name reads wait for texts no DAW sends
+  SetHuiClock(&clock);
+  manager->SetOnlineForTest(0, 1);
+  current(0, 1);
+  s.currentAux = 2;
+  {
+    SCOPEDLOCK hold(s.mixCurrentLock);
+    s.requestedChannel = 1;
+    s.requestedRow = 4;
+    s.requestedKorvo = 1;
+  }
+  host.take();
+  MixCurrentChangeJob(*manager);
+  EXPECT_EQ(s.currentAux.load(), -1);
+  EXPECT_TRUE(host.has("Mc1a2L=@"));
+  EXPECT_TRUE(host.has("Mc1a0O=@"));
+  manager->SetOnlineForTest(0, 0);
+  SetHuiClock(nullptr);
 }
 
 TEST_F(PLUGINS, MixCurrentChangeJobMakesTheRequestCurrentAndMarksTheWindow) {

@@ -97,8 +97,21 @@ TEST_F(WINDOWMOVE, AnEqualOriginOnlyTakesTheRequest) {
 
 TEST_F(WINDOWMOVE, TheCurrentChannelFollowsTheWindow) {
   HUIENGSTATE& s = HuiEngineState();
+  // The console's select runs under mixCurrentLock: no other thread can take the request
+  // between the select and its record.
+  std::vector<bool> heldbyselect;
+  host.onselect = [&] {
+    bool other = false;
+    std::thread([&] {
+      other = s.mixCurrentLock.trylock();
+      if (other) s.mixCurrentLock.unlock();
+    }).join();
+    heldbyselect.push_back(!other);
+  };
   s.consoleChannel = 0;
   move(0, 40);
+  EXPECT_EQ(heldbyselect, (std::vector<bool>{true}));
+  host.onselect = nullptr;
   EXPECT_EQ(host.selected, (std::vector<std::string>{"Mc40"}));
   {
     SCOPEDLOCK hold(s.mixCurrentLock);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "objects/actions.h"
+#include "objects/outside.h"
 #include "pagesfixture.h"
 
 namespace pagestest {
@@ -92,6 +94,7 @@ TEST_F(ListsTest, ASevereErrorOpensTheErrorsPageOnZemboOnly) {
     bool opens;
   };
   for (const CASE& c : {CASE{1, 5, true}, CASE{1, 16, false}, CASE{0, 5, false}}) {
+    consolestate.page = 0;
     consolestate.fmode = 0;
     workingconfig.zembo = c.zembo;
     core.reporterror(c.code, "z", 0);
@@ -103,14 +106,14 @@ TEST_F(ListsTest, ASevereErrorOpensTheErrorsPageOnZemboOnly) {
 }
 
 TEST_F(ListsTest, TheShownPageIsDrawnAgain) {
-  consolestate.fmode = PAGESTATE_ERRORS;
+  consolestate.page = PAGESTATE_ERRORS;
   core.reporterror(12, "Write to MIX/CHAN", 0);
   EXPECT_EQ(label("SYSPAGE/ERRMSG", 0, 'A'), "Engine code illegally changed console data");
   EXPECT_EQ(label("SYSPAGE/ERRMSG", 0, 'B'), "Write to MIX/CHAN");
   core.clearerror(12);
   EXPECT_EQ(label("SYSPAGE/ERRMSG", 0, 'A'), "");
 
-  consolestate.fmode = PAGESTATE_INFO;
+  consolestate.page = PAGESTATE_INFO;
   core.setstatus(12, "1.4", 0);
   // The info page sets the DAW address line (none here) and the host lines itself.
   bool found = false;
@@ -150,24 +153,35 @@ TEST_F(ListsTest, ErrorsPageRows) {
 
 TEST_F(ListsTest, ResetSysPage) {
   struct CASE {
-    int fmode;
+    bool arm;  // SHUTDOWN pressed first
     uint8_t tolmar;
     int shutdown;
     const char* confirm;
     int selectshown;
   };
-  for (const CASE& c : {CASE{0, 0, 0, "", 1}, CASE{0, 1, 0, "", 0}, CASE{PAGESTATE_SHUTDOWN, 0, 2, "keep", 1}}) {
+  installoutsideactions();
+  for (const CASE& c : {CASE{false, 0, 0, "", 1}, CASE{false, 1, 0, "", 0}, CASE{true, 0, 2, "Confirm", 1}}) {
+    consolestate.page = PAGE_SYSTEM;
+    consolestate.fmode = PAGE_SYSTEM;
     object("SYSPAGE/CONFIRM")->setlabeltext(SRC_UI, "keep", 0);
     object("SYSPAGE/CONFIRM")->setviewstate(SRC_UI, 1);
     object("SYSPAGE/ENGINES")->setviewstate(SRC_UI, 1);
-    consolestate.fmode = c.fmode;
     workingconfig.tolmar = c.tolmar;
     object("SYSPAGE/TRACKSYNC")->storevalue(1);
+    if (c.arm) {
+      // The armed key lights and offers its confirmation; a report drawing the resting
+      // page meanwhile keeps both.
+      object("SYSPAGE/SHUTDOWN")->press(SRC_UI);
+      ASSERT_EQ(consolestate.page.load(), PAGESTATE_SHUTDOWN);
+      ASSERT_EQ(consolestate.fmode.load(), PAGE_SYSTEM) << "the function mode stays";
+      EXPECT_EQ(viewstate("SYSPAGE/SHUTDOWN"), 2);
+      EXPECT_EQ(label("SYSPAGE/CONFIRM"), "Confirm");
+    }
     core.resetsyspage();
-    EXPECT_EQ(viewstate("SYSPAGE/SHUTDOWN"), c.shutdown) << c.fmode;
+    EXPECT_EQ(viewstate("SYSPAGE/SHUTDOWN"), c.shutdown) << c.arm;
     EXPECT_EQ(label("SYSPAGE/CONFIRM"), c.confirm);
-    EXPECT_EQ(viewstate("SYSPAGE/CONFIRM"), c.fmode == PAGESTATE_SHUTDOWN ? 1 : 0);
-    EXPECT_EQ(viewstate("SYSPAGE/ENGINES"), c.fmode == PAGESTATE_SHUTDOWN ? 1 : 0);
+    EXPECT_EQ(viewstate("SYSPAGE/CONFIRM"), c.arm ? 1 : 0);
+    EXPECT_EQ(viewstate("SYSPAGE/ENGINES"), c.arm ? 1 : 0);
     EXPECT_EQ(visible("SYSPAGE/SELECT", 0), c.selectshown);
     EXPECT_EQ(visible("SYSPAGE/SELECT", 1), c.selectshown);
     EXPECT_EQ(label("SYSPAGE/ESCAPE"), "Cancel");

@@ -22,7 +22,7 @@ class PagesMT : public PAGESTREE {
 };
 
 TEST_F(PagesMT, ReportersDrawerAndConsoleLockHolderNeverDeadlock) {
-  consolestate.fmode = PAGESTATE_ERRORS;
+  consolestate.page = PAGESTATE_ERRORS;
   constexpr int REPORTERS = 8;
   constexpr int ROUNDS = 300;
   std::atomic<int> finished{0};

@@ -157,15 +157,12 @@ TEST_F(LAYERS, LayerKeySetsTheBankOffsetsOfBothSections) {
 TEST_F(LAYERS, LayerKeysThatDoNotApplyChangeNothing) {
   struct CASE {
     const char* name;
-    uint8_t product;
     uint8_t option;
     int layers;
     int key;
   };
-  for (CASE c : {CASE{"product", 1, 1, 3, 1}, CASE{"option off", 0, 0, 3, 1},
-                 CASE{"beyond the layers", 0, 1, 1, 1}}) {
+  for (CASE c : {CASE{"option off", 0, 3, 1}, CASE{"beyond the layers", 1, 1, 1}}) {
     SCOPED_TRACE(c.name);
-    workingconfig.product = c.product;
     consoleoptions.orvlayerkeys = c.option;
     workingconfig.recorderlayers = c.layers;
     press("ORV/LAYER", 0, c.key);
@@ -174,7 +171,6 @@ TEST_F(LAYERS, LayerKeysThatDoNotApplyChangeNothing) {
     EXPECT_EQ(consolestate.banks.offset[1], 0);
   }
   // With the option off layer 0 still acts.
-  workingconfig.product = 0;
   workingconfig.recorderlayers = 3;
   press("ORV/LAYER", 0, 0);
   EXPECT_EQ(value("ORV/LAYER", 0, 0), 1);

@@ -60,6 +60,7 @@ TEST_F(CUES, RecallSetsRecallValuesAtOnceAndQueuesTheRest) {
   EXPECT_EQ(cs.modified, 0);
   EXPECT_EQ(value(fading), fadingbefore);
   EXPECT_EQ(value(level), 700);  // queued for the scene threads
+  EXPECT_EQ(cs.loadcount, 1) << "the one value that differs";
   applyqueued();
   EXPECT_EQ(value(level), 100);
 

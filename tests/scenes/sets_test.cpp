@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <thread>
 
+#include "core/vfdbmp.h"
 #include "foundation/sysutil.h"
 #include "platform/registry.h"
 #include "tests/scenes/scenefixture.h"
@@ -121,6 +125,28 @@ TEST_F(SETS, TheSetChangeCases) {
     fs::remove_all(folders->work / "temp");
     c.run();
   }
+}
+
+// The set change replaces the strip image under the lock "Image Send" reads it under: while
+// a reader holds it, the picture stays as it was.
+class SETSMT : public SETS {};
+
+TEST_F(SETSMT, TheSetChangeWaitsForTheStripImageReader) {
+  writetext(folders->work / "defimage.bmp", "default picture");
+  fs::create_directories(folders->work / "temp");
+  writetext(folders->work / "temp" / "vfd.bmp", "picture being sent");
+  std::atomic<bool> done{false};
+  vfdbmplock.lock();
+  std::thread change([&] {
+    cs.changeset(4);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(done.load());
+  EXPECT_EQ(readtext(folders->work / "temp" / "vfd.bmp"), "picture being sent");
+  vfdbmplock.unlock();
+  change.join();
+  EXPECT_EQ(readtext(folders->work / "temp" / "vfd.bmp"), "default picture");
 }
 
 class LINES : public TEXTSINK {

@@ -134,6 +134,7 @@ class SELTREE : public FRESHSTATE {
     plat::setdebugsink([](const char*) {});
     ASSERT_TRUE(buildconsole(core, seltree()));
     workingconfig.enginekind = 14;
+    workingconfig.enginefilekind = 14;
     consolestate.banks = {{CHANTYPE_CHANNEL, CHANTYPE_MIXBUS}, {0, 0}, {0, 0}};
     for (int s = 0; s < 2; s++) {
       object("WORK/CHAN/SELTYPE", s)->storevalue(CHANTYPE_CHANNEL);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -182,7 +183,10 @@ class TextControls : public FRESHSTATE {
     // quarter set.
     folder = std::filesystem::temp_directory_path() /
              ("kvx_chanpic_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(folder / "temp");
+    // The program's working folder, where the channel picture keeps its private copy.
+    oldcwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
     const std::string file = (folder / "vfd.bmp").string();
     writechanpics(file);
     std::string text = CONSOLE;
@@ -205,6 +209,7 @@ class TextControls : public FRESHSTATE {
     main.reset();
     mainwin = nullptr;
     FRESHSTATE::TearDown();
+    std::filesystem::current_path(oldcwd);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
@@ -243,6 +248,7 @@ class TextControls : public FRESHSTATE {
   std::unique_ptr<QWidget> main;
   VIEWHOST host;
   std::filesystem::path folder;
+  std::filesystem::path oldcwd;
 };
 
 TEST_F(TextControls, SpinStepsHeldToTheRange) {
@@ -293,6 +299,21 @@ TEST_F(TextControls, ChannelPicture) {
   EXPECT_EQ(image.pixel(5, 5), qRgb(255, 0, 0));
   // The picture is read once, until the reload flag is raised.
   EXPECT_EQ(pic->reloads, 1u);
+  // It was read from a private copy of the strip-picture file.
+  auto bytes = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(bytes(folder / "temp" / "chanpic.bmp"), bytes(folder / "vfd.bmp"));
+  // A picture that cannot be copied leaves the control without one; the next draw tries again.
+  std::filesystem::remove(folder / "temp" / "chanpic.bmp");
+  std::filesystem::remove(folder / "temp");
+  pic->picture = QImage();
+  render(pic);
+  EXPECT_TRUE(pic->picture.isNull());
+  std::filesystem::create_directories(folder / "temp");
+  render(pic);
+  EXPECT_FALSE(pic->picture.isNull());
 }
 
 TEST_F(TextControls, FilmStripButtonFrames) {

@@ -14,6 +14,9 @@
 #include "core/vorthane.h"
 #include "foundation/records.h"
 #include "objects/consolestate.h"
+#include "objects/knobs.h"
+#include "objects/links.h"
+#include "objects/scenefiles.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
 #include "views/formatcodes.h"
@@ -50,6 +53,11 @@ const char* CONSOLE = R"(HIERARCHY {
     SECTION INSVIEW {
       OBJECT CLASS ( range=16 value=1 )
       OBJECT INSNAMES ( count=16 range=1000 )
+    }
+  }
+  SECTION MACHINEPAGE {
+    SECTION MACHINES ( count=2 ) {
+      OBJECT CHASING ( count=3 )
     }
   }
 }
@@ -341,7 +349,7 @@ TEST_F(TextStyle, FormatterCodes) {
       {"SELECT/FIELD/XPAN", 0, -25, "{Px}%d", "L  25%"},
       {"ORV/SCROLL", 0, 0x01020304, "{SMT}%d", "01:02:03:04"},
       {"ORV/SCROLL", 9, 0, "{Gk}%d", "0"},
-      {"ORV/SCROLL", 10, 0, "{Gk}%d", "A"},
+      {"ORV/SCROLL", 10, 0, "{Gk}%d", "a"},  // the name page's CAPS is off
       {"ORV/SCROLL", 38, 0, "{Gk}%d", "\xAC"},
       {"ORV/SCROLL", 40, 0, "{Gk}%d", "?"},
       {"SELECT/EQBAND/ON", 2, 1, "{ET}%d", "3.Peak"},
@@ -381,6 +389,44 @@ TEST_F(TextStyle, FormatterCodes) {
   // Px with the field's format 0 shows nothing.
   setvalue("SELECT/FIELD/TYPE", 0, 0);
   EXPECT_STREQ(run(binding(object("SELECT/FIELD/XPAN")), 25, "{Px}%d").text, " ");
+}
+
+// The current cue from the scene index, the name page's capitals, the machine page's arm
+// offsets and the current machine's chasing names.
+TEST_F(TextStyle, FormatterCodesShowTheSceneAndMachineState) {
+  CONSOLESTATE& cs = consolestate;
+  SCENEDATA entry;
+  entry.key = scenekey(1, 2, 3);
+  entry.name = "Intro";
+  cs.sceneindex.setatgrow(0, entry);
+  entry.key = scenekey(1, 2, 4);
+  entry.name = "Verse";
+  cs.sceneindex.setatgrow(1, entry);
+  cs.scenecount = 2;
+  cs.currentkey = scenekey(1, 2, 4);
+  cs.namecaps = 1;
+  cs.machine[MACHINE_ARMA] = 2;
+  cs.machine[MACHINE_ARMB] = 10;
+  cs.machine[MACHINE_CURRENT] = 1;
+  object("MACHINEPAGE/MACHINES/CHASING", 1, 1)->changetext("A machine with a long name here", SRC_UI);
+  const struct {
+    int index;
+    const char* format;
+    const char* text;
+  } cases[] = {
+      {0, "{GC}", "01"},      {1, "{GC}", "02"},           {2, "{GC}", "04"},
+      {0, "{GN}", "Verse"},   {10, "{Gk}%d", "A"},         {35, "{Gk}%d", "Z"},
+      {0, "{SMb}", "3"},      {3, "{SMb}", "6"},           {4, "{SMb}", "15"},
+      {17, "{SMb}", "A machine with a long na"},           {16, "{SMb}", " "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.index));
+    EXPECT_STREQ(run(binding(object("ORV/SCROLL", c.index)), 0, c.format).text, c.text);
+  }
+  // A current key the index does not hold: no current cue.
+  cs.currentkey = scenekey(1, 2, 5);
+  EXPECT_STREQ(run(binding(object("ORV/SCROLL", 0)), 0, "{GC}").text, "  ");
+  EXPECT_STREQ(run(binding(object("ORV/SCROLL", 0)), 0, "{GN}").text, "");
 }
 
 TEST_F(TextStyle, FormatterCodesWriteTheGraphTables) {

@@ -636,6 +636,28 @@ TEST_F(Views, AMovedViewSavesItsPositionUnlessLocked) {
   ASSERT_TRUE(guiuntil([&] {
     return plat::getprofilestring(ini.c_str(), section.c_str(), "Scene_List") == "40,50";
   }));
+
+  // A child view saves its place on the screen as well, and stays put while locked.
+  VIEWWINDOW* meters = createviewwindow("Meter Bridge", VIEWRECT{5, 6, 55, 66}, nullptr, "C", window());
+  PWINDOW* child = dynamic_cast<MSWWINDOW*>(meters)->window.data();
+  // Named and bound as its view's binding would make it.
+  child->name = "Meter Bridge";
+  child->host->binding = window()->binding;
+  child->move(30, 35);
+  const QPoint screen = child->mapToGlobal(QPoint(0, 0));
+  const std::string want =
+      std::to_string(std::max(screen.x(), 0)) + "," + std::to_string(std::max(screen.y(), 0));
+  ASSERT_TRUE(guiuntil([&] {
+    return plat::getprofilestring(ini.c_str(), section.c_str(), "Meter_Bridge") == want;
+  }));
+  setviewlock(true);
+  child->move(70, 80);
+  QApplication::processEvents();
+  EXPECT_TRUE(guiuntil([&] { return child->pos() == QPoint(30, 35); }, 500));
+  EXPECT_EQ(plat::getprofilestring(ini.c_str(), section.c_str(), "Meter_Bridge"), want);
+  setviewlock(false);
+  child->host->binding = nullptr;
+  delete meters;
   std::filesystem::remove_all(folder);
 }
 

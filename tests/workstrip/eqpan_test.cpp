@@ -70,7 +70,7 @@ TEST_F(EQPAN, ShelfKeyBandTypesByEngineKind) {
   }
 }
 
-TEST_F(EQPAN, CutBandsFollowTheirFrequencyByEngineKind) {
+TEST_F(EQPAN, CutBandsFollowTheirFrequencyByEngineFileKind) {
   AOBJECT* freq = object("MIX/CHAN/EQBAND/FREQUENCY", 0, 0);
   AOBJECT* type = object("MIX/CHAN/EQBAND/EQTYPE", 0, 0);
   struct CASE {
@@ -89,10 +89,37 @@ TEST_F(EQPAN, CutBandsFollowTheirFrequencyByEngineKind) {
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " band " << c.band << " f " << c.f);
-    workingconfig.enginekind = c.kind;
+    workingconfig.enginefilekind = c.kind;
     freq->storevalue(c.f);
     type->storevalue(c.t);
     EXPECT_EQ(cutbandon(c.band, c.count, freq, type), c.expected);
+  }
+}
+
+// Engine types 7 and 15 run the engine description of file kind 3: the strips map, set
+// and switch the bands as file kind 3 does, whatever the type's own number.
+TEST_F(EQPAN, EngineTypesWorkTheStripsByTheirEngineFileKind) {
+  for (int type : {7, 15}) {
+    SCOPED_TRACE(type);
+    workingconfig.enginekind = type;
+    workingconfig.enginefilekind = 3;
+    object("WORK/CHAN/EQLOSHELF", 0)->storevalue(0);
+    for (int b = 0; b < 7; b++) {
+      object("MIX/CHAN/EQBAND/EQTYPE", SHOWN, b)->storevalue(0);
+      object("MIX/CHAN/EQBAND/GAIN", SHOWN, b)->delta = 0;
+    }
+    // Strip band 0 stands for channel band 1.
+    object("WORK/CHAN/EQBAND/GAIN", 0, 0)->storevalue(0);
+    turn("WORK/CHAN/EQBAND/GAIN", 0, 0, 5);
+    EXPECT_EQ(delta("MIX/CHAN/EQBAND/GAIN", SHOWN, 1), 5);
+    EXPECT_EQ(delta("MIX/CHAN/EQBAND/GAIN", SHOWN, 0), 0);
+    // The low-shelf key makes channel band 1 a shelf.
+    key("WORK/CHAN/EQLOSHELF", 0)->press(SRC_UI);
+    EXPECT_EQ(value("MIX/CHAN/EQBAND/EQTYPE", SHOWN, 1), 1);
+    // The first band, a cut, switches on by its frequency.
+    AOBJECT* frequency = object("MIX/CHAN/EQBAND/FREQUENCY", SHOWN, 0);
+    frequency->storevalue(5);
+    EXPECT_EQ(cutbandon(0, 7, frequency, object("MIX/CHAN/EQBAND/EQTYPE", SHOWN, 0)), 1);
   }
 }
 

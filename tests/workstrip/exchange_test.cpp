@@ -130,8 +130,10 @@ TEST_F(EXCHANGE, EqKeyDoesNothingWithoutEqAndResetsTheEqWithTheModifier) {
   EXPECT_EQ(value("MIX/CHAN/EQON", SHOWN), 0);
   object("MIX/CHAN/EQEXIST", SHOWN)->storevalue(1);
 
-  // Engine kind 14 decides by band type: types 0 and 4 are cut bands.
-  const int32_t types[7] = {0, 1, 2, 1, 2, 3, 4};
+  // Engine file kind 14 decides by band type: types 0 and 4 are cut bands (an engine type
+  // whose own number would decide by position does not).
+  workingconfig.enginekind = 0;
+  const int32_t types[7] = {1, 0, 2, 1, 2, 4, 3};
   for (int b = 0; b < 7; b++) {
     object("MIX/CHAN/EQBAND/EQTYPE", SHOWN, b)->storevalue(types[b]);
     object("MIX/CHAN/EQBAND/ON", SHOWN, b)->storevalue(1);

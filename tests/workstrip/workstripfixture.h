@@ -121,6 +121,7 @@ class WORKSTRIPTREE : public FRESHSTATE {
     plat::setdebugsink([](const char*) {});
     ASSERT_TRUE(buildconsole(core, workstriptree()));
     workingconfig.enginekind = 14;
+    workingconfig.enginefilekind = 14;
     consolestate.banks = {{CHANTYPE_CHANNEL, CHANTYPE_MIXBUS}, {0, 0}, {0, 0}};
     consolestate.membit = -1;
     show(0, SHOWN);
