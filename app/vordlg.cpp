@@ -135,6 +135,10 @@ VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(g
   mainwindow = this;
   setWindowTitle(QString::fromUtf8(TESK_TITLE));
   setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+  // The window runs its own loop (exec) but holds no other window back: it has no owner, so
+  // as a window-modal dialog it blocks nobody, and the program's other windows (the HUI test
+  // windows among them) keep taking the mouse while it runs.
+  setWindowModality(Qt::WindowModal);
   auto* layout = new QHBoxLayout(this);
   configurebutton = new QPushButton(QStringLiteral("Configure"), this);
   debugbuttonwidget = new QPushButton(QStringLiteral("Debug"), this);
