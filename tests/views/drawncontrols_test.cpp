@@ -734,6 +734,10 @@ TEST_F(EqGraph, GridZeroLineAndLabelSides) {
   const auto small = labelrows(160), large = labelrows(161);
   EXPECT_GT(small.second, small.first);
   EXPECT_GT(large.first, large.second);
+  // A low graph leaves out the labels that would cover others: no two overlap.
+  grid->resize(480, 172);
+  grid->paintall();
+  EXPECT_TRUE(matchespicture(grid->picture, "eqgraph-grid-172"));
 }
 
 TEST_F(EqGraph, TheBRuleAndTheDeveloperNumber) {
