@@ -135,10 +135,6 @@ VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(g
   mainwindow = this;
   setWindowTitle(QString::fromUtf8(TESK_TITLE));
   setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-  // The window runs its own loop (exec) but holds no other window back: it has no owner, so
-  // as a window-modal dialog it blocks nobody, and the program's other windows (the HUI test
-  // windows among them) keep taking the mouse while it runs.
-  setWindowModality(Qt::WindowModal);
   auto* layout = new QHBoxLayout(this);
   configurebutton = new QPushButton(QStringLiteral("Configure"), this);
   debugbuttonwidget = new QPushButton(QStringLiteral("Debug"), this);
@@ -289,8 +285,19 @@ int VORDLG_IMPL::runmodal() {
   if (ended) return exitcode;
   if (!switches.nominimise)
     setWindowState(windowState() | Qt::WindowMinimized);
-  exec();
+  runloop();
   return exitcode;
+}
+
+void VORDLG_IMPL::runloop() {
+  // A dialog's loop, ended by done(), without making the window modal: a modal window would
+  // hold the program's other windows back (the HUI test windows would not take the mouse),
+  // and a window manager keeps a modal window's whole program with it (restoring them with
+  // it, minimised or not).
+  QEventLoop loop;
+  connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+  show();
+  loop.exec(QEventLoop::DialogExec);
 }
 
 bool VORDLG_IMPL::isparmdlgopen() { return parmdialogopen(); }

@@ -178,8 +178,14 @@ QLabel* label(const QString& text, QWidget* parent) {
 
 }  // namespace
 
+// The unit and manager windows are windows of their own, as any program's main window: not
+// dialogs that a window manager keeps with (and minimises or restores along with) the
+// program's other windows.
+constexpr Qt::WindowFlags OWNWINDOW = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
 CHuiGuiDlg::CHuiGuiDlg(int number, HUIManager* manager, bool minimised, QWidget* parent)
-    : QDialog(parent), unitnumber(number) {
+    : QDialog(parent, OWNWINDOW), unitnumber(number) {
   setModal(false);
   setAttribute(Qt::WA_ShowWithoutActivating);
   unit = manager != nullptr ? manager->GetUnit(number) : nullptr;
@@ -518,7 +524,8 @@ void CKorvoHUIDlg::closeEvent(QCloseEvent* event) {
 
 // ---- CHuiManagerDlg ----
 
-CHuiManagerDlg::CHuiManagerDlg(HUIManager* m, bool minimised, QWidget* parent) : QDialog(parent), manager(m) {
+CHuiManagerDlg::CHuiManagerDlg(HUIManager* m, bool minimised, QWidget* parent)
+    : QDialog(parent, OWNWINDOW), manager(m) {
   setWindowTitle(QStringLiteral("MULTI HUI MANAGER"));
   setModal(false);
   setAttribute(Qt::WA_ShowWithoutActivating);

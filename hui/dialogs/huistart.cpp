@@ -14,8 +14,11 @@ CHuiManagerDlg* managerwindow = nullptr;
 // that restored windows do not lie on one another's spot.
 void place(QWidget* w, int n) {
   QScreen* screen = QGuiApplication::primaryScreen();
-  const QPoint corner = screen != nullptr ? screen->availableGeometry().topLeft() : QPoint();
-  w->move(corner + QPoint(32 + 48 * n, 32 + 48 * n));
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int step = 32 + 48 * n;
+  w->move(area.topLeft() + QPoint(step, step));
+  // Within the screen from there, as far as the window's least size allows.
+  w->resize(w->sizeHint().boundedTo(area.size() - QSize(step, step)));
 }
 
 void makewindows(HUIManager* manager) {

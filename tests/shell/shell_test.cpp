@@ -601,7 +601,8 @@ TEST_F(STARTED, TheHuiTestWindowsAnswerTheMouseWhileTheMainWindowRuns) {
   bool ran = false;
   QTimer::singleShot(0, window.get(), [&] {
     ran = true;
-    EXPECT_TRUE(window->isModal());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isModal()) << "a modal window holds the others back";
     unit->showNormal();  // as the user restores it
     managerwindow->showNormal();
     pump();
@@ -636,7 +637,7 @@ TEST_F(STARTED, TheHuiTestWindowsAnswerTheMouseWhileTheMainWindowRuns) {
     EXPECT_EQ(managerwindow->offsets[1]->text().toStdString(), std::to_string(manager->GetTrackOffset(1)));
     static_cast<QDialog*>(window.get())->done(0);
   });
-  window->exec();
+  window->runloop();
   manager->GetUnit(0)->SetCommsCallback(manager, 0);
   EXPECT_TRUE(ran);
 }
