@@ -28,6 +28,7 @@
 #include "app/parmdlg.h"
 #include "foundation/sysutil.h"
 #include "platform/pathmap.h"
+#include "views/drawncontrols.h"
 
 namespace fs = std::filesystem;
 
@@ -91,14 +92,15 @@ PARMSLIDER::PARMSLIDER(QWidget* parent) : QSlider(Qt::Vertical, parent) {
   setTickPosition(QSlider::NoTicks);
 }
 
-void PARMSLIDER::paintEvent(QPaintEvent* event) {
-  QSlider::paintEvent(event);
+void PARMSLIDER::paintEvent(QPaintEvent*) {
   QStyleOptionSlider option;
   initStyleOption(&option);
   const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
   const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
   const int span = groove.height() - handle.height();
   QPainter p(this);
+  // The lowest value at the bottom: the channel is lit from there up to the thumb.
+  drawtrackbar(p, groove, handle, true, false);
   p.setPen(palette().color(QPalette::WindowText));
   for (int position : tickpositions) {
     const int y = groove.top() + handle.height() / 2 +

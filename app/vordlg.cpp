@@ -299,8 +299,19 @@ int VORDLG_IMPL::runmodal() {
   }
   if (ended) return exitcode;
   if (!switches.nominimise) minimiseonshow(this);
-  exec();
+  runloop();
   return exitcode;
+}
+
+void VORDLG_IMPL::runloop() {
+  // A dialog's loop, ended by done(), without making the window modal: a modal window would
+  // hold the program's other windows back (the HUI test windows would not take the mouse),
+  // and a window manager keeps a modal window's whole program with it (restoring them with
+  // it, minimised or not).
+  QEventLoop loop;
+  connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+  show();
+  loop.exec(QEventLoop::DialogExec);
 }
 
 bool VORDLG_IMPL::isparmdlgopen() { return parmdialogopen(); }

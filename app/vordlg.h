@@ -101,6 +101,8 @@ class VORDLG_IMPL final : public QDialog, public VORDLG {
 
   // ---- VORDLG ----
   int runmodal() override;
+  // Shows the window and runs its loop until done(); other windows stay usable.
+  void runloop();
   bool isparmdlgopen() override;
   void saveparms() override;
   bool reloadparms() override;

@@ -192,14 +192,66 @@ void ASLIDER::setfraction(double f) {
   if (pos != previous && widget != nullptr) widget->setvalue(hi - pos);
 }
 
+void drawtrackbar(QPainter& p, const QRect& groove, const QRect& handle, bool vertical, bool lowatstart) {
+  const QColor shadow(0x80, 0x80, 0x80), darkshadow(0x69, 0x69, 0x69), light(0xff, 0xff, 0xff),
+      face(0xf0, 0xf0, 0xf0), lit(0x00, 0x78, 0xd7), channelface(0xff, 0xff, 0xff);
+  // The channel runs between the thumb's two extreme centres, 6 pixels across, in the middle.
+  const int half = (vertical ? handle.height() : handle.width()) / 2;
+  const int across = 6;
+  QRect channel;
+  if (vertical) {
+    channel = QRect(groove.center().x() - across / 2, groove.top() + half, across, groove.height() - 2 * half);
+  } else {
+    channel = QRect(groove.left() + half, groove.center().y() - across / 2, groove.width() - 2 * half, across);
+  }
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillRect(channel, channelface);
+  // Lit from the lowest value's end to the thumb's centre.
+  const QPoint centre = handle.center();
+  QRect fill = channel;
+  if (vertical) {
+    if (lowatstart) fill.setBottom(centre.y()); else fill.setTop(centre.y());
+  } else {
+    if (lowatstart) fill.setRight(centre.x()); else fill.setLeft(centre.x());
+  }
+  p.fillRect(fill.intersected(channel), lit);
+  // A rectangle's edges: one colour at the top and left, another at the bottom and right.
+  auto edges = [&p](const QRect& r, const QColor& topleft, const QColor& bottomright) {
+    p.setPen(topleft);
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(bottomright);
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+  };
+  edges(channel, shadow, light);  // sunken
+  // Raised thumb: face, light at the top and left, two shadows at the bottom and right, and
+  // a grip line across its middle.
+  const QRect t = handle.adjusted(0, 0, -1, -1);
+  p.fillRect(handle, face);
+  edges(t.adjusted(1, 1, -1, -1), face, shadow);
+  edges(t, light, darkshadow);
+  p.setPen(shadow);
+  if (vertical) {
+    p.drawLine(t.left() + 3, centre.y(), t.right() - 3, centre.y());
+  } else {
+    p.drawLine(centre.x(), t.top() + 3, centre.x(), t.bottom() - 3);
+  }
+  p.restore();
+}
+
 void ASLIDER::paintEvent(QPaintEvent*) {
   readstyles();
   QPainter p(this);
   p.fillRect(rect(), fill);
   QStyleOptionSlider opt;
   initStyleOption(&opt);
-  opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-  style()->drawComplexControl(QStyle::CC_Slider, &opt, &p, this);
+  const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+  const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+  // The value's 0 (the last position) lies at the bottom, left, top and right end at the
+  // orientations 0-3.
+  drawtrackbar(p, groove, handle, orientation % 2 == 0, orientation == 1 || orientation == 2);
 }
 
 void ASLIDER::mousePressEvent(QMouseEvent* e) {

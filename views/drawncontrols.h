@@ -66,6 +66,13 @@ class DRAWNCONTROL : public VIEWCONTROL {
   int turns() const;  // the widget's orientation, 0-3
 };
 
+// A trackbar drawn as the desktop draws one, over what is already there: a narrow sunken
+// channel along the middle of groove (between the two places the thumb's centre reaches),
+// lit from the end of the lowest value up to the thumb, and the raised thumb over handle.
+// The lowest value's end is the far end of the groove (its bottom or right) unless
+// lowatstart puts it at the near one (its top or left).
+void drawtrackbar(QPainter& p, const QRect& groove, const QRect& handle, bool vertical, bool lowatstart);
+
 // The slider: a track bar painted over the background colour of its colours text (item B,
 // or the second colour of F:x~y; black without one). Its position is range - 1 - value, and
 // the end of position 0 (the value's maximum) lies at the view's top end after the turn:

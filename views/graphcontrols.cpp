@@ -171,14 +171,23 @@ void EQGRAPH::drawgrid(int W, int H, int o) {
   }
   p.setFont(labelfont());
   p.setPen(opaque(colours[5]));
+  // A label that would cover one drawn before it is left out, so that a low graph shows
+  // fewer decibel labels rather than labels on top of one another.
+  std::vector<QRectF> placed;
   auto label = [&](int x, int y, int number) {
-    p.drawText(QRectF(x, y, 60, 20), Qt::AlignLeft | Qt::AlignTop, QString::number(number));
+    const QString text = QString::number(number);
+    const QRectF box = p.boundingRect(QRectF(x, y, 60, 20), Qt::AlignLeft | Qt::AlignTop, text);
+    for (const QRectF& other : placed)
+      if (box.intersects(other)) return;
+    placed.push_back(box);
+    p.drawText(QRectF(x, y, 60, 20), Qt::AlignLeft | Qt::AlignTop, text);
   };
   for (int f : {20, 100, 1000, 10000}) {
     label(static_cast<int>(eqx(f, W)), static_cast<int>((H - 1) / 2.0) + (o == 3 ? 0 : 2), f);
   }
-  for (double l : levels) {
-    if (l == 0) continue;
+  // The ends of the scale first, then the levels from 0 outwards.
+  static constexpr double labelled[10] = {48, -48, 3, -3, 6, -6, 12, -12, 24, -24};
+  for (double l : labelled) {
     const double y = eqwarp(l, H);
     int at = 0;
     if (H < 161) {

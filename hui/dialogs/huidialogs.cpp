@@ -178,8 +178,14 @@ QLabel* label(const QString& text, QWidget* parent) {
 
 }  // namespace
 
+// The unit and manager windows are windows of their own, as any program's main window: not
+// dialogs that a window manager keeps with (and minimises or restores along with) the
+// program's other windows.
+constexpr Qt::WindowFlags OWNWINDOW = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
 CHuiGuiDlg::CHuiGuiDlg(int number, HUIManager* manager, bool minimised, QWidget* parent)
-    : QDialog(parent), unitnumber(number) {
+    : QDialog(parent, OWNWINDOW), unitnumber(number) {
   setModal(false);
   setAttribute(Qt::WA_ShowWithoutActivating);
   unit = manager != nullptr ? manager->GetUnit(number) : nullptr;
@@ -225,8 +231,9 @@ CHuiGuiDlg::CHuiGuiDlg(int number, HUIManager* manager, bool minimised, QWidget*
     auto* column = new QHBoxLayout;
     auto* f = new QSlider(Qt::Vertical, this);
     f->setRange(0, 511);
-    f->setInvertedAppearance(true);  // 0 at the top: the fader's 511
-    f->setValue(511);
+    // The fader's position itself, 0 at the bottom: the groove fills from there up to the
+    // handle, so a fader at 0 shows empty.
+    f->setValue(0);
     f->setMinimumHeight(160);
     faders[size_t(s)] = f;
     auto* m = new QProgressBar(this);
@@ -342,7 +349,7 @@ void CHuiGuiDlg::registervpot(CHuiVPot* v) {
 void CHuiGuiDlg::sliderchanged(int strip, bool touch, bool release) {
   if (unit == nullptr) return;
   if (touch) unit->SetFaderTouch(strip, 1);
-  unit->SetFaderPosition(strip, 511 - faders[size_t(strip)]->value());
+  unit->SetFaderPosition(strip, faders[size_t(strip)]->value());
   if (release) unit->SetFaderTouch(strip, 0);
   trace("Fader moved %d", release ? 8 : 5);
 }
@@ -419,7 +426,7 @@ void CHuiGuiDlg::refresh() {
     const int position = now.fader[size_t(s)];
     if (position >= 0) {
       const QSignalBlocker quiet(faders[size_t(s)]);
-      faders[size_t(s)]->setValue(511 - position);
+      faders[size_t(s)]->setValue(position);
       if (s == 0) {
         faderedit->setText(QString::number(position));
         const double db = FaderPosToDb(position);
@@ -518,7 +525,8 @@ void CKorvoHUIDlg::closeEvent(QCloseEvent* event) {
 
 // ---- CHuiManagerDlg ----
 
-CHuiManagerDlg::CHuiManagerDlg(HUIManager* m, bool minimised, QWidget* parent) : QDialog(parent), manager(m) {
+CHuiManagerDlg::CHuiManagerDlg(HUIManager* m, bool minimised, QWidget* parent)
+    : QDialog(parent, OWNWINDOW), manager(m) {
   setWindowTitle(QStringLiteral("MULTI HUI MANAGER"));
   setModal(false);
   setAttribute(Qt::WA_ShowWithoutActivating);

@@ -276,7 +276,8 @@ class CHuiManagerDlg final : public QDialog, public IHUIManagerCallback {
 
 // ---- Start and end ----
 // Makes the windows of the four units and the manager window on the GUI thread, minimised
-// without activation; from any thread (posted to the GUI thread, never waits). Once.
+// without activation, each at a place of its own on the primary screen (a cascade); from any
+// thread (posted to the GUI thread, never waits). Once.
 void starthuidialogs(HUIManager* manager);
 // Deletes them (GUI thread; the HUI threads have stopped).
 void closehuidialogs();

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QScreen>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +266,35 @@ TEST_F(DebugDemo, TheThreeAssignmentFormsAndBothBoxes) {
     if (std::string(f.text) == "Mc0m=200") EXPECT_EQ(meter->getvalue(), 200);
   }
   EXPECT_EQ(std::string(name->gettext()), "Drums");
+}
+
+// With "Trace value changes" chosen and enabled, what the user does on the screens is
+// traced: a fader drag and a key press, each a set from the views.
+TEST_F(DebugDemo, TraceValueChangesShowsTheUsersOwnChanges) {
+  DEBUGDLG& w = make();
+  w.show();
+  w.enabledbox->setChecked(true);
+  w.hovercheck(nullptr);
+  w.topbox->setCurrentIndex(w.topbox->findText(QStringLiteral("Console logic")));
+  Q_EMIT w.topbox->activated(w.topbox->currentIndex());
+  ASSERT_EQ(w.childbox->currentText().toStdString(), "Trace value changes");
+  AOBJECT* level = core.getobject(findtypepath("MIX/CHAN/LEVEL"), 2);
+  AOBJECT* on = core.getobject(findtypepath("MIX/CHAN/ON"), 2);
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(on, nullptr);
+  const int was = on->getvalue();
+  level->uichange(17);
+  on->press(SRC_UI);
+  on->release(SRC_UI);
+  ASSERT_NE(on->getvalue(), was) << "the key toggled";
+  pump();
+  std::vector<std::string> lines;
+  for (int i = 0; i < w.list->count(); i++) lines.push_back(w.list->item(i)->text().toStdString());
+  auto traced = [&](const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  EXPECT_TRUE(traced("Set:UI  MIX CHAN 2 LEVEL = 17 (")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(traced("Set:UI  MIX CHAN 2 ON = " + std::to_string(on->getvalue()) + " (" + std::to_string(was) + ")")) << ::testing::PrintToString(lines);
 }
 
 TEST_F(DebugDemo, AViewBeyondTheRightEdgeIsResetInTheViewsFile) {

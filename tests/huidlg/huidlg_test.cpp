@@ -140,7 +140,31 @@ TEST_F(HuiDialogs, StateFromTheReceiveSideIsShownOnRefresh) {
   dialog.FaderPositionCallback(8, 0);
   dialog.SetLedState(8192, 0x40, 0);
   pump();
-  EXPECT_EQ(dialog.fader(0)->value(), 511) << "a fader at 0 puts the slider at its bottom";
+  EXPECT_EQ(dialog.fader(0)->value(), 0) << "a fader at 0 puts the slider at its bottom";
+  EXPECT_FALSE(dialog.fader(0)->invertedAppearance()) << "the bottom is the slider's minimum";
+  {
+    // The groove is lit (the highlight's blue) from the bottom up to the handle only: none
+    // of it at 0, most of it at the top.
+    QSlider* f = dialog.fader(0);
+    f->resize(30, 200);
+    auto litrows = [f] {
+      const QImage drawn = f->grab().toImage();
+      int rows = 0;
+      for (int y = 20; y < 180; y++) {
+        bool lit = false;
+        for (int x = 0; x < drawn.width(); x++) {
+          const QRgb p = drawn.pixel(x, y);
+          lit = lit || qBlue(p) > qRed(p) + 60;
+        }
+        rows += lit;
+      }
+      return rows;
+    };
+    EXPECT_EQ(litrows(), 0);
+    f->setValue(511);
+    EXPECT_GT(litrows(), 140);
+    f->setValue(0);
+  }
   EXPECT_EQ(dialog.faderedit->text().toStdString(), "0");
   EXPECT_FALSE(dialog.faderdb->text().isEmpty());
   EXPECT_TRUE(dialog.faderhui->text().endsWith(QStringLiteral(" hui")));
@@ -282,13 +306,13 @@ TEST_F(HuiDialogsMT, AFaderFromTheDawAndADragToTheTop) {
   peer.command(R"({"cmd":"send","unit":0,"hex":"B0 00 00 B0 20 00"})");
   EXPECT_TRUE(eventually([&] {
     pump();
-    return fader->value() == 511;
+    return fader->value() == 0;
   }));
   EXPECT_EQ(dialog->faderedit->text().toStdString(), "0");
 
   const size_t from = peer.size();
   fader->setSliderDown(true);
-  fader->setSliderPosition(0);  // the top
+  fader->setSliderPosition(511);  // the top
   fader->setSliderDown(false);
   auto frames = [&] {
     std::vector<std::string> out;

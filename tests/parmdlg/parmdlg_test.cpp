@@ -184,6 +184,16 @@ TEST_F(ParmDialog, SliderTicks) {
   w.showeditor(position("Channel bank size"));
   EXPECT_EQ(w.slider->tickpositions, (std::vector<int>{6, 5, 4, 3, 2, 1}));
   EXPECT_EQ(w.slider->value(), 6 + 1 - 2);
+  // Drawn as a trackbar whose channel is lit from the bottom (the minimum) up to the thumb.
+  QImage drawn(w.slider->size(), QImage::Format_RGB32);
+  w.slider->render(&drawn);
+  auto lit = [&](int y) {
+    for (int x = 0; x < drawn.width(); x++)
+      if ((drawn.pixel(x, y) & 0xffffff) == 0x0078d7u) return true;
+    return false;
+  };
+  EXPECT_TRUE(lit(drawn.height() - 20));
+  EXPECT_FALSE(lit(20));
 }
 
 TEST_F(ParmDialog, ASelectionRowUsesTheChoiceBox) {

@@ -1,6 +1,14 @@
 // The main window on the offscreen platform with scripted message boxes and an injected
 // clock: the start-up on the demo console and its failures, the configuration screen, the
 // timers' work, the close, the keys and the message boxes of other threads.
+#include <QLabel>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QWindow>
+
+#include "hui/huimanager.h"
 #include "tests/shell/shellfixture.h"
 
 namespace {
@@ -350,6 +358,112 @@ TEST_F(STARTED, TheDebugWindowAndTheHuiTestWindows) {
   EXPECT_FALSE(window->isparmdlgopen());
   window->configurebutton->click();
   EXPECT_EQ(modals.size(), 2u);
+}
+
+// What a HUI unit sends, as hex texts of whole messages. Any thread.
+class SENTMIDI : public IHUICommsCallback {
+ public:
+  int SendMidi(int, const uint8_t* bytes, int length) override {
+    std::string hex;
+    for (int i = 0; i < length; i++) {
+      char b[4];
+      std::snprintf(b, sizeof b, i ? " %02X" : "%02X", bytes[i]);
+      hex += b;
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    sent.push_back(hex);
+    return length;
+  }
+  // Whether want came in this order (others between them allowed).
+  bool has(const std::vector<std::string>& want) {
+    std::lock_guard<std::mutex> hold(lock);
+    size_t at = 0;
+    for (const std::string& m : sent)
+      if (at < want.size() && m == want[at]) at++;
+    return at == want.size();
+  }
+  std::mutex lock;
+  std::vector<std::string> sent;
+};
+
+// A click or drag through the window system, as a person's mouse gives it: windows that a
+// modal loop blocks never see it. Point p is in w's own coordinates.
+void systemmouse(QWidget* w, QEvent::Type type, QPoint p) {
+  QWindow* window = w->window()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const QPoint at = w->mapTo(w->window(), p);
+  if (type == QEvent::MouseButtonPress) QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+  if (type == QEvent::MouseMove) QTest::mouseMove(window, at);
+  if (type == QEvent::MouseButtonRelease) QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+}
+void systemclick(QWidget* w) {
+  systemmouse(w, QEvent::MouseButtonPress, w->rect().center());
+  systemmouse(w, QEvent::MouseButtonRelease, w->rect().center());
+}
+
+// While the main window runs its loop, the HUI test windows (made minimised, each at a place
+// of its own) answer the mouse: a key and a fader of a unit window reach the unit's wire, its
+// "Mackie C4" button shows the owned window, and "Refresh Data" fills the manager window.
+TEST_F(STARTED, TheHuiTestWindowsAnswerTheMouseWhileTheMainWindowRuns) {
+  HUIManager* manager = TheHuiManager();
+  ASSERT_NE(manager, nullptr) << "the demo console runs the HUI engine";
+  starthuidialogs(manager);
+  pump();
+  const std::vector<CHuiGuiDlg*> units = huiunitdialogs();
+  ASSERT_EQ(units.size(), 4u);
+  CHuiManagerDlg* managerwindow = huimanagerdialog();
+  ASSERT_NE(managerwindow, nullptr);
+  std::vector<QPoint> places;
+  for (QWidget* w : std::initializer_list<QWidget*>{units[0], units[1], units[2], units[3], managerwindow}) {
+    EXPECT_TRUE(w->isMinimized()) << w->windowTitle().toStdString();
+    EXPECT_EQ(std::count(places.begin(), places.end(), w->pos()), 0) << "on another's spot";
+    places.push_back(w->pos());
+  }
+  SENTMIDI wire;
+  manager->GetUnit(0)->SetCommsCallback(&wire, 0);
+  CHuiGuiDlg* unit = units[0];
+  bool ran = false;
+  QTimer::singleShot(0, window.get(), [&] {
+    ran = true;
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isModal()) << "a modal window holds the others back";
+    unit->showNormal();  // as the user restores it
+    managerwindow->showNormal();
+    pump();
+    // Strip 1's mute: a tap.
+    systemclick(unit->button(0 * 256 + 2));
+    EXPECT_TRUE(eventually([&] { return wire.has({"B0 0F 00 B0 2F 42", "B0 0F 00 B0 2F 02"}); }, 3000))
+        << "the key's press and release";
+    // Strip 1's fader, dragged from its handle at the bottom to the top: touch, 511, release.
+    QSlider* fader = unit->fader(0);
+    QStyleOptionSlider opt;
+    opt.initFrom(fader);
+    opt.orientation = Qt::Vertical;
+    opt.minimum = fader->minimum();
+    opt.maximum = fader->maximum();
+    opt.sliderPosition = opt.sliderValue = fader->value();
+    opt.upsideDown = !fader->invertedAppearance();
+    opt.subControls = QStyle::SC_SliderHandle;
+    const QRect handle = fader->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, fader);
+    systemmouse(fader, QEvent::MouseButtonPress, handle.center());
+    EXPECT_TRUE(fader->isSliderDown()) << "the press took the handle";
+    systemmouse(fader, QEvent::MouseMove, QPoint(handle.center().x(), handle.center().y() - 40));
+    systemmouse(fader, QEvent::MouseMove, QPoint(handle.center().x(), -50));
+    systemmouse(fader, QEvent::MouseButtonRelease, QPoint(handle.center().x(), -50));
+    EXPECT_TRUE(eventually([&] {
+      return wire.has({"B0 0F 00 B0 2F 40", "B0 00 7F B0 20 60", "B0 0F 00 B0 2F 00"});
+    }, 3000)) << "touch, 511, release";
+    systemclick(unit->c4button);
+    pump();
+    EXPECT_TRUE(unit->extension()->isVisible());
+    systemclick(managerwindow->refreshbutton);
+    pump();
+    EXPECT_EQ(managerwindow->offsets[1]->text().toStdString(), std::to_string(manager->GetTrackOffset(1)));
+    static_cast<QDialog*>(window.get())->done(0);
+  });
+  window->runloop();
+  manager->GetUnit(0)->SetCommsCallback(manager, 0);
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(STARTED, ControlMailslotCommandsOneATick) {

@@ -297,7 +297,6 @@ TEST_F(DrawnControls, SliderFollowsTheMouseOnlyWithMAndItsMaximumAtTheTopEnd) {
   ASSERT_EQ(sliders.size(), 2u);
   // Background colours at the corners: B, and the second colour of F:x~y.
   EXPECT_EQ(rgb(render(sliders[0]).pixel(0, 0)), 0x203040u);
-  render(sliders[0]).save(QString::fromStdString(::testing::TempDir() + "slider.png"));
   EXPECT_EQ(rgb(render(sliders[0]).pixel(29, 199)), 0x203040u);
   EXPECT_EQ(rgb(render(sliders[1]).pixel(29, 0)), 0x304050u);
   // Without M a click changes nothing.
@@ -323,6 +322,36 @@ TEST_F(DrawnControls, SliderFollowsTheMouseOnlyWithMAndItsMaximumAtTheTopEnd) {
     moveheld(&turned, QPoint(o % 2 == 0 ? 15 : 100, o % 2 == 0 ? 100 : 15));
     EXPECT_NEAR(level->getvalue(), 14, 2);
     release(&turned, QPoint(15, 100));
+  }
+}
+
+// The channel is lit from the value's 0 end to the thumb: nothing at 0, all of it at the
+// maximum; at every turn the lit part lies on the 0 end's side of the thumb.
+TEST_F(DrawnControls, SliderChannelLitFromTheZeroEnd) {
+  ASLIDER* slider = controls<ASLIDER>("SELECT/LEVEL").front();
+  const struct {
+    int value;
+    const char* picture;
+  } shown[] = {{0, "slider-at-zero"}, {15, "slider-mid"}, {29, "slider-full"}};
+  for (const auto& s : shown) {
+    slider->setValue(29 - s.value);
+    EXPECT_TRUE(matchespicture(slider, s.picture));
+  }
+  // Points on the channel a quarter of the way from the 0 end and from the maximum's end:
+  // bottom and top, left and right, top and bottom, right and left at the turns 0-3.
+  const QPoint nearzero[4] = {QPoint(15, 150), QPoint(50, 15), QPoint(15, 50), QPoint(150, 15)};
+  const QPoint nearmax[4] = {QPoint(15, 50), QPoint(150, 15), QPoint(15, 150), QPoint(50, 15)};
+  constexpr QRgb LIT = 0x0078d7, EMPTY = 0xffffff;
+  for (int o = 0; o < 4; ++o) {
+    SCOPED_TRACE(o);
+    ASLIDER turned(slider->parentWidget(), slider->widget, o, 30);
+    turned.setGeometry(o % 2 == 0 ? QRect(0, 0, 30, 200) : QRect(0, 0, 200, 30));
+    turned.setValue(29 - 15);
+    const QImage image = render(&turned);
+    EXPECT_EQ(rgb(image.pixel(nearzero[o])), LIT);
+    EXPECT_EQ(rgb(image.pixel(nearmax[o])), EMPTY);
+    turned.setValue(29);
+    EXPECT_EQ(rgb(render(&turned).pixel(nearzero[o])), EMPTY) << "at 0 nothing is lit";
   }
 }
 
@@ -705,6 +734,10 @@ TEST_F(EqGraph, GridZeroLineAndLabelSides) {
   const auto small = labelrows(160), large = labelrows(161);
   EXPECT_GT(small.second, small.first);
   EXPECT_GT(large.first, large.second);
+  // A low graph leaves out the labels that would cover others: no two overlap.
+  grid->resize(480, 172);
+  grid->paintall();
+  EXPECT_TRUE(matchespicture(grid->picture, "eqgraph-grid-172"));
 }
 
 TEST_F(EqGraph, TheBRuleAndTheDeveloperNumber) {

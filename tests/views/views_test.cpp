@@ -29,6 +29,7 @@
 #include "tests/support/consoletree.h"
 #include "tests/support/eventually.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/picturecompare.h"
 #include "tests/support/linesource.h"
 #include "tests/support/picturecompare.h"
 #include "views/drawncontrols.h"
@@ -745,8 +746,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 TEST_F(Views, TheDemoSkinIsBuiltIn) {
   const QImage& strips = skinimage("BMP_STRIPS", 0);
   ASSERT_FALSE(strips.isNull());
-  EXPECT_EQ(strips.size(), QSize(128, 72));
-  EXPECT_EQ(skinimage("BMP_STRIPS", 1).size(), QSize(72, 128));
+  EXPECT_EQ(strips.size(), QSize(320, 180));
+  EXPECT_EQ(skinimage("BMP_STRIPS", 1).size(), QSize(180, 320));
 }
 
 TEST_F(Views, TheDemoConsoleShowsItsStripsView) {
@@ -807,6 +808,14 @@ TEST_F(Views, TheDemoConsoleShowsItsStripsView) {
   EXPECT_EQ(shown.pixel(onkey.topLeft()) & 0xFFFFFF, 0x969696u);
   EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                           [](TEXTBUTN* t) { return std::strcmp(t->style.text, "01") == 0; }));
+  // The first strips' names and labelled keys over the background's band, and each strip's
+  // panel of the background behind its fader, a dark gap between neighbours.
+  EXPECT_TRUE(matchespicture(shown.copy(0, 0, 4 * 64, 96), "demo-strip-keys"));
+  for (int strip = 0; strip < 16; ++strip) {
+    SCOPED_TRACE(strip);
+    EXPECT_EQ(shown.pixel(strip * 64 + 30, 395) & 0xFFFFFF, 0x303844u) << "the panel";
+    EXPECT_EQ(shown.pixel(strip * 64 + 62, 450) & 0xFFFFFF, 0x181c20u) << "the gap";
+  }
   // The selected channel's EQ curves and sum, both dynamics curves and the panner's dot.
   auto count = [](const QImage& image, QRgb colour) {
     int n = 0;
