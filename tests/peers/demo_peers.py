@@ -12,6 +12,8 @@ Started with:
                      its far end linked as DIR/monitor_line), the mic preamps, the video
                      player and the extension bay
   --no-session       the DAW plays nothing by itself (the tests move it)
+  --quiet            passes on neither the DAW's acknowledgements nor the panel units'
+                     datagrams (a log of the rest stays small)
 
 The peers, each on the console's fixed port moved by the offset:
   daw      tests/peers/hui_daw.py, the relay and DAW of the PC at 127.0.0.2 on port 47585,
@@ -62,6 +64,8 @@ def emit(obj):
 class Peer:
     """One peer program: its stdin takes lines, its stdout lines are passed on."""
 
+    quiet = False
+
     def __init__(self, name, args, on_line=None):
         self.name = name
         self.on_line = on_line
@@ -75,7 +79,8 @@ class Peer:
     def read(self):
         for raw in self.proc.stdout:
             line = raw.decode("utf-8", "replace").rstrip("\n")
-            emit({"peer": self.name, "line": line})
+            if not (Peer.quiet and ('"event": "ack"' in line or line.startswith('{"to":'))):
+                emit({"peer": self.name, "line": line})
             if self.on_line:
                 self.on_line(line)
 
@@ -186,8 +191,15 @@ def main():
     ap.add_argument("--units", default=DEMO_UNITS)
     ap.add_argument("--devices", action="store_true")
     ap.add_argument("--no-session", action="store_true")
+    ap.add_argument("--quiet", action="store_true")
     args = ap.parse_args()
+    Peer.quiet = args.quiet
     signal.signal(signal.SIGINT, signal.SIG_IGN)  # the console's end ends this program
+
+    def terminated(signum, frame):
+        raise SystemExit(0)
+
+    signal.signal(signal.SIGTERM, terminated)
     port = lambda fixed: fixed + args.offset
 
     peers = {}
@@ -208,7 +220,9 @@ def main():
     if args.devices:
         line = os.path.abspath(os.path.join(args.work, "monitor_line"))
         near = os.path.abspath(os.path.join(args.work, "monitor_peer"))
-        peers["socat"] = Peer("socat", ["socat", "pty,raw,echo=0,link=" + line,
+        # The python peers end when their stdin closes; socat when this program ends.
+        peers["socat"] = Peer("socat", ["setpriv", "--pdeathsig", "TERM", "socat",
+                                        "pty,raw,echo=0,link=" + line,
                                         "pty,raw,echo=0,link=" + near])
         for _ in range(100):
             if os.path.exists(near):
@@ -237,6 +251,15 @@ def main():
         readers = []  # the console has ended already
     else:
         readers = [sys.stdin.fileno()] + ([watched] if watched is not None else [])
+    try:
+        serve(readers, watched, peers)
+    finally:
+        for name in reversed(list(peers)):
+            peers[name].stop()
+
+
+def serve(readers, watched, peers):
+    """Carries out the commands until quit, the end of stdin or the console's end."""
     pending = b""
     while readers:
         ready, _, _ = select.select(readers, [], [])
@@ -261,8 +284,6 @@ def main():
                 emit({"error": "no such peer", "peer": name})
         if quit:
             break
-    for name in reversed(list(peers)):
-        peers[name].stop()
 
 
 if __name__ == "__main__":
