@@ -12,8 +12,9 @@ Started with:
                      its far end linked as DIR/monitor_line), the mic preamps, the video
                      player and the extension bay
   --no-session       the DAW plays nothing by itself (the tests move it)
-  --quiet            passes on neither the DAW's acknowledgements nor the panel units'
-                     datagrams (a log of the rest stays small)
+  --quiet            passes on neither the DAW's acknowledgements nor what the panel units
+                     and devices receive, only their state: listening, connected, closed,
+                     units present, errors (a log of it stays small)
 
 The peers, each on the console's fixed port moved by the offset:
   daw      tests/peers/hui_daw.py, the relay and DAW of the PC at 127.0.0.2 on port 47585,
@@ -23,7 +24,8 @@ The peers, each on the console's fixed port moved by the offset:
   panel    tests/peers/panel_unit.py, the units at 127.10.<group>.<unit>:47526
   monitor, preamp (127.0.0.1:7010), video (127.0.0.1:36880), bay (127.0.0.1:52222)
 
-Every line a peer prints comes out on stdout as {"peer": name, "line": text}. Lines on stdin:
+Every line a peer prints comes out on stdout as {"peer": name, "line": text}, and {"ready": true}
+once every peer listens. Lines on stdin:
   <peer> <text>      the text goes to that peer's stdin as it stands
   quit               ends the peers and this program
 The session, once the console has connected to the DAW: sixteen named tracks, the time code
@@ -70,6 +72,7 @@ class Peer:
         self.name = name
         self.on_line = on_line
         self.lock = threading.Lock()
+        self.started = threading.Event()  # the peer has printed its first line
         # A session of its own: a Ctrl+C at the terminal reaches the console, which ends, and
         # then this program ends the peers in order.
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -79,7 +82,8 @@ class Peer:
     def read(self):
         for raw in self.proc.stdout:
             line = raw.decode("utf-8", "replace").rstrip("\n")
-            if not (Peer.quiet and ('"event": "ack"' in line or line.startswith('{"to":'))):
+            self.started.set()
+            if not (Peer.quiet and any(t in line for t in TRAFFIC)):
                 emit({"peer": self.name, "line": line})
             if self.on_line:
                 self.on_line(line)
@@ -105,6 +109,11 @@ class Peer:
                 self.proc.wait(2)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
+
+
+# What the peers print of each datagram, frame, packet or item they receive, and the DAW's
+# acknowledgements: left out by --quiet.
+TRAFFIC = ('{"to":', '{"size":', '{"kind":', '"command":', '"event": "ack"', '"event": "item"')
 
 
 def python(script, *args):
@@ -232,6 +241,13 @@ def main():
         peers["preamp"] = Peer("preamp", python("osc_preamp.py", "--port", port(7010)))
         peers["video"] = Peer("video", python("video_player.py", "--port", port(36880)))
         peers["bay"] = Peer("bay", python("ext_bay.py", "--port", port(52222)))
+
+    # Every peer that says when it is listening has said so (socat says nothing: its link is
+    # there already).
+    for name, peer in peers.items():
+        if name != "socat" and not peer.started.wait(30):
+            emit({"error": "not started", "peer": name})
+    emit({"ready": True})
 
     announcement = json.dumps({"send": {
         "to": "127.0.0.1",
