@@ -194,20 +194,28 @@ class DEMO_RUN : public FRESHSTATE {
     return *window;
   }
 
-  // The control of the first view binding of the object, among every widget of the views.
+  // A control of the object on the views, a shown one before a hidden one (an object may
+  // have a widget on several pages); null when it has none.
   template <class CONTROL>
   CONTROL* control(const char* path, int index) {
     const int type = findtypepath(path);
     AOBJECT* o = type >= 0 ? thecore->getobject(type, 0, index, 0) : nullptr;
     if (o == nullptr) return nullptr;
+    CONTROL* found = nullptr;
     for (QWidget* w : QApplication::allWidgets()) {
       VIEWOBJECT* widget = nullptr;
       if (auto* c = dynamic_cast<VIEWCONTROL*>(w)) widget = c->widget;
       if (auto* s = dynamic_cast<ASLIDER*>(w)) widget = s->widget;
-      if (widget != nullptr && widget->binding != nullptr && widget->binding->owner == o)
-        if (auto* c = dynamic_cast<CONTROL*>(w)) return c;
+      if (widget == nullptr || widget->binding == nullptr || widget->binding->owner != o) continue;
+      if (auto* c = dynamic_cast<CONTROL*>(w); c && (found == nullptr || c->isVisible())) found = c;
+      if (found != nullptr && found->isVisible()) break;
     }
-    return nullptr;
+    return found;
+  }
+  // True when the object has a control on a shown page.
+  bool shown(const char* path) {
+    QWidget* c = control<VIEWCONTROL>(path, 0);
+    return c != nullptr && c->isVisible();
   }
   int32_t value(const char* path, int index) {
     const int type = findtypepath(path);
