@@ -65,6 +65,7 @@ function(kvx_test_folder)
   endforeach()
   target_link_libraries(${target} PRIVATE ${KT_LIBS} GTest::gtest ${main} Threads::Threads)
   target_compile_definitions(${target} PRIVATE KVX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+                                               KVX_TEST_PICTURES="${CMAKE_CURRENT_SOURCE_DIR}/pictures"
                                                KVX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # Windows in tests are real Qt widgets on the offscreen platform, never on a display.
   set(env "QT_QPA_PLATFORM=offscreen")

@@ -27,6 +27,7 @@
 #include "objects/pots.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
+#include "tests/support/picturecompare.h"
 #include "views/drawncontrols.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
@@ -340,7 +341,7 @@ TEST_F(DrawnControls, KnobNeedleAndDrags) {
   EXPECT_TRUE(near(knob->picture, left.x(), left.y(), 0xff00ff00)) << left.x() << "," << left.y();
   EXPECT_FALSE(near(knob->picture, right.x(), right.y(), 0xff00ff00));
   EXPECT_EQ(rgb(knob->picture.pixel(30, 10)), 0x000080u);  // the navy disc
-  render(knob).save(QString::fromStdString(::testing::TempDir() + "knob.png"));
+  EXPECT_TRUE(matchespicture(knob, "knob-at-zero"));
   solo->value = 99;
   knob->setdrawnvalue(99);
   EXPECT_TRUE(near(knob->picture, right.x(), right.y(), 0xff00ff00));
