@@ -135,10 +135,13 @@ class DEMO_RUN : public FRESHSTATE {
     fs::create_directories(root / "cfg");
     fs::create_directories(root / "run");
     fs::create_directories(root / "drive_c" / "Korvo Scenes");
-    for (const auto& e : fs::directory_iterator(DEMO))
-      if (e.path().extension() == ".xmc") fs::copy_file(e.path(), root / "x_THU" / e.path().filename());
+    for (const auto& e : fs::directory_iterator(DEMO)) {
+      const fs::path ext = e.path().extension();
+      if (ext == ".xmc") fs::copy_file(e.path(), root / "x_THU" / e.path().filename());
+      if (ext == ".names" || ext == ".bmp" || ext == ".ini")
+        fs::copy_file(e.path(), root / e.path().filename());
+    }
     fs::copy(DEMO / "scenes", root / "drive_c" / "Korvo Scenes" / "thu", fs::copy_options::recursive);
-    fs::copy_file(DEMO / "hui_outs.names", root / "hui_outs.names");
     writeconfiguration();
     resetglobalstate();
     before = fs::current_path();
