@@ -24,8 +24,8 @@ The peers, each on the console's fixed port moved by the offset:
   panel    tests/peers/panel_unit.py, the units at 127.10.<group>.<unit>:47526
   monitor, preamp (127.0.0.1:7010), video (127.0.0.1:36880), bay (127.0.0.1:52222)
 
-Every line a peer prints comes out on stdout as {"peer": name, "line": text}, and {"ready": true}
-once every peer listens. Lines on stdin:
+Every line a peer prints comes out on stdout as {"peer": name, "line": text}, {"ready": true}
+once every peer listens and {"ended": true} once every peer has ended. Lines on stdin:
   <peer> <text>      the text goes to that peer's stdin as it stands
   quit               ends the peers and this program
 The session, once the console has connected to the DAW: sixteen named tracks, the time code
@@ -168,8 +168,7 @@ class Session:
         for unit in range(2):
             for strip in range(8):
                 track = unit * 8 + strip
-                level = int(6 + 5 * math.sin(t / (4.0 + track % 5) + track))
-                level = max(0, min(12, level))
+                level = int(5 + 4 * math.sin(t / (4.0 + track % 5) + track))
                 self.frame(unit, "A0 %02X %02X" % (strip, level))
                 self.frame(unit, "A0 %02X %02X" % (strip, 0x10 | max(0, level - 1)))
         if t % 50 == 0:
@@ -180,7 +179,7 @@ class Session:
         # Track 1's fader: up and down over six seconds, resting between.
         phase = t % 80
         if phase < 60:
-            value = int(440 * math.sin(math.pi * phase / 60.0))
+            value = int(260 * math.sin(math.pi * phase / 60.0))
             self.daw.send(json.dumps({"cmd": "fader", "unit": 0, "strip": 0, "value": value}))
 
 
@@ -272,6 +271,7 @@ def main():
     finally:
         for name in reversed(list(peers)):
             peers[name].stop()
+        emit({"ended": True})
 
 
 def serve(readers, watched, peers):
