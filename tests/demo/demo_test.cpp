@@ -9,6 +9,9 @@
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "tests/panel/peer.h"
+#include "tests/support/programrun.h"
 #include "tests/support/freshstate.h"
 #include "views/drawncontrols.h"
 #include "views/viewwindow.h"
@@ -62,9 +66,12 @@ int recordbox(const char* text, const char*, unsigned) {
 // The demo's peers: every line a peer prints comes as {"peer": name, "line": text}.
 class DEMOPEERS : public PEERCHILD {
  public:
-  bool start(const fs::path& work, int offset) {
-    return PEERCHILD::start({std::string(KVX_PEERS) + "/demo_peers.py", "--work", work.string(),
-                             "--offset", std::to_string(offset), "--no-session"});
+  bool start(const fs::path& work, int offset, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {std::string(KVX_PEERS) + "/demo_peers.py", "--work",
+                                     work.string(), "--offset", std::to_string(offset),
+                                     "--no-session"};
+    args.insert(args.end(), more.begin(), more.end());
+    return PEERCHILD::start(args);
   }
   // One line to a peer.
   void tell(const std::string& peer, const std::string& text) { writeline(peer + " " + text); }
@@ -95,6 +102,10 @@ class DEMOPEERS : public PEERCHILD {
           return j["peer"].text == peer && j["line"].text == line;
         },
         ms);
+  }
+  // Waits until the program says {"<word>": true}.
+  bool says(const std::string& word, int ms) {
+    return waitline([&](const std::string& l) { return l == "{\"" + word + "\":true}"; }, ms);
   }
   // What the peer printed, a line each (failure messages).
   std::string said(const std::string& peer) {
@@ -249,6 +260,9 @@ TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) 
   // the engine's link reaches the relay, whose DAW then counts the units present.
   ASSERT_TRUE(guiuntil([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000))
       << "the DAW address is " << std::hex << thecore->dawip.load();
+  ASSERT_GE(consolestate.dawcount, 1) << "the DAW chooser's list";
+  EXPECT_STREQ(static_cast<const char*>(consolestate.dawtable[0].host), "DEMODAW");
+  EXPECT_STREQ(static_cast<const char*>(consolestate.dawtable[0].label), "Scripted DAW");
   std::string chosen;
   plat::REGKEY setup;
   EXPECT_TRUE(setup.open("Software\\Korvo AV Tesk\\tesk_thu\\SETUP") &&
@@ -286,4 +300,35 @@ TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) 
   QTest::mouseClick(on, Qt::LeftButton, {}, on->rect().center());
   EXPECT_NE(peers.await("daw", {"\"key\"", "\"unit\": 0", "\"key\": 2,", "\"down\": 1"}, 10000), "");
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The peers live as long as the console: once the console's process has ended, every peer
+// has ended and its ports are free again.
+TEST_F(DEMO_RUN, ThePeersEndWhenTheConsoleEnds) {
+  const fs::path sleeper = "/bin/sleep";
+  programrun::CHILD console = programrun::spawn(sleeper, {"60"}, root, root);
+  ASSERT_GT(console.pid, 0);
+  ASSERT_TRUE(peers.start(root, offset, {"--console-pid", std::to_string(console.pid)}));
+  ASSERT_TRUE(peers.says("ready", 30000)) << peers.said("daw");
+  ::kill(console.pid, SIGTERM);
+  console.wait(10);
+  ASSERT_TRUE(peers.says("ended", 20000));
+  // The DAW's port and a panel unit's port can be bound again.
+  auto freed = [](int type, const char* address, int port) {
+    const int s = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    // An earlier test's connection may wait out its time on the DAW's port (a datagram
+    // socket with the option would share the port even with a live peer).
+    const int on = 1;
+    if (type == SOCK_STREAM) ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(uint16_t(port));
+    ::inet_pton(AF_INET, address, &at.sin_addr);
+    const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    ::close(s);
+    return ok;
+  };
+  EXPECT_TRUE(freed(SOCK_STREAM, "127.0.0.2", 47585 + offset)) << "the DAW";
+  EXPECT_TRUE(freed(SOCK_DGRAM, "127.10.1.0", 47526 + offset)) << "the panel unit 1.0";
+  EXPECT_TRUE(freed(SOCK_DGRAM, "127.0.0.2", 55766 + offset)) << "the announcer";
 }
