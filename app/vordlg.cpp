@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -283,8 +284,12 @@ int VORDLG_IMPL::runmodal() {
     return exitcode;
   }
   if (ended) return exitcode;
-  if (!switches.nominimise)
+  if (!switches.nominimise) {
     setWindowState(windowState() | Qt::WindowMinimized);
+    // Again once the window manager has mapped it: some map a modal window normally
+    // whatever its initial state, and minimise it only when asked afterwards.
+    QTimer::singleShot(500, this, [this] { showMinimized(); });
+  }
   exec();
   return exitcode;
 }

@@ -77,6 +77,11 @@ void textframesize(const char* id, int rectw, int recth, int* w, int* h);
 // monitor right edge seen so far) only grows.
 QRect placefullscreen(int orientation, int w, int h, const std::vector<QRect>& monitors,
                       int primarywidth, int* largestright);
+// Where a window of the given place and size goes so that it lies inside the screens that
+// exist: on the screen it covers most (the nearest one when it covers none), moved the least
+// so that it fits, its left and top edges on the screen's when it is larger than the screen.
+// The place itself without screens.
+QPoint keepinscreens(const QRect& window, const std::vector<QRect>& screens);
 // The largest monitor right edge seen by the placements so far (0 before any); names the
 // views file's section. GUI thread.
 int viewsrightedge();

@@ -84,6 +84,39 @@ QRect placefullscreen(int orientation, int w, int h, const std::vector<QRect>& m
   }
 }
 
+QPoint keepinscreens(const QRect& window, const std::vector<QRect>& screens) {
+  const QRect* best = nullptr;
+  int64_t bestarea = 0;
+  for (const QRect& s : screens) {
+    const QRect common = s.intersected(window);
+    const int64_t area = common.isEmpty() ? 0 : int64_t(common.width()) * common.height();
+    if (area > bestarea) {
+      best = &s;
+      bestarea = area;
+    }
+  }
+  if (best == nullptr) {
+    // Covering none: the screen nearest to the window's centre.
+    const QPoint centre = window.center();
+    int64_t nearest = 0;
+    for (const QRect& s : screens) {
+      const int64_t dx = std::max({s.left() - centre.x(), 0, centre.x() - s.right()});
+      const int64_t dy = std::max({s.top() - centre.y(), 0, centre.y() - s.bottom()});
+      const int64_t distance = dx * dx + dy * dy;
+      if (best == nullptr || distance < nearest) {
+        best = &s;
+        nearest = distance;
+      }
+    }
+  }
+  if (best == nullptr) return window.topLeft();
+  auto fit = [](int at, int size, int start, int length) {
+    return std::max(start, std::min(at, start + length - size));
+  };
+  return QPoint(fit(window.x(), window.width(), best->x(), best->width()),
+                fit(window.y(), window.height(), best->y(), best->height()));
+}
+
 int viewsrightedge() { return largestright; }
 int touchscreenleft() { return touchleft.load(std::memory_order_relaxed); }
 
@@ -166,8 +199,16 @@ void PWINDOW::setbackground(const char* bitmap) {
 
 void PWINDOW::placeat(const QPoint& at) {
   if (viewlocked()) return;
-  placed = at;
-  QWidget::move(at);
+  QPoint to = at;
+  if (isWindow()) {
+    // A window never goes where no screen shows it (a views file from a larger desktop, a
+    // page wider than the screen).
+    std::vector<QRect> screens;
+    for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->geometry());
+    to = keepinscreens(QRect(at, size()), screens);
+  }
+  placed = to;
+  QWidget::move(to);
 }
 
 void PWINDOW::paintEvent(QPaintEvent*) {
@@ -354,8 +395,8 @@ VIEWWINDOW* makeviewwindow(const char* title, const VIEWRECT& r, const char* bit
     w->placeat(placed.topLeft());
   } else {
     w = new PWINDOW(parentwidget, Qt::Tool, title);
-    w->placeat(rect.topLeft());
     w->resize(rect.size());
+    w->placeat(rect.topLeft());
   }
   host->orientation = w->orientation;
   host->window = w;

@@ -109,6 +109,19 @@ TEST_F(TeskTest, StartsOnTheDemoConsoleAndStopsOnSigterm) {
   EXPECT_NE(text.find("Stop signal 15"), std::string::npos) << text;
 }
 
+TEST_F(TeskTest, TheDemoStartsWithoutAFaultInItsDescriptionOrItsFiles) {
+  // What the demo ships beside its description files lies in the working folder, as the
+  // run script puts it: the start reads every file it needs and finds every member the
+  // channels check.
+  for (const char* f : {"defimage.bmp", "tesk_a_THU.ini"}) fs::copy_file(DEMO / f, root / f);
+  CHILD child = spawn(root / "debug_thu" / "tesk", {"-pab", "-X"}, root, root);
+  ASSERT_TRUE(child.waitfor("Console started", 60)) << child.err;
+  ASSERT_EQ(::kill(child.pid, SIGTERM), 0);
+  EXPECT_EQ(child.wait(30), 0) << child.err;
+  for (const char* fault : {"Assertion failed", "Can't open", "Compile error"})
+    EXPECT_EQ(child.err.find(fault), std::string::npos) << fault << "\n" << child.err;
+}
+
 TEST_F(TeskTest, ACompileErrorStopsTheStartWithItsMessage) {
   std::ofstream(root / "x_THU" / "views.xmc") << "// broken\nVIEW ( name=v\n";
   CHILD child = spawn(root / "debug_thu" / "tesk", {}, root, root);

@@ -324,7 +324,7 @@ TEST_F(SHELL, StartUpFailures) {
          text.replace(at, 17, "EQMGAINZERO_TABLX");
          std::ofstream(file) << text;
        },
-       {}, "Undefined item", true, false, 1},
+       {}, "Compile error -- Undefined item: table EQMGAINZERO_TABLE\n", true, false, 1},
       {"scrambled file", nullptr, {}, "Console XMC file(s) corrupt", true, false, 1},
       {"scrambled file, -showerrs", nullptr, {"-showerrs"}, "Compile error -- ", true, false, 1},
   };

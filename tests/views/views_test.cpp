@@ -30,6 +30,7 @@
 #include "tests/support/eventually.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
+#include "tests/support/picturecompare.h"
 #include "views/drawncontrols.h"
 #include "views/textcontrols.h"
 #include "views/views.h"
@@ -234,6 +235,35 @@ TEST(ViewRules, FullScreenPlacementOnTwoMonitors) {
   EXPECT_EQ(placefullscreen(0, 100, 100, {QRect(0, 0, 800, 600)}, 800, &right),
             QRect(700, 0, 100, 100));
   EXPECT_EQ(right, 1760);
+}
+
+TEST(ViewRules, WindowsStayInsideTheScreens) {
+  const std::vector<QRect> two{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+  struct CASE {
+    const char* what;
+    QRect window;
+    std::vector<QRect> screens;
+    QPoint at;
+  };
+  const CASE cases[] = {
+      {"inside stays", QRect(100, 200, 640, 480), two, QPoint(100, 200)},
+      {"on the second screen stays", QRect(2000, 10, 640, 480), two, QPoint(2000, 10)},
+      {"past the right edge comes back", QRect(3000, 0, 640, 480), two, QPoint(2560, 0)},
+      {"below the bottom comes up", QRect(100, 900, 640, 480), two, QPoint(100, 600)},
+      {"negative goes to the corner", QRect(-50, -20, 640, 480), two, QPoint(0, 0)},
+      {"on no screen goes to the nearest", QRect(9000, 5000, 200, 100), two,
+       QPoint(3000, 924)},
+      {"mostly on the second goes there", QRect(1800, 100, 640, 480), two, QPoint(1920, 100)},
+      {"larger than its screen keeps the edges", QRect(300, 300, 2400, 1200), two,
+       QPoint(0, 0)},
+      {"a page from a 1920 desktop on an 800 x 600 one", QRect(1280, 0, 640, 1000),
+       {QRect(0, 0, 800, 600)}, QPoint(160, 0)},
+      {"no screens: where asked", QRect(5000, 5000, 10, 10), {}, QPoint(5000, 5000)},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(keepinscreens(c.window, c.screens), c.at);
+  }
 }
 
 // ---- Widgets made by the binding ----
@@ -547,6 +577,23 @@ TEST_F(Views, WindowKinds) {
   delete f0;
 }
 
+TEST_F(Views, ViewWindowsArePlacedInsideTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  // A tool view beyond the screen, a page wider than it, a move far off it.
+  VIEWWINDOW* tool =
+      createviewwindow("tool", VIEWRECT{5000, 5000, 5200, 5100}, nullptr, "", nullptr);
+  VIEWWINDOW* page = createviewwindow(
+      "page", VIEWRECT{0, 0, screen.width() + 300, 100}, nullptr, "F", nullptr);
+  auto* ptool = dynamic_cast<MSWWINDOW*>(tool)->window.data();
+  auto* ppage = dynamic_cast<MSWWINDOW*>(page)->window.data();
+  EXPECT_TRUE(screen.contains(QRect(ptool->pos(), ptool->size()))) << ptool->pos().x();
+  EXPECT_EQ(ppage->pos(), screen.topLeft());
+  tool->move(screen.width() + 40, 10, true);
+  EXPECT_EQ(ptool->pos(), QPoint(screen.right() + 1 - 200, 10));
+  delete page;
+  delete tool;
+}
+
 TEST_F(Views, AMovedViewSavesItsPositionUnlessLocked) {
   const std::string folder = ::testing::TempDir() + "views_positions";
   std::filesystem::remove_all(folder);
@@ -752,4 +799,14 @@ TEST_F(Views, TheDemoConsoleShowsItsStripsView) {
   ASSERT_EQ(pan.size(), 1u);
   EXPECT_GE(count(shown.copy(pan[0]->geometry()), qRgb(255, 255, 255)), 36);
   shown.save(QString::fromStdString(::testing::TempDir() + "views_demo.png"));
+  // The whole strips view and the system page as they were reviewed.
+  EXPECT_TRUE(matchespicture(shown, "demo-strips"));
+  PWINDOW* system = nullptr;
+  for (int v = 0; v < core.viewcount; ++v) {
+    MSWWINDOW* w = window(v);
+    if (w != nullptr && w->window->name == "Fsystem") system = w->window.data();
+  }
+  ASSERT_NE(system, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(matchespicture(renderwidget(system), "demo-system"));
 }
