@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/configvalues.h"
 #include "platform/namedmutex.h"
 
 // The processes and the clock as the monitor sees them. Called on the monitor's thread only.
@@ -29,9 +30,7 @@ struct MONITORHOST {
 };
 
 // Registry places the monitor reads and writes (below HKEY_CURRENT_USER).
-inline constexpr const char* MONITORKEY = "Software\\Korvo AV Tesk\\MONITOR";
 inline constexpr const char* COEXISTKEY = "Software\\Korvo AV Tesk\\Coexistence";
-inline constexpr const char* COMMONKEY = "Software\\Korvo AV Tesk\\Common";
 inline constexpr const char* TESKLETKEY = "Software\\Korvo AV Tesklet\\Config";
 inline constexpr const char* ORVANEKEY = "Software\\KorvoAV Orvane";
 inline constexpr const char* ORVANENETKEY = "Software\\KorvoAV Orvane\\orvane\\NETWORK";

@@ -27,6 +27,8 @@ constexpr const char* PARMPAGES[PARMPAGECOUNT] = {"Hardware", "Interface", "Engi
 // The registry keys below HKEY_CURRENT_USER.
 constexpr const char* COMMONKEY = "Software\\Korvo AV Tesk\\Common";
 constexpr const char* DESKTOPKEY = "Control Panel\\Desktop";
+// The monitor program's own settings (its hardware type among them).
+constexpr const char* MONITORKEY = "Software\\Korvo AV Tesk\\MONITOR";
 
 // One value of the Common key. read (null: the value is only written) takes the value's
 // text when it is present and not empty, and, for a value read as 0 when missing (missing

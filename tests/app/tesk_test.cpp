@@ -25,6 +25,9 @@
 #include <vector>
 
 #include "app/coexist.h"
+#include "foundation/configvalues.h"
+#include "foundation/records.h"
+#include "links/serialport.h"
 #include "platform/namedmutex.h"
 #include "platform/registry.h"
 #include "tests/panel/peer.h"
@@ -253,4 +256,55 @@ TEST(DemoConsole, BuildsThroughXmcc) {
   CHILD child = spawn(XMCC, args, DEMO, home);
   EXPECT_EQ(child.wait(60), 0) << child.err;
   fs::remove_all(home);
+}
+
+// The settings a user with real devices (and scripts/run for the scripted ones) gives through
+// teskcfg land where the programs read them: the Common values as the console's start reads
+// them, the serial port's device, the monitor program's hardware type. Bad values change
+// nothing and say why.
+TEST_F(TeskTest, TeskcfgSetsTheCommonValuesSerialPortsAndHardwareType) {
+  struct CASE {
+    std::vector<std::string> args;
+    int code;
+    const char* said;
+  };
+  const CASE cases[] = {
+      {{"--common", "MonitorType=1", "MonitorPort=9", "VideoType=1", "VideoIP=127.0.0.3",
+        "MicPreType=1", "MicPreIP=7f000004", "ZemboExtensionBay=rp", "ExtBayIP=127.0.0.5"},
+       0, ""},
+      {{"--common", "VideoIP=300.1.1.1"}, 2, "not a value of VideoIP"},
+      {{"--common", "MonitorPort=COM3"}, 2, "not a value of MonitorPort"},
+      {{"--common", "ZemboExtensionBay=UP"}, 2, "not a value of ZemboExtensionBay"},
+      {{"--common", "Colour=1"}, 2, "not NAME=VALUE of a Common value"},
+      {{"--common", "MonitorType"}, 2, "not NAME=VALUE of a Common value"},
+      {{"--serial", "COM9=/dev/pts/77"}, 0, ""},
+      {{"--serial", "COM0=/dev/pts/77"}, 2, "not COM<n>=DEVICE"},
+      {{"--serial", "COM9="}, 2, "not COM<n>=DEVICE"},
+      {{"--hardware-type", "3"}, 0, ""},
+      {{"--hardware-type", "5"}, 2, "not a hardware type 0-4"},
+  };
+  for (const CASE& c : cases) {
+    CHILD tool = spawn(TESKCFG, c.args, root, root);
+    EXPECT_EQ(tool.wait(30), c.code) << c.args[1] << tool.err;
+    EXPECT_NE(tool.err.find(c.said), std::string::npos) << c.args[1] << tool.err;
+  }
+  ::setenv("KVX_REGISTRY_ROOT", (root / "registry").c_str(), 1);
+  CONFIGVALUES read;
+  read.loadcommon();
+  EXPECT_EQ(read.monitorkind, 1);
+  EXPECT_EQ(read.monitorport, 9);
+  EXPECT_EQ(read.videokind, 1);
+  EXPECT_EQ(read.videoaddr, 0x7F000003u);
+  EXPECT_EQ(read.micprekind, 1);
+  EXPECT_EQ(read.micpreaddr, 0x7F000004u);
+  EXPECT_STREQ(extbaynames[read.extbaylayout], "RP");
+  EXPECT_EQ(read.extbayaddr, 0x7F000005u);
+  ASTRING device;
+  EXPECT_TRUE(serialdevicepath("COM9", device));
+  EXPECT_STREQ(static_cast<const char*>(device), "/dev/pts/77");
+  plat::REGKEY monitor;
+  uint32_t type = 0;
+  EXPECT_TRUE(monitor.open(MONITORKEY) && monitor.getdword("HARDWARETYPE", type));
+  EXPECT_EQ(type, 3u);
+  ::unsetenv("KVX_REGISTRY_ROOT");
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A stand-in for KVXD and the DAW behind it, for the HUI tests.
 
-It listens on 127.0.0.1 (a free port, or --port), prints that port as its first line
+It listens on 127.0.0.1 (or the loopback address --host; a free port, or --port), prints that port as its first line
 ({"event": "listening", "port": N}) and then speaks JSON lines: commands on stdin, events on
 stdout. It serves one console connection at a time; a new connection replaces the old one.
 
@@ -31,6 +31,7 @@ Commands ({"cmd": ...}; each is answered by {"event": "ack", "cmd": ..., "seq": 
   session tracks                [{"name", "auto", "output"}...]: a new session, window at 0
   display upper lower           the main display (unit 0)
   timecode hex                  a time-code message with these digit bytes (unit 0)
+  fader unit strip value        the DAW moves that strip's fader (0 .. 511) and sends it
   keys on / frames on           report {"event": "key"} / {"event": "frame"} for what comes
   outputs names [clamp]         the DAW's output names (4 characters each) in V-pot order;
                                 with clamp the output V-pot stops at both ends instead of
@@ -364,6 +365,12 @@ class Daw:
             if t >= 0:
                 self.tracks[t].fader = value
 
+    def move_fader(self, unit, strip, value):
+        with self.lock:
+            value = max(0, min(511, value))
+            self.fader(unit, strip, value)
+            self.send(unit, bytes([0xB0, strip, value >> 2, 0xB0, 0x20 + strip, (value & 3) << 5]))
+
 
 class Relay:
     """The KVXD side: one console connection, frame checks, frames both ways."""
@@ -532,13 +539,16 @@ def read_vectors(path):
 
 def main():
     ap = argparse.ArgumentParser()
+    ap.add_argument("--host", default="127.0.0.1")
     ap.add_argument("--port", type=int, default=0)
     ap.add_argument("--vectors", default="")
     args = ap.parse_args()
+    if not args.host.startswith("127."):
+        sys.exit("loopback addresses only")
 
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", args.port))
+    listener.bind((args.host, args.port))
     listener.listen(4)
     relay = Relay(listener, read_vectors(args.vectors))
     emit({"event": "listening", "port": listener.getsockname()[1]})
@@ -595,6 +605,8 @@ def main():
             relay.send_frame(0, bytes(body))
         elif cmd == "timecode":
             relay.send_frame(0, bytes(HEADER + bytes([0x11]) + unhex(c["hex"]) + bytes([0xF7])))
+        elif cmd == "fader":
+            relay.daw.move_fader(int(c["unit"]), int(c["strip"]), int(c["value"]))
         elif cmd == "outputs":
             with relay.daw.lock:
                 OUTPUTS[:] = [text4(n) for n in c.get("names", [])] or ["    "]

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A scripted mic preamp unit over OSC on UDP, on loopback only.
 
-Listens on 127.0.0.1 (a free port) and prints every datagram it receives as one JSON line:
+Listens on 127.0.0.1 (a free port, or --port P) and prints every datagram it receives as one JSON line:
 
   {"size": n, "hex": "2f475853...", "messages": [{"address": "...", "tags": ",i",
    "args": [7011]}], "faults": [...]}
@@ -77,8 +77,9 @@ def receive(sock):
 
 
 def main():
+    port = int(sys.argv[sys.argv.index("--port") + 1]) if "--port" in sys.argv else 0
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sock.bind(("127.0.0.1", 0))
+    sock.bind(("127.0.0.1", port))
     print(json.dumps({"port": sock.getsockname()[1]}), flush=True)
     stdin_buffer = b""
     while True:

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A scripted video player on TCP, on loopback only.
 
-Listens on 127.0.0.1 (a free port) and prints, one JSON line each:
+Listens on 127.0.0.1 (a free port, or --port P) and prints, one JSON line each:
   {"port": P}                                   once listening
   {"connection": k}                             when the console connects (k counts from 1)
   {"connection": k, "command": n, "faults": []} for every 36-byte packet
@@ -37,9 +37,10 @@ def faults(p):
 
 
 def main():
+    port = int(sys.argv[sys.argv.index("--port") + 1]) if "--port" in sys.argv else 0
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", 0))
+    server.bind(("127.0.0.1", port))
     server.listen(4)
     print(json.dumps({"port": server.getsockname()[1]}), flush=True)
     state = {"conn": None, "count": 0, "pending": b""}

@@ -1,0 +1,334 @@
+// The demo console as `scripts/run` starts it, in this process on the offscreen platform, with
+// its peers (tests/peers/demo_peers.py) on loopback: the DAW is found through discovery and the
+// engine connects to it; the DAW's fader moves the view's fader and the fader panel's motor
+// fader;
+// a mouse press of a channel's ON key on the view reaches the DAW as the track's mute.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/parmlist.h"
+#include "app/parmtable.h"
+#include "app/shellbox.h"
+#include "app/vordlg.h"
+#include "core/objtype.h"
+#include "core/subobject.h"
+#include "core/viewobject.h"
+#include "core/vorthane.h"
+#include "objects/consolestate.h"
+#include "platform/msgbox.h"
+#include "platform/registry.h"
+#include "tests/panel/peer.h"
+#include "tests/support/programrun.h"
+#include "tests/support/freshstate.h"
+#include "views/drawncontrols.h"
+#include "views/viewwindow.h"
+
+namespace fs = std::filesystem;
+using paneltest::JSON;
+
+namespace {
+
+const fs::path DEMO =
+    fs::path(KVX_TEST_DATA).parent_path().parent_path().parent_path() / "consoles" / "demo";
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "test_demo";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Nobody answers a message box here: each is recorded and answered OK.
+std::vector<std::string> boxes;
+int recordbox(const char* text, const char*, unsigned) {
+  boxes.emplace_back(text);
+  return BOXANSWEROK;
+}
+
+// The demo's peers: every line a peer prints comes as {"peer": name, "line": text}.
+class DEMOPEERS : public PEERCHILD {
+ public:
+  bool start(const fs::path& work, int offset, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {std::string(KVX_PEERS) + "/demo_peers.py", "--work",
+                                     work.string(), "--offset", std::to_string(offset),
+                                     "--no-session"};
+    args.insert(args.end(), more.begin(), more.end());
+    return PEERCHILD::start(args);
+  }
+  // One line to a peer.
+  void tell(const std::string& peer, const std::string& text) { writeline(peer + " " + text); }
+  // Waits (running the GUI thread's events) until a line of the peer not yet taken holds
+  // all the parts; it and the lines before it are taken. The line, or "" after the time.
+  std::string await(const std::string& peer, const std::vector<std::string>& parts, int ms) {
+    std::string found;
+    auto match = [&](const std::string& l) {
+      const JSON j = JSON::parse(l);
+      if (j["peer"].text != peer) return false;
+      for (const std::string& p : parts)
+        if (j["line"].text.find(p) == std::string::npos) return false;
+      found = j["line"].text;
+      return true;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (found.empty() && std::chrono::steady_clock::now() < end) {
+      QApplication::processEvents();
+      waittaken(match, 10);
+    }
+    return found;
+  }
+  // Waits until the peer has printed the line, taking nothing.
+  bool printed(const std::string& peer, const std::string& line, int ms) {
+    return waitline(
+        [&](const std::string& l) {
+          const JSON j = JSON::parse(l);
+          return j["peer"].text == peer && j["line"].text == line;
+        },
+        ms);
+  }
+  // Waits until the program says {"<word>": true}.
+  bool says(const std::string& word, int ms) {
+    return waitline([&](const std::string& l) { return l == "{\"" + word + "\":true}"; }, ms);
+  }
+  // What the peer printed, a line each (failure messages).
+  std::string said(const std::string& peer) {
+    std::lock_guard<std::mutex> g(lock);
+    std::string out;
+    for (const std::string& l : lines)
+      if (JSON::parse(l)["peer"].text == peer) out += JSON::parse(l)["line"].text + "\n";
+    return out;
+  }
+  // The peers end in order (the kill of stop then finds the program gone or ending).
+  void quit() {
+    writeline("quit");
+    ::usleep(500000);
+  }
+};
+
+// Runs the GUI thread's events until pred holds or ms have passed.
+template <class PRED>
+bool guiuntil(PRED pred, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ::usleep(2000);
+  }
+  return true;
+}
+
+class DEMO_RUN : public FRESHSTATE {
+ protected:
+  void SetUp() override {
+    FRESHSTATE::SetUp();
+    application();
+    root = fs::temp_directory_path() / ("kvx_demo_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    // The working folder as scripts/run lays it out.
+    fs::create_directories(root / "x_THU");
+    fs::create_directories(root / "cfg");
+    fs::create_directories(root / "run");
+    fs::create_directories(root / "drive_c" / "Korvo Scenes");
+    for (const auto& e : fs::directory_iterator(DEMO)) {
+      const fs::path ext = e.path().extension();
+      if (ext == ".xmc") fs::copy_file(e.path(), root / "x_THU" / e.path().filename());
+      if (ext == ".names" || ext == ".bmp" || ext == ".ini")
+        fs::copy_file(e.path(), root / e.path().filename());
+    }
+    fs::copy(DEMO / "scenes", root / "drive_c" / "Korvo Scenes" / "thu", fs::copy_options::recursive);
+    writeconfiguration();
+    resetglobalstate();
+    before = fs::current_path();
+    fs::current_path(root);
+    offset = 2000 + (::getpid() % 1000) * 8;
+    env = {{"KVX_REGISTRY_ROOT", (root / "registry").string()},
+           {"XDG_RUNTIME_DIR", (root / "run").string()},
+           {"KVX_DRIVE_C", (root / "drive_c").string()},
+           {"KVX_NET_BINDADDR", "127.0.0.1"},
+           {"KVX_NET_BROADCAST", "127.255.255.255"},
+           {"KVX_NET_PANELNET", "127.10"},
+           {"KVX_NET_PORTOFFSET", std::to_string(offset)}};
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    installshellboxes(false);
+    setboxrunner(recordbox);
+    boxes.clear();
+  }
+  void TearDown() override {
+    peers.quit();
+    if (window) {
+      window->onclose();
+      guiuntil([&] { return window->ended; }, 10000);
+      window.reset();
+    }
+    peers.stop();
+    setboxrunner(nullptr);
+    removeshellboxes();
+    fs::current_path(before);
+    for (const auto& [name, value] : env) ::unsetenv(name.c_str());
+    fs::remove_all(root);
+    FRESHSTATE::TearDown();
+  }
+  void writeconfiguration() {
+    std::ifstream in(DEMO / "configuration.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PARMTABLE table(PARMFORMTAG, parmrows, PARMROWS);
+    std::string error;
+    ASSERT_TRUE(readparmlist(table, text, error)) << error;
+    FILE* out = std::fopen((root / "cfg" / "Default THU.cfg").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    table.readwrite(out, true);
+    std::fclose(out);
+  }
+
+  // The window as the program makes it: its own clock, timers, engine and views.
+  VORDLG_IMPL& start() {
+    SHELLSETUP s;
+    s.programpath = (root / "release_thu" / "tesk").string();
+    s.args = {s.programpath, "-X"};
+    s.screens = {QSize(1920, 1080)};
+    s.changefolder = false;
+    window = std::make_unique<VORDLG_IMPL>(std::move(s));
+    return *window;
+  }
+
+  // A control of the object on the views, a shown one before a hidden one (an object may
+  // have a widget on several pages); null when it has none.
+  template <class CONTROL>
+  CONTROL* control(const char* path, int index) {
+    const int type = findtypepath(path);
+    AOBJECT* o = type >= 0 ? thecore->getobject(type, 0, index, 0) : nullptr;
+    if (o == nullptr) return nullptr;
+    CONTROL* found = nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+      VIEWOBJECT* widget = nullptr;
+      if (auto* c = dynamic_cast<VIEWCONTROL*>(w)) widget = c->widget;
+      if (auto* s = dynamic_cast<ASLIDER*>(w)) widget = s->widget;
+      if (widget == nullptr || widget->binding == nullptr || widget->binding->owner != o) continue;
+      if (auto* c = dynamic_cast<CONTROL*>(w); c && (found == nullptr || c->isVisible())) found = c;
+      if (found != nullptr && found->isVisible()) break;
+    }
+    return found;
+  }
+  // True when the object has a control on a shown page.
+  bool shown(const char* path) {
+    QWidget* c = control<VIEWCONTROL>(path, 0);
+    return c != nullptr && c->isVisible();
+  }
+  int32_t value(const char* path, int index) {
+    const int type = findtypepath(path);
+    AOBJECT* o = type >= 0 ? thecore->getobject(type, 0, index, 0) : nullptr;
+    return o != nullptr ? o->getvalue() : -1;
+  }
+
+  fs::path root, before;
+  int offset = 0;
+  std::vector<std::pair<std::string, std::string>> env;
+  DEMOPEERS peers;
+  std::unique_ptr<VORDLG_IMPL> window;
+};
+
+}  // namespace
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) {
+  ASSERT_TRUE(peers.start(root, offset));
+  ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
+  ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
+  VORDLG_IMPL& w = start();
+  ASSERT_TRUE(w.initialise());
+  ASSERT_NE(thecore, nullptr);
+
+  // Discovery: the announced DAW becomes the core's DAW, is stored as the chosen one, and
+  // the engine's link reaches the relay, whose DAW then counts the units present.
+  ASSERT_TRUE(guiuntil([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000))
+      << "the DAW address is " << std::hex << thecore->dawip.load();
+  ASSERT_GE(consolestate.dawcount, 1) << "the DAW chooser's list";
+  EXPECT_STREQ(static_cast<const char*>(consolestate.dawtable[0].host), "DEMODAW");
+  EXPECT_STREQ(static_cast<const char*>(consolestate.dawtable[0].label), "Scripted DAW");
+  std::string chosen;
+  plat::REGKEY setup;
+  EXPECT_TRUE(setup.open("Software\\Korvo AV Tesk\\tesk_thu\\SETUP") &&
+              setup.getstring("DAWIP", chosen));
+  EXPECT_EQ(chosen, "127.0.0.2") << "the DAW found is the chosen one";
+  ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
+  ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
+
+  // The DAW's fader of track 1 reaches channel 1's fader on the view and on the panel.
+  peers.tell("daw", R"({"cmd":"fader","unit":0,"strip":0,"value":300})");
+  ASSERT_TRUE(guiuntil([&] { return value("MIX/CHAN/LEVEL", 0) > 0; }, 20000));
+  ASLIDER* fader = control<ASLIDER>("MIX/CHAN/LEVEL", 0);
+  ASSERT_NE(fader, nullptr) << "channel 1's fader is on a view";
+  // The slider's position runs from its maximum (the value 0) down.
+  EXPECT_TRUE(guiuntil(
+      [&] { return fader->value() == fader->maximum() - value("MIX/CHAN/LEVEL", 0); }, 5000))
+      << fader->value() << " of " << fader->maximum() << " for " << value("MIX/CHAN/LEVEL", 0);
+  // The fader panel's motor fader showing channel 1: address 3 of work strip 1 (unit 1.16).
+  std::string motor;
+  do {
+    motor = peers.await("panel", {"\"to\":\"1.16\"", "\"index\":3,"}, 10000);
+    const JSON record = JSON::parse(motor);
+    for (const JSON& m : record["messages"].items)
+      if (m["index"].number == 3 && !m["values"].items.empty() && m["values"].items[0].number > 0)
+        motor = "moved";
+  } while (!motor.empty() && motor != "moved");
+  EXPECT_EQ(motor, "moved") << "the motor fader of unit 1.16 moves";
+
+  // A click on channel 1's ON key on the view is the DAW's mute key of track 1 (strip 0,
+  // port 2).
+  peers.tell("daw", R"({"cmd":"keys","on":true})");
+  ASSERT_NE(peers.await("daw", {"\"ack\"", "\"keys\""}, 5000), "");
+  VIEWCONTROL* on = control<VIEWCONTROL>("MIX/CHAN/ON", 0);
+  ASSERT_NE(on, nullptr) << "channel 1's ON key is on a view";
+  QTest::mouseClick(on, Qt::LeftButton, {}, on->rect().center());
+  EXPECT_NE(peers.await("daw", {"\"key\"", "\"unit\": 0", "\"key\": 2,", "\"down\": 1"}, 10000), "");
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The peers live as long as the console: once the console's process has ended, every peer
+// has ended and its ports are free again.
+TEST_F(DEMO_RUN, ThePeersEndWhenTheConsoleEnds) {
+  const fs::path sleeper = "/bin/sleep";
+  programrun::CHILD console = programrun::spawn(sleeper, {"60"}, root, root);
+  ASSERT_GT(console.pid, 0);
+  ASSERT_TRUE(peers.start(root, offset, {"--console-pid", std::to_string(console.pid)}));
+  ASSERT_TRUE(peers.says("ready", 30000)) << peers.said("daw");
+  ::kill(console.pid, SIGTERM);
+  console.wait(10);
+  ASSERT_TRUE(peers.says("ended", 20000));
+  // The DAW's port and a panel unit's port can be bound again.
+  auto freed = [](int type, const char* address, int port) {
+    const int s = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    // An earlier test's connection may wait out its time on the DAW's port (a datagram
+    // socket with the option would share the port even with a live peer).
+    const int on = 1;
+    if (type == SOCK_STREAM) ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(uint16_t(port));
+    ::inet_pton(AF_INET, address, &at.sin_addr);
+    const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    ::close(s);
+    return ok;
+  };
+  EXPECT_TRUE(freed(SOCK_STREAM, "127.0.0.2", 47585 + offset)) << "the DAW";
+  EXPECT_TRUE(freed(SOCK_DGRAM, "127.10.1.0", 47526 + offset)) << "the panel unit 1.0";
+  EXPECT_TRUE(freed(SOCK_DGRAM, "127.0.0.2", 55766 + offset)) << "the announcer";
+}
