@@ -1,8 +1,8 @@
 // The demo console as `scripts/run` starts it, in this process on the offscreen platform, with
-// its peers (tests/peers/demo_peers.py) on loopback: the DAW is found through discovery and the
-// engine connects to it; the DAW's fader moves the view's fader and the fader panel's motor
-// fader;
-// a mouse press of a channel's ON key on the view reaches the DAW as the track's mute.
+// its peers (tests/peers/demo_peers.py) on loopback: the start is clean; the DAW is found
+// through discovery and the engine connects to it; the DAW's fader moves the view's fader and
+// the fader panel's motor fader; a mouse press of a channel's ON key on the view reaches the
+// DAW as the track's mute; the system page opens its pages.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "core/viewobject.h"
 #include "core/vorthane.h"
 #include "objects/consolestate.h"
+#include "platform/debugout.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "tests/panel/peer.h"
@@ -56,6 +58,18 @@ QApplication& application() {
   return *app;
 }
 
+// What the program traces, kept for the checks of the start's output.
+std::mutex tracedlock;
+std::string traced;
+void capture(const char* text) {
+  std::lock_guard<std::mutex> hold(tracedlock);
+  traced += text;
+}
+std::string tracedtext() {
+  std::lock_guard<std::mutex> hold(tracedlock);
+  return traced;
+}
+
 // Nobody answers a message box here: each is recorded and answered OK.
 std::vector<std::string> boxes;
 int recordbox(const char* text, const char*, unsigned) {
@@ -71,7 +85,8 @@ class DEMOPEERS : public PEERCHILD {
                                      work.string(), "--offset", std::to_string(offset),
                                      "--no-session"};
     args.insert(args.end(), more.begin(), more.end());
-    return PEERCHILD::start(args);
+    running = PEERCHILD::start(args);
+    return running;
   }
   // One line to a peer.
   void tell(const std::string& peer, const std::string& text) { writeline(peer + " " + text); }
@@ -117,9 +132,11 @@ class DEMOPEERS : public PEERCHILD {
   }
   // The peers end in order (the kill of stop then finds the program gone or ending).
   void quit() {
+    if (!running) return;
     writeline("quit");
     ::usleep(500000);
   }
+  bool running = false;
 };
 
 // Runs the GUI thread's events until pred holds or ms have passed.
@@ -169,6 +186,11 @@ class DEMO_RUN : public FRESHSTATE {
     installshellboxes(false);
     setboxrunner(recordbox);
     boxes.clear();
+    {
+      std::lock_guard<std::mutex> hold(tracedlock);
+      traced.clear();
+    }
+    plat::setdebugsink(capture);
   }
   void TearDown() override {
     peers.quit();
@@ -178,6 +200,7 @@ class DEMO_RUN : public FRESHSTATE {
       window.reset();
     }
     peers.stop();
+    plat::setdebugsink(nullptr);
     setboxrunner(nullptr);
     removeshellboxes();
     fs::current_path(before);
@@ -255,6 +278,9 @@ TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) 
   VORDLG_IMPL& w = start();
   ASSERT_TRUE(w.initialise());
   ASSERT_NE(thecore, nullptr);
+  // The start finds every member its channels check and every file it reads.
+  for (const char* fault : {"Assertion failed", "Can't open"})
+    EXPECT_EQ(tracedtext().find(fault), std::string::npos) << fault;
 
   // Discovery: the announced DAW becomes the core's DAW, is stored as the chosen one, and
   // the engine's link reaches the relay, whose DAW then counts the units present.
@@ -331,4 +357,26 @@ TEST_F(DEMO_RUN, ThePeersEndWhenTheConsoleEnds) {
   EXPECT_TRUE(freed(SOCK_STREAM, "127.0.0.2", 47585 + offset)) << "the DAW";
   EXPECT_TRUE(freed(SOCK_DGRAM, "127.10.1.0", 47526 + offset)) << "the panel unit 1.0";
   EXPECT_TRUE(freed(SOCK_DGRAM, "127.0.0.2", 55766 + offset)) << "the announcer";
+}
+
+// The system page's keys open the software versions page and, after the keys view's Back
+// key, the sets page: a click on a page key shows the page it names.
+TEST_F(DEMO_RUN, TheSystemPageOpensTheVersionsAndSetsPages) {
+  VORDLG_IMPL& w = start();
+  ASSERT_TRUE(w.initialise());
+  auto click = [&](const char* path) {
+    VIEWCONTROL* key = control<VIEWCONTROL>(path, 0);
+    ASSERT_NE(key, nullptr) << path;
+    QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+  };
+  ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/VERSIONS"); }, 10000));
+  click("SYSPAGE/VERSIONS");
+  EXPECT_TRUE(guiuntil([&] { return shown("VERSIONPAGE/INSTALL"); }, 5000))
+      << "the software versions page";
+  EXPECT_FALSE(shown("SYSPAGE/FILEPAGE"));
+  click("SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/FILEPAGE"); }, 5000)) << "the system page";
+  click("SYSPAGE/FILEPAGE");
+  EXPECT_TRUE(guiuntil([&] { return shown("FILEPAGE/DELETE"); }, 5000)) << "the sets page";
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
