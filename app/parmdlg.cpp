@@ -97,12 +97,11 @@ bool PARMDLGCORE::load(const char* name, std::string* error) {
 }
 
 bool PARMDLGCORE::save(bool customise) {
+  saved.clear();
   std::string base = file.substr(0, file.rfind('.'));
   if (customise && strncasecmp(base.c_str(), DEFAULTPREFIX, std::strlen(DEFAULTPREFIX)) == 0)
     base = CUSTOMPREFIX + base.substr(std::strlen(DEFAULTPREFIX));
   if (base.empty()) return true;
-  file = base + ".cfg";
-  writeprofilestring(PARMCONFIGSECTION, PARMCONFIGFNAME, file.c_str());
 
   const std::string name = CFGFOLDER + base;
   const std::string cfgname = name + ".cfg";
@@ -146,6 +145,10 @@ bool PARMDLGCORE::save(bool customise) {
     return false;
   }
   syncfolderof(cfg);
+  // Only a file saved whole is named: a failed save leaves the profile on the file loaded.
+  file = base + ".cfg";
+  writeprofilestring(PARMCONFIGSECTION, PARMCONFIGFNAME, file.c_str());
+  saved = cfg;
   return true;
 }
 

@@ -36,11 +36,14 @@ class PARMDLGCORE {
   bool load(const char* name, std::string* error);
   // Saves the configuration under the file name cut at its last '.'; with customise a name
   // beginning "Default " (any case) is saved as "Custom " and the rest. Nothing is saved
-  // for an empty name (true). The file name and the profile's FNAME become the name with
-  // ".cfg". The table is written to cfg\<name>.cfx and synced; the previous .cfg is kept as
+  // for an empty name (true). Once the file is saved whole, the file name and the profile's
+  // FNAME become the name with ".cfg" (a failed save leaves both as they were). The table is written to cfg\<name>.cfx and synced; the previous .cfg is kept as
   // the backup .cfb; the .cfx is then renamed over the .cfg, so a .cfg exists at every
   // moment. False after any failure, reported in a message box; the .cfg is then as it was.
   bool save(bool customise);
+  // The file (as the file system names it) the last save wrote whole; empty when it wrote
+  // nothing or failed.
+  const std::string& savedfile() const { return saved; }
   // The current file name (with extension).
   std::string filename() const;
   // Names the current file (the dialog's file box; save and load with an empty name use it
@@ -81,6 +84,7 @@ class PARMDLGCORE {
   std::string caption;
   std::string code;
   std::string file;  // the current file name, with extension
+  std::string saved;
   std::string specialisedname;
   bool live = false;
   PARMTABLE parms;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <QTreeWidget>
@@ -175,8 +178,9 @@ PARMDLG_IMPL::PARMDLG_IMPL(PARMDLGCORE& c, QWidget* parent) : QDialog(parent), c
   fillfilebox();
   const std::string stored(static_cast<const char*>(readprofilestring("PARMCONFIG", "LISTWID")));
   int w[4] = {100, 100, 100, 100};
-  if (!stored.empty() && std::sscanf(stored.c_str(), "%d,%d,%d,%d", &w[0], &w[1], &w[2], &w[3]) == 4)
-    std::copy(w, w + 4, widths);
+  const bool remembered =
+      !stored.empty() && std::sscanf(stored.c_str(), "%d,%d,%d,%d", &w[0], &w[1], &w[2], &w[3]) == 4;
+  if (remembered) std::copy(w, w + 4, widths);
   filllist();
   if (!core.specialised().empty()) {
     char note[400];
@@ -184,7 +188,23 @@ PARMDLG_IMPL::PARMDLG_IMPL(PARMDLGCORE& c, QWidget* parent) : QDialog(parent), c
                   core.specialised().c_str());
     specialnote->setText(QString::fromLatin1(note));
   }
-  resize(760, 520);
+  // Without widths of the user's, each column is as wide as its contents and the dialog
+  // opens wide enough to show all four (within the screen).
+  int listwidth = 0;
+  if (!remembered) {
+    for (int i = 0; i < 4; i++) {
+      list->resizeColumnToContents(i);
+      widths[i] = list->columnWidth(i);
+      listwidth += widths[i];
+    }
+    listwidth += 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+  }
+  const QMargins margins = top->contentsMargins();
+  int width = std::max(760, listwidth + margins.left() + margins.right() + top->spacing() +
+                                right->sizeHint().width());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    width = std::min(width, screen->availableGeometry().width());
+  resize(width, 520);
 }
 
 PARMDLG_IMPL::~PARMDLG_IMPL() = default;
@@ -270,6 +290,9 @@ void PARMDLG_IMPL::fillfilebox() {
   if (dot != std::string::npos) current = current.substr(0, dot);
   const int at = filebox->findText(QString::fromStdString(current));
   filebox->setCurrentIndex(at >= 0 ? at : 0);
+  // No configuration in the folder yet: the box offers the current name, under which OK
+  // saves (a factory name as its custom one).
+  if (filebox->count() == 0) filebox->setEditText(QString::fromStdString(current));
 }
 
 void PARMDLG_IMPL::liveapply(int position) {
@@ -416,9 +439,8 @@ void PARMDLG_IMPL::saveas() {
   if (chosen.empty()) return;
   std::string name = fs::path(chosen).filename().string();
   if (name.find('.') == std::string::npos) name += ".cfg";
-  writeprofilestring("PARMCONFIG", "FNAME", name.c_str());
   core.setfilename(name);
-  core.save(false);
+  core.save(false);  // names the file in the profile once it is saved whole
   filllist();
   fillfilebox();
 }

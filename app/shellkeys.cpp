@@ -207,8 +207,7 @@ void VORDLG_IMPL::altcommand(char letter) {
         dumphierarchycsv(file, letter == 'j');
         std::fclose(file);
       }
-      // The status lines of code 12 would be removed here for 'j'; the status list offers
-      // no removal yet.
+      if (letter == 'j' && core != nullptr) core->clearstatus(12);
       break;
     }
     case 'q':

@@ -117,6 +117,10 @@ SHELLHOOKS teskhooks() {
   h.pagecommand = [](char key) {
     if (thecore != nullptr) thecore->pagecommand(key);
   };
+  h.enginecommand = [](int code) {
+    ENGINE_IFACE* engine = thecore != nullptr ? thecore->engine.load() : nullptr;
+    if (engine != nullptr) engine->command(code);
+  };
   return h;
 }
 

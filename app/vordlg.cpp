@@ -55,6 +55,7 @@
 #include "platform/namedmutex.h"
 #include "platform/registry.h"
 #include "platform/ticks.h"
+#include "views/minimiseonshow.h"
 #include "views/views.h"
 
 namespace fs = std::filesystem;
@@ -119,6 +120,17 @@ void hookpump(uint32_t maxwaitms) {
 void hookwindowmessage(int message, int param) {
   if (mainwindow != nullptr) mainwindow->configmessage(message, param);
 }
+// The page keys' operations that reach the main window: the parameter dialog's state and
+// its values read back.
+class SHELLPAGEOPS : public PAGEOPS {
+ public:
+  bool isparmdlgopen() override { return mainwindow != nullptr && mainwindow->isparmdlgopen(); }
+  void reloadparms() override {
+    if (mainwindow != nullptr) mainwindow->reloadparms();
+  }
+};
+SHELLPAGEOPS shellpageops;
+
 void hookplacemain(bool topmost) {
   if (mainwindow == nullptr) return;
   const bool shown = mainwindow->isVisible();
@@ -173,6 +185,7 @@ VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(g
   windowhooks.debugaddline = debughookaddline;
   windowhooks.raisedebugwindow = debughookraise;
   setshellhooks(&windowhooks);
+  setpageops(&shellpageops);
   // The page actions that reach outside the program: the instance, the close and power-off.
   static const OUTSIDEHOOKS outside = [] {
     OUTSIDEHOOKS h;
@@ -270,6 +283,7 @@ VORDLG_IMPL::~VORDLG_IMPL() {
     pagehooks.saveparms = nullptr;
   }
   if (shellhooks() == &windowhooks) setshellhooks(nullptr);
+  if (&pageops() == &shellpageops) setpageops(nullptr);
   setoutsidehooks(nullptr);
 }
 
@@ -284,12 +298,7 @@ int VORDLG_IMPL::runmodal() {
     return exitcode;
   }
   if (ended) return exitcode;
-  if (!switches.nominimise) {
-    setWindowState(windowState() | Qt::WindowMinimized);
-    // Again once the window manager has mapped it: some map a modal window normally
-    // whatever its initial state, and minimise it only when asked afterwards.
-    QTimer::singleShot(500, this, [this] { showMinimized(); });
-  }
+  if (!switches.nominimise) minimiseonshow(this);
   exec();
   return exitcode;
 }
@@ -423,7 +432,18 @@ bool VORDLG_IMPL::initialise() {
   if (closing) {
     setWindowTitle(QStringLiteral("Korvo A/V -- Please Configure"));
     debugbuttonwidget->setEnabled(false);
-    showparmdialog();
+    if (!setup.headless) {
+      // The program ends after the dialog either way: the user reads what came of it.
+      if (showparmdialog() == QDialog::Accepted && !parmdialog->savedfile().empty()) {
+        std::error_code absent;
+        const fs::path file = fs::absolute(parmdialog->savedfile(), absent);
+        std::fprintf(stderr, "Configuration saved to %s; it is used at the next start\n",
+                     file.c_str());
+        exitcode = 0;
+      } else {
+        std::fprintf(stderr, "No configuration saved; the program ends\n");
+      }
+    }
     postclose();
     return true;
   }
@@ -444,8 +464,6 @@ bool VORDLG_IMPL::initialise() {
     int set = readprofileint("SETUP", "CURRENTSET", 0);
     if (set < 0 || set >= core.countobjects(typeofpath("FILEPAGE/SLOT"))) set = 0;
     consolestate.changeset(set);
-    consolestate.setkeypadmode(3);
-    consolestate.checkcue();
     if (workingconfig.laststate) facade->readsettings("config\\laststate.icf");
     facade->setready(true);
     showconsoleoptions();
@@ -526,7 +544,12 @@ void VORDLG_IMPL::afterstart() {
     startdaw(core);
   }
   core.dawlastseen.store(now(), std::memory_order_release);
-  // 28. The instance's state. (27, the scene keypad, belongs to a service not built yet.)
+  // 27. In scene mode the current cue is checked and the keypad takes whole cue numbers.
+  if (consolestate.scenemode != 0) {
+    consolestate.checkcue();
+    consolestate.setkeypadmode(3);
+  }
+  // 28. The instance's state.
   setactive(uniquemutex != nullptr, true);
   // 29. The move lock of the views file.
   if (debugwindow != nullptr) debugwindow->readmovelock();

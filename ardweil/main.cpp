@@ -9,6 +9,7 @@
 
 #include "ardweil/monitordlg.h"
 #include "foundation/sysutil.h"
+#include "views/minimiseonshow.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   MONITOR monitor(host, text, scheme ? scheme : "");
   if (!monitor.start()) return 0;  // another copy runs
   MONITORDLG dialog(monitor, host);
-  dialog.showMinimized();
+  minimiseonshow(&dialog);
+  dialog.show();
   return app.exec();
 }

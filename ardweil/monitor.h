@@ -118,6 +118,8 @@ class MONITOR {
 
   // What the window shows.
   std::string title() const { return titletext; }
+  // The About box's text: the program's name and its product version.
+  std::string abouttext() const { return "Ardweil " + version; }
   const std::string& status(int slot) const { return slots[slot].status; }
   bool autostart(int slot) const { return slots[slot].autostart; }
   bool running(int slot) const { return slots[slot].running; }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -107,11 +108,7 @@ MONITORDLG::MONITORDLG(MONITOR& m, SYSTEMHOST& h) : QDialog(nullptr), monitor(m)
     if (!monitor.tick2()) timer2.stop();
   });
   connect(&timer3, &QTimer::timeout, this, [this] {
-    const bool top = monitor.wanttopmost(menuopened, isMinimized(), toolsopen);
-    if (top && !(windowFlags() & Qt::WindowStaysOnTopHint)) {
-      setWindowFlag(Qt::WindowStaysOnTopHint, true);
-      show();  // changing the flags hides the window
-    }
+    if (monitor.wanttopmost(menuopened, isMinimized(), toolsopen)) puttop();
   });
   // The SIGKILL after the grace of a kill is sent from here, never waited for.
   connect(&killtimer, &QTimer::timeout, this, [this] { host.killer.tick(); });
@@ -160,7 +157,28 @@ void MONITORDLG::contextmenu(const QPoint& at) {
   if (chosen == hardware) showhardwarepanel(!hardwareshown);
   if (chosen == about)
     QMessageBox::about(this, QStringLiteral("About Ardweil"),
-                       QStringLiteral("Ardweil ") + QString::fromStdString(monitor.title()));
+                       QString::fromStdString(monitor.abouttext()));
+}
+
+void MONITORDLG::puttop() {
+  if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    show();  // changing the flags hides the window
+  }
+  raise();
+}
+
+void MONITORDLG::changeEvent(QEvent* e) {
+  QDialog::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange) return;
+  const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+  // Called up from its minimised state, the window comes to the front at once (on top of
+  // the console's windows when it is to be on top) and takes the input.
+  if ((change->oldState() & Qt::WindowMinimized) && !isMinimized()) {
+    if (monitor.wanttopmost(menuopened, false, toolsopen)) puttop();
+    raise();
+    activateWindow();
+  }
 }
 
 void MONITORDLG::opentools() {

@@ -40,8 +40,11 @@ class MONITORDLG final : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
+  // Topmost, and placed above every other window.
+  void puttop();
   void refresh();
   void showhardwarepanel(bool on);
   void opentools();

@@ -20,6 +20,7 @@
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "objects/consolestate.h"
+#include "objects/encoder.h"
 #include "objects/mirror.h"
 #include "objects/outside.h"
 #include "objects/panelversions.h"
@@ -124,6 +125,9 @@ void PAGEOPS::draw(PAGEDRAW which, int step, CHANGE_SOURCE source) {
         pix->setvisible(workingconfig.tolmar == 0, nullptr);
       }
       break;
+    case DRAW_SCENEPAGE: core->showscenepage(); break;
+    case DRAW_FILEPAGE: core->showfilepage(); break;
+    case DRAW_NAMEPAGE: core->shownamepage(); break;
     case DRAW_CUELIST: core->showcuelist(); break;
     case DRAW_MANAGEPAGE: core->showmanagepage(); break;
     case DRAW_SOFTWAREPAGE: core->showsoftwarepage(true, true); break;
@@ -144,7 +148,7 @@ void PAGEOPS::draw(PAGEDRAW which, int step, CHANGE_SOURCE source) {
     case DRAW_DAWLIST: core->showdawlist(); break;
     case DRAW_MACHINEPAGE: core->showmachinepage(); break;
     case DRAW_ENGINEPAGE: core->showenginepage(int(source)); break;
-    // The scene, set and name pages are drawn by the scene keys' own states.
+    // DRAW_SCENEKEYS: the scene keys that open those states draw them.
     default: break;
   }
 }
@@ -158,7 +162,9 @@ void PAGEOPS::enginecommand(int n) {
 
 bool PAGEOPS::isparmdlgopen() { return false; }
 void PAGEOPS::reloadparms() {}
-void PAGEOPS::holdpageview(int, bool) {}
+void PAGEOPS::holdpageview(int pagetype, bool show) {
+  if (thecore != nullptr) thecore->holdpageview(pagetype, show);
+}
 
 PAGEOPS& pageops() {
   PAGEOPS* ops = installedops.load(std::memory_order_acquire);
@@ -494,7 +500,6 @@ void dialogconfirm(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
   switch (const int page = consolestate.page) {
     case PAGE_SCANOUTPUTS:
       actionkeys::resyncstart();
-      job(JOB_RESYNCSTART, &key, v, s);
       break;
     case PAGE_RESYNCSTUCK:
       opendialog(PAGE_RESYNC);
@@ -609,6 +614,21 @@ template <int STATE>
 void gorow(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
   directkey(STATE, v);
 }
+// A versions page opens on its first archive, the active encoder showing the list.
+template <int STATE>
+void versionsrow(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
+  if (!pressed(v)) return;
+  CONSOLESTATE& cs = consolestate;
+  cs.page = STATE;
+  cs.fmode = STATE;
+  if (thecore != nullptr) {
+    COREHOLD hold;
+    thecore->archives.top = 0;
+    thecore->archives.cursor = 0;
+  }
+  cs.setactivevalue(SRC_UI, PARM_NONE, 0, 0);
+  gotostate(STATE);
+}
 void pluginrow(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
   if (pressed(v)) gotoplugins();
 }
@@ -647,9 +667,9 @@ constexpr ACTIONROW actionrows[] = {
     {typeofpath("SYSPAGE/ESCAPE"), ACT_PRESS, true, escape},
     {typeofpath("SYSPAGE/SELECT"), ACT_PRESS, false, jobrow<JOB_STRIPSCAN>},
     {typeofpath("SYSPAGE/ERRORS"), ACT_PRESS, true, gorow<PAGE_ERRORS>},
-    {typeofpath("SYSPAGE/VERSIONS"), ACT_PRESS, true, gorow<PAGE_SOFTWARE>},
-    {typeofpath("SYSPAGE/FIRMWARE"), ACT_PRESS, true, gorow<PAGE_FIRMWARE>},
-    {typeofpath("SYSPAGE/EDITPANEL"), ACT_PRESS, true, gorow<PAGE_EDITPANEL>},
+    {typeofpath("SYSPAGE/VERSIONS"), ACT_PRESS, true, versionsrow<PAGE_SOFTWARE>},
+    {typeofpath("SYSPAGE/FIRMWARE"), ACT_PRESS, true, versionsrow<PAGE_FIRMWARE>},
+    {typeofpath("SYSPAGE/EDITPANEL"), ACT_PRESS, true, versionsrow<PAGE_EDITPANEL>},
     {typeofpath("SYSPAGE/OPSYS"), ACT_PRESS, true, gorow<PAGE_OPSYS>},
     {typeofpath("SYSPAGE/TOUCHSCREEN"), ACT_PRESS, true, jobrow<JOB_TOUCHTOOL>},
     {typeofpath("SYSPAGE/IPCONFIG"), ACT_PRESS, true, ipconfigrow},

@@ -306,10 +306,14 @@ void configfader(AOBJECT_ACTFADER* fader, int32_t v) {
 
 void versionsfader(AOBJECT_ACTFADER* fader, int32_t v, int mode) {
   if (thecore == nullptr || fader->range < 2) return;
-  const int count = thecore->plugincount;
-  int cursor = static_cast<int>(static_cast<int64_t>(count) * v / (fader->range - 1));
-  if (count > 0 && cursor > count - 1) cursor = count - 1;
-  thecore->pluginposition = cursor;
+  {
+    COREHOLD hold;
+    ARCHIVESTATE& a = thecore->archives;
+    const int count = int(a.list.size());
+    int cursor = static_cast<int>(static_cast<int64_t>(count) * v / (fader->range - 1));
+    if (count > 0 && cursor > count - 1) cursor = count - 1;
+    a.cursor = cursor;
+  }
   if (mode == 19) thecore->showsoftwarepage();
   if (mode == 20) thecore->showfirmwarepage();
   if (mode == 21) thecore->showpanelpage();

@@ -25,6 +25,7 @@
 #include "foundation/trace.h"
 #include "objects/actions.h"
 #include "objects/consolestate.h"
+#include "objects/optionshow.h"
 #include "objects/outside.h"
 #include "objects/pages.h"
 #include "platform/registry.h"
@@ -245,6 +246,7 @@ void configleave(AOBJECT*, int32_t, CHANGE_SOURCE) {
   if (dawchoiceof(ownbuild()) == 2) signaladdress(consoleoptions.engineip);
   const ENGINEGUID kept = workingconfig.engineguid;
   editedconfig.derive();
+  showconsoleoptions();
   // The engine type cannot be changed to one this build does not support.
   if (configurationcheck(editedconfig) != nullptr) {
     editedconfig.engineguid = kept;

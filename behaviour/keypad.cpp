@@ -10,6 +10,7 @@
 #include "objects/keypadjobs.h"
 #include "objects/ledrefresh.h"
 #include "objects/mirror.h"
+#include "objects/outside.h"
 #include "objects/pages.h"
 #include "objects/transport.h"
 
@@ -297,6 +298,7 @@ void sceneselective(AOBJECT*, int32_t, CHANGE_SOURCE) {
   cs.progresstotal = cs.countrange();
   if (cs.progresstotal == 0) return;
   opendialog(DIALOG_SELECTIVE);
+  outsideclock().wait(1000);  // the dialog is seen before the copy starts
   if (cs.selectivecopy()) {
     cs.page = PAGE_SELECTIVEDEST;
     cs.fmode = FMODE_MANAGE;

@@ -510,7 +510,7 @@ void fadetimestep(AOBJECT_ACTKNOB* knob, int32_t d, bool zembo, CHANGE_ORIGIN or
   o->setvalue(v, origin, source);
   if (AOBJECT* sel = object(t.ftimesel, knob->index)) sel->refreshviews(SRC_UI, false);
   consolestate.refreshleds();
-  if (knobpages()->scenemodified != nullptr) knobpages()->scenemodified();
+  consolestate.modified = 1;
   if (AOBJECT* store = object(t.scenestore)) store->setviewstate(SRC_UI, 2);
 }
 
@@ -627,7 +627,6 @@ bool AOBJECT_ACTKNOB::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE so
   if (range < 2) return true;
   const int32_t d = knobstep(getvalue(), old, range);
   const bool zembo = workingconfig.zembo != 0;
-  const KNOBPAGES* pages = knobpages();
   switch (cs.fmode) {
     case FMODE_PLUGIN: {
       const PLUGINDESCR* descriptor = insertdescriptor();
@@ -656,8 +655,8 @@ bool AOBJECT_ACTKNOB::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE so
     }
     case FMODE_CUELIST: {
       const int32_t n = zembo ? d : takefraction(d * 0.5);
-      if (n < 0 && pages->prevscene != nullptr) pages->prevscene();
-      if (n > 0 && pages->nextscene != nullptr) pages->nextscene();
+      if (n < 0) cs.prevscene();
+      if (n > 0) cs.nextscene();
       cs.setactivevalue(SRC_UI, PARM_NONE, 0, 0);
       return true;
     }
@@ -665,8 +664,8 @@ bool AOBJECT_ACTKNOB::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE so
       int p = cs.keypadmode == 1 ? 0 : cs.keypadmode == 2 ? 1 : 2;
       p = std::min(p, static_cast<int>(cs.scenelevel));
       const int32_t n = zembo ? d : takefraction(d * 0.5);
-      if (n < 0 && pages->destdown != nullptr) pages->destdown(p);
-      if (n > 0 && pages->destup != nullptr) pages->destup(p);
+      if (n < 0) cs.destdown(p);
+      if (n > 0) cs.destup(p);
       cs.setactivevalue(SRC_UI, PARM_NONE, 0, 0);
       return true;
     }
@@ -687,15 +686,15 @@ bool AOBJECT_ACTKNOB::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE so
       if (thecore == nullptr) return true;
       const int32_t n = zembo ? d : takefraction(d * 0.1);
       if (n == 0) return true;
-      int32_t cursor = std::min(thecore->pluginposition + n, thecore->plugincount - 1);
-      thecore->pluginposition = std::max(cursor, 0);
+      ARCHIVESTATE& a = thecore->archives;
+      a.cursor = std::max(std::min(a.cursor + n, int(a.list.size()) - 1), 0);
       if (cs.fmode == FMODE_SOFTWARE) {
         cs.setactivevalue(SRC_UI, PARM_NONE, 0, 0);
-        if (pages->showsoftwarepage != nullptr) pages->showsoftwarepage(0, 1);
+        thecore->showsoftwarepage(false, true);
       } else if (cs.fmode == FMODE_FIRMWARE) {
-        if (pages->showfirmwarepage != nullptr) pages->showfirmwarepage(1);
-      } else if (pages->showpanelpage != nullptr) {
-        pages->showpanelpage(1);
+        thecore->showfirmwarepage(true);
+      } else {
+        thecore->showpanelpage(true);
       }
       return true;
     }

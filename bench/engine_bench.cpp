@@ -28,6 +28,7 @@
 #include "objects/meterlists.h"
 #include "objects/objectlayer.h"
 #include "platform/debugout.h"
+#include "bench/figure.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ void enginefaders() {
   std::printf("engine deliveries: %.2f M/s, the 64 faders set and delivered round after round "
               "(target 1 M/s)\n",
               latencies.size() / roundseconds / 1e6);
+  benchfigure::print("engine deliveries, 64 faders round after round",
+                     latencies.size() / roundseconds / 1e6, "M/s", '>', 1);
 
   // One thread sets the faders round and round for a second: fast moves collapse into the
   // latest values, so fewer deliveries than changes.

@@ -27,9 +27,9 @@ constexpr const char* FILES[] = {"korvoc01.xmc", "hardware.xmc", "THUengine.xmc"
                                  "monitor.xmc",  "video.xmc",    "views.xmc",
                                  "micpre.xmc"};
 
-inline fs::path demofolder() {
-  return fs::path(__FILE__).parent_path().parent_path() / "consoles" / "demo";
-}
+// The source tree's demo folder (the build names the tree: a compiler cache may give
+// __FILE__ relative to the build folder).
+inline fs::path demofolder() { return fs::path(KVX_SOURCE_DIR) / "consoles" / "demo"; }
 
 inline std::string readfile(const fs::path& p) {
   std::ifstream in(p);

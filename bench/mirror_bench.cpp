@@ -24,6 +24,7 @@
 #include "platform/debugout.h"
 #include "tests/support/linesource.h"
 #include "objects/objectlayer.h"
+#include "bench/figure.h"
 
 namespace {
 
@@ -216,6 +217,8 @@ void printspread() {
   const double alone = meanus(RUNS, [&](int i) { stored = w.move(position(i)) && stored; });
   printfigure("fader move to its last copy (recorder strip, SELECT, two work strips)", alone,
               TARGET_ALONE_US, stored);
+  benchfigure::print("fader spread to a recorder strip, SELECT and two work strips",
+                     stored ? alone : 1e9, "us", '<', 0.5);
   w.group(true);
   stored = true;
   const double grouped = meanus(RUNS / 4, [&](int i) { stored = w.move(position(i)) && stored; });

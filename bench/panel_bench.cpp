@@ -36,6 +36,7 @@
 #include "platform/namedmutex.h"
 #include "platform/ticks.h"
 #include "tests/support/linesource.h"
+#include "bench/figure.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ void floodin(VORTHANE& core, uint16_t port) {
 
   // Throughput: paced at the target rate, SEND_BATCH datagrams per call (one sendto each
   // cannot reach the rate on a slow system call path).
-  constexpr int SEND_BATCH = 8;
+  constexpr int SEND_BATCH = 32;
   uint8_t batch[SEND_BATCH][10];
   iovec vectors[SEND_BATCH];
   mmsghdr headers[SEND_BATCH];
@@ -228,6 +229,11 @@ void floodin(VORTHANE& core, uint16_t port) {
       "Hardware In: one datagram at a time: median %.1f us, p99 %.1f us (%zu samples); "
       "handling alone %.2f us\n",
       median(single), percentile(single, 0.99), single.size(), handling);
+  benchfigure::print("panel flood: datagrams/s the sender reached", total / (us(sendend - start) / 1e6),
+                     "/s", '>', FLOOD_RATE * 0.99);
+  benchfigure::print("panel flood 200,000/s: datagrams lost", total - received, "", '=', 0);
+  benchfigure::print("panel flood 200,000/s: latency p99", percentile(flat, 0.99) / 1000, "ms",
+                     '<', 2);
 }
 
 // Counts the lamp values arriving at unit 1.5 and notes when a given value first arrives.
@@ -366,6 +372,10 @@ int main() {
       return 1;
     }
     const uint16_t port = panelnet.port.load();
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    ::getsockopt(core->sockets[CORESOCK_CONSOLEIN], SOL_SOCKET, SO_RCVBUF, &granted, &length);
+    std::printf("Hardware In: receive buffer granted %d bytes\n", granted);
     floodin(*core, port);
     lampsout(*core, port);
     core->closing.store(1);

@@ -4,7 +4,10 @@
 // and queues the whole console. Target: under 20 ms each.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <vector>
 #include <string>
 
 #include "bench/largeconsole.h"
@@ -13,6 +16,7 @@
 #include "core/vorthane.h"
 #include "core/aobject.h"
 #include "objects/objectlayer.h"
+#include "bench/figure.h"
 
 namespace {
 
@@ -138,6 +142,41 @@ void BM_ReadLargeConsole(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLargeConsole)->Unit(benchmark::kMillisecond);
 
+// The median of runs of the dump and of the read back (with the scene threads' part
+// outside the time, as above), against their targets.
+void printfigures() {
+  LARGE& l = large();
+  if (!l.ok) return;
+  using CLOCK = std::chrono::steady_clock;
+  auto ms = [](CLOCK::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  constexpr int RUNS = 41;
+  std::vector<double> dumps, reads;
+  for (int r = 0; r < RUNS; r++) {
+    const auto t0 = CLOCK::now();
+    std::string text = cue(l.core);
+    dumps.push_back(ms(CLOCK::now() - t0));
+    benchmark::DoNotOptimize(text);
+  }
+  for (int r = 0; r < RUNS; r++) {
+    FILE* f = fmemopen(l.cues[r & 1].data(), l.cues[r & 1].size(), "r");
+    const auto t0 = CLOCK::now();
+    l.core.readsettings(f);
+    reads.push_back(ms(CLOCK::now() - t0));
+    fclose(f);
+    for (OBJQUEUE* q : {&l.core.queues.scenequeue, &l.core.queues.fadequeue}) {
+      while (AOBJECT* o = q->pop()) o->change(o->scenetarget, SRC_RECALL);
+    }
+  }
+  std::printf("large console (%zu objects): dump median %.3f ms, read back median %.3f ms\n",
+              l.objects, median(dumps), median(reads));
+  benchfigure::print("state dump of the large console", median(dumps), "ms", '<', 1);
+  benchfigure::print("state read back of the large console", median(reads), "ms", '<', 4);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +184,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
+  printfigures();
   benchmark::Shutdown();
   return 0;
 }

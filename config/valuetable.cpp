@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "config/comperr.h"
 #include "config/compstate.h"
+#include "config/errorsubject.h"
 #include "config/expr.h"
 #include "config/textscanner.h"
 #include "config/treeitem.h"
@@ -190,5 +192,6 @@ VALUETABLE* findtable(COMPILERSTATE& state, const char* name) {
   if (!name) return nullptr;
   for (int i = 0; i < state.tablecount; ++i)
     if (state.tables[i] && strcmp(state.tables[i]->name, name) == 0) return state.tables[i];
+  comperrsubject = (std::string("table ") + name).c_str();
   throwcomperr(COMPERR_UNDEFINED);
 }

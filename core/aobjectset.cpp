@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
+#include "config/errorsubject.h"
 #include "config/treeitem.h"
 #include "config/valuetable.h"
 #include "core/bindview.h"
@@ -304,6 +306,18 @@ void AOBJECT::resolve() {
     try {
       keep = b->bind();
     } catch (...) {
+      // No line names a binding that failed: the error names the binding and its object
+      // (after what was missing, when its thrower said).
+      {
+        char name[512];
+        const char* keyword = subobjkeyword(b->kind);
+        const char* path = longname(name, sizeof name);
+        while (*path == ' ') ++path;
+        std::string binding = std::string(keyword != nullptr ? keyword : "binding") + " of " + path;
+        const char* missing = comperrsubject;
+        if (*missing != 0) binding = std::string(missing) + " (" + binding + ")";
+        comperrsubject = binding.c_str();
+      }
       // The binding that failed and the ones not yet bound stay on the list, so the
       // object still owns (and frees) them.
       addsubobject(b);

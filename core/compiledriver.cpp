@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/comperr.h"
+#include "config/errorsubject.h"
 #include "config/expr.h"
 #include "config/preproc.h"
 #include "config/textscanner.h"
@@ -46,9 +47,13 @@ void VORTHANE::compilefile(const char* name) {
   tracefiletime(path);
   errorfile = path;
   errorline = -1;
+  comperrsubject.empty();
   shownline[0] = 0;
   FILESOURCE source;
-  if (!source.open(path)) throwcomperr(COMPERR_CANTOPEN);
+  if (!source.open(path)) {
+    comperrsubject = path;
+    throwcomperr(COMPERR_CANTOPEN);
+  }
   try {
     parse(source);
   } catch (...) {
@@ -99,6 +104,9 @@ void VORTHANE::expand() {
 // bindings, ranges and values are still being set. Every other thread sees the ready flag
 // once the resolve has finished.
 void VORTHANE::start() {
+  // No line causes an error from here on: what it is about is recorded instead.
+  errorline = -1;
+  comperrsubject.empty();
   buildtables(*this);
   expand();
   if (rootitem != nullptr) rootitem->buildacronyms();

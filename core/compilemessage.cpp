@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/errorsubject.h"
 #include "config/textscanner.h"
 #include "core/vorthane.h"
 
@@ -26,12 +27,20 @@ std::string markedline(const VORTHANE& core) {
 
 std::string compileerrortext(const VORTHANE& core, PROTOCOMPERR code, bool showscrambled) {
   if (code == COMPERR_HANDLED) return {};
+  char text[4096];
+  if (core.errorline < 0) {
+    // No line caused it (a file that cannot be opened, an error of the start): no line or
+    // file of the compile is named, but what the error is about.
+    const char* subject = comperrsubject;
+    std::snprintf(text, sizeof text, "Compile error -- %.256s%s%.512s\n", comperrmessage(code),
+                  *subject != 0 ? ": " : "", subject);
+    return text;
+  }
   bool ininclude = !core.errorinclude.isempty();
   bool scrambled = ininclude ? core.errorincludescrambled != 0 : core.errorfilescrambled != 0;
   if (scrambled && !showscrambled) return {};
   std::string line = markedline(core);
   const char* file = core.errorfile;
-  char text[4096];
   if (!ininclude)
     std::snprintf(text, sizeof text, "Compile error -- %.256s in line %d of %s\n%.512s",
                   comperrmessage(code), core.errorline, file, line.c_str());

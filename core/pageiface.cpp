@@ -18,6 +18,9 @@ void VORTHANE::installpages(PAGEIFACE* layer) {
 
 void VORTHANE::showpage(int type) { onpages(*this, [&](PAGEIFACE& p) { p.showpage(type); }); }
 void VORTHANE::pagecommand(char c) { onpages(*this, [&](PAGEIFACE& p) { p.pagecommand(c); }); }
+void VORTHANE::holdpageview(int type, bool show) {
+  onpages(*this, [&](PAGEIFACE& p) { p.holdpageview(type, show); });
+}
 void VORTHANE::resetsyspage() { onpages(*this, [](PAGEIFACE& p) { p.resetsyspage(); }); }
 void VORTHANE::showerrorpage() { onpages(*this, [](PAGEIFACE& p) { p.showerrorpage(); }); }
 void VORTHANE::showinfopage() { onpages(*this, [](PAGEIFACE& p) { p.showinfopage(); }); }

@@ -20,6 +20,9 @@ class PAGEIFACE {
   // The debug window's page commands: 'f' shows every view, 'v' hides them, 'h' redraws
   // the current page. Main window's thread.
   virtual void pagecommand(char command) = 0;
+  // The first page view of the type shown over the current page while a key is held (show
+  // true), hidden again with the current page's view shown on its release (false).
+  virtual void holdpageview(int type, bool show) = 0;
   // The system page's keys and labels in their resting state.
   virtual void resetsyspage() = 0;
   // Draw the errors page and the info page.

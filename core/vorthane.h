@@ -347,6 +347,9 @@ class VORTHANE : public COMPILERSTATE {
   void showpage(int page);
   // The debug window's page commands ('f' show all views, 'v' hide them, 'h' redraw).
   void pagecommand(char command);
+  // Shows (show true) the first page view of the type over the page shown, in its place;
+  // hides it again and shows the current page's view (false).
+  void holdpageview(int type, bool show);
   // Draw the errors page and the info page.
   void showerrorpage();
   void showinfopage();
@@ -669,10 +672,6 @@ class VORTHANE : public COMPILERSTATE {
   // The EQ band the active parameter names, -1 while it names no EQ parameter. Written by
   // the naming of the active parameter (console lock), read by the EQ displays.
   int selectedeqband = -1;
-  // Position in and length of the plug-in list the encoder scrolls through (function modes
-  // 19 and 20); kept by the plug-in list pages.
-  int pluginposition = 0;
-  int plugincount = 0;
 
   // ---- ERGO strip layouts: the console state's A and B records, the work-strip
   // assignment, the post-panel selections and the EQ and dynamics slots as text lines

@@ -82,7 +82,9 @@ int windowunits(HUIManager& m, int (&out)[HUIManager::UNITS]) {
 
 }  // namespace
 
-void SetHuiErrorReport(HUIERRORREPORT report) { errorreport.store(report, std::memory_order_release); }
+HUIERRORREPORT SetHuiErrorReport(HUIERRORREPORT report) {
+  return errorreport.exchange(report, std::memory_order_acq_rel);
+}
 
 HUIManager* TheHuiManager() { return themanager.load(std::memory_order_acquire); }
 

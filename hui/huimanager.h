@@ -82,9 +82,10 @@ class IHUIManagerCallback {
 };
 
 // Reports an error to the console's error list (code, text, replace). The engine installs
-// the console's; without one the error is traced. Set once at start-up.
+// the console's; without one the error is traced. Set once at start-up; answers the one
+// installed before.
 using HUIERRORREPORT = void (*)(int code, const char* text, int replace);
-void SetHuiErrorReport(HUIERRORREPORT report);
+HUIERRORREPORT SetHuiErrorReport(HUIERRORREPORT report);
 
 class HUIManager : public IKorvoHUICallback, public IHUICallback, public IHUICommsCallback, private IKVXDFRAMES {
  public:

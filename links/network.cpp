@@ -48,7 +48,10 @@ constexpr SIBLING siblings[] = {
 constexpr int STATUS_HOSTNAME = 7;
 constexpr int STATUS_ADDRESSES = 10;
 constexpr int ERROR_BIND = 5;
-constexpr int CONSOLEIN_BUFFER = 4 << 20;
+// Room for about 16,000 small panel datagrams (the kernel counts each at its buffer's whole
+// size, about 1 KB on loopback): 80 ms of a 200,000 datagrams/s burst while "Hardware In"
+// waits for a processor.
+constexpr int CONSOLEIN_BUFFER = 16 << 20;
 
 std::atomic<plat::NAMEDMUTEX*> instancemutex{nullptr};
 
@@ -113,6 +116,24 @@ bool activeinstance() {
   return m && m->held();
 }
 
+namespace {
+
+// Asks for the console input's receive buffer: beyond the system's limit for the user where
+// the process may (SO_RCVBUFFORCE), else up to that limit; logs the size the system granted.
+void sizeconsoleinput(int socket) {
+  int receivebuffer = CONSOLEIN_BUFFER;
+  if (::setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &receivebuffer, sizeof receivebuffer) !=
+      0) {
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &receivebuffer, sizeof receivebuffer);
+  }
+  int granted = 0;
+  socklen_t length = sizeof granted;
+  if (::getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0)
+    logline("Console input: receive buffer %d bytes", granted);
+}
+
+}  // namespace
+
 int bindconsoleinput(VORTHANE& core) {
   const int s = core.sockets[CORESOCK_CONSOLEIN];
   if (s < 0) return 0;
@@ -133,8 +154,7 @@ void releaseconsoleinput(VORTHANE& core) {
   ::shutdown(s, SHUT_RDWR);  // wakes "Hardware In" out of its wait on the old socket
   const int fresh = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fresh < 0) return;
-  int receivebuffer = CONSOLEIN_BUFFER;
-  ::setsockopt(fresh, SOL_SOCKET, SO_RCVBUF, &receivebuffer, sizeof receivebuffer);
+  sizeconsoleinput(fresh);
   ::dup3(fresh, s, O_CLOEXEC);
   ::close(fresh);
 }
@@ -154,11 +174,7 @@ bool opennetwork(VORTHANE& core) {
     sockets[i] = s;
   }
   allowbroadcast(sockets[CORESOCK_HARDWARESEND]);
-  // Room for a burst of panel datagrams while "Hardware In" is not scheduled (the system's
-  // limit applies).
-  int receivebuffer = CONSOLEIN_BUFFER;
-  ::setsockopt(sockets[CORESOCK_CONSOLEIN], SOL_SOCKET, SO_RCVBUF, &receivebuffer,
-               sizeof receivebuffer);
+  sizeconsoleinput(sockets[CORESOCK_CONSOLEIN]);
   loadpanelnet();
 
   DISCOVERYPORTS ports = discoveryports(workingconfig.enginefilekind);

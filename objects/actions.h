@@ -165,7 +165,6 @@ enum ACTIONJOB : uint8_t {
   JOB_SETRENAME,        // BACK on the set name page (commit, then state 16)
   JOB_CONFIGLEAVE,      // BACK on the configuration page (keep the edits)
   JOB_NETWORKAPPLY,     // UP on the console network page
-  JOB_RESYNCSTART,      // DIALOGPAGE/CONFIRM in 44 (after the resync was started)
   JOB_FILESLOT,         // FILEPAGE/SLOT
   JOB_FILEDELETE,       // FILEPAGE/DELETE
   JOB_FILECLONE,        // FILEPAGE/CLONE

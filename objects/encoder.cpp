@@ -433,8 +433,10 @@ void CONSOLESTATE::setactivevalue(CHANGE_SOURCE source, int code, int index, int
     v = scenedestkey[level] / 99.0 * top;
     set = true;
   } else if (fmode == 19 || fmode == 20) {
-    const int count = thecore == nullptr || thecore->plugincount < 2 ? 1 : thecore->plugincount;
-    v = top * (thecore != nullptr ? thecore->pluginposition : 0) / count;
+    // The versions list: its cursor over its length.
+    const int length = thecore != nullptr ? int(thecore->archives.list.size()) : 0;
+    const int count = length < 2 ? 1 : length;
+    v = top * (thecore != nullptr ? thecore->archives.cursor : 0) / count;
     set = true;
   } else if (page == 33) {
     PARMROWINFO row;

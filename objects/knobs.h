@@ -47,21 +47,12 @@ void knoblock();
 int32_t knobstep(int32_t newvalue, int32_t oldvalue, int32_t range);
 
 // Page services the knobs call while their page is open. The program installs the record
-// of the page code; a null record or field does nothing. Called with the console lock held.
+// with the page layer; a null record or field does nothing. Called with the console lock
+// held. (The scene list, the destination and the versions lists are the console state's
+// and the core's own: the knobs call them directly.)
 struct KNOBPAGES {
-  // The scene list of the scene manager: cursor one group back or forward.
-  void (*prevscene)() = nullptr;
-  void (*nextscene)() = nullptr;
-  // The move or copy destination: digit p (0 act, 1 scene, 2 cue) one down or up.
-  void (*destdown)(int p) = nullptr;
-  void (*destup)(int p) = nullptr;
-  // Redraws of the configuration page and the software, firmware and edit-panel pages.
-  void (*showconfigpage)(int flag) = nullptr;
-  void (*showsoftwarepage)(int a, int b) = nullptr;
-  void (*showfirmwarepage)(int flag) = nullptr;
-  void (*showpanelpage)(int flag) = nullptr;
-  // The scene's modified flag is set (the recall-enable page changed a fade time).
-  void (*scenemodified)() = nullptr;
+  // Redraw of the configuration page after its row moved by the step.
+  void (*showconfigpage)(int step) = nullptr;
 };
 // Installs a record (null: none) and returns the one installed before. Any thread.
 const KNOBPAGES* setknobpages(const KNOBPAGES* pages);

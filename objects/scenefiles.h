@@ -59,10 +59,11 @@ std::string firstscenefile(const std::string& pattern, std::string* found = null
 // or control character (a refused name is traced).
 bool usablescenename(const char* name);
 
-// Writes the set's files from the console's present state, each whole or not at all:
+// Writes the set's files from the console's present state, all of them or none:
 // "Config\setNN.gcf", the ERGO file `ergo` (a system name: "Config\setNN.ecf" or with the
-// set's name), ".mcf", ".xcf" and ".tcf" (not the strip image). A file that cannot be
-// written is reported (error 4) and the others are still written; false when one failed.
+// set's name), ".mcf", ".xcf" and ".tcf" (not the strip image), each under a temporary name
+// first and moved into place only once all are written. A file that cannot be written is
+// reported (error 4) and every file of the set is left as it was; false then.
 // The set change's save and the set page's copy into another set both write through it.
 bool writesetfiles(VORTHANE& core, int set, const std::string& ergo);
 

@@ -75,7 +75,8 @@ class SELECTLOCK {
         if (selecthooks.showpage != nullptr) selecthooks.showpage(call.a);
         break;
       case AFTER_EQGRAPH:
-        if (selecthooks.requesteqgraph != nullptr) selecthooks.requesteqgraph();
+        // The main window's tick redraws the graph.
+        if (thecore != nullptr) thecore->eqgraphdirty = 1;
         break;
     }
   }

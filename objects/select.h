@@ -34,8 +34,6 @@ struct SELECTHOOKS {
   void (*drawpage)(int fmode) = nullptr;
   // Shows a screen page. Null: nothing.
   void (*showpage)(int page) = nullptr;
-  // Asks the main window to redraw SELECT/EQGRAPH on its next tick. Null: nothing.
-  void (*requesteqgraph)() = nullptr;
 };
 extern SELECTHOOKS selecthooks;
 

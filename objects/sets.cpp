@@ -1,9 +1,10 @@
 // Configuration sets: the set change with its save and load of the set files, the file copy
 // and the file-time comparison; and the names and reports the scene files share.
 //
-// Nothing an operator stored is lost: every set file is written whole under a temporary
-// name that replaces the old file only once complete (plat::SAVEFILE), a file that cannot
-// be written is reported, and a set change whose save failed leaves the current set loaded.
+// Nothing an operator stored is lost: a set's files are written whole under temporary names
+// that replace the old files only once all of them are complete (plat::SAVEGROUP), a file
+// that cannot be written is reported and leaves the whole set as it was, and a set change
+// whose save failed leaves the current set loaded.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,28 +38,31 @@ constexpr int ERGO_LEDS = 10;
 constexpr int ERGO_RECORDS = ERGORECORD_STRIPS + 10;
 constexpr int MEMORIES = 4;
 
-// Writes a file whole through SAVEFILE: write(FILE*) gives false on a failed write. A file
-// that cannot be created, written or put in place is reported; the old one stays.
+// Writes a file of a set into the set's group: write(FILE*) gives false on a failed write.
+// A file that cannot be created or written is reported; false then, and the group is not
+// to be committed.
 template <class WRITE>
-bool savewhole(const std::string& name, WRITE write) {
-  const std::string path = plat::mappath(name);
-  plat::SAVEFILE file(path.c_str());
+bool writeinto(plat::SAVEGROUP& group, const std::string& name, WRITE write) {
+  plat::SAVEFILE& file = group.add(plat::mappath(name).c_str());
   if (file.file() == nullptr) {
     reportsavefailure(name, file.error());
     return false;
   }
   errno = 0;
   if (!write(file.file())) {
-    const int error = errno != 0 ? errno : EIO;
-    file.discard();
-    reportsavefailure(name, error);
-    return false;
-  }
-  if (!file.commit()) {
-    reportsavefailure(name, file.error());
+    reportsavefailure(name, errno != 0 ? errno : EIO);
     return false;
   }
   return true;
+}
+
+// Moves a set's files into place once all were written: all of them or none. A failed
+// commit is reported with the file that failed; either failure is traced.
+bool commitset(plat::SAVEGROUP& group, int set, bool written) {
+  if (written && group.commit()) return true;
+  if (written) reportsavefailure(group.failedtarget(), group.error() != 0 ? group.error() : EIO);
+  trace("Set %d not saved: its files are as they were", set + 1);
+  return false;
 }
 
 // The first match of "Config\setNN*.ecf" (the file carries the set's name), "" when none.
@@ -76,40 +80,108 @@ AOBJECT* memberof(AOBJECT* object, const char* keyword, int j) {
   return type < 0 ? nullptr : object->member(objtype(type).slot, j);
 }
 
-}  // namespace
-
-bool writesetfiles(VORTHANE& core, int set, const std::string& ergo) {
+// Writes the set's files into the group (see writesetfiles); false after a file failed.
+bool writesetfilesinto(VORTHANE& core, int set, const std::string& ergo, plat::SAVEGROUP& group) {
   makefolder("Config");
-  bool ok = true;
-  ok = savewhole(setfilename(set, ".gcf"), [&](FILE* f) { return core.writebase(f); }) && ok;
-  ok = savewhole(ergo, [&](FILE* f) { return core.writeergofile(f); }) && ok;
-  ok = savewhole(setfilename(set, ".mcf"), [&](FILE* f) { return core.writememories(f); }) && ok;
-  ok = savewhole(setfilename(set, ".xcf"), [&](FILE* f) {
-         TEXTSINK_SAVEFILE sink;
-         sink.stream = f;
-         const bool written = fputs("[SETTING]\n", f) >= 0 && core.dumpstate(sink, 512);
-         sink.stream = nullptr;  // the save file closes it
-         return written && ferror(f) == 0;
-       }) && ok;
-  ok = savewhole(setfilename(set, ".tcf"), [&](FILE* f) { return core.writetimecodes(f); }) &&
-       ok;
-  return ok;
+  return writeinto(group, setfilename(set, ".gcf"), [&](FILE* f) { return core.writebase(f); }) &&
+         writeinto(group, ergo, [&](FILE* f) { return core.writeergofile(f); }) &&
+         writeinto(group, setfilename(set, ".mcf"), [&](FILE* f) { return core.writememories(f); }) &&
+         writeinto(group, setfilename(set, ".xcf"), [&](FILE* f) {
+           TEXTSINK_SAVEFILE sink;
+           sink.stream = f;
+           const bool written = fputs("[SETTING]\n", f) >= 0 && core.dumpstate(sink, 512);
+           sink.stream = nullptr;  // the save file closes it
+           return written && ferror(f) == 0;
+         }) &&
+         writeinto(group, setfilename(set, ".tcf"), [&](FILE* f) { return core.writetimecodes(f); });
 }
 
-namespace {
+// Copies the file source into out (the save of destination) with the source's last-write
+// time; the caller holds imagelock and commits out. False
+// (traced, errno set) when the copy failed.
+bool copyinto(const char* source, const char* destination, plat::SAVEFILE& out) {
+  const std::string from = plat::mappath(source != nullptr ? source : "");
+  auto failed = [&](int error) {
+    trace("File copy failed %d %.30s %.30s", error, source, destination);
+    errno = error;
+    return false;
+  };
+  const int in = from.empty() ? -1 : ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    const int error = from.empty() ? ENOENT : errno;
+    trace("Can't open for read %.256s %d", source, error);
+    return failed(error);
+  }
+  struct stat st;
+  if (::fstat(in, &st) != 0) {
+    const int error = errno;
+    ::close(in);
+    trace("Can't read %.256s %d", source, error);
+    return failed(error);
+  }
+  if (out.file() == nullptr) {
+    ::close(in);
+    const int error = out.error() != 0 ? out.error() : ENOENT;
+    trace("Can't open for write %.256s %d", destination, error);
+    return failed(error);
+  }
+  std::vector<char> buffer(65536);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(in);
+      trace("Can't read %.256s %d", source, error);
+      return failed(error);
+    }
+    if (fwrite(buffer.data(), 1, static_cast<size_t>(n), out.file()) != static_cast<size_t>(n)) {
+      const int error = errno != 0 ? errno : EIO;
+      ::close(in);
+      trace("Can't write %.256s %d", source, error);
+      return failed(error);
+    }
+  }
+  ::close(in);
+  // The time is set once the data is out of the stream's buffer, so no later write moves it.
+  if (fflush(out.file()) != 0) {
+    const int error = errno != 0 ? errno : EIO;
+    trace("Can't write %.256s %d", source, error);
+    return failed(error);
+  }
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  futimens(fileno(out.file()), times);
+  return true;
+}
 
-// Saves the set's files; false when one of them could not be saved (the others are).
+// Saves the set's files and, when the working strip image is newer, its strip image: all of
+// them or, when one cannot be written, none.
 bool saveset(CONSOLESTATE& cs, VORTHANE& core, int set) {
   std::string ergo = ergofile(set);
   if (ergo.empty()) ergo = setfilename(set, ".ecf");
-  bool ok = writesetfiles(core, set, ergo);
+  plat::SAVEGROUP group;
+  bool written = writesetfilesinto(core, set, ergo, group);
   const std::string image = setfilename(set, ".bmp");
-  if (cs.isnewer(STRIPIMAGE, image.c_str()) && !cs.copyfile(STRIPIMAGE, image.c_str())) {
-    reportsavefailure(image, errno);
-    ok = false;
+  if (written && cs.isnewer(STRIPIMAGE, image.c_str())) {
+    SCOPEDLOCK hold(cs.imagelock);
+    if (!copyinto(STRIPIMAGE, image.c_str(), group.add(plat::mappath(image).c_str()))) {
+      reportsavefailure(image, errno);
+      written = false;
+    }
   }
-  return ok;
+  return commitset(group, set, written);
 }
+
+}  // namespace
+
+bool writesetfiles(VORTHANE& core, int set, const std::string& ergo) {
+  plat::SAVEGROUP group;
+  const bool written = writesetfilesinto(core, set, ergo, group);
+  return commitset(group, set, written);
+}
+
+namespace {
 
 // Reads a set file with one of the core's readers and reports its damage; false when the
 // file does not open.
@@ -268,63 +340,13 @@ bool readstatefile(const std::string& name) {
 
 bool CONSOLESTATE::copyfile(const char* source, const char* destination) {
   SCOPEDLOCK hold(imagelock);
-  const std::string from = plat::mappath(source != nullptr ? source : "");
-  const std::string to = plat::mappath(destination != nullptr ? destination : "");
-  auto failed = [&](int error) {
-    trace("File copy failed %d %.30s %.30s", error, source, destination);
-    errno = error;
-    return false;
-  };
-  const int in = from.empty() ? -1 : ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    const int error = from.empty() ? ENOENT : errno;
-    trace("Can't open for read %.256s %d", source, error);
-    return failed(error);
-  }
-  struct stat st;
-  if (::fstat(in, &st) != 0) {
-    const int error = errno;
-    ::close(in);
-    trace("Can't read %.256s %d", source, error);
-    return failed(error);
-  }
-  plat::SAVEFILE out(to.c_str());
-  if (out.file() == nullptr) {
-    ::close(in);
-    const int error = out.error() != 0 ? out.error() : ENOENT;
-    trace("Can't open for write %.256s %d", destination, error);
-    return failed(error);
-  }
-  std::vector<char> buffer(65536);
-  for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(in);
-      trace("Can't read %.256s %d", source, error);
-      return failed(error);
-    }
-    if (fwrite(buffer.data(), 1, static_cast<size_t>(n), out.file()) != static_cast<size_t>(n)) {
-      const int error = errno != 0 ? errno : EIO;
-      ::close(in);
-      trace("Can't write %.256s %d", source, error);
-      return failed(error);
-    }
-  }
-  ::close(in);
-  // The time is set once the data is out of the stream's buffer, so no later write moves it.
-  if (fflush(out.file()) != 0) {
-    const int error = errno != 0 ? errno : EIO;
-    trace("Can't write %.256s %d", source, error);
-    return failed(error);
-  }
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  futimens(fileno(out.file()), times);
+  plat::SAVEFILE out(plat::mappath(destination != nullptr ? destination : "").c_str());
+  if (!copyinto(source, destination, out)) return false;
   if (!out.commit()) {
     trace("Can't write %.256s %d", source, out.error());
-    return failed(out.error());
+    trace("File copy failed %d %.30s %.30s", out.error(), source, destination);
+    errno = out.error();
+    return false;
   }
   return true;
 }

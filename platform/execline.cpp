@@ -15,13 +15,14 @@ namespace plat {
 
 namespace {
 
-// The value escapes of the entry format; false for a lone trailing backslash.
+// The value escapes of the entry format; false for a lone trailing backslash or a NUL byte
+// anywhere (escaped or not: a NUL would cut the argument short in the started program).
 bool unescapevalue(std::string_view in, std::string& out) {
   out.clear();
+  if (in.find('\0') != std::string_view::npos) return false;
   out.reserve(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
     char c = in[i];
-    if (c == 0) return false;
     if (c != '\\') {
       out += c;
       continue;

@@ -4,14 +4,18 @@
 // contents (or stays absent); a crash, a full disk or a failed write never leaves half a
 // file under the target's name. Destroying an uncommitted file closes and removes the
 // temporary. Every layer that saves a file (sets and cues, ERGO layouts, profile files,
-// archives) saves through it.
+// archives) saves through it. A save killed half-way leaves its temporary behind; the next
+// save into that folder removes such leftovers (each save holds a lock on its temporary while
+// it lasts, so the temporaries of saves still going on, here or in other processes, stay).
 //
 // Threads: a SAVEFILE belongs to the one function that creates it; it has no lock. Two
 // SAVEFILEs of one target (in one process or several) never share a temporary.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -31,7 +35,7 @@ class SAVEFILE {
 
   // The open temporary file, null when it could not be created or after commit.
   FILE* file() const { return stream; }
-  // Flushes, syncs and closes the temporary and moves it to the target. False when any step
+  // Flushes and syncs the temporary, moves it to the target and closes it. False when any step
   // failed, a write error is pending on the stream or (NOREPLACE) the target exists: the
   // temporary is removed and the target left as it was. A second commit answers false.
   bool commit();
@@ -42,6 +46,10 @@ class SAVEFILE {
   int error() const { return failure; }
 
  private:
+  friend class SAVEGROUP;
+  // The two steps of commit: the data flushed (and synced) to the temporary, then the move.
+  bool writeout();
+  bool movein();
   bool movetotarget() const;
   void syncfolder() const;
 
@@ -50,6 +58,31 @@ class SAVEFILE {
   SAVEMODE mode;
   FILE* stream = nullptr;
   int failure = 0;
+  bool synced = false;  // writeout synced the data: movein syncs the folder
+};
+
+// Files that are saved together or not at all (the files of one set): each is written under
+// its temporary name, and commit moves them into place only once every one of them is
+// written whole (flushed and synced). A failure before the moves (one could not be created
+// or written: a full disk) leaves every target as it was. Destroying the group without
+// commit abandons every temporary. Same threads as SAVEFILE.
+class SAVEGROUP {
+ public:
+  // Adds a file to write; its file() is null when its temporary could not be created (the
+  // group's commit then fails).
+  SAVEFILE& add(const char* path, SAVEMODE mode = SAVEMODE::REPLACE);
+  // True when every file was written whole and moved into place. False, with every
+  // temporary removed, when one failed: none moved if it failed before the moves (the only
+  // failure a full disk gives); a move that fails (rare: the folder went away) leaves the
+  // files before it in place.
+  bool commit();
+  // The system error and the target path of the file that failed the commit (0, "" none).
+  int error() const;
+  std::string failedtarget() const;
+
+ private:
+  std::vector<std::unique_ptr<SAVEFILE>> files;
+  const SAVEFILE* failed = nullptr;
 };
 
 // Moves the file `from` to the name `to` (both paths) unless `to` exists, in one step, as

@@ -139,6 +139,17 @@ void SYSPAGES::pagecommand(char command) {
   }
 }
 
+void SYSPAGES::holdpageview(int type, bool show) {
+  const std::vector<PAGEVIEW> views = pageviews();
+  SCOPEDLOCK hold(pagelock);
+  for (const PAGEVIEW& v : views) {
+    if (v.type != type) continue;
+    showwindow(v.window, show);
+    break;
+  }
+  if (!show && current >= 0 && current < int(views.size())) showwindow(views[current].window, true);
+}
+
 void installsyspages(VORTHANE& core) {
   core.installpages(new SYSPAGES(core));
   installscenejobs();

@@ -65,6 +65,7 @@ class SYSPAGES : public PAGEIFACE {
 
   void showpage(int type) override;
   void pagecommand(char command) override;
+  void holdpageview(int type, bool show) override;
   void resetsyspage() override;
   void showerrorpage() override;
   void showinfopage() override;

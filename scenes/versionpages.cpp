@@ -71,19 +71,22 @@ void SYSPAGES::showversionpage(int kind, bool rescan, bool readversions) {
   if (kind < ARCHIVE_SOFTWARE || kind > ARCHIVE_LAYOUT) return;
   ARCHIVESTATE& a = core.archives;
   const int rows = core.countobjects(T_LIST);
+  // The folder and the program files are read before the console lock is taken; the list
+  // and its cursor (which the active knob and fader move) change under it.
+  std::vector<ARCHIVEENTRY> scanned;
   if (rescan) {
     const ENGINEKINDNAMES* names = enginekindnames(workingconfig.enginekind);
-    a.list = listarchives(core.archivefolder(), ARCHIVEKIND(kind), names ? names->code : "");
+    scanned = listarchives(core.archivefolder(), ARCHIVEKIND(kind), names ? names->code : "");
   }
+  if (kind == ARCHIVE_SOFTWARE && readversions && !a.versionsread) readinstalledversions(a);
+  COREHOLD hold;
+  if (rescan) a.list = std::move(scanned);
   const int count = int(a.list.size());
   if (a.cursor >= a.top + rows) a.top = a.cursor - rows + 1;
   if (a.cursor < a.top) a.top = std::max(a.cursor, 0);
   std::string current;
-  if (kind == ARCHIVE_SOFTWARE) {
-    if (readversions && !a.versionsread) readinstalledversions(a);
-    if (a.cursor >= 0 && a.cursor < count) current = currentversion(a, a.list[size_t(a.cursor)].name);
-  }
-  COREHOLD hold;
+  if (kind == ARCHIVE_SOFTWARE && a.cursor >= 0 && a.cursor < count)
+    current = currentversion(a, a.list[size_t(a.cursor)].name);
   for (int i = 0; i < rows; ++i) {
     const int entry = a.top + i;
     settext(core.getobject(T_NAME, i), entry < count ? a.list[size_t(entry)].name.c_str() : " ");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -298,7 +299,15 @@ void TEXTBUTN::loadpicture(const std::string& name, int opacity) {
 }
 
 void TEXTBUTN::format() {
-  runtextpipeline(style, styleinput(bindingof(widget)));
+  if (own != nullptr) {
+    STYLEINPUT in;
+    in.colours = own->colours.c_str();
+    in.font = own->font.c_str();
+    runtextpipeline(style, in);
+    std::snprintf(style.text, sizeof style.text, "%s", own->text.c_str());
+  } else {
+    runtextpipeline(style, styleinput(bindingof(widget)));
+  }
   if (style.markerwanted) {
     style.markerwanted = false;
     loadpicture(style.markername, style.markeropacity);
@@ -358,7 +367,8 @@ void TEXTBUTN::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const int o = widget ? widget->orientation & 3 : 0;
   const int cw = width(), ch = height();
-  const QString text = QString::fromLatin1(style.text);
+  // One line: a text with line breaks shows its first line.
+  const QString text = QString::fromLatin1(style.text, int(std::strcspn(style.text, "\r\n")));
   p.setFont(stylefont(style));
   p.setRenderHint(QPainter::TextAntialiasing, style.antialias != 0);
   int x = 0, y = 0, length = cw;

@@ -75,6 +75,12 @@ class CHANPIC : public VIEWCONTROL {
 
 // A text button: background colour and one line of text, turned by the view's orientation,
 // with an optional marker picture. bitmap: a text drawn on a film-strip frame (TEXTBMPBTN).
+// The style texts and the text of a text button that no console object binds (the
+// program's own screens), kept by the widget that owns the button.
+struct OWNTEXT {
+  std::string colours, font, text;
+};
+
 class TEXTBUTN : public VIEWCONTROL {
  public:
   TEXTBUTN(QWidget* parent, VIEWOBJECT* widget, bool bitmap);
@@ -94,6 +100,8 @@ class TEXTBUTN : public VIEWCONTROL {
   int lastmarker = -1;
   std::string lasttext;
   bool drawnonce = false;
+  // Unbound: the colours, font and text come from here, not from a binding's item.
+  const OWNTEXT* own = nullptr;
   QRgb centre = 0;          // centre pixel of the frame drawn last
   uint64_t repaints = 0;    // repaints asked for (the tests)
 

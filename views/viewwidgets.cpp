@@ -206,8 +206,9 @@ class MSWSLIDER : public MSWCONTROLLED<VIEWSLIDER, ASLIDER> {
   }
 };
 
-// An unbound text button of the program's own screens: press and release post its window
-// message with 1 and 0.
+// An unbound text button of the program's own screens: its text drawn on a frame of its
+// bitmap in its own colours and font; press and release post its window message with 1
+// and 0.
 class MSWTEXTNC : public VIEWTEXTNC {
  public:
   ~MSWTEXTNC() override {
@@ -217,20 +218,34 @@ class MSWTEXTNC : public VIEWTEXTNC {
   void press() override { post(1); }
   void release() override { post(0); }
   void settext(const char* t) override {
-    text = t ? t : "";
-    if (VIEWCONTROL* c = control.data()) {
-      c->text = QString::fromStdString(text);
-      c->update();
-    }
+    own.text = t ? t : "";
+    redraw(false);
   }
-  void setcolours(const char* c) override { colours = c ? c : ""; }
-  void setfont(const char* f) override { font = f ? f : ""; }
+  void setcolours(const char* c) override {
+    own.colours = c ? c : "";
+    redraw(false);
+  }
+  void setfont(const char* f) override {
+    own.font = f ? f : "";
+    redraw(true);
+  }
 
-  QPointer<VIEWCONTROL> control;
+  QPointer<TEXTBUTN> control;
   int32_t message = 0;
-  std::string text = "?";
-  std::string colours = "f:ffff00,b:0";
-  std::string font = "H:20,X:0,Y:6,A:C,F:Arial";
+  OWNTEXT own{"f:ffff00,b:0", "H:20,X:0,Y:6,A:C,F:Arial", "?"};
+
+  // Formats the text again (a new font is read afresh) and repaints it.
+  void redraw(bool newfont) {
+    TEXTBUTN* c = control.data();
+    if (c == nullptr) return;
+    if (newfont) {
+      c->style.fontname.clear();
+      c->style.fontheight = 0;
+    }
+    c->text = QString::fromStdString(own.text);
+    c->drawnonce = false;
+    c->setdrawnvalue(c->value);
+  }
 
  private:
   void post(int param) {
@@ -422,12 +437,17 @@ VIEWTEXTNC* qttextbmpnc(VIEWWINDOW* window, int32_t x, int32_t y, int32_t width,
   widget->message = message;
   widget->rect = VIEWRECT{x, y, x + width, y + height};
   widget->orientation = host->orientation;
-  auto* control = new VIEWCONTROL(host->window.data(), widget, CONTROL_TEXT);
-  control->text = QString::fromStdString(widget->text);
-  textframesize(bitmap, width, height, &control->framewidth, &control->frameheight);
+  auto* control = new TEXTBUTN(host->window.data(), widget, true);
+  control->own = &widget->own;
+  int fw = 0, fh = 0;
+  textframesize(bitmap, width, height, &fw, &fh);
+  control->setframe(bitmap, fw, fh);
+  control->framewidth = control->style.framewidth;
+  control->frameheight = control->style.frameheight;
   control->setGeometry(x, y, width, height);
   control->show();
   widget->control = control;
+  widget->redraw(true);
   return widget;
 }
 

@@ -360,7 +360,6 @@ TEST_F(PageStates, SystemConfirmStartsTheArmedJobOnly) {
 }
 
 TEST_F(PageStates, DialogKeys) {
-  actionjobs[JOB_RESYNCSTART] = recordjob<JOB_RESYNCSTART>;
   actionjobs[JOB_FIRMWAREOVERWRITE] = recordjob<JOB_FIRMWAREOVERWRITE>;
   actionjobs[JOB_FIRMWAREVERIFY] = recordjob<JOB_FIRMWAREVERIFY>;
   core.engine.store(&engine);
@@ -401,8 +400,7 @@ TEST_F(PageStates, DialogKeys) {
                     std::to_string(r.page));
   }
   EXPECT_TRUE(engine.commands.empty()) << "the commands go through the page layer";
-  EXPECT_EQ(jobsrun, (std::vector<std::pair<int, int32_t>>{{JOB_RESYNCSTART, 1},
-                                                           {JOB_FIRMWAREOVERWRITE, 1},
+  EXPECT_EQ(jobsrun, (std::vector<std::pair<int, int32_t>>{{JOB_FIRMWAREOVERWRITE, 1},
                                                            {JOB_FIRMWAREVERIFY, 1}}));
 }
 

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ardweil/monitor.h"
@@ -18,6 +22,42 @@
 namespace ardweiltest {
 
 namespace fs = std::filesystem;
+
+// Waits up to ms for cond; the last answer.
+template <class F>
+bool within(int ms, F cond) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > until) return cond();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The processes whose program file is path or lies in the folder path.
+inline std::vector<pid_t> runningfrom(const fs::path& path) {
+  std::error_code ec;
+  const std::string file = fs::weakly_canonical(path, ec).string();
+  std::vector<pid_t> found;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    const std::string exe = fs::read_symlink(e.path() / "exe", gone).string();
+    if (!gone && exe.compare(0, file.size(), file) == 0 &&
+        (exe.size() == file.size() || exe[file.size()] == '/'))
+      found.push_back(pid_t(std::stol(name)));
+  }
+  return found;
+}
+
+// Ends the processes runningfrom(path) lists (a test's own programs, never others of the
+// same name): SIGTERM, and SIGKILL for those left after grace ms.
+inline void endprograms(const fs::path& path, int gracems) {
+  for (pid_t p : runningfrom(path)) ::kill(p, SIGTERM);
+  if (!within(gracems, [&] { return runningfrom(path).empty(); }))
+    for (pid_t p : runningfrom(path)) ::kill(p, SIGKILL);
+}
 
 struct FAKEHOST final : MONITORHOST {
   std::set<std::string> up;  // mutex names held

@@ -34,6 +34,11 @@ TEST_F(Monitor, ASecondCopyGivesUp) {
   MONITOR second(host, "1.0.0.0");
   EXPECT_FALSE(second.start());
   EXPECT_EQ(first.title(), "Ardweil 1.0.0.0");
+  // The About box names the program and its version, whatever the hardware type's title.
+  EXPECT_EQ(first.abouttext(), "Ardweil 1.0.0.0");
+  first.sethardwaretype(3, false);
+  EXPECT_EQ(first.title(), "Ardweil - TLM  1.0.0.0");
+  EXPECT_EQ(first.abouttext(), "Ardweil 1.0.0.0");
 }
 
 TEST_F(Monitor, MaxEnginesStaysWithinOneToFour) {

@@ -30,17 +30,6 @@ pid_t spawn(const std::vector<std::string>& argv) {
   return pid;
 }
 
-// Waits up to ms for cond; the last answer.
-template <class F>
-bool within(int ms, F cond) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > until) return cond();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 class Process : public ARDWEILFIXTURE {
  protected:
   void SetUp() override {
@@ -53,19 +42,14 @@ class Process : public ARDWEILFIXTURE {
       kill(p, SIGKILL);
       waitpid(p, nullptr, 0);
     }
-    // a holder started by the monitor is not our child: ended by its name
-    plat::PROCKILLER k(3000);
-    if (!holdname.empty()) k.killbyname(holdname);
-    within(10000, [&] {
-      k.tick();
-      return k.pending() == 0;
-    });
+    // a program started by the monitor is not our child: ended by its program file, which
+    // lies in this test's folder (a kill by name would end other tests' programs too)
+    endprograms(tmp, 3000);
     unsetenv("KVX_KILL_GRACE");
     unsetenv("KVX_DRIVE_C");
     ARDWEILFIXTURE::TearDown();
   }
   std::vector<pid_t> children;
-  std::string holdname;
 };
 
 }  // namespace
@@ -87,7 +71,6 @@ TEST_F(Process, ASecondCopyEndsAtOnce) {
 TEST_F(Process, AKilledProgramComesBackFromItsAutostartEntry) {
   // The watched Orvane is the holder under a name of its own, so no other test's process
   // shares it; the Run entry starts it holding Orvane's mutex.
-  holdname = "orvane";
   const fs::path bin = tmp / "bin";
   fs::create_directories(bin);
   fs::copy_file(HOLD, bin / "orvane");
@@ -111,7 +94,6 @@ TEST_F(Process, AKilledProgramComesBackFromItsAutostartEntry) {
 TEST_F(Process, TheConsoleProgramEndedFromOutsideIsStartedAgain) {
   // The demo console installed as scripts/ardweil lays it out: the program under its build
   // name in the program folder, with the demo's description files and configuration.
-  holdname = "tesk_thu";
   const fs::path prog = tmp / "root" / "Korvo Console";
   fs::create_directories(prog / "x_THU");
   fs::create_directories(prog / "cfg");

@@ -37,6 +37,7 @@
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/hookscope.h"
 
 inline std::string channeltree() {
   std::string chan =
@@ -280,6 +281,9 @@ class CHANNELTREE : public FRESHSTATE {
     return false;
   }
 
+  // Before the core: the records tests install stay in place until it has stopped.
+  SHELLHOOKSCOPE shellscope;
+  KNOBPAGESCOPE knobscope;
   VORTHANE core;
 };
 
@@ -314,7 +318,7 @@ class SPREADRUN : public CHANNELTREE {
  protected:
   void run(const SPREADCASE& c) {
     SCOPED_TRACE(c.name);
-    setshellhooks(&settracehooks);
+    shellscope.install(settracehooks);
     std::vector<std::pair<AOBJECT*, const PLACE*>> places;
     for (const std::vector<PLACE>* list : {&c.watch, &c.set}) {
       for (const PLACE& p : *list) {
@@ -337,7 +341,7 @@ class SPREADRUN : public CHANNELTREE {
     EXPECT_TRUE(member->setvalue(c.requested, origin, c.source));
 
     if (c.undo) c.undo();
-    setshellhooks(nullptr);
+    shellscope.restore();
     const bool counted = c.source == SRC_GRC || c.source == SRC_REMOTE;
     for (const auto& [o, expected] : places) {
       char name[512];

@@ -28,6 +28,7 @@
 #include "scenes/syspages.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/hookscope.h"
 
 namespace configtest {
 
@@ -227,7 +228,7 @@ class CONFIGTREE : public FRESHSTATE {
     hooks.parminfo = parminfo;
     hooks.getparm = getparm;
     hooks.setparm = setparm;
-    setshellhooks(&hooks);
+    shellscope.install(hooks);
     setadapters({adapter("lo", "127.0.0.1", "255.0.0.0", "0.0.0.0", true),
                  adapter("eth0", "10.10.0.2", "255.255.0.0"),
                  adapter("eth1", "192.168.1.77", "255.255.255.0", "192.168.1.1")});
@@ -292,6 +293,7 @@ class CONFIGTREE : public FRESHSTATE {
   }
 
   SHELLHOOKS hooks;
+  SHELLHOOKSCOPE shellscope;  // before the core: in place until it has stopped
   LINKHOOKS savedlinks;
   uint32_t savednet = 0;
   uint32_t savedmask = 0;

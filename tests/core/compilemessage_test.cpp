@@ -1,7 +1,8 @@
 // Compile errors as the console program shows them: each code's message reached the way an
 // operator meets it. A small description file provokes the error; the compile driver (and
 // the start, for the errors found there) records where it stood, and the error text names
-// the message, the line and the file ("Compile error -- %s in line %d of %s\n<shown line>").
+// the message, the line and the file ("Compile error -- %s in line %d of %s\n<shown line>");
+// an error that no line caused (the start's) names what it is about instead.
 // The value-table builder shows its own box and throws code 0, which the driver then keeps
 // to itself. Codes that no description can provoke are shown through the same text.
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ struct CASE {
   const char* message;  // the message the operator reads
   int line;             // the line the message names (-1: before any line, or at start)
   const char* shown;    // the line shown under the message (as read: no leading blanks, no
-                        // cursor mark), or null
+                        // cursor mark), or null; for an error of the start, which no line
+                        // caused, what the error is about
   WHERE where = COMPILE;
   bool ininclude = false;  // the error lies in an include file (main.xmc itself here)
 };
@@ -105,12 +107,15 @@ const CASE cases[] = {
     {"dynamic include without an engine", "#include_dynamic \"names.xmc\"\n",
      COMPERR_NONAMESERVER, "Name server not available", 1, "#include_dynamic \"names.xmc\""},
     {"hierarchy missing at start", "MAPPINGS {\n}\n", COMPERR_NOHIERARCHY,
-     "No hierarchy defined", -1, nullptr, START},
+     "No hierarchy defined", -1, "", START},
+    {"object naming a table that is not there",
+     "HIERARCHY {\n SECTION MIX {\n  OBJECT ON ( table=\"NOSUCH_TABLE\" )\n }\n}\n",
+     COMPERR_UNDEFINED, "Undefined item", 3, "OBJECT ON ( table=\"NOSUCH_TABLE\" )", START},
     {"two inputs on one hardware address",
      "HIERARCHY {\n SECTION MIX {\n  SECTION CHAN ( count=2 ) {\n   OBJECT ON\n  }\n }\n}\n"
      "HARDWARE {\n SECTION MIX {\n  SECTION CHAN {\n   OBJECT ON {\n"
      "    IN ( class=INT ip=\"3.5\" addr=7 )\n   }\n  }\n }\n}\n",
-     COMPERR_DUPLICATEHW, "Hardware in duplicate address", -1, nullptr, START},
+     COMPERR_DUPLICATEHW, "Hardware in duplicate address", -1, "HWIN_INT of MIX CHAN 1 ON", START},
 };
 
 // Value tables are built at start; their builder shows the error in its own box.
@@ -177,6 +182,10 @@ class COMPILEMESSAGE : public FRESHSTATE {
     }
     return -1;
   }
+  // An error that no line caused (the start's): the message and what it is about.
+  static std::string nolineheader(const char* message, const std::string& subject) {
+    return std::string("Compile error -- ") + message + (subject.empty() ? "" : ": " + subject);
+  }
   std::string header(const char* message, int line, bool ininclude) const {
     std::string h = std::string("Compile error -- ") + message + " in line " +
                     std::to_string(line) + " of " + path("main.xmc");
@@ -195,6 +204,10 @@ TEST_F(COMPILEMESSAGE, EachProvokedErrorNamesItsMessageLineAndFile) {
     const std::string text = compileerrortext(*core, c.code, false);
     const size_t end = text.find('\n');
     ASSERT_NE(end, std::string::npos) << text;
+    if (c.where == START && c.line < 0) {
+      EXPECT_EQ(text, nolineheader(c.message, c.shown) + "\n") << "no line or file of the compile";
+      continue;
+    }
     EXPECT_EQ(text.substr(0, end), header(c.message, c.line, c.ininclude));
     if (c.shown != nullptr) {
       EXPECT_EQ(unmarked(text.substr(end + 1)), c.shown);
@@ -206,7 +219,7 @@ TEST_F(COMPILEMESSAGE, EachProvokedErrorNamesItsMessageLineAndFile) {
 TEST_F(COMPILEMESSAGE, TheFirstFileMissingIsNamedBeforeAnyLine) {
   ASSERT_EQ(run(COMPILE), COMPERR_CANTOPEN);
   EXPECT_EQ(compileerrortext(*core, COMPERR_CANTOPEN, false),
-            header("Can't open file", -1, false) + "\n");
+            nolineheader("Can't open file", path("main.xmc")) + "\n");
 }
 
 TEST_F(COMPILEMESSAGE, ValueTableErrorsAreShownByTheirBuilderOnly) {

@@ -18,6 +18,7 @@
 #include "platform/msgbox.h"
 #include "tests/parms/parmfixture.h"
 #include "views/views.h"
+#include "tests/support/hookscope.h"
 
 inline QApplication& debugapp() {
   static int argc = 1;
@@ -42,7 +43,7 @@ class DEBUGWINDOW : public PARMFOLDER {
     hooks.readdebugwindow = debughookread;
     hooks.debugaddline = debughookaddline;
     hooks.raisedebugwindow = debughookraise;
-    setshellhooks(&hooks);
+    shellscope.install(hooks);
     boxtexts().clear();
     plat::setmessageboxhook([](const char* text, const char*, unsigned) {
       boxtexts().emplace_back(text);
@@ -64,5 +65,6 @@ class DEBUGWINDOW : public PARMFOLDER {
   }
 
   SHELLHOOKS hooks;
+  SHELLHOOKSCOPE shellscope;
   DEBUGDLG* window = nullptr;
 };

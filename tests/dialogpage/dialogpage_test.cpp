@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "scenes/syspages.h"
 #include "tests/dialogpage/dialogfixture.h"
 
 namespace dialogtest {
@@ -217,6 +218,56 @@ TEST_F(DialogPageTwoRows, RowsStopAtTheConfiguredCount) {
   EXPECT_EQ(keys(), (ROWS{"Proceed", "", "", "Cancel"}));
   draw(30);
   EXPECT_EQ(rows(), (ROWS{"Console is Shutting Down ...", ""}));
+}
+
+// The page operations the program runs: a page view of a type shown over the page while the
+// library key holds it, hidden again on the release.
+TEST_F(DialogPage, AHeldPageViewShowsOverThePageAndGoesOnTheRelease) {
+  auto* layer = static_cast<SYSPAGES*>(core.pages.load());
+  const std::vector<PAGEVIEW> views = layer->pageviews();
+  ASSERT_EQ(views.size(), 1u);
+  const VIEWRECORD* record = viewrecord(views[0].window);
+  ASSERT_NE(record, nullptr);
+  pageops().holdpageview(views[0].type, true);
+  EXPECT_EQ(record->visible(), 1);
+  pageops().holdpageview(views[0].type, false);
+  EXPECT_EQ(record->visible(), 0) << "no page shown before: nothing to show again";
+  pageops().holdpageview(37, true);  // a type no view has: nothing
+  EXPECT_EQ(record->visible(), 0);
+}
+
+// The versions pages have one cursor: the page opens on the first archive, the active knob
+// and the active fader move the cursor the rows show, and DELETE takes the archive under it.
+TEST_F(DialogPage, TheKnobAndTheFaderMoveTheCursorTheKeysActOn) {
+  for (const char* n : {"Dudedevuvor 1.0.0.0 1.0.0.0 THU.zip", "Dudedevuvor 2.0.0.0 2.0.0.0 THU.zip",
+                        "Dudedevuvor 3.0.0.0 3.0.0.0 THU.zip"})
+    writefile(tmp / "Archive" / n, "x");
+  core.archives.cursor = 2;
+  press("SYSPAGE/VERSIONS");
+  EXPECT_EQ(consolestate.page.load(), PAGE_SOFTWARE);
+  EXPECT_EQ(core.archives.cursor, 0);
+  EXPECT_EQ(value("VERSIONPAGE/LIST/CURSOR", 0), 1);
+  AOBJECT* knob = object("ANCIL/UPPER/ACTIVEPARM");
+  knob->change(knob->getvalue() + 10, SRC_UI);  // 10 x 0.1: one archive on
+  EXPECT_EQ(core.archives.cursor, 1);
+  EXPECT_EQ(value("VERSIONPAGE/LIST/CURSOR", 0), 0);
+  EXPECT_EQ(value("VERSIONPAGE/LIST/CURSOR", 1), 1) << "the knob's redraw reached the page";
+  press("VERSIONPAGE/DELETE");
+  ASSERT_EQ(consolestate.page.load(), 59);
+  press("DIALOGPAGE/CONFIRM");
+  EXPECT_TRUE(fs::exists(tmp / "Archive" / "Dudedevuvor 3.0.0.0 3.0.0.0 THU.zip"));
+  EXPECT_FALSE(fs::exists(tmp / "Archive" / "Dudedevuvor 2.0.0.0 2.0.0.0 THU.zip"));
+  EXPECT_TRUE(fs::exists(tmp / "Archive" / "Dudedevuvor 1.0.0.0 1.0.0.0 THU.zip"));
+  // The fader at its top: the last archive of the two left.
+  AOBJECT* fader = object("ANCIL/UPPER/ACTIVEVAL");
+  fader->operate(fader->range - 1, SRC_UI);
+  EXPECT_EQ(core.archives.cursor, 1);
+  EXPECT_EQ(value("VERSIONPAGE/LIST/CURSOR", 1), 1);
+  // The firmware page opens on its own first entry again.
+  press("SYSPAGE/FIRMWARE");
+  EXPECT_EQ(consolestate.page.load(), PAGE_FIRMWARE);
+  EXPECT_EQ(core.archives.cursor, 0);
+  EXPECT_EQ(core.archives.top, 0);
 }
 
 }  // namespace

@@ -386,14 +386,14 @@ TEST_F(ENCODER, FunctionModesScaleTheirOwnPositions) {
     EXPECT_EQ(val->getvalue(), e.expected) << e.keypadmode << " " << e.level;
   }
 
-  // Plug-in list: a list shorter than two counts as one.
+  // Versions list: a list shorter than two counts as one.
   state.fmode = 19;
-  core.plugincount = 0;
-  core.pluginposition = 0;
+  core.archives.list.clear();
+  core.archives.cursor = 0;
   state.setactivevalue(SRC_UI, 0, 0, 0);
   EXPECT_EQ(val->getvalue(), 0);
-  core.plugincount = 4;
-  core.pluginposition = 1;
+  core.archives.list.resize(4);
+  core.archives.cursor = 1;
   state.setactivevalue(SRC_UI, 0, 0, 0);
   EXPECT_EQ(val->getvalue(), 31);
 }

@@ -20,6 +20,7 @@
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
+#include "tests/support/hookscope.h"
 
 // `strips` work strips, 8 ordinary channels, 2 mix buses, 2 aux sends (both with EQ and two
 // dynamics slots), 4 masters (an EQ slot only), `posts` post-panel strips, 10 ERGO keys and
@@ -66,7 +67,7 @@ class ERGOCONSOLE : public FRESHSTATE {
       return true;
     };
     hooks.debugaddline = [](int, const char* text) { debuglines.emplace_back(text); };
-    setshellhooks(&hooks);
+    shellscope.install(hooks);
   }
 
   // Compiles, starts and resolves the console; false (with a failure) on a compile error.
@@ -98,6 +99,7 @@ class ERGOCONSOLE : public FRESHSTATE {
   static inline int debugcategory = 0;
   static inline std::vector<std::string> debuglines;
 
+  SHELLHOOKSCOPE shellscope;  // before the core: in place until it has stopped
   VORTHANE core;
 
  private:

@@ -9,6 +9,7 @@
 #include "foundation/sysutil.h"
 #include "objects/encoder.h"
 #include "objects/links.h"
+#include "objects/scenefiles.h"
 #include "platform/debugout.h"
 #include "tests/knobs/knobsfixture.h"
 
@@ -18,17 +19,21 @@ namespace {
 inline std::vector<std::string> pagecalls;
 const KNOBPAGES recordedpages = [] {
   KNOBPAGES p;
-  p.prevscene = [] { pagecalls.emplace_back("prev"); };
-  p.nextscene = [] { pagecalls.emplace_back("next"); };
-  p.destdown = [](int d) { pagecalls.push_back("down " + std::to_string(d)); };
-  p.destup = [](int d) { pagecalls.push_back("up " + std::to_string(d)); };
   p.showconfigpage = [](int) { pagecalls.emplace_back("config"); };
-  p.showsoftwarepage = [](int, int) { pagecalls.emplace_back("software"); };
-  p.showfirmwarepage = [](int) { pagecalls.emplace_back("firmware"); };
-  p.showpanelpage = [](int) { pagecalls.emplace_back("panels"); };
-  p.scenemodified = [] { pagecalls.emplace_back("modified"); };
   return p;
 }();
+
+// A cue list of n cues, one a group at every level; the cursor on the first.
+void cuelist(int n) {
+  CONSOLESTATE& cs = consolestate;
+  cs.scenecount = 0;
+  for (int i = 0; i < n; i++) {
+    SCENEDATA d;
+    d.key = scenekey(i + 1, 0, 0);
+    cs.sceneindex.setatgrow(cs.scenecount++, d);
+  }
+  cs.scenecursor = 0;
+}
 
 inline std::vector<std::string> traces;
 
@@ -38,7 +43,7 @@ class ACTIVEKNOB : public KNOBTREE {
     KNOBTREE::SetUp();
     pagecalls.clear();
     traces.clear();
-    setknobpages(&recordedpages);
+    knobscope.install(recordedpages);
     plat::setdebugsink([](const char* line) { traces.emplace_back(line); });
   }
   void turn(int d, int element = 0) {
@@ -53,29 +58,39 @@ class ACTIVEKNOB : public KNOBTREE {
 };
 
 TEST_F(ACTIVEKNOB, CueListMovesOneEntryPerWholeStep) {
-  consolestate.fmode = 6;
+  CONSOLESTATE& cs = consolestate;
+  cs.fmode = 6;
+  cs.scenelevel = 0;
+  cuelist(5);
   turn(1);
-  EXPECT_TRUE(pagecalls.empty());  // half a step waits in the accumulator
+  EXPECT_EQ(cs.scenecursor, 0);  // half a step waits in the accumulator
   turn(1);
-  EXPECT_EQ(pagecalls, std::vector<std::string>{"next"});
+  EXPECT_EQ(cs.scenecursor, 1);
+  EXPECT_EQ(cs.currentkey, scenekey(2, 0, 0)) << "the current key follows the cursor";
   turn(6);  // a fast turn still moves one entry
-  EXPECT_EQ(pagecalls, (std::vector<std::string>{"next", "next"}));
+  EXPECT_EQ(cs.scenecursor, 2);
   turn(-2);
-  EXPECT_EQ(pagecalls.back(), "prev");
+  EXPECT_EQ(cs.scenecursor, 1);
   workingconfig.zembo = 1;  // unscaled
-  pagecalls.clear();
   turn(1);
-  EXPECT_EQ(pagecalls, std::vector<std::string>{"next"});
+  EXPECT_EQ(cs.scenecursor, 2);
+  EXPECT_EQ(cs.activeparm, PARM_NONE);
 }
 
 TEST_F(ACTIVEKNOB, DestinationDigitFromTheKeypadModeAndTheListLevel) {
-  consolestate.fmode = 7;
-  consolestate.keypadmode = 2;
+  CONSOLESTATE& cs = consolestate;
+  cs.fmode = 7;
+  cs.scenelevel = 2;
+  cs.keypadmode = 2;  // the scene digit
   turn(2);
-  consolestate.keypadmode = 3;
-  consolestate.scenelevel = 1;
+  EXPECT_EQ(std::vector<int>(cs.scenedestkey, cs.scenedestkey + 3), (std::vector<int>{0, 1, 0}));
+  cs.keypadmode = 1;  // the act digit
+  turn(2);
+  EXPECT_EQ(std::vector<int>(cs.scenedestkey, cs.scenedestkey + 3), (std::vector<int>{1, 1, 0}));
+  cs.keypadmode = 3;  // the cue digit, but not below the list level
+  cs.scenelevel = 1;
   turn(-2);
-  EXPECT_EQ(pagecalls, (std::vector<std::string>{"up 1", "down 1"}));
+  EXPECT_EQ(std::vector<int>(cs.scenedestkey, cs.scenedestkey + 3), (std::vector<int>{1, 0, 0}));
 }
 
 TEST_F(ACTIVEKNOB, FormatTablesMoveOneEntryAndStopAtTheEnds) {
@@ -146,7 +161,7 @@ const SHELLHOOKS enginehooks = [] {
 }();
 
 TEST_F(ACTIVEKNOB, TheEngineTypeRowRefusesAnEngineTheConsoleCannotRun) {
-  setshellhooks(&enginehooks);
+  shellscope.install(enginehooks);
   consolestate.fmode = 33;
   consolestate.configpage[1] = 0;
   editedconfig.engineguid.data1 = 14;
@@ -166,7 +181,7 @@ TEST_F(ACTIVEKNOB, TheEngineTypeRowRefusesAnEngineTheConsoleCannotRun) {
 }
 
 TEST_F(ACTIVEKNOB, ConfigurationRowsStoreByTypeAndRedrawTheirViews) {
-  setshellhooks(&enginehooks);
+  shellscope.install(enginehooks);
   consolestate.fmode = 33;
   consolestate.configpage[1] = 2;  // a text row: nothing stored, the page redrawn
   engineparms.clear();
@@ -180,24 +195,21 @@ TEST_F(ACTIVEKNOB, ConfigurationRowsStoreByTypeAndRedrawTheirViews) {
 
 TEST_F(ACTIVEKNOB, VersionsCursorStaysInsideTheList) {
   consolestate.fmode = 19;
-  core.plugincount = 0;
   turn(10);
-  EXPECT_EQ(core.pluginposition, 0);
-  EXPECT_EQ(pagecalls, std::vector<std::string>{"software"});
+  EXPECT_EQ(core.archives.cursor, 0) << "no archives";
   consolestate.fmode = 20;
-  core.plugincount = 3;
+  core.archives.list.resize(3);
   turn(40);
-  EXPECT_EQ(core.pluginposition, 2);
+  EXPECT_EQ(core.archives.cursor, 2);
   turn(-10);
-  EXPECT_EQ(core.pluginposition, 1);
-  EXPECT_EQ(pagecalls.back(), "firmware");
+  EXPECT_EQ(core.archives.cursor, 1);
 }
 
 TEST_F(ACTIVEKNOB, FadeAndPanTimesOnTheRecallEnablePage) {
   consolestate.fmode = 5;
   turn(6);  // 6 x 100 / 128: 4 units
   EXPECT_EQ(value("SELECT/SCENE/FADETIME"), 4);
-  EXPECT_EQ(pagecalls, std::vector<std::string>{"modified"});
+  EXPECT_EQ(consolestate.modified, 1) << "the scene page keeps STORE lit";
   workingconfig.zembo = 1;
   turn(25, 1);  // element 1 on a Zembo console: d / 10
   EXPECT_EQ(value("SELECT/SCENE/PANTIME"), 2);
@@ -296,10 +308,12 @@ TEST_F(ACTIVEKNOB, MicPageStepsTheActiveMicParameter) {
 TEST_F(ACTIVEKNOB, AZemboConsoleFeedsTheFineKnobFromTheFirst) {
   workingconfig.zembo = 1;
   consolestate.fmode = 6;
+  consolestate.scenelevel = 0;
+  cuelist(3);
   store("ANCIL/UPPER/ACTIVEPARMSW", 1);
   object("ANCIL/UPPER/ACTIVEPARM", 0)->input(raw(1), 0.1, 0.0);
   // Element 1 took the step with ten times the factor: one whole step, one entry.
-  EXPECT_EQ(pagecalls, std::vector<std::string>{"next"});
+  EXPECT_EQ(consolestate.scenecursor, 1);
   EXPECT_EQ(value("ANCIL/UPPER/ACTIVEPARM", 1), 65);
 }
 

@@ -173,8 +173,8 @@ class CONFIGPAGE : public FUNCTIONKNOBS {
     parmrows[1] = {0, 5, 0, 10, "Number"};
     setparms.clear();
     configdraws = 0;
-    setshellhooks(&parmhooks);
-    setknobpages(&configpages);
+    shellscope.install(parmhooks);
+    knobscope.install(configpages);
     consolestate.fmode = 33;
     consolestate.configpage[1] = 0;
   }

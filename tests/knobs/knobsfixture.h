@@ -28,6 +28,7 @@
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/hookscope.h"
 
 inline std::string knobtree() {
   return "HIERARCHY {\n"
@@ -186,5 +187,8 @@ class KNOBTREE : public FRESHSTATE {
   // A raw encoder value of a signed step.
   static int32_t raw(int step) { return step < 0 ? 65536 + step : step; }
 
+  // Before the core: the records tests install stay in place until it has stopped.
+  SHELLHOOKSCOPE shellscope;
+  KNOBPAGESCOPE knobscope;
   VORTHANE core;
 };

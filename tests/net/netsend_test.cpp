@@ -10,6 +10,7 @@
 #include "foundation/shellhooks.h"
 #include "nettestutil.h"
 #include "platform/ticks.h"
+#include "tests/support/hookscope.h"
 
 using nettest::traced;
 
@@ -106,11 +107,12 @@ bool closing() { return true; }
 TEST_F(NetSend, ClosingCoreEndsTheLoopAfterItsNextSend) {
   SHELLHOOKS hooks;
   hooks.corecloses = closing;
-  const SHELLHOOKS* old = setshellhooks(&hooks);
-  FULLPAIR pair(SOCK_DGRAM);
-  char data[100] = {};
-  EXPECT_EQ(sendtoretry(pair.s[0], data, 100, 0, nullptr, 0), -1);
-  setshellhooks(old);
+  {
+    SHELLHOOKSCOPE scope(hooks);
+    FULLPAIR pair(SOCK_DGRAM);
+    char data[100] = {};
+    EXPECT_EQ(sendtoretry(pair.s[0], data, 100, 0, nullptr, 0), -1);
+  }
   EXPECT_EQ(count(traced(), "sendto retry 100/100\n"), 1) << traced();
 }
 

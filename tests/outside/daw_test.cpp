@@ -6,6 +6,7 @@
 #include "foundation/shellhooks.h"
 #include "tests/outside/outsidefixture.h"
 #include "tests/support/eventually.h"
+#include "tests/support/hookscope.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(DAWKEYS, ConfigurationResetSectionsAndLeave) {
   SHELLHOOKS hooks;
   hooks.getparm = getparm;
   hooks.setparm = setparm;
-  setshellhooks(&hooks);
+  shellscope.install(hooks);
   setpage(PAGE_CONFIGSELECT, PAGE_CONFIGSELECT);
   object("CONFIGSELPAGE/SUBSECT", 3)->change(1, SRC_UI);
   EXPECT_EQ(consolestate.page.load(), PAGE_CONFIGURE);
@@ -144,8 +145,11 @@ TEST_F(DAWKEYS, ConfigurationResetSectionsAndLeave) {
   ASSERT_LT(bad, 20u);
   workingconfig.engineguid.data1 = good;
   editedconfig.engineguid.data1 = bad;
+  core.running = 1;
+  consoleoptions.mixpix = 1;
   press("SYSPAGE/BACK");
   EXPECT_EQ(consolestate.page.load(), PAGE_CONFIGSELECT);
+  EXPECT_EQ(consoleoptions.mixpix.load(), 0) << "the option lamps were shown again";
   EXPECT_EQ(editedconfig.engineguid.data1, good);
   EXPECT_EQ(takehooks(), std::vector<std::string>{"saveparms"});
 }

@@ -195,12 +195,9 @@ TEST_F(ENGINEKEYS, RestartOfItselfOfARunningBuildAndOfAStoppedOne) {
 // The restart probes the engine mutex as the shell maps its name: another process holding
 // it keeps this program running (dialog 61); once that process has gone the restart goes on.
 TEST_F(ENGINEKEYS, RestartWhileAnotherProcessHoldsTheEngineMutex) {
-  static const OUTSIDEHOOKS probing = [] {
-    OUTSIDEHOOKS h = recordinghooks();
-    h.mutexheld = [](const char* name) { return plat::namedmutexheld(plat::mutexfilename(name).c_str()); };
-    return h;
-  }();
-  setoutsidehooks(&probing);
+  OUTSIDEHOOKS probing = recordinghooks();
+  probing.mutexheld = [](const char* name) { return plat::namedmutexheld(plat::mutexfilename(name).c_str()); };
+  outsidescope.install(probing);
   autostart("Tesk.desktop", "/opt/kvx/tesk_thu");
   const std::string lockfile =
       plat::runtimefolder() + "/" + plat::mutexfilename("Korvo A/V Tesk Unique Engine Instance tesk_hui") + ".lock";

@@ -30,6 +30,7 @@
 #include "tests/actions/actionsfixture.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/hookscope.h"
 
 namespace outsidetest {
 
@@ -149,7 +150,7 @@ class OUTSIDETREE : public FRESHSTATE {
     actionsettings.clock = actiontestclock;
     setpageops(&pages);
     installoutsideactions();
-    setoutsidehooks(&recordinghooks());
+    outsidescope.install(recordinghooks());
     outsideclock().pause = [](uint32_t ms) { pauses.push_back(ms); };
     outsideclock().wallclock = [] { return fixedwalltime; };
   }
@@ -197,6 +198,9 @@ class OUTSIDETREE : public FRESHSTATE {
     return text;
   }
 
+  // Before the core: the records stay in place until it has stopped.
+  SHELLHOOKSCOPE shellscope;
+  OUTSIDEHOOKSCOPE outsidescope;
   VORTHANE core;
   RECORDINGPAGES pages;
   fs::path tmp, work, oldcwd;

@@ -73,7 +73,7 @@ TEST_F(ShutdownPeerMT, RecorderPanelsHearTheConsoleGoAway) {
   peer.command("alive 1.3");
   ASSERT_TRUE(eventually([&] { return core->groupunit[1].load() == 3; }));
   installoutsideactions();
-  setoutsidehooks(&shellrecorder());
+  outsidescope.install(shellrecorder());
   outsideclock().pause = [](uint32_t ms) { waits.push_back(ms); };
   consolestate.page = PAGE_SYSTEM;
   consolestate.fmode = PAGE_SYSTEM;

@@ -1,4 +1,5 @@
 // The set page and the scene pages drawn from the console state.
+#include "objects/actions.h"
 #include "tests/pages/scenepagesfixture.h"
 
 namespace sceneentrytest {
@@ -13,7 +14,7 @@ TEST_F(SCENEPAGES, TheSetPageNamesTheSlotsAndMarksCurrentAndChosen) {
   cs.currentset = 1;
   cs.chosenset = 1;
   cs.page = 27;
-  core.showfilepage();
+  pageops().draw(DRAW_FILEPAGE, 0, SRC_UI);  // the page keys' drawing reaches the page
   EXPECT_EQ(label("FILEPAGE/SLOT", 1), "Matinee");
   EXPECT_EQ(label("FILEPAGE/SLOT", 2), "Late show.v2");
   EXPECT_EQ(label("FILEPAGE/SLOT", 4), "No name");
@@ -122,7 +123,7 @@ TEST_F(SCENEPAGES, TheScenePageShowsTheCursorsCue) {
   cue(scenekey(1, 1, 1), "Intro");
   cs.buildsceneindex(0);
   cs.scenecursor = 0;
-  core.showscenepage();
+  pageops().draw(DRAW_SCENEPAGE, 0, SRC_UI);  // the page keys' drawing reaches the page
   EXPECT_STREQ(cs.scenename, "Intro");
   EXPECT_EQ(label("SCENEPAGE/EXTERNAL"), "INTERNAL");
   EXPECT_EQ(viewstate("SCENEPAGE/EXTERNAL"), 0);

@@ -3,6 +3,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "objects/actions.h"
+#include "objects/keypadjobs.h"
+#include "objects/outside.h"
+#include "objects/pages.h"
 #include "tests/pages/scenepagesfixture.h"
 
 namespace sceneentrytest {
@@ -238,6 +242,25 @@ TEST_F(SCENETREE, SelectiveCopyMergesIntoTheRange) {
   cursoron(scenekey(1, 5, 0));
   EXPECT_FALSE(cs.selectivecopy());
   EXPECT_EQ(readtext(set / "act01" / "scene00" / "cue05.ccf"), "[RECALL]\nMc0O=1\nBc0O=0\n");
+}
+
+// The selective copy's job shows its dialog for a second before the copy starts.
+TEST_F(SCENETREE, TheSelectiveCopyLetsItsDialogShowFirst) {
+  for (uint32_t k : {scenekey(1, 0, 4), scenekey(1, 0, 5)}) cue(k, "", "[RECALL]\nMc0O=0\n");
+  cue(scenekey(1, 5, 0), "Src", "[RECALL]\nMc0O=1\n");
+  cs.scenelevel = 2;
+  cursoron(scenekey(1, 5, 0));
+  destination(scenekey(1, 0, 4));
+  cs.scenedest = static_cast<int32_t>(scenekey(1, 0, 5));
+  object("SELECT/SCENE/PASTEFILTER", 0)->change(1, SRC_UI);
+  installkeypadjobs();
+  static std::vector<std::pair<uint32_t, int>> waits;  // (ms, cues copied by then)
+  waits.clear();
+  outsideclock().pause = [](uint32_t ms) { waits.emplace_back(ms, int(consolestate.progress)); };
+  actionjobs[JOB_SCENESELECTIVE](nullptr, 1, SRC_UI);
+  EXPECT_EQ(waits, (std::vector<std::pair<uint32_t, int>>{{1000, 0}}));
+  EXPECT_EQ(cs.progress, 2);
+  EXPECT_EQ(cs.page, PAGE_SELECTIVEDEST);
 }
 
 TEST_F(SCENETREE, NamesThatWouldBecomePathsAreRefused) {

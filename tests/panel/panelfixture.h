@@ -34,6 +34,7 @@
 #include "tests/support/consoletree.h"
 #include "tests/support/linesource.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/hookscope.h"
 
 namespace paneltest {
 
@@ -283,7 +284,6 @@ class PANELFIXTURE : public FRESHSTATE {
     core.reset();
     mutex.release();
     linkhooks = LINKHOOKS{};
-    setshellhooks(nullptr);
     FRESHSTATE::TearDown();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -338,8 +338,8 @@ class PANELFIXTURE : public FRESHSTATE {
   }
 
   // Shows every debug window category in debuglines.
-  static void capturedebug() {
-    static SHELLHOOKS hooks;
+  void capturedebug() {
+    SHELLHOOKS hooks;
     hooks.readdebugwindow = [](DEBUGVIEW* view) {
       view->shown = view->enabled = true;
       view->category = showncategory;
@@ -349,7 +349,7 @@ class PANELFIXTURE : public FRESHSTATE {
       std::lock_guard<std::mutex> g(debuglock);
       debuglines.emplace_back(category, text);
     };
-    setshellhooks(&hooks);
+    shellscope.install(hooks);
   }
   static bool debugged(int category, const std::string& text) {
     std::lock_guard<std::mutex> g(debuglock);
@@ -363,6 +363,9 @@ class PANELFIXTURE : public FRESHSTATE {
   std::string folder;
   std::string configfolder;
   int offset = 0;
+  // Before the core: the records stay in place until it has stopped.
+  SHELLHOOKSCOPE shellscope;
+  OUTSIDEHOOKSCOPE outsidescope;
   std::unique_ptr<VORTHANE> core;
   plat::NAMEDMUTEX mutex;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QTreeWidget>
@@ -11,6 +12,7 @@
 #include <filesystem>
 
 #include "tests/parmdlg/parmwindowfixture.h"
+#include "tests/support/picturecompare.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +71,38 @@ TEST_F(ParmDialog, OkOnTheDefaultSavesTheCustomFileAndListsIt) {
   EXPECT_EQ(core->filename(), "Custom THU.cfg");
   EXPECT_GE(w.filebox->findText("Custom THU"), 0);
   EXPECT_EQ(w.filebox->currentText().toStdString(), "Custom THU");
+}
+
+// With no configuration in the folder the file box offers the current name, so OK saves.
+TEST_F(ParmDialog, OkWithAnEmptyCfgFolderSavesUnderTheCurrentName) {
+  fs::remove(root / "cfg" / "Default THU.cfg");
+  PARMDLG_IMPL& w = open();
+  EXPECT_EQ(w.filebox->count(), 0);
+  EXPECT_EQ(w.filebox->currentText().toStdString(), "Default THU");
+  w.ok();
+  EXPECT_TRUE(fs::exists(root / "cfg" / "Custom THU.cfg"));
+  EXPECT_EQ(core->savedfile(), "cfg/Custom THU.cfg");
+}
+
+// At its first size (no widths of the user's yet) the columns are as wide as their contents
+// and the dialog shows them all as far as the screen allows (the test's screen is 800
+// pixels wide: the last column, Range, takes what is left).
+TEST_F(ParmDialog, AtItsFirstSizeTheColumnsShowTheirContents) {
+  PARMDLG_IMPL& w = open();
+  pump();
+  const QFontMetrics metrics(w.list->font());
+  int sum = 0;
+  for (int column = 0; column < 4; column++) {
+    SCOPED_TRACE(column);
+    int widest = 0;
+    for (int i = 0; i < w.list->topLevelItemCount(); i++)
+      widest = std::max(widest, metrics.horizontalAdvance(w.list->topLevelItem(i)->text(column)));
+    if (column == 0) widest += w.list->iconSize().width();
+    if (column < 3) EXPECT_GE(w.list->columnWidth(column), widest);
+    sum += w.list->columnWidth(column);
+  }
+  EXPECT_EQ(sum, w.list->viewport()->width());
+  EXPECT_TRUE(matchespicture(&w, "parameter-dialog-first-size"));
 }
 
 TEST_F(ParmDialog, ANewNameInTheFileBoxIsSavedInTheCfgFolder) {

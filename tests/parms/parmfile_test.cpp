@@ -288,6 +288,7 @@ TEST_F(PARMFILE, ANameWithAFolderIsNeverOpenedOrWritten) {
     EXPECT_FALSE(dialog.save(false)) << name;
   }
   EXPECT_EQ(editedconfig.model, 0);
+  EXPECT_STREQ(readprofilestring("PARMCONFIG", "FNAME"), "") << "no file was saved";
   EXPECT_FALSE(fs::exists(root / "outside.cfx"));
   EXPECT_FALSE(fs::exists(root / "outside.cfb"));
 }
@@ -374,6 +375,31 @@ TEST_F(PARMFILE, AFailedSaveAnswersFalseAndLeavesTheConfiguration) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(root / "cfg" / "Custom THU.cfx")));
   EXPECT_EQ(bytesof(root / "cfg" / "Custom THU.cfg"), before);
   EXPECT_FALSE(fs::exists(root / "cfg" / "Custom THU.cfb"));
+}
+
+// A customising save onto a full disk leaves the profile naming the file that was loaded,
+// so the next start loads it again (not a custom file that was never written).
+TEST_F(PARMFILE, AFailedCustomisingSaveLeavesTheProfileOnTheFileThatExists) {
+  editedconfig.model = 1;
+  writecfg("Default THU.cfg");
+  std::string error;
+  ASSERT_TRUE(dialog.load("", &error)) << error;
+  ASSERT_EQ(dialog.filename(), "Default THU");
+  editedconfig.model = 2;
+  fs::create_symlink("/dev/full", root / "cfg" / "Custom THU.cfx");
+  EXPECT_FALSE(dialog.save(true));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Error writing cfg\\Custom THU.cfg");
+  EXPECT_STREQ(readprofilestring("PARMCONFIG", "FNAME"), "");
+  EXPECT_FALSE(fs::exists(root / "cfg" / "Custom THU.cfg"));
+
+  editedconfig.model = 0;
+  EXPECT_TRUE(dialog.load("", &error)) << error;
+  EXPECT_EQ(editedconfig.model, 1);
+  // With room on the disk the same save names the custom file.
+  editedconfig.model = 2;
+  EXPECT_TRUE(dialog.save(true));
+  EXPECT_STREQ(readprofilestring("PARMCONFIG", "FNAME"), "Custom THU.cfg");
 }
 
 }  // namespace

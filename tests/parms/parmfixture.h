@@ -14,6 +14,7 @@
 
 #include "foundation/shellhooks.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/hookscope.h"
 
 class PARMFOLDER : public FRESHSTATE {
  protected:
@@ -28,12 +29,9 @@ class PARMFOLDER : public FRESHSTATE {
     fs::create_directories(root / "cfg");
     fs::current_path(root);
     ::setenv("KVX_REGISTRY_ROOT", (root / "registry").c_str(), 1);
-    static const SHELLHOOKS hooks = [] {
-      SHELLHOOKS h;
-      h.profilename = [] { return "tesk_thu"; };
-      return h;
-    }();
-    setshellhooks(&hooks);
+    SHELLHOOKS hooks;
+    hooks.profilename = [] { return "tesk_thu"; };
+    shellscope.install(hooks);
   }
   void TearDown() override {
     FRESHSTATE::TearDown();
@@ -53,6 +51,7 @@ class PARMFOLDER : public FRESHSTATE {
 
   std::filesystem::path root;
   std::filesystem::path previous;
+  SHELLHOOKSCOPE shellscope;
 };
 
 // Chunk bytes: tag, little-endian length, payload.

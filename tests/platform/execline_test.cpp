@@ -50,8 +50,13 @@ TEST(ExecLine, ParsesByTheEntryQuotingRules) {
     EXPECT_EQ(plat::parseexecline(c.line, argv), c.ok);
     EXPECT_EQ(argv, c.argv);
   }
-  std::vector<std::string> argv;
-  EXPECT_FALSE(plat::parseexecline(std::string_view("prog\0x", 6), argv)) << "a NUL byte";
+  // A NUL byte is refused wherever it stands: bare, after a backslash, inside quotes.
+  using namespace std::string_view_literals;
+  for (const std::string_view nul : {"prog\0x"sv, "prog a\\\0b"sv, "prog \"a\\\0\""sv, "prog\\\0"sv}) {
+    std::vector<std::string> argv{"left over"};
+    EXPECT_FALSE(plat::parseexecline(nul, argv)) << "a NUL byte at " << nul.find('\0');
+    EXPECT_TRUE(argv.empty());
+  }
 }
 
 TEST(ExecLine, RunsWithoutAShellInASessionOfItsOwn) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,4 +113,116 @@ TEST(SaveFileModes, ABatchPutsEveryFileInPlaceAndSyncsAtItsEnd) {
     EXPECT_FALSE(batch.finish((dir.path / "missing").c_str()));
   }
   EXPECT_TRUE(save(dir.path / "after", "x", SAVEMODE::NOREPLACE)) << "saves after a batch sync again";
+}
+
+namespace {
+
+// A child process that opens a save of target, writes into it and then waits at a pipe: a
+// byte from the parent lets it commit and exit 0 (1 when the commit failed).
+struct SAVINGCHILD {
+  explicit SAVINGCHILD(const fs::path& target) {
+    int ready[2], go[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(go), 0);
+    pid = ::fork();
+    if (pid == 0) {
+      SAVEFILE f(target.c_str());
+      char c = f.file() != nullptr ? 'w' : 'x';
+      if (f.file() != nullptr) fputs("from the child", f.file());
+      if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(2);
+      ::_exit(f.commit() ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'w') << "the child opened its save";
+    ::close(ready[0]);
+    gofd = go[1];
+  }
+  ~SAVINGCHILD() {
+    ::close(gofd);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+  }
+  void kill() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  int finish() {
+    int status = -1;
+    EXPECT_EQ(::write(gofd, "g", 1), 1);
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  pid_t pid = -1;
+  int gofd = -1;
+};
+
+std::vector<std::string> names(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+// A save killed half-way leaves its temporary; the next save into the folder removes it, and
+// a leftover of an earlier process that had this one's pid, but never the temporary of a save
+// still going on (in another process or in this one) nor a file of another pattern.
+TEST(SaveFileModes, TheNextSaveRemovesWhatAKilledSaveLeftBehind) {
+  SCRATCH dir;
+  SAVINGCHILD killed(dir.path / "set01.gcf");
+  killed.kill();
+  ASSERT_EQ(dir.entries(), 1u) << "the killed save's temporary";
+  SAVINGCHILD live(dir.path / "set02.gcf");
+  const std::string ownleftover = "cue01.ccf.tmp" + std::to_string(::getpid()) + ".999999";
+  for (const std::string& n : {ownleftover, std::string("notes.tmp"), std::string("a.tmp12"),
+                               std::string("b.tmpx.1"), std::string(".tmp1.2")})
+    std::ofstream(dir.path / n) << "x";
+  SAVEFILE inprocess((dir.path / "set04.gcf").c_str());
+  ASSERT_NE(inprocess.file(), nullptr);
+
+  EXPECT_TRUE(save(dir.path / "set03.gcf", "three", SAVEMODE::REPLACE));
+  const std::string livetemp = "set02.gcf.tmp" + std::to_string(live.pid) + ".";
+  const std::vector<std::string> left = names(dir.path);
+  EXPECT_EQ(std::count_if(left.begin(), left.end(), [&](const std::string& n) { return n.starts_with(livetemp); }), 1)
+      << "the live child's temporary stays";
+  EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.starts_with("set04.gcf.tmp"); }), 1)
+      << "this process's open save stays";
+  EXPECT_EQ(std::count(left.begin(), left.end(), ownleftover), 0);
+  for (const char* kept : {"notes.tmp", "a.tmp12", "b.tmpx.1", ".tmp1.2", "set03.gcf"})
+    EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
+  EXPECT_EQ(left.size(), 7u);
+
+  EXPECT_EQ(live.finish(), 0) << "the live save still commits";
+  EXPECT_EQ(readtext(dir.path / "set02.gcf"), "from the child");
+  fputs("four", inprocess.file());
+  EXPECT_TRUE(inprocess.commit());
+  EXPECT_EQ(names(dir.path), (std::vector<std::string>{".tmp1.2", "a.tmp12", "b.tmpx.1", "notes.tmp",
+                                                        "set02.gcf", "set03.gcf", "set04.gcf"}));
+}
+
+// A group moves its files into place only when every one was written: one that cannot be
+// written (its folder is missing) leaves every target as it was and no temporary behind.
+TEST(SaveFileModes, AGroupSavesAllItsFilesOrNone) {
+  SCRATCH dir;
+  for (const char* n : {"set01.gcf", "set01.xcf"}) std::ofstream(dir.path / n) << "old";
+  auto savegroup = [&](const std::vector<fs::path>& targets) {
+    plat::SAVEGROUP group;
+    for (const fs::path& t : targets) {
+      SAVEFILE& f = group.add(t.c_str());
+      if (f.file() != nullptr) fputs("new", f.file());
+    }
+    return group.commit();
+  };
+  EXPECT_FALSE(savegroup({dir.path / "set01.gcf", dir.path / "gone" / "set01.mcf", dir.path / "set01.xcf"}));
+  EXPECT_EQ(names(dir.path), (std::vector<std::string>{"set01.gcf", "set01.xcf"}));
+  EXPECT_EQ(readtext(dir.path / "set01.gcf"), "old");
+  EXPECT_EQ(readtext(dir.path / "set01.xcf"), "old");
+  EXPECT_TRUE(savegroup({dir.path / "set01.gcf", dir.path / "set01.mcf", dir.path / "set01.xcf"}));
+  EXPECT_EQ(names(dir.path), (std::vector<std::string>{"set01.gcf", "set01.mcf", "set01.xcf"}));
+  EXPECT_EQ(readtext(dir.path / "set01.xcf"), "new");
 }

@@ -71,11 +71,11 @@ TEST_F(ACTIVE, VersionsCursorAtTheTopIsTheLastArchive) {
     for (CASE c : {CASE{5, 127, 4}, CASE{5, 0, 0}, CASE{5, 64, 2}, CASE{0, 127, 0}}) {
       SCOPED_TRACE(testing::Message() << mode << " " << c.count << " " << c.fader);
       consolestate.fmode = mode;
-      core.plugincount = c.count;
-      core.pluginposition = -1;
+      core.archives.list.assign(size_t(c.count), ARCHIVEENTRY{});
+      core.archives.cursor = -1;
       fader()->storevalue(c.fader == 0 ? 1 : 0);
       fader()->operate(c.fader, SRC_UI);
-      EXPECT_EQ(core.pluginposition, c.cursor);
+      EXPECT_EQ(core.archives.cursor, c.cursor);
     }
   }
 }
@@ -152,7 +152,7 @@ TEST_F(ACTIVE, HuiEngineKindsServeOnlyAuxLevelsAndFieldPan) {
 }
 
 TEST_F(ACTIVE, EngineTypeRowRefusesAnUnsupportedEngineAndKeepsThePreviousOne) {
-  setshellhooks(&PARMHOOKS);
+  shellscope.install(PARMHOOKS);
   consolestate.fmode = 33;
   consolestate.configpage[1] = 0;
   editedconfig.engineguid.data1 = 14;
@@ -176,14 +176,14 @@ TEST_F(ACTIVE, EngineTypeRowRefusesAnUnsupportedEngineAndKeepsThePreviousOne) {
 }
 
 TEST_F(ACTIVE, AFaderOfRangeOneMovesNothing) {
-  setshellhooks(&PARMHOOKS);
+  shellscope.install(PARMHOOKS);
   select(0);
   fader()->range = 1;
   plugin({25});
   consolestate.scenecount = 10;
   consolestate.scenecursor = 3;
-  core.plugincount = 5;
-  core.pluginposition = 2;
+  core.archives.list.resize(5);
+  core.archives.cursor = 2;
   consolestate.configpage[1] = 1;
   consoleoptions.mixpix = 1;
   consolestate.activeparm = 49;
@@ -194,7 +194,7 @@ TEST_F(ACTIVE, AFaderOfRangeOneMovesNothing) {
     fader()->operate(0, SRC_UI);
   }
   EXPECT_EQ(consolestate.scenecursor, 3);
-  EXPECT_EQ(core.pluginposition, 2);
+  EXPECT_EQ(core.archives.cursor, 2);
   EXPECT_EQ(consoleoptions.mixpix.load(), 1);
   EXPECT_EQ(value("SELECT/INSERT/PARM", 0, 0), 0);
   EXPECT_EQ(value("SELECT/AUXSEND/LEVEL", 0), 0);

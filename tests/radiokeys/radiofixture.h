@@ -25,6 +25,7 @@
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/hookscope.h"
 
 // The description: `strips` recorder strips per section (0: the sections have none).
 inline std::string radiotree(int strips) {
@@ -161,6 +162,9 @@ class RADIOTREE : public FRESHSTATE {
   void select(int n) { consolestate.selchan = {n, CHANTYPE_CHANNEL}; }
   void attach() { core.engine.store(&engine); }
 
+  // Before the core: the records tests install stay in place until it has stopped.
+  SHELLHOOKSCOPE shellscope;
+  KNOBPAGESCOPE knobscope;
   VORTHANE core;
   JOGENGINE engine;
 };

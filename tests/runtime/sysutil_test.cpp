@@ -19,6 +19,7 @@
 #include "foundation/trace.h"
 #include "platform/debugout.h"
 #include "platform/registry.h"
+#include "tests/support/hookscope.h"
 
 namespace fs = std::filesystem;
 
@@ -179,11 +180,12 @@ TEST_F(SysutilTest, ProfileIntegersGoToTheRunningBuildsKey) {
   writeprofileint("SETUP", "CURRENTSET", 3);  // no profile name: nothing
   EXPECT_FALSE(plat::regkeyexists("Software\\Korvo AV Tesk"));
 
-  static SHELLHOOKS hooks;
-  hooks.profilename = [] { return "tesk_thu"; };
-  const SHELLHOOKS* prev = setshellhooks(&hooks);
-  writeprofileint("SETUP", "CURRENTSET", 3);
-  setshellhooks(prev);
+  {
+    SHELLHOOKS hooks;
+    hooks.profilename = [] { return "tesk_thu"; };
+    SHELLHOOKSCOPE scope(hooks);
+    writeprofileint("SETUP", "CURRENTSET", 3);
+  }
   plat::REGKEY key;
   ASSERT_TRUE(key.open("Software\\Korvo AV Tesk\\tesk_thu\\SETUP"));
   uint32_t v = 0;
@@ -266,11 +268,12 @@ TEST_F(SysutilTest, CountArchivesWaitingToBeInstalled) {
 TEST(Sysutil, WaitPumpingWithZeroDispatchesOnce) {
   static std::vector<uint32_t> calls;
   calls.clear();
-  static SHELLHOOKS hooks;
-  hooks.pumpmessages = [](uint32_t maxwait) { calls.push_back(maxwait); };
-  const SHELLHOOKS* prev = setshellhooks(&hooks);
-  waitpumping(0);
-  setshellhooks(prev);
+  {
+    SHELLHOOKS hooks;
+    hooks.pumpmessages = [](uint32_t maxwait) { calls.push_back(maxwait); };
+    SHELLHOOKSCOPE scope(hooks);
+    waitpumping(0);
+  }
   EXPECT_EQ(calls, std::vector<uint32_t>{0});
 }
 
@@ -278,16 +281,17 @@ TEST(Sysutil, WaitPumpingWaitsInTheMessageWait) {
   using CLOCK = std::chrono::steady_clock;
   static int calls;
   calls = 0;
-  static SHELLHOOKS hooks;
+  SHELLHOOKS hooks;
   hooks.pumpmessages = [](uint32_t maxwait) {
     ++calls;
     std::this_thread::sleep_for(std::chrono::milliseconds(maxwait));  // no messages arrive
   };
-  const SHELLHOOKS* prev = setshellhooks(&hooks);
   auto start = CLOCK::now();
-  waitpumping(30);
+  {
+    SHELLHOOKSCOPE scope(hooks);
+    waitpumping(30);
+  }
   auto waited = CLOCK::now() - start;
-  setshellhooks(prev);
   EXPECT_GE(waited, std::chrono::milliseconds(30));
   EXPECT_LE(calls, 3);  // it sleeps in the hook rather than spinning round it
 

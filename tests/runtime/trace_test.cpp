@@ -12,6 +12,7 @@
 #include "foundation/shellhooks.h"
 #include "platform/debugout.h"
 #include "platform/msgbox.h"
+#include "tests/support/hookscope.h"
 
 namespace {
 
@@ -45,10 +46,9 @@ class TraceTest : public ::testing::Test {
     hooks.placemainwindow = [](bool top) { calls.push_back(top ? "topmost" : "top"); };
     hooks.pagecommand = [](char k) { calls.push_back(std::string("page ") + k); };
     hooks.enginecommand = [](int c) { calls.push_back("engine " + std::to_string(c)); };
-    savedhooks = setshellhooks(&hooks);
+    shellscope.install(hooks);
   }
   void TearDown() override {
-    setshellhooks(savedhooks);
     plat::setdebugsink(savedsink);
     if (logfile) fclose(logfile);
     logfile = nullptr;
@@ -67,7 +67,7 @@ class TraceTest : public ::testing::Test {
   }
 
   SHELLHOOKS hooks;
-  const SHELLHOOKS* savedhooks = nullptr;
+  SHELLHOOKSCOPE shellscope;
   plat::DEBUGSINK savedsink = nullptr;
 };
 std::string TraceTest::out;

@@ -19,6 +19,7 @@
 #include "foundation/shellhooks.h"
 #include "platform/debugout.h"
 #include "platform/ticks.h"
+#include "tests/support/hookscope.h"
 
 namespace {
 
@@ -253,15 +254,16 @@ TEST_F(WorkThreadMT, WakeupCallbackRunsOnForcedStop) {
 }
 
 TEST_F(WorkThreadMT, ClosingCoreEndsThreadsWithExitCode0) {
-  static SHELLHOOKS hooks;
-  hooks.corecloses = [] { return true; };
-  const SHELLHOOKS* prev = setshellhooks(&hooks);
-  EXPECT_TRUE(corecloses());
-  WORKTHREAD<OWNER> t;
-  ASSERT_TRUE(t.start(&owner, &OWNER::returnsatonce, list, "Utility Thread"));
-  ASSERT_TRUE(eventually([&] { return t.thread()->ended.load(); }));
-  EXPECT_EQ(t.thread()->exitcode, 0u);
-  setshellhooks(prev);
+  {
+    SHELLHOOKS hooks;
+    hooks.corecloses = [] { return true; };
+    SHELLHOOKSCOPE scope(hooks);
+    EXPECT_TRUE(corecloses());
+    WORKTHREAD<OWNER> t;
+    ASSERT_TRUE(t.start(&owner, &OWNER::returnsatonce, list, "Utility Thread"));
+    ASSERT_TRUE(eventually([&] { return t.thread()->ended.load(); }));
+    EXPECT_EQ(t.thread()->exitcode, 0u);
+  }
   EXPECT_FALSE(corecloses());
 }
 

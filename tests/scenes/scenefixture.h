@@ -23,6 +23,7 @@
 #include "objects/scenefiles.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/hookscope.h"
 
 namespace fs = std::filesystem;
 
@@ -96,7 +97,7 @@ class SCENETEST : public FRESHSTATE {
     folders = std::make_unique<SCENEFOLDERS>();
     snprintf(sceneroot, SCENEROOTSIZE, "C:\\Korvo Scenes\\thu");
     hooks.profilename = [] { return "tesk_thu"; };
-    setshellhooks(&hooks);
+    shellscope.install(hooks);
     core = std::make_unique<VORTHANE>();
     thecore = core.get();
     core->mediasense = false;
@@ -141,6 +142,7 @@ class SCENETEST : public FRESHSTATE {
   }
 
   SHELLHOOKS hooks;
+  SHELLHOOKSCOPE shellscope;  // before the core: in place until it has stopped
   std::unique_ptr<SCENEFOLDERS> folders;
   std::unique_ptr<VORTHANE> core;
   CONSOLESTATE& cs = consolestate;

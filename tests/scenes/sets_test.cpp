@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <functional>
+#include <map>
 
 #include "foundation/sysutil.h"
 #include "platform/registry.h"
@@ -206,6 +207,51 @@ TEST_F(SETS, AFullDiskKeepsTheOldFilesAndTheSet) {
   EXPECT_EQ(readtext(config("set01.gcf")), oldgcf);
   for (const auto& e : fs::directory_iterator(folders->work / "Config"))
     EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A disk that fills up part-way through a set's save (here: the time-code file, written
+// last, does not fit; the settings file before it would) leaves every file of the set as it
+// was, not a mix of old and new files, and says so.
+TEST_F(SETS, ASaveThatFailsPartWayChangesNoFileOfTheSet) {
+  cs.changeset(0);
+  int n = 0;
+  setsettings(*core, core->rootobject, 1, n);
+  for (int i = 0; i < 10; i++) cs.tcmemories[i] = 1000 + i;
+  cs.changeset(-1);
+  std::map<fs::path, std::string> before;
+  for (const auto& e : fs::directory_iterator(folders->work / "Config")) before[e.path()] = readtext(e.path());
+  ASSERT_TRUE(before.count(config("set01.tcf")) && before.count(config("set01.xcf")));
+
+  // The new files' sizes, from a save that is then undone.
+  setsettings(*core, core->rootobject, 5, n);
+  for (int i = 0; i < 10; i++) cs.tcmemories[i] = 2000 + i;
+  cs.changeset(-1);
+  const uintmax_t tcfsize = fs::file_size(config("set01.tcf"));
+  const std::string newxcf = readtext(config("set01.xcf"));
+  ASSERT_NE(newxcf, before[config("set01.xcf")]);
+  ASSERT_LT(newxcf.size(), tcfsize);
+  for (const auto& [path, text] : before) writetext(path, text);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlim_t room = static_cast<rlim_t>(tcfsize - 1);
+    struct rlimit limit = {room, room};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    cs.changeset(-1);
+    _exit(errors(4).empty() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save was not reported";
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(folders->work / "Config")) {
+    ++files;
+    EXPECT_TRUE(readtext(e.path()) == before[e.path()]) << e.path() << " changed or appeared";
+  }
+  EXPECT_EQ(files, before.size());
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/hookscope.h"
 
 inline std::string seltree() {
   std::string chan =
@@ -175,5 +176,7 @@ class SELTREE : public FRESHSTATE {
     return n;
   }
 
+  // Before the core: the records tests install stay in place until it has stopped.
+  SHELLHOOKSCOPE shellscope;
   VORTHANE core;
 };

@@ -60,7 +60,7 @@ TEST_F(SELSECTION, EachPlaceTakesAChangeOnceWhereverItIsMade) {
       {"SELECT/ON", 0, 0, false},         {"MIX/CHAN/ON", PARTNER, 0, true},
       {"ORV/CHAN/ON", 0, PARTNER, true},
   };
-  setshellhooks(&seltracehooks);
+  shellscope.install(seltracehooks);
   for (const TRIP& t : trips) {
     SCOPED_TRACE(t.name);
     for (const WATCHED& w : places) object(w.path, w.i1, w.i2)->storevalue(0);
@@ -77,18 +77,18 @@ TEST_F(SELSECTION, EachPlaceTakesAChangeOnceWhereverItIsMade) {
       EXPECT_LE(traced(o), 1) << w.path << " " << w.i1;
     }
   }
-  setshellhooks(nullptr);
+  shellscope.restore();
 }
 
 // The engine reports the channel's ON: SELECT/ON follows once and sends nothing back (a
 // second set of the channel would show in the set trace of a GRC change the same way).
 TEST_F(SELSECTION, AChangeFromTheChannelIsNotSentBack) {
-  setshellhooks(&seltracehooks);
+  shellscope.install(seltracehooks);
   object("MIX/CHAN/ON", SELCHAN)->setvalue(1, CHANGE_ORIGIN(3), SRC_GRC);
   EXPECT_EQ(value("SELECT/ON"), 1);
   EXPECT_EQ(traced(object("SELECT/ON")), 1);
   EXPECT_EQ(traced(object("MIX/CHAN/ON", SELCHAN)), 1);
-  setshellhooks(nullptr);
+  shellscope.restore();
   // The same with the engine's source.
   object("MIX/CHAN/ON", SELCHAN)->change(0, SRC_EXTERN);
   EXPECT_EQ(value("SELECT/ON"), 0);

@@ -7,6 +7,7 @@
 #include "foundation/shellhooks.h"
 #include "platform/debugout.h"
 #include "setfixture.h"
+#include "tests/support/hookscope.h"
 
 namespace setters {
 namespace {
@@ -39,12 +40,13 @@ class TRACES : public SETTERS {
     SETTERS::SetUp();
     hooks.readdebugwindow = shown30;
     hooks.debugaddline = addline;
-    setshellhooks(&hooks);
+    shellscope.install(hooks);
     plat::setdebugsink(sink);
     debuglines.clear();
     traced.clear();
   }
   SHELLHOOKS hooks;
+  SHELLHOOKSCOPE shellscope;
 };
 
 TEST_F(TRACES, SetsFromGroupRemoteAndGraphicConsoleAndOfTracedTypesAreShown) {

@@ -1,239 +1,10 @@
 // The main window on the offscreen platform with scripted message boxes and an injected
 // clock: the start-up on the demo console and its failures, the configuration screen, the
 // timers' work, the close, the keys and the message boxes of other threads.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QKeyEvent>
-#include <QPushButton>
-#include <QTimer>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstring>
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "app/coexist.h"
-#include "app/debugdlg.h"
-#include "app/parmwindow.h"
-#include "app/discovery.h"
-#include "app/parmlist.h"
-#include "app/parmtable.h"
-#include "app/shellbox.h"
-#include "app/shellviews.h"
-#include "app/vordlg.h"
-#include "config/textsource.h"
-#include "core/bindview.h"
-#include "core/vorthane.h"
-#include "foundation/enginekinds.h"
-#include "foundation/trace.h"
-#include "hui/dialogs/huidialogs.h"
-#include "foundation/mailslot.h"
-#include "links/hellokorvo.h"
-#include "foundation/records.h"
-#include "views/views.h"
-#include "foundation/sysutil.h"
-#include "objects/outside.h"
-#include "objects/consolestate.h"
-#include "platform/debugout.h"
-#include "platform/mailslot.h"
-#include "platform/msgbox.h"
-#include "platform/namedmutex.h"
-#include "platform/netif.h"
-#include "platform/registry.h"
-#include "tests/support/eventually.h"
-#include "tests/support/freshstate.h"
-
-namespace fs = std::filesystem;
+#include "tests/shell/shellfixture.h"
 
 namespace {
 
-const fs::path DEMO =
-    fs::path(KVX_TEST_DATA).parent_path().parent_path().parent_path() / "consoles" / "demo";
-constexpr const char* DEMOFILES[] = {"korvoc01.xmc", "hardware.xmc", "THUengine.xmc",
-                                     "monitor.xmc",  "video.xmc",    "views.xmc",
-                                     "micpre.xmc",   "gpio.xmc"};
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "test_shell";
-  static char* argv[] = {name, nullptr};
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-std::mutex tracedlock;
-std::string traced;
-void capture(const char* text) {
-  std::lock_guard<std::mutex> hold(tracedlock);
-  traced += text;
-}
-std::string tracedtext() {
-  std::lock_guard<std::mutex> hold(tracedlock);
-  return traced;
-}
-
-// The scripted boxes: every box is recorded; answers come from the queue (OK when empty).
-std::vector<std::string> boxes;
-std::deque<int> answers;
-int scriptedbox(const char* text, const char*, unsigned) {
-  boxes.emplace_back(text);
-  if (answers.empty()) return BOXANSWEROK;
-  const int a = answers.front();
-  answers.pop_front();
-  return a;
-}
-
-int64_t fakenow = 0;
-int64_t fakeclock() { return fakenow; }
-void shortsleep(uint32_t) { ::usleep(2000); }
-int64_t seconds(double s) { return int64_t(s * double(perffrequency)); }
-
-// An engine creator that creates nothing.
-void noengine(ENGCONTEXT*, int) {}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-class SHELL : public FRESHSTATE {
- protected:
-  void SetUp() override {
-    FRESHSTATE::SetUp();
-    application();
-    root = fs::temp_directory_path() /
-           ("kvx_shell_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root / "x_THU");
-    fs::create_directories(root / "cfg");
-    fs::create_directories(root / "run");
-    for (const char* f : DEMOFILES) fs::copy_file(DEMO / f, root / "x_THU" / f);
-    writeconfiguration(DEMO / "configuration.txt", root / "cfg" / "Default THU.cfg");
-    resetglobalstate();  // the list set the edited values; the start reads them from the file
-    before = fs::current_path();
-    fs::current_path(root);
-    ::setenv("KVX_REGISTRY_ROOT", (root / "registry").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    // Every socket of the window on loopback, on ports of this process's own.
-    ::setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
-    ::setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);
-    ::setenv("KVX_NET_PANELNET", "127.10", 1);
-    ::setenv("KVX_NET_PORTOFFSET", std::to_string(1000 + (::getpid() % 1000) * 8).c_str(), 1);
-    {
-      std::lock_guard<std::mutex> hold(tracedlock);
-      traced.clear();
-    }
-    plat::setdebugsink(capture);
-    boxes.clear();
-    answers.clear();
-    installshellboxes(false);
-    setboxrunner(scriptedbox);
-    fakenow = seconds(1000);
-    panelversion = 1002;
-    forcedversion = 0;
-    // A modal parameter dialog is recorded and ended as nobody answers it here.
-    modals.clear();
-    modalcloser.setInterval(5);
-    QObject::connect(&modalcloser, &QTimer::timeout, [this] {
-      if (auto* d = dynamic_cast<PARMDLG_IMPL*>(QApplication::activeModalWidget())) {
-        modals.push_back(d->windowTitle().toStdString());
-        d->done(QDialog::Rejected);
-      }
-    });
-    modalcloser.start();
-  }
-  void TearDown() override {
-    modalcloser.stop();
-    QObject::disconnect(&modalcloser, nullptr, nullptr, nullptr);
-    window.reset();
-    setboxrunner(nullptr);
-    removeshellboxes();
-    plat::setdebugsink(nullptr);
-    fs::current_path(before);
-    ::unsetenv("KVX_REGISTRY_ROOT");
-    ::unsetenv("XDG_RUNTIME_DIR");
-    for (const char* v : {"KVX_NET_BINDADDR", "KVX_NET_BROADCAST", "KVX_NET_PANELNET",
-                          "KVX_NET_PORTOFFSET"})
-      ::unsetenv(v);
-    fs::remove_all(root);
-    FRESHSTATE::TearDown();
-  }
-
-  static void writeconfiguration(const fs::path& list, const fs::path& file) {
-    std::ifstream in(list, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    PARMTABLE table(PARMFORMTAG, parmrows, PARMROWS);
-    std::string error;
-    ASSERT_TRUE(readparmlist(table, text, error)) << error;
-    FILE* out = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    table.readwrite(out, true);
-    std::fclose(out);
-  }
-  void writelist(const std::string& text, const fs::path& file) {
-    std::ofstream(root / "list.txt") << text;
-    writeconfiguration(root / "list.txt", file);  // every row goes to the file
-  }
-
-  SHELLSETUP setup(std::vector<std::string> args = {}) {
-    SHELLSETUP s;
-    s.programpath = (root / "release_thu" / "tesk").string();
-    s.args = {s.programpath};
-    s.args.insert(s.args.end(), args.begin(), args.end());
-    s.args.push_back("-pab");
-    s.clock = fakeclock;
-    s.sleep = shortsleep;
-    s.screens = {QSize(1024, 768)};
-    s.armtimers = false;
-    s.changefolder = false;
-    return s;
-  }
-  VORDLG_IMPL& make(SHELLSETUP s) {
-    window = std::make_unique<VORDLG_IMPL>(std::move(s));
-    // The configuration screen is read through the shell's plain windows, the makers the
-    // shell keeps when no other view-window maker is installed.
-    removeviewfactories();
-    installshellviews();
-    return *window;
-  }
-  // Handles the posted messages.
-  static void pump() {
-    for (int i = 0; i < 3; i++) QCoreApplication::processEvents();
-  }
-  // Runs the close to its end: the stopping stage 2 s after the request.
-  void finishclose() {
-    fakenow += seconds(2.1);
-    window->ontimer(0);
-    pump();
-  }
-
- public:
-  fs::path root;
-  fs::path before;
-  std::unique_ptr<VORDLG_IMPL> window;
-  QTimer modalcloser;
-  std::vector<std::string> modals;  // titles of the modal parameter dialogs shown
-};
 
 // ---- Start-up ----
 
@@ -324,7 +95,7 @@ TEST_F(SHELL, StartUpFailures) {
          text.replace(at, 17, "EQMGAINZERO_TABLX");
          std::ofstream(file) << text;
        },
-       {}, "Undefined item", true, false, 1},
+       {}, "Compile error -- Undefined item: table EQMGAINZERO_TABLE\n", true, false, 1},
       {"scrambled file", nullptr, {}, "Console XMC file(s) corrupt", true, false, 1},
       {"scrambled file, -showerrs", nullptr, {"-showerrs"}, "Compile error -- ", true, false, 1},
   };
@@ -409,6 +180,66 @@ TEST_F(SHELL, ManualConfigurationEndsTheStartAfterTheParameterDialog) {
   EXPECT_EQ(w.exitcode, 1);
 }
 
+// The screen as the program draws it: the message rows in red on the message bitmap, the
+// buttons on the button bitmap, over the screen's background.
+TEST_F(SHELL, TheConfigurationScreenAsDrawn) {
+  fs::remove(root / "cfg" / "Default THU.cfg");
+  VORDLG_IMPL& w = make(setup(), true);
+  QImage shown;
+  pressonwait(w, CFGMSG_MANUAL, [&w, &shown] {
+    auto* screen = dynamic_cast<MSWWINDOW*>(w.configscreen);
+    ASSERT_NE(screen, nullptr);
+    shown = renderwidget(screen->window.data());
+  });
+  w.initialise();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.size(), QSize(480, 480));
+  // The first row's text is red on black.
+  bool red = false;
+  for (int y = 20; y < 60 && !red; y++)
+    for (int x = 20; x < 460 && !red; x++) red = qRed(shown.pixel(x, y)) > 200 && qGreen(shown.pixel(x, y)) < 60;
+  EXPECT_TRUE(red) << "the message is drawn in its red";
+  EXPECT_TRUE(matchespicture(shown, "configuration-screen"));
+}
+
+// OK in the dialog of "Manual Configuration" saves the configuration (a factory name as
+// its custom one), says where it went, and the program ends; cancelled, it says nothing
+// was saved.
+TEST_F(SHELL, ManualConfigurationOkSavesTheFileAndSaysWhere) {
+  struct CASE {
+    bool ok;
+    const char* said;
+    int exitcode;
+  };
+  for (const CASE& c : {CASE{true, "Configuration saved to ", 0}, CASE{false, "No configuration saved", 1}}) {
+    SCOPED_TRACE(c.ok ? "OK" : "Cancel");
+    fs::remove(root / "cfg" / "Default THU.cfg");
+    fs::remove(root / "cfg" / "Custom THU.cfg");
+    modalok = c.ok;
+    VORDLG_IMPL& w = make(setup());
+    pressonwait(w, CFGMSG_MANUAL);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(w.initialise());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    pump();
+    EXPECT_TRUE(w.ended);
+    EXPECT_EQ(w.exitcode, c.exitcode);
+    EXPECT_TRUE(contains(said, c.said)) << said;
+    const fs::path saved = fs::canonical(root) / "cfg" / "Custom THU.cfg";
+    EXPECT_EQ(fs::exists(saved), c.ok);
+    if (c.ok) {
+      EXPECT_TRUE(contains(said, saved.string())) << said;
+      EXPECT_FALSE(fs::exists(root / "cfg" / "Default THU.cfg")) << "the factory file stays as it was";
+      plat::REGKEY key;
+      std::string fname;
+      ASSERT_TRUE(key.open("Software\\Korvo AV Tesk\\tesk_thu\\PARMCONFIG"));
+      ASSERT_TRUE(key.getstring("FNAME", fname));
+      EXPECT_EQ(fname, "Custom THU.cfg") << "the next start loads it";
+    }
+    window.reset();
+  }
+}
+
 TEST_F(SHELL, EveryFailedPassShowsItsOwnReason) {
   // First pass: no file; "Use Factory Defaults" retries; second pass: engine type 8.
   fs::remove(root / "cfg" / "Default THU.cfg");
@@ -486,14 +317,6 @@ TEST_F(SHELL, HeadlessTheConfigurationScreenEndsTheStart) {
 
 // ---- Timers ----
 
-class STARTED : public SHELL {
- protected:
-  void SetUp() override {
-    SHELL::SetUp();
-    ASSERT_TRUE(make(setup()).initialise()) << tracedtext();
-    boxes.clear();
-  }
-};
 
 // The debug window is made hidden at the start and the "Debug" button shows it; the move
 // lock of the views file reaches the "Lock" box; Alt+c and "Configure" run the parameter

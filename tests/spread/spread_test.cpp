@@ -202,7 +202,7 @@ TEST_F(SPREADTABLE, EachPlaceOnceWithTheRightValue) {
       {"field ok: the requested value while a timed change holds the member", "FLDOK", 0, 3,
        SRC_GRC, FRESH, TIMEDHOLD, work("WORK/CHAN/FLDOK", 0, 3, {{"SELECT/FLDOK", 0, 0, 3}})},
   };
-  setshellhooks(&tracehooks);
+  shellscope.install(tracehooks);
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
     AOBJECT* member = object((std::string("MIX/CHAN/") + c.keyword).c_str(), 5, c.index);

@@ -26,6 +26,7 @@
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/hookscope.h"
 
 inline std::string spreadtree() {
   const std::string v16 = " ( range=16 )";
@@ -159,5 +160,7 @@ class SPREADTREE : public FRESHSTATE {
   // The table index of a level in dB.
   int32_t db(double level) { return fader(0)->table->nearest(level); }
 
+  // Before the core: the records tests install stay in place until it has stopped.
+  SHELLHOOKSCOPE shellscope;
   VORTHANE core;
 };

@@ -99,8 +99,9 @@ inline void resetcore(VORTHANE& core) {
   core.nextstrip = 0;
   core.plugins.removeall();
   core.selectedeqband = -1;
-  core.pluginposition = 0;
-  core.plugincount = 0;
+  core.archives.list.clear();
+  core.archives.top = 0;
+  core.archives.cursor = 0;
   core.optionschanged = 0;
 }
 

@@ -32,9 +32,11 @@
 #include "tests/support/linesource.h"
 #include "tests/support/picturecompare.h"
 #include "views/drawncontrols.h"
+#include "views/minimiseonshow.h"
 #include "views/textcontrols.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
+#include "tests/support/hookscope.h"
 
 namespace {
 
@@ -498,7 +500,7 @@ TEST_F(Views, ClicksMoveNeitherFocusNorTheActiveWindow) {
 TEST_F(Views, AnUnboundButtonPostsItsWindowMessage) {
   SHELLHOOKS hooks;
   hooks.windowmessage = recordmessage;
-  setshellhooks(&hooks);
+  SHELLHOOKSCOPE scope(hooks);
   messages.clear();
   VIEWWINDOW* screen = createviewwindow("Config", VIEWRECT{0, 0, 480, 480}, "BMP_CFGDLG",
                                         nullptr, nullptr);
@@ -525,6 +527,18 @@ TEST_F(Views, AnUnboundButtonPostsItsWindowMessage) {
 }
 
 // ---- Windows ----
+
+// A window that starts minimised asks for it only once it is shown and exposed (a window
+// manager ignores the state of a window it does not manage yet).
+TEST_F(Views, AWindowStartsMinimisedOnceShown) {
+  QWidget window;
+  minimiseonshow(&window);
+  QApplication::processEvents();
+  EXPECT_FALSE(window.isMinimized()) << "not asked before it is shown";
+  window.show();
+  ASSERT_TRUE(guiuntil([&] { return window.isMinimized(); }));
+  EXPECT_TRUE(window.isVisible());
+}
 
 TEST_F(Views, WindowKinds) {
   VIEWWINDOW* f0 = createviewwindow("page", VIEWRECT{0, 0, 200, 100}, nullptr, "F0", nullptr);

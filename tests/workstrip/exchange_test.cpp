@@ -39,7 +39,7 @@ TEST_F(EXCHANGE, AChangeOnAStripReachesEveryPlaceOnceAndNeverComesBack) {
     AOBJECT* orv = c.orv != nullptr ? object(c.orv, 0, SHOWN) : nullptr;
     tracesets();
     EXPECT_TRUE(strip0->setvalue(c.value, CHANGE_ORIGIN(3), SRC_GRC));
-    setshellhooks(nullptr);
+    shellscope.restore();
     for (AOBJECT* o : {strip0, chan, sel, strip1, orv}) {
       if (o == nullptr) continue;
       EXPECT_EQ(o->getvalue(), c.value) << o->tracename();

@@ -29,6 +29,7 @@
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/hookscope.h"
 
 inline std::string workstriptree() {
   const std::string eqband =
@@ -129,7 +130,7 @@ class WORKSTRIPTREE : public FRESHSTATE {
     worksetlines.clear();
   }
   void TearDown() override {
-    setshellhooks(nullptr);
+    shellscope.restore();
     eqgainzero = 0;
     FRESHSTATE::TearDown();
   }
@@ -152,7 +153,7 @@ class WORKSTRIPTREE : public FRESHSTATE {
   // Start counting sets (sources GRC and REMOTE, and GROUP copies).
   void tracesets() {
     worksetlines.clear();
-    setshellhooks(&worksettrace);
+    shellscope.install(worksettrace);
   }
   // Sets of the object since tracesets.
   int sets(AOBJECT* o) {
@@ -170,5 +171,8 @@ class WORKSTRIPTREE : public FRESHSTATE {
   // Latches MONLOWER/GROUP/ON.
   void grouplatch() { consolestate.latched = object("MONLOWER/GROUP/ON"); }
 
+  // Before the core: the records tests install stay in place until it has stopped.
+  SHELLHOOKSCOPE shellscope;
+  KNOBPAGESCOPE knobscope;
   VORTHANE core;
 };

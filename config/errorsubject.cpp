@@ -1,0 +1,3 @@
+#include "config/errorsubject.h"
+
+ASTRING comperrsubject;
