@@ -323,12 +323,12 @@ TEST_F(FUNCTIONKNOBS, ShelfKnobsWorkTheShelfBandOrNothing) {
 TEST_F(FUNCTIONKNOBS, AFrequencyStepSwitchesACutBandForTheEnginesThatNeedIt) {
   consolestate.fmode = 0;
   consolestate.eqbandsel = 0;
-  workingconfig.enginekind = 0;
+  workingconfig.enginefilekind = 0;
   store("SELECT/EQBAND/ON", 1, 0);
   store("SELECT/EQBAND/FREQUENCY", 0, 0);
   turn(9, -1);
   EXPECT_EQ(value("SELECT/EQBAND/ON", 0), 0);
-  workingconfig.enginekind = 14;
+  workingconfig.enginefilekind = 14;
   store("SELECT/EQBAND/ON", 1, 0);
   turn(9, -1);
   EXPECT_EQ(value("SELECT/EQBAND/ON", 0), 1);

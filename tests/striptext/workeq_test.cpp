@@ -1,4 +1,4 @@
-// Work-strip EQ: band positions by engine kind and shelf lamps, and the EQMORE lamp.
+// Work-strip EQ: band positions by engine file kind and shelf lamps, and the EQMORE lamp.
 #include <string>
 
 #include "foundation/records.h"
@@ -60,7 +60,7 @@ TEST_F(WORKEQ, BandPositionsByEngineKindAndShelfLamps) {
       {1, 0, 1, 1, 2, 2},  {1, 0, 0, 0, 4, 4},
   };
   for (const CASE& c : cases) {
-    workingconfig.enginekind = c.kind;
+    workingconfig.enginekind = workingconfig.enginefilekind = c.kind;
     consoleoptions.shelfband = static_cast<uint8_t>(c.shelfoption);
     object("WORK/CHAN/EQLOSHELF", 0)->storevalue(c.lo);
     object("WORK/CHAN/EQHISHELF", 0)->storevalue(c.hi);
@@ -78,14 +78,14 @@ TEST_F(WORKEQ, ShelfBandsByEngineKind) {
   };
   const CASE cases[] = {{6, 4, -1}, {5, -1, -1}, {0, 0, 7}, {10, 0, -1}, {13, 0, -1}, {3, 0, 7}};
   for (const CASE& c : cases) {
-    workingconfig.enginekind = c.kind;
+    workingconfig.enginekind = workingconfig.enginefilekind = c.kind;
     EXPECT_EQ(loshelfband(chan), c.lo) << c.kind;
     EXPECT_EQ(hishelfband(chan), c.hi) << c.kind;
   }
 }
 
 TEST_F(WORKEQ, EqMoreLightsForActiveBandsNoPositionShows) {
-  workingconfig.enginekind = 3;  // positions show bands 1, 2, 3
+  workingconfig.enginekind = workingconfig.enginefilekind = 3;  // positions show bands 1, 2, 3
   consoleoptions.shelfband = 0;
   chanmember(chan, ROLE_SEL)->storevalue(1);
   object("WORK/CHAN/SELTYPE", 0)->storevalue(CHANTYPE_CHANNEL);
@@ -131,7 +131,7 @@ TEST_F(WORKEQ, PropagationSkipsTheOriginStripAndFollowsTheEngineKind) {
   const CHANGE_ORIGIN fromw0 = CHANGE_ORIGIN(1).usework(w0);
 
   // HUI: positions show bands 2, 3, 4; the cut lamps stay dark.
-  workingconfig.enginekind = 8;
+  workingconfig.enginekind = workingconfig.enginefilekind = 8;
   object("WORK/CHAN/EQLOCUT", 1)->storevalue(1);
   propagateeq(chan, fromw0, SRC_COPY, -1);
   EXPECT_EQ(object("WORK/CHAN/EQBAND/GAIN", 1, 0)->getvalue(), 12);
@@ -141,7 +141,7 @@ TEST_F(WORKEQ, PropagationSkipsTheOriginStripAndFollowsTheEngineKind) {
   EXPECT_EQ(object("WORK/CHAN/EQBAND/GAIN", 0, 0)->getvalue(), 0);  // the origin strip
 
   // PEA: band type 2 at position 0 lights the low shelf with shape 2; type 3 gives shape 3.
-  workingconfig.enginekind = 6;
+  workingconfig.enginekind = workingconfig.enginefilekind = 6;
   object("WORK/CHAN/EQLOSHELF", 1)->storevalue(0);
   band(0, 1, 2, 10);
   band(1, 1, 3, 10);
@@ -156,7 +156,7 @@ TEST_F(WORKEQ, PropagationSkipsTheOriginStripAndFollowsTheEngineKind) {
 }
 
 TEST_F(WORKEQ, StripCopyTakesExistOnAndTheLgcShelfLamps) {
-  workingconfig.enginekind = 0;
+  workingconfig.enginekind = workingconfig.enginefilekind = 0;
   object("WORK/CHAN/SELTYPE", 1)->storevalue(CHANTYPE_CHANNEL);
   object("WORK/CHAN/SELNO", 1)->storevalue(2);
   AOBJECT* strip = object("WORK/CHAN", 1);
