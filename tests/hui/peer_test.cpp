@@ -60,10 +60,10 @@ TEST_F(HuiPeerMT, KeysAndFadersFromFourThreadsArriveAsWholeFrames) {
 
 TEST_F(HuiPeerMT, APeerCloseIsTracedAndTheLinkIsMadeAgain) {
   peer.command(R"({"cmd":"daw","on":false})");
+  tracemask &= ~4u;  // a plain trace: shown without the HUI channel (set before the threads read it)
   run();
   size_t cursor = 0;
   ASSERT_FALSE(peer.wait([](const std::string& l) { return jsonint(l, "count") == 1; }, 5000, &cursor).empty());
-  tracemask &= ~4u;  // a plain trace: shown without the HUI channel
   peer.command(R"({"cmd":"close"})");
   EXPECT_TRUE(eventually([] { return traceholds("KVXD Connection Closed."); }));
   EXPECT_FALSE(peer.wait([](const std::string& l) { return jsonint(l, "count") == 2; }, 5000, &cursor).empty())
