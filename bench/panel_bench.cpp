@@ -37,6 +37,7 @@
 #include "platform/ticks.h"
 #include "tests/support/linesource.h"
 #include "bench/figure.h"
+#include "bench/loopback.h"
 
 namespace {
 
@@ -343,16 +344,7 @@ int main() {
   plat::setdebugsink([](const char*) {});
 
   // Loopback only: the panel network 127.10, broadcasts to 127.255.255.255.
-  const std::string folder =
-      std::filesystem::temp_directory_path() / ("kvxbench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-  setenv("KVX_REGISTRY_ROOT", (folder + "/registry").c_str(), 1);
-  setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
-  setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);
-  setenv("KVX_NET_PANELNET", "127.10", 1);
-  setenv("KVX_NET_PORTOFFSET", std::to_string(int(getpid() % 10000) - 20000).c_str(), 1);
-  linkhooks.activesensems = 3600000;
+  const std::string folder = benchloopback::setup("kvxbench-", -20000);
 
   plat::NAMEDMUTEX mutex;
   mutex.take("tesk-instance");
