@@ -28,6 +28,7 @@
 #include "objects/meterlists.h"
 #include "objects/objectlayer.h"
 #include "platform/debugout.h"
+#include "platform/spin.h"
 #include "bench/figure.h"
 
 namespace {
@@ -108,8 +109,10 @@ void enginefaders() {
       stamps[i] = nanosnow();
       faders[i]->setvalue(v, CHANGE_ORIGIN(1), SRC_UI);
     }
+    // The setter spins on each delivery: a yield would hand the processor to another
+    // process for a whole time slice on a loaded machine, timed here as the console's.
     for (int i = 0; i < FADERS; i++) {
-      while (counting->last[i].load(std::memory_order_acquire) != v) std::this_thread::yield();
+      while (counting->last[i].load(std::memory_order_acquire) != v) plat::cpurelax();
       latencies.push_back((counting->arrived[i].load(std::memory_order_relaxed) - stamps[i]) / 1e3);
     }
   }

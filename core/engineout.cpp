@@ -14,6 +14,7 @@
 #include "core/vorthane.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
+#include "platform/spin.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr int TYPE_POSTQUARN = typeofpath("POSTPANEL/ZEMBO/QUARN");
 
 constexpr uint32_t MAXGROUPDELAY_MS = 1000;
 constexpr uint32_t WAIT_MS = 1000;
+constexpr uint32_t SPIN_US = 50;  // how long an idle pass looks for more before sleeping
 
 // Key codes of the engine ring: bit 29 set for a release, bit 28 for a held key; keys from
 // 0x40000000 on are the video player's.
@@ -178,6 +180,14 @@ unsigned VORTHANE::localengineout(ROLETHREAD& thread) {
     uint32_t delay = consoleoptions.groupdelay;
     if (delay > MAXGROUPDELAY_MS) delay = MAXGROUPDELAY_MS;
     if (delay == 0) {
+      // Changes come in bursts (a fader moving, a bank of them set): the next is usually
+      // queued within microseconds of the last pass, and taking it then spares the thread a
+      // sleep and its waker the wake-up. Its wake event is set by then, so the wait returns
+      // at once and the pass below runs as after any wake-up.
+      plat::spinfor(SPIN_US, [this, &thread] {
+        return queues.enginequeue.head.load(std::memory_order_acquire) != nullptr ||
+               enginering.count() != 0 || thread.stoprequested();
+      });
       if (plat::waitany(events, wake != nullptr ? 2 : 1, WAIT_MS) == 0) return 0;
     } else if (thread.stopevent()->wait(delay)) {
       return 0;  // changes collect for one grouping period

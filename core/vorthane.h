@@ -401,8 +401,9 @@ class VORTHANE : public COMPILERSTATE {
   // The body of "Local Engine Out": creates the engine through the creator (the pending mark
   // is cleared after the attempt; no engine: ends with 1), then until its stop passes each
   // engine binding that queued itself and each engine key to the engine, outside the
-  // console lock. Returns 0 after the stop; the engine stays attached (the shutdown deletes
-  // it). On the thread.
+  // console lock; after a pass it looks for new work for up to 50 microseconds before it
+  // sleeps. Returns 0 after the stop; the engine stays attached (the shutdown deletes it).
+  // On the thread.
   unsigned localengineout(ROLETHREAD& thread);
   // One pass of "Local Engine Out": the next queued engine binding and the next engine key,
   // each to the engine (dropped without one); false when it took nothing from either. The
