@@ -6,11 +6,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,12 +169,16 @@ void floodin(VORTHANE& core, uint16_t port) {
     headers[k].msg_hdr.msg_iov = &vectors[k];
     headers[k].msg_hdr.msg_iovlen = 1;
   }
+  // The sender sleeps until each batch is due: a sender spinning flat out is preempted on a
+  // loaded machine, and a preemption between its reading of the clock and its send would
+  // be timed as the console's.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   const int64_t start = perfcounter();
   const int64_t step = perffrequency / FLOOD_RATE;
   for (int i = 0; i < total; i += SEND_BATCH) {
     const int64_t due = start + int64_t(i) * step;
-    while (perfcounter() < due) {
-    }
+    const int64_t early = due - perfcounter();
+    if (early > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(early * 1'000'000'000 / perffrequency));
     const int count = std::min(SEND_BATCH, total - i);
     const int64_t now = perfcounter();
     for (int k = 0; k < count; k++) {
