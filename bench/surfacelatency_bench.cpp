@@ -9,11 +9,15 @@
 // the panel fader, drives the panel motor and goes to the HUI engine's fader function.
 // Three latencies, each sample started from idle threads (a pause before it), with their
 // percentiles:
-//  - panel key datagram -> lamp datagram at the unit;
+//  - panel key datagram -> lamp datagram at the unit (hops: the channel's ON set, the
+//    datagram there);
 //  - DAW fader frame -> motor datagram at the unit, with its hops: the frame sent, the unit
 //    of the HUI manager decoded it, the channel's LEVEL set, the datagram at the unit;
 //  - panel fader datagram -> the fader frame at the relay (hops: LEVEL set, frame there).
-// A timed program printing its figures (the figures are of whole threads).
+// Arrival times are the kernel's receive stamps of the peers' sockets, and the program
+// sleeps while it waits, so neither its own scheduling nor a processor it keeps busy is
+// timed as the console's. A timed program printing its figures (the figures are of whole
+// threads).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <linux/net_tstamp.h>
@@ -156,26 +160,37 @@ CONNECTION {
 
 // ---- The hops inside the console ----
 
-// When the channel's LEVEL was set (its setter entered) and with what; 0 none since armed.
+// When the channel's LEVEL and its ON were set (their setters entered); 0 none since armed.
 std::atomic<int64_t> levelset{0};
+std::atomic<int64_t> onset{0};
 // When unit 0 of the HUI manager decoded a fader position of the armed strip.
 std::atomic<int64_t> decoded{0};
 std::atomic<int> armedstrip{-1};
 
-class TIMEDFADER : public AOBJECT_CHNFADER {
+// A console class whose setter notes when it was first entered for the armed strip.
+template <class BASE, std::atomic<int64_t>* STAMP>
+class TIMED : public BASE {
  public:
-  KVX_AOBJECT_COPY(TIMEDFADER)
+  KVX_AOBJECT_COPY(TIMED)
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override {
-    if (parent != nullptr && parent->index == armedstrip.load(std::memory_order_relaxed) &&
-        levelset.load(std::memory_order_relaxed) == 0)
-      levelset.store(now(), std::memory_order_relaxed);
-    return AOBJECT_CHNFADER::setvalue(value, origin, source);
+    if (this->parent != nullptr &&
+        this->parent->index == armedstrip.load(std::memory_order_relaxed) &&
+        STAMP->load(std::memory_order_relaxed) == 0)
+      STAMP->store(now(), std::memory_order_relaxed);
+    return BASE::setvalue(value, origin, source);
   }
 };
-const CLASSROW faderrow = {"TIMEDFADER", sizeof(TIMEDFADER), alignof(TIMEDFADER),
-                           [](void* at) -> AOBJECT* { return new (at) TIMEDFADER; }};
+using TIMEDFADER = TIMED<AOBJECT_CHNFADER, &levelset>;
+using TIMEDONBTN = TIMED<AOBJECT_CHNONBTN, &onset>;
+template <class CLASS>
+const CLASSROW timedrow = {"TIMED", sizeof(CLASS), alignof(CLASS),
+                           [](void* at) -> AOBJECT* { return new (at) CLASS; }};
 const CLASSROW* (*layerrow)(int) = nullptr;
-const CLASSROW* benchrow(int code) { return code == CLASS_CHNFADER ? &faderrow : layerrow(code); }
+const CLASSROW* benchrow(int code) {
+  if (code == CLASS_CHNFADER) return &timedrow<TIMEDFADER>;
+  if (code == CLASS_CHNONBTN) return &timedrow<TIMEDONBTN>;
+  return layerrow(code);
+}
 
 // Listens to unit 0's decoded messages (before the unit handles them).
 struct DECODELISTENER : IHUICallback {
@@ -337,29 +352,44 @@ void printload(const char* when) {
   }
 }
 
-// Waits (spinning) until done(): true, or false once the give-up time passed.
+// Waits until done(), sleeping on socket between looks: true, or false once the give-up
+// time passed. The waiting thread sleeps rather than spins: the console's thread woken by
+// its send would often be placed on its processor and wait there for the next tick.
 template <class DONE>
-bool spinuntil(int64_t start, DONE done) {
+bool waitfor(int64_t start, int socket, DONE done) {
   while (!done()) {
     if (now() - start > GIVEUP_NS) return false;
+    pollfd p{socket, POLLIN, 0};
+    ::poll(&p, 1, 10);
   }
   return true;
 }
 
 void keytolamp(UNIT& unit, std::vector<SERIES>& rows, int& lost) {
-  rows = {{"key datagram -> lamp datagram", {}}};
+  rows = {{"key datagram -> lamp datagram", {}},
+          {"  datagram sent -> ON set", {}},
+          {"  ON set -> lamp datagram", {}}};
   for (int k = 0; k < SAMPLES; k++) {
     const int strip = k % STRIPS;
     std::this_thread::sleep_for(PAUSE);
     unit.drain();
+    onset.store(0);
+    armedstrip.store(strip);
     int64_t seen = 0;
     takewalloffset();
     const int64_t t0 = now();
     unit.send(uint16_t(KEYIN + strip), 1);
-    if (spinuntil(t0, [&] { return unit.look(uint16_t(LAMPOUT + strip), &seen); }))
+    if (waitfor(t0, unit.socket, [&] { return unit.look(uint16_t(LAMPOUT + strip), &seen); })) {
+      const int64_t s = onset.load();
       rows[0].ns.push_back(seen - t0);
-    else
+      if (s != 0) {
+        rows[1].ns.push_back(s - t0);
+        rows[2].ns.push_back(seen - s);
+      }
+    } else {
       lost++;
+    }
+    armedstrip.store(-1);
     unit.send(uint16_t(KEYIN + strip), 0);
     if (k % 256 == 0) unit.alive();
   }
@@ -383,7 +413,7 @@ void dawtomotor(UNIT& unit, RELAY& relay, std::vector<SERIES>& rows, int& lost) 
     const int64_t t0 = now();
     relay.sendframe(0, {0xB0, uint8_t(strip), uint8_t(position >> 2), 0xB0, uint8_t(0x20 + strip),
                         uint8_t((position & 3) << 5)});
-    if (spinuntil(t0, [&] { return unit.look(uint16_t(MOTOROUT + strip), &seen); })) {
+    if (waitfor(t0, unit.socket, [&] { return unit.look(uint16_t(MOTOROUT + strip), &seen); })) {
       const int64_t d = decoded.load(), s = levelset.load();
       rows[0].ns.push_back(seen - t0);
       if (d != 0 && s != 0) {
@@ -415,7 +445,7 @@ void fadertodaw(UNIT& unit, RELAY& relay, std::vector<SERIES>& rows, int& lost) 
     takewalloffset();
     const int64_t t0 = now();
     unit.send(uint16_t(FADERIN + strip), uint16_t(value));
-    if (spinuntil(t0, [&] { return relay.look(strip, &seen); })) {
+    if (waitfor(t0, relay.connection, [&] { return relay.look(strip, &seen); })) {
       const int64_t s = levelset.load();
       rows[0].ns.push_back(seen - t0);
       if (s != 0) {

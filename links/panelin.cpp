@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <thread>
 
 #include "core/aobject.h"
 #include "core/bindhw.h"
@@ -22,7 +23,6 @@
 #include "links/panel.h"
 #include "objects/casts.h"
 #include "objects/consolestate.h"
-#include "platform/spin.h"
 #include "platform/ticks.h"
 
 namespace {
@@ -235,7 +235,7 @@ unsigned hardwarein(const ROLECALL& call) {
         } else if (now - emptysince > perffrequency / 1'000'000 * QUIET_US) {
           break;
         }
-        plat::cpurelax();
+        std::this_thread::yield();  // the sender, if it shares this processor, goes on
         continue;
       }
       emptysince = 0;

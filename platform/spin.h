@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace plat {
 
@@ -20,8 +21,9 @@ inline void cpurelax() {
 }
 
 // Looks at ready() again and again, up to micros microseconds, and returns true as soon as
-// it is true; false when the time ran out. ready must be cheap and must not block (an
-// atomic read). Any thread.
+// it is true; false when the time ran out. Between rounds of looks the processor is offered
+// to any thread waiting for it here (the one that would make ready() true, perhaps). ready
+// must be cheap and must not block (an atomic read). Any thread.
 template <class READY>
 bool spinfor(uint32_t micros, READY&& ready) {
   if (ready()) return true;
@@ -32,6 +34,7 @@ bool spinfor(uint32_t micros, READY&& ready) {
       if (ready()) return true;
     }
     if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::yield();
   }
 }
 
