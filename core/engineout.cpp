@@ -12,6 +12,7 @@
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
+#include "core/workqueue.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "platform/spin.h"
@@ -31,6 +32,7 @@ constexpr int TYPE_POSTQUARN = typeofpath("POSTPANEL/ZEMBO/QUARN");
 constexpr uint32_t MAXGROUPDELAY_MS = 1000;
 constexpr uint32_t WAIT_MS = 1000;
 constexpr uint32_t SPIN_US = 50;  // how long an idle pass looks for more before sleeping
+constexpr int PASS_BATCH = 64;    // passes whose bindings are taken under one hold of the lock
 
 // Key codes of the engine ring: bit 29 set for a release, bit 28 for a held key; keys from
 // 0x40000000 on are the video player's.
@@ -193,9 +195,35 @@ unsigned VORTHANE::localengineout(ROLETHREAD& thread) {
       return 0;  // changes collect for one grouping period
     }
     if (ENGINE_IFACE* e = engine.load(std::memory_order_acquire)) e->command(1);
-    while (engineoutpass()) {
+    while (engineoutpasses()) {
     }
   }
+}
+
+bool VORTHANE::engineoutpasses() {
+  // The bindings of up to PASS_BATCH passes leave the queue under one hold of its lock (a
+  // producer pushing meanwhile waits for one hold, not for every pop); each is then sent
+  // as its own pass would, with its key, in the order of the passes.
+  SUBOBJECT* taken[PASS_BATCH];
+  int count = 0;
+  {
+    SUBOBJQUEUE& queue = queues.enginequeue;
+    if (queue.head.load(std::memory_order_acquire) != nullptr) {
+      SCOPEDLOCK hold(queue.lock);
+      while (count < PASS_BATCH && (taken[count] = queue.pop()) != nullptr) count++;
+    }
+  }
+  OUTRING::ENTRY entry;
+  if (count == 0) {
+    if (!enginering.take(&entry)) return false;
+    sendkey(*this, entry);
+    return true;
+  }
+  for (int i = 0; i < count; i++) {
+    sendbinding(*this, taken[i]);
+    if (enginering.take(&entry)) sendkey(*this, entry);
+  }
+  return true;
 }
 
 bool VORTHANE::engineoutpass() {
