@@ -28,6 +28,7 @@
 #include "objects/meterlists.h"
 #include "objects/objectlayer.h"
 #include "platform/debugout.h"
+#include "platform/spin.h"
 #include "bench/figure.h"
 
 namespace {
@@ -108,8 +109,15 @@ void enginefaders() {
       stamps[i] = nanosnow();
       faders[i]->setvalue(v, CHANGE_ORIGIN(1), SRC_UI);
     }
+    // The setter spins a moment on each delivery before it yields: a yield at once would
+    // often hand the processor to another process for a whole time slice on a loaded
+    // machine, timed here as the console's; spinning on would keep "Local Engine Out" off
+    // this processor when the two share it.
     for (int i = 0; i < FADERS; i++) {
-      while (counting->last[i].load(std::memory_order_acquire) != v) std::this_thread::yield();
+      auto delivered = [&] { return counting->last[i].load(std::memory_order_acquire) == v; };
+      if (!plat::spinfor(20, delivered)) {
+        while (!delivered()) std::this_thread::yield();
+      }
       latencies.push_back((counting->arrived[i].load(std::memory_order_relaxed) - stamps[i]) / 1e3);
     }
   }

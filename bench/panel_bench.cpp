@@ -6,11 +6,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,7 @@
 #include "platform/ticks.h"
 #include "tests/support/linesource.h"
 #include "bench/figure.h"
+#include "bench/loopback.h"
 
 namespace {
 
@@ -166,12 +169,16 @@ void floodin(VORTHANE& core, uint16_t port) {
     headers[k].msg_hdr.msg_iov = &vectors[k];
     headers[k].msg_hdr.msg_iovlen = 1;
   }
+  // The sender sleeps until each batch is due: a sender spinning flat out is preempted on a
+  // loaded machine, and a preemption between its reading of the clock and its send would
+  // be timed as the console's.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   const int64_t start = perfcounter();
   const int64_t step = perffrequency / FLOOD_RATE;
   for (int i = 0; i < total; i += SEND_BATCH) {
     const int64_t due = start + int64_t(i) * step;
-    while (perfcounter() < due) {
-    }
+    const int64_t early = due - perfcounter();
+    if (early > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(early * 1'000'000'000 / perffrequency));
     const int count = std::min(SEND_BATCH, total - i);
     const int64_t now = perfcounter();
     for (int k = 0; k < count; k++) {
@@ -343,16 +350,7 @@ int main() {
   plat::setdebugsink([](const char*) {});
 
   // Loopback only: the panel network 127.10, broadcasts to 127.255.255.255.
-  const std::string folder =
-      std::filesystem::temp_directory_path() / ("kvxbench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-  setenv("KVX_REGISTRY_ROOT", (folder + "/registry").c_str(), 1);
-  setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
-  setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);
-  setenv("KVX_NET_PANELNET", "127.10", 1);
-  setenv("KVX_NET_PORTOFFSET", std::to_string(int(getpid() % 10000) - 20000).c_str(), 1);
-  linkhooks.activesensems = 3600000;
+  const std::string folder = benchloopback::setup("kvxbench-", -20000);
 
   plat::NAMEDMUTEX mutex;
   mutex.take("tesk-instance");

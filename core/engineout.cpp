@@ -12,8 +12,10 @@
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
+#include "core/workqueue.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
+#include "platform/spin.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ constexpr int TYPE_POSTQUARN = typeofpath("POSTPANEL/ZEMBO/QUARN");
 
 constexpr uint32_t MAXGROUPDELAY_MS = 1000;
 constexpr uint32_t WAIT_MS = 1000;
+constexpr uint32_t SPIN_US = 50;  // how long an idle pass looks for more before sleeping
+constexpr int PASS_BATCH = 64;    // passes whose bindings are taken under one hold of the lock
 
 // Key codes of the engine ring: bit 29 set for a release, bit 28 for a held key; keys from
 // 0x40000000 on are the video player's.
@@ -178,14 +182,48 @@ unsigned VORTHANE::localengineout(ROLETHREAD& thread) {
     uint32_t delay = consoleoptions.groupdelay;
     if (delay > MAXGROUPDELAY_MS) delay = MAXGROUPDELAY_MS;
     if (delay == 0) {
+      // Changes come in bursts (a fader moving, a bank of them set): the next is usually
+      // queued within microseconds of the last pass, and taking it then spares the thread a
+      // sleep and its waker the wake-up. Its wake event is set by then, so the wait returns
+      // at once and the pass below runs as after any wake-up.
+      plat::spinfor(SPIN_US, [this, &thread] {
+        return queues.enginequeue.head.load(std::memory_order_acquire) != nullptr ||
+               enginering.count() != 0 || thread.stoprequested();
+      });
       if (plat::waitany(events, wake != nullptr ? 2 : 1, WAIT_MS) == 0) return 0;
     } else if (thread.stopevent()->wait(delay)) {
       return 0;  // changes collect for one grouping period
     }
     if (ENGINE_IFACE* e = engine.load(std::memory_order_acquire)) e->command(1);
-    while (engineoutpass()) {
+    while (engineoutpasses()) {
     }
   }
+}
+
+bool VORTHANE::engineoutpasses() {
+  // The bindings of up to PASS_BATCH passes leave the queue under one hold of its lock (a
+  // producer pushing meanwhile waits for one hold, not for every pop); each is then sent
+  // as its own pass would, with its key, in the order of the passes.
+  SUBOBJECT* taken[PASS_BATCH];
+  int count = 0;
+  {
+    SUBOBJQUEUE& queue = queues.enginequeue;
+    if (queue.head.load(std::memory_order_acquire) != nullptr) {
+      SCOPEDLOCK hold(queue.lock);
+      while (count < PASS_BATCH && (taken[count] = queue.pop()) != nullptr) count++;
+    }
+  }
+  OUTRING::ENTRY entry;
+  if (count == 0) {
+    if (!enginering.take(&entry)) return false;
+    sendkey(*this, entry);
+    return true;
+  }
+  for (int i = 0; i < count; i++) {
+    sendbinding(*this, taken[i]);
+    if (enginering.take(&entry)) sendkey(*this, entry);
+  }
+  return true;
 }
 
 bool VORTHANE::engineoutpass() {

@@ -401,13 +401,19 @@ class VORTHANE : public COMPILERSTATE {
   // The body of "Local Engine Out": creates the engine through the creator (the pending mark
   // is cleared after the attempt; no engine: ends with 1), then until its stop passes each
   // engine binding that queued itself and each engine key to the engine, outside the
-  // console lock. Returns 0 after the stop; the engine stays attached (the shutdown deletes
-  // it). On the thread.
+  // console lock; after a pass it looks for new work for up to 50 microseconds before it
+  // sleeps. Returns 0 after the stop; the engine stays attached (the shutdown deletes it).
+  // On the thread.
   unsigned localengineout(ROLETHREAD& thread);
   // One pass of "Local Engine Out": the next queued engine binding and the next engine key,
   // each to the engine (dropped without one); false when it took nothing from either. The
-  // thread repeats it until a pass takes nothing. The queue's and ring's one consumer.
+  // queue's and ring's one consumer.
   bool engineoutpass();
+  // Up to 64 passes at once, their bindings taken from the queue under one hold of its lock:
+  // the same calls in the same order as that many engineoutpass calls (a binding queued
+  // meanwhile comes in the next call); false when it took nothing. The thread repeats it
+  // until it takes nothing. The queue's and ring's one consumer.
+  bool engineoutpasses();
   // The body of "View Drawing": until its stop, empties the view queue on every wake (at
   // least once a second) and hands each binding's widget its object's value; takes nothing
   // from the queue once the core is closing. Returns 0. On the thread.

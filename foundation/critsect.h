@@ -18,7 +18,8 @@ class CRITSECT {
   CRITSECT(const CRITSECT&) = delete;
   CRITSECT& operator=(const CRITSECT&) = delete;
 
-  // Enters the section (re-entrant); true when entered, false after a failed enter.
+  // Enters the section (re-entrant); true when entered, false after a failed enter. A
+  // section held by another thread is tried again for a moment before the caller sleeps.
   bool lock() noexcept;
   // Enters the section only when that needs no wait (free, or held by the caller already);
   // false, nothing entered, when another thread holds it. Never blocks.

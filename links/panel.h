@@ -75,11 +75,12 @@ bool hwsend(VORTHANE& core, uint32_t address, const uint8_t* data, int length);
 void hwoutput(VORTHANE& core, SUBOBJECT* binding);
 
 // ---- Thread bodies (installed by installlinks) ----
-// "Hardware In": waits for networkready, then polls the console input socket every 100 ms
-// and reads every waiting datagram (non-blocking, several per call, up to 1023 bytes each)
-// until none is left.
+// "Hardware In": waits for networkready (looking every millisecond), then polls the console
+// input socket every 100 ms and reads every waiting datagram (non-blocking, several per
+// call, up to 1023 bytes each) until none has come for 100 microseconds.
 unsigned hardwarein(const ROLECALL& call);
-// "Hardware Out": each wake (or 1 s) sends every queued output, then flushes the buffers.
+// "Hardware Out": each wake (or 1 s) sends every queued output, then flushes the buffers;
+// an output queued within 50 microseconds of a pass is taken without sleeping first.
 unsigned hardwareout(const ROLECALL& call);
 // "Hardware Active Sense": every linkhooks.activesensems the broadcast request for the
 // units' alive messages.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <thread>
 
 #include "core/aobject.h"
 #include "core/bindhw.h"
@@ -15,6 +16,7 @@
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
+#include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "links/hwmsg.h"
 #include "links/linkhooks.h"
@@ -26,7 +28,8 @@
 namespace {
 
 constexpr uint32_t POLL_MS = 100;
-constexpr uint32_t READYLOOK_MS = 100;
+constexpr int64_t QUIET_US = 100;  // an empty socket is looked at again this long before the poll
+constexpr uint32_t READYLOOK_MS = 1;  // the start sets networkready just after it starts this thread
 constexpr int RESTORE_MAXSECTIONS = 6;
 
 // Sections whose lamps and displays live on the controller of a restored panel, resent
@@ -208,7 +211,11 @@ unsigned hardwarein(const ROLECALL& call) {
     const int ready = ::poll(&p, 1, int(POLL_MS));
     thread.setblocking(false);
     if (ready <= 0) continue;
-    // Every datagram waiting, zero-length ones included, until none is left.
+    // Every datagram waiting, zero-length ones included, until none has come for a moment.
+    // Under a flood the thread so stays awake and takes what arrived meanwhile, where a
+    // sleep after every empty look would have it woken for every datagram or two, each
+    // wake-up pre-empting the sending thread on a busy machine.
+    int64_t emptysince = 0;  // when the socket was found empty; 0 while datagrams come
     while (!closing() && !thread.stoprequested()) {
       for (int i = 0; i < RECEIVE_BATCH; i++) {
         SLOT& slot = slots[i];
@@ -220,7 +227,18 @@ unsigned hardwarein(const ROLECALL& call) {
         headers[i].msg_hdr.msg_iovlen = 1;
       }
       const int n = ::recvmmsg(s, headers, RECEIVE_BATCH, MSG_DONTWAIT, nullptr);
-      if (n <= 0) break;
+      if (n <= 0) {
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+        const int64_t now = perfcounter();
+        if (emptysince == 0) {
+          emptysince = now;
+        } else if (now - emptysince > perffrequency / 1'000'000 * QUIET_US) {
+          break;
+        }
+        std::this_thread::yield();  // the sender, if it shares this processor, goes on
+        continue;
+      }
+      emptysince = 0;
       for (int i = 0; i < n; i++) {
         const uint32_t sender = slots[i].from.sin_addr.s_addr;
         core.lastsender.store(sender, std::memory_order_relaxed);

@@ -23,10 +23,12 @@
 #include "links/network.h"
 #include "links/panel.h"
 #include "objects/consolestate.h"
+#include "platform/spin.h"
 
 namespace {
 
 constexpr uint32_t HWOUT_WAKE_MS = 1000;
+constexpr uint32_t SPIN_US = 50;  // how long an idle "Hardware Out" looks for more before sleeping
 constexpr int POP_BATCH = 64;
 constexpr int64_t UNICAST_SILENCE_S = 10;  // unicasts stop this long after the last alive
 constexpr int DEBUG_HWOUT = 4;
@@ -285,6 +287,12 @@ unsigned hardwareout(const ROLECALL& call) {
   plat::EVENT* events[] = {call.thread.stopevent(), call.event};
   const int nevents = call.event != nullptr ? 2 : 1;
   for (;;) {
+    // Changes come in bursts: one queued within a moment of the last pass is taken without
+    // the thread sleeping and being woken for it (its wake event is set by then, so the
+    // wait returns at once).
+    plat::spinfor(SPIN_US, [&] {
+      return queue.head.load(std::memory_order_acquire) != nullptr || call.thread.stoprequested();
+    });
     if (plat::waitany(events, nevents, HWOUT_WAKE_MS) == 0) return 0;
     // Bindings are taken a few at a time under one hold of the queue's lock, and sent after
     // it is released (each with its object's value of that moment).

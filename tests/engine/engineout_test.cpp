@@ -236,6 +236,33 @@ TEST_F(LocalEngineOut, KeysOfTheQuarnControlWithTheirDownAndHoldBits) {
   EXPECT_EQ(passes(), LOG{});
 }
 
+TEST_F(LocalEngineOut, PassesTakenAtOnceMakeTheCallsOfSinglePassesInTheirOrder) {
+  SUBOBJECT_ENGINE_INT* quarn = bind(object("POSTPANEL/ZEMBO/QUARN"), 60);
+  for (int i = 0; i < 3; i++) bind(object("POSTPANEL/GROUP0/SELNO", i), 7, i);
+  // Three faders moved and four keys pressed before the thread takes any: each pass takes
+  // a binding and a key, the last key comes alone.
+  auto queue = [&](int base) {
+    for (int i = 0; i < 3; i++) object("POSTPANEL/GROUP0/SELNO", i)->change(base + i, SRC_UI);
+    for (int key = 1; key <= 4; key++) quarn->eventout(key);
+  };
+  auto expected = [](int base) {
+    LOG calls;
+    for (int i = 0; i < 3; i++) {
+      calls.push_back("set 7 p1=" + std::to_string(i) + " " + std::to_string(base + i));
+      calls.push_back("key " + std::to_string(i + 1) + " down=1 hold=0");
+    }
+    calls.push_back("key 4 down=1 hold=0");
+    return calls;
+  };
+  queue(100);
+  EXPECT_EQ(passes(), expected(100));
+  queue(200);
+  while (core->engineoutpasses()) {
+  }
+  EXPECT_EQ(log.take(), expected(200));
+  EXPECT_FALSE(core->engineoutpasses());
+}
+
 TEST_F(LocalEngineOut, WithoutAnEngineChangesAreTakenAndDropped) {
   AOBJECT* fader = object("POSTPANEL/GROUP0/SELNO");
   bind(fader, 7);
