@@ -39,6 +39,7 @@
 #include "tests/panel/peer.h"
 #include "tests/support/programrun.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/picturecompare.h"
 #include "views/drawncontrols.h"
 #include "views/viewwindow.h"
 
@@ -208,9 +209,17 @@ class DEMO_RUN : public FRESHSTATE {
     fs::remove_all(root);
     FRESHSTATE::TearDown();
   }
-  void writeconfiguration() {
+  // The demo's configuration as the configuration file the program reads at its start, with
+  // the lines of `changed` (a description and its new value) in place of the demo's.
+  void writeconfiguration(const std::vector<std::pair<std::string, std::string>>& changed = {}) {
     std::ifstream in(DEMO / "configuration.txt", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [description, value] : changed) {
+      const std::string::size_type at = text.find("\n" + description + " = ");
+      ASSERT_NE(at, std::string::npos) << description;
+      const std::string::size_type end = text.find('\n', at + 1);
+      text.replace(at + 1, end - at - 1, description + " = " + value);
+    }
     PARMTABLE table(PARMFORMTAG, parmrows, PARMROWS);
     std::string error;
     ASSERT_TRUE(readparmlist(table, text, error)) << error;
@@ -378,5 +387,57 @@ TEST_F(DEMO_RUN, TheSystemPageOpensTheVersionsAndSetsPages) {
   ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/FILEPAGE"); }, 5000)) << "the system page";
   click("SYSPAGE/FILEPAGE");
   EXPECT_TRUE(guiuntil([&] { return shown("FILEPAGE/DELETE"); }, 5000)) << "the sets page";
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A screen turned by a quarter (the configuration's screen rotation, read at the start): the
+// full-screen pages and the layered views stand on their side, their widgets turned with
+// them. The plug-ins page shows texts and film strips as the demo has it; the strips view,
+// made a layered view here, shows every other kind (bitmap keys, faders, meters, knobs, the
+// channel picture, the spin text and the EQ, dynamics and panner graphs).
+TEST_F(DEMO_RUN, ATurnedScreenTurnsThePagesAndTheirWidgets) {
+  writeconfiguration({{"Screen rotation multiple of 90deg.~", "1"}});
+  {
+    const fs::path file = root / "x_THU" / "views.xmc";
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string head = "VIEW ( name=strips id=BMP_STRIPS class=CHILDW ";
+    const std::string::size_type at = text.find(head);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + head.size(), "format=X100 ");
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  VORDLG_IMPL& w = start();
+  ASSERT_TRUE(w.initialise());
+  auto view = [](const char* name) -> PWINDOW* {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* p = dynamic_cast<PWINDOW*>(t); p != nullptr && p->name == name) return p;
+    return nullptr;
+  };
+  PWINDOW* strips = view("strips");
+  PWINDOW* keys = view("keys");
+  PWINDOW* plugins = view("Fplugins");
+  ASSERT_TRUE(strips && keys && plugins);
+  EXPECT_EQ(strips->orientation, 1);
+  EXPECT_EQ(keys->orientation, 1);
+  EXPECT_EQ(plugins->orientation, 1);
+  EXPECT_EQ(strips->size(), QSize(720, 1280));
+  EXPECT_EQ(keys->size(), QSize(338, 1280));
+  EXPECT_EQ(plugins->size(), QSize(1000, 640));
+
+  ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/PLUGIN"); }, 10000));
+  VIEWCONTROL* key = control<VIEWCONTROL>("SYSPAGE/PLUGIN", 0);
+  ASSERT_NE(key, nullptr);
+  QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+  ASSERT_TRUE(guiuntil([&] { return shown("PLUGPAGE/OPEN") && plugins->isVisible(); }, 5000));
+  // Whatever the drawing thread still has to draw is drawn.
+  guiuntil([] { return false; }, 1500);
+  EXPECT_TRUE(matchespicture(renderwidget(plugins), "turned-plugins-page", {.channel = 24, .pixels = 0.003}));
+  // The layered view is shown where the views file puts it.
+  strips->host->move(0, 0, true);
+  ASSERT_TRUE(guiuntil([&] { return strips->isVisible(); }, 5000));
+  guiuntil([] { return false; }, 1500);
+  EXPECT_TRUE(matchespicture(renderwidget(strips), "turned-strips-view", {.channel = 24, .pixels = 0.003}));
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
