@@ -81,10 +81,12 @@ int recordbox(const char* text, const char*, unsigned) {
 // The demo's peers: every line a peer prints comes as {"peer": name, "line": text}.
 class DEMOPEERS : public PEERCHILD {
  public:
-  bool start(const fs::path& work, int offset, const std::vector<std::string>& more = {}) {
+  // Without the session unless asked for: the DAW then plays only what a test tells it.
+  bool start(const fs::path& work, int offset, const std::vector<std::string>& more = {},
+             bool session = false) {
     std::vector<std::string> args = {std::string(KVX_PEERS) + "/demo_peers.py", "--work",
-                                     work.string(), "--offset", std::to_string(offset),
-                                     "--no-session"};
+                                     work.string(), "--offset", std::to_string(offset)};
+    if (!session) args.push_back("--no-session");
     args.insert(args.end(), more.begin(), more.end());
     running = PEERCHILD::start(args);
     return running;
@@ -335,6 +337,37 @@ TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) 
   QTest::mouseClick(on, Qt::LeftButton, {}, on->rect().center());
   EXPECT_NE(peers.await("daw", {"\"key\"", "\"unit\": 0", "\"key\": 2,", "\"down\": 1"}, 10000), "");
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The session the DAW plays: its running time code shows on the time-code digits as hours,
+// minutes, seconds and frames (30 a second), never a digit of one pair in the next.
+TEST_F(DEMO_RUN, TheSessionsTimeCodeRunsOnTheDigits) {
+  ASSERT_TRUE(peers.start(root, offset, {}, true));
+  ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
+  VORDLG_IMPL& w = start();
+  ASSERT_TRUE(w.initialise());
+  ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
+  const int led = findtypepath("XPORT/TIMECODE/LED");
+  auto digits = [&] {
+    std::vector<int32_t> d;
+    for (int i = 0; i < 4; i++) {
+      AOBJECT* o = thecore->getobject(led, i);
+      d.push_back(o != nullptr ? o->getvalue() : -1);
+    }
+    return d;
+  };
+  // The session counts three frames every tenth of a second from 0.
+  ASSERT_TRUE(guiuntil([&] { return digits()[2] >= 2; }, 30000))
+      << digits()[0] << " " << digits()[1] << " " << digits()[2] << " " << digits()[3];
+  for (int n = 0; n < 20; n++) {
+    const std::vector<int32_t> d = digits();
+    EXPECT_EQ(d[0], 0);
+    EXPECT_EQ(d[1], 0);
+    EXPECT_LT(d[2], 60);
+    EXPECT_LT(d[3], 30) << "frames";
+    EXPECT_EQ(d[3] % 3, 0) << "frames " << d[0] << ":" << d[1] << ":" << d[2] << ":" << d[3];
+    guiuntil([] { return false; }, 50);
+  }
 }
 
 // The peers live as long as the console: once the console's process has ended, every peer

@@ -145,6 +145,10 @@ class Session:
             self.connected.set()
         elif event.get("event") == "closed":
             self.connected.clear()
+        elif event.get("event") == "present" and event.get("unit") == 0 and event.get("present"):
+            # The DAW's counter shows time code: its mode lamp, lit on the master unit once it
+            # is there, makes the console read the digits as hours, minutes, seconds, frames.
+            self.lamp(0, 0x16, 0, True)
 
     def run(self):
         while True:
