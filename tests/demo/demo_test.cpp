@@ -340,8 +340,9 @@ TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) 
 }
 
 // The session the DAW plays: its running time code shows on the time-code digits as hours,
-// minutes, seconds and frames (30 a second), never a digit of one pair in the next.
-TEST_F(DEMO_RUN, TheSessionsTimeCodeRunsOnTheDigits) {
+// minutes, seconds and frames (30 a second), never a digit of one pair in the next, and the
+// channels' meters follow its swelling levels down as well as up.
+TEST_F(DEMO_RUN, TheSessionsTimeCodeAndMetersRun) {
   ASSERT_TRUE(peers.start(root, offset, {}, true));
   ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
   VORDLG_IMPL& w = start();
@@ -367,6 +368,18 @@ TEST_F(DEMO_RUN, TheSessionsTimeCodeRunsOnTheDigits) {
     EXPECT_LT(d[3], 30) << "frames";
     EXPECT_EQ(d[3] % 3, 0) << "frames " << d[0] << ":" << d[1] << ":" << d[2] << ":" << d[3];
     guiuntil([] { return false; }, 50);
+  }
+  const int meter = findtypepath("MIX/CHAN/METER");
+  for (int channel : {0, 5}) {
+    AOBJECT* m = thecore->getobject(meter, channel);
+    ASSERT_NE(m, nullptr);
+    int32_t high = m->getvalue(), low = high;
+    guiuntil([&] {
+      high = std::max(high, m->getvalue());
+      low = std::min(low, m->getvalue());
+      return high - low >= 20;
+    }, 10000);
+    EXPECT_GE(high - low, 20) << "channel " << channel + 1 << "'s meter stays at " << high;
   }
 }
 
