@@ -41,6 +41,7 @@
 #include "tests/support/freshstate.h"
 #include "tests/support/picturecompare.h"
 #include "views/drawncontrols.h"
+#include "views/textcontrols.h"
 #include "views/viewwindow.h"
 
 namespace fs = std::filesystem;
@@ -339,15 +340,36 @@ TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) 
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
-// The session the DAW plays: its running time code shows on the time-code digits as hours,
-// minutes, seconds and frames (30 a second), never a digit of one pair in the next, and the
-// channels' meters follow its swelling levels down as well as up.
-TEST_F(DEMO_RUN, TheSessionsTimeCodeAndMetersRun) {
+// The session the DAW plays: its track names show on the strips beside the channel numbers,
+// its running time code shows on the time-code digits as hours, minutes, seconds and frames
+// (30 a second), never a digit of one pair in the next, and the channels' meters follow its
+// swelling levels down as well as up.
+TEST_F(DEMO_RUN, TheSessionsNamesTimeCodeAndMetersShow) {
   ASSERT_TRUE(peers.start(root, offset, {}, true));
   ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
   VORDLG_IMPL& w = start();
   ASSERT_TRUE(w.initialise());
   ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
+  const int title = findtypepath("ORV/CHAN/NAME");
+  for (const auto& [channel, name] : {std::pair{0, "Kick"}, std::pair{15, "Room"}}) {
+    // The channel's number and the name of the recorder strip that shows it.
+    const AOBJECT* numbered = thecore->getobject(findtypepath("MIX/CHAN/LABEL"), channel);
+    const AOBJECT* named = thecore->getobject(title, 0, channel);
+    TEXTBUTN *number = nullptr, *track = nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+      auto* t = dynamic_cast<TEXTBUTN*>(w);
+      if (t == nullptr || t->widget == nullptr || t->widget->binding == nullptr) continue;
+      if (t->widget->binding->owner == numbered) number = t;
+      if (t->widget->binding->owner == named) track = t;
+    }
+    ASSERT_TRUE(number && track) << channel;
+    EXPECT_TRUE(guiuntil([&] { return std::string(track->style.text) == name; }, 20000))
+        << channel << ": " << track->style.text;
+    number->setdrawnvalue(number->value);
+    EXPECT_EQ(number->style.text, (channel < 9 ? "0" : "") + std::to_string(channel + 1));
+    EXPECT_EQ(number->geometry().top(), track->geometry().top());
+    EXPECT_LE(number->geometry().right(), track->geometry().left()) << "side by side";
+  }
   const int led = findtypepath("XPORT/TIMECODE/LED");
   auto digits = [&] {
     std::vector<int32_t> d;
