@@ -437,8 +437,9 @@ TEST_F(DEMO_RUN, ThePeersEndWhenTheConsoleEnds) {
 }
 
 // The system page's keys open the software versions page and, after the keys view's Back
-// key, the sets page: a click on a page key shows the page it names.
-TEST_F(DEMO_RUN, TheSystemPageOpensTheVersionsAndSetsPages) {
+// key, the sets page and the network page: a click on a page key shows the page it names,
+// and the network page names every row it shows.
+TEST_F(DEMO_RUN, TheSystemPageOpensTheVersionsSetsAndNetworkPages) {
   VORDLG_IMPL& w = start();
   ASSERT_TRUE(w.initialise());
   auto click = [&](const char* path) {
@@ -455,6 +456,24 @@ TEST_F(DEMO_RUN, TheSystemPageOpensTheVersionsAndSetsPages) {
   ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/FILEPAGE"); }, 5000)) << "the system page";
   click("SYSPAGE/FILEPAGE");
   EXPECT_TRUE(guiuntil([&] { return shown("FILEPAGE/DELETE"); }, 5000)) << "the sets page";
+  // The network page names each of its rows.
+  click("SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/IPCONFIG"); }, 5000)) << "the system page";
+  click("SYSPAGE/IPCONFIG");
+  ASSERT_TRUE(guiuntil([&] { return shown("CONFIGPAGE/NAME"); }, 5000)) << "the network page";
+  guiuntil([] { return false; }, 500);
+  const AOBJECT* names = thecore->getobject(findtypepath("CONFIGPAGE/NAME"));
+  int rows = 0;
+  for (QWidget* c : QApplication::allWidgets()) {
+    auto* t = dynamic_cast<TEXTBUTN*>(c);
+    if (t == nullptr || !t->isVisible() || t->widget == nullptr || t->widget->binding == nullptr ||
+        t->widget->binding->owner != names)
+      continue;
+    rows++;
+    t->setdrawnvalue(t->value);
+    EXPECT_STRNE(t->style.text, "") << "the row at " << t->y();
+  }
+  EXPECT_EQ(rows, 4);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
