@@ -283,67 +283,11 @@ class DEMO_RUN : public FRESHSTATE {
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
-TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) {
-  ASSERT_TRUE(peers.start(root, offset));
-  ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
-  ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
-  VORDLG_IMPL& w = start();
-  ASSERT_TRUE(w.initialise());
-  ASSERT_NE(thecore, nullptr);
-  // The start finds every member its channels check and every file it reads.
-  for (const char* fault : {"Assertion failed", "Can't open"})
-    EXPECT_EQ(tracedtext().find(fault), std::string::npos) << fault;
-
-  // Discovery: the announced DAW becomes the core's DAW, is stored as the chosen one, and
-  // the engine's link reaches the relay, whose DAW then counts the units present.
-  ASSERT_TRUE(guiuntil([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000))
-      << "the DAW address is " << std::hex << thecore->dawip.load();
-  ASSERT_GE(consolestate.dawcount, 1) << "the DAW chooser's list";
-  EXPECT_STREQ(static_cast<const char*>(consolestate.dawtable[0].host), "DEMODAW");
-  EXPECT_STREQ(static_cast<const char*>(consolestate.dawtable[0].label), "Scripted DAW");
-  std::string chosen;
-  plat::REGKEY setup;
-  EXPECT_TRUE(setup.open("Software\\Korvo AV Tesk\\tesk_thu\\SETUP") &&
-              setup.getstring("DAWIP", chosen));
-  EXPECT_EQ(chosen, "127.0.0.2") << "the DAW found is the chosen one";
-  ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
-  ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
-
-  // The DAW's fader of track 1 reaches channel 1's fader on the view and on the panel.
-  peers.tell("daw", R"({"cmd":"fader","unit":0,"strip":0,"value":300})");
-  ASSERT_TRUE(guiuntil([&] { return value("MIX/CHAN/LEVEL", 0) > 0; }, 20000));
-  ASLIDER* fader = control<ASLIDER>("MIX/CHAN/LEVEL", 0);
-  ASSERT_NE(fader, nullptr) << "channel 1's fader is on a view";
-  // The slider's position runs from its maximum (the value 0) down.
-  EXPECT_TRUE(guiuntil(
-      [&] { return fader->value() == fader->maximum() - value("MIX/CHAN/LEVEL", 0); }, 5000))
-      << fader->value() << " of " << fader->maximum() << " for " << value("MIX/CHAN/LEVEL", 0);
-  // The fader panel's motor fader showing channel 1: address 3 of work strip 1 (unit 1.16).
-  std::string motor;
-  do {
-    motor = peers.await("panel", {"\"to\":\"1.16\"", "\"index\":3,"}, 10000);
-    const JSON record = JSON::parse(motor);
-    for (const JSON& m : record["messages"].items)
-      if (m["index"].number == 3 && !m["values"].items.empty() && m["values"].items[0].number > 0)
-        motor = "moved";
-  } while (!motor.empty() && motor != "moved");
-  EXPECT_EQ(motor, "moved") << "the motor fader of unit 1.16 moves";
-
-  // A click on channel 1's ON key on the view is the DAW's mute key of track 1 (strip 0,
-  // port 2).
-  peers.tell("daw", R"({"cmd":"keys","on":true})");
-  ASSERT_NE(peers.await("daw", {"\"ack\"", "\"keys\""}, 5000), "");
-  VIEWCONTROL* on = control<VIEWCONTROL>("MIX/CHAN/ON", 0);
-  ASSERT_NE(on, nullptr) << "channel 1's ON key is on a view";
-  QTest::mouseClick(on, Qt::LeftButton, {}, on->rect().center());
-  EXPECT_NE(peers.await("daw", {"\"key\"", "\"unit\": 0", "\"key\": 2,", "\"down\": 1"}, 10000), "");
-  EXPECT_TRUE(boxes.empty()) << boxes.front();
-}
-
 // The session the DAW plays: its track names show on the strips beside the channel numbers,
 // its running time code shows on the time-code digits as hours, minutes, seconds and frames
 // (30 a second), never a digit of one pair in the next, and the channels' meters follow its
-// swelling levels down as well as up.
+// swelling levels down as well as up. First of the tests with a DAW: the HUI engine's
+// manager lives as long as the process and does not post again the names it knows already.
 TEST_F(DEMO_RUN, TheSessionsNamesTimeCodeAndMetersShow) {
   ASSERT_TRUE(peers.start(root, offset, {}, true));
   ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
@@ -403,6 +347,63 @@ TEST_F(DEMO_RUN, TheSessionsNamesTimeCodeAndMetersShow) {
     }, 10000);
     EXPECT_GE(high - low, 20) << "channel " << channel + 1 << "'s meter stays at " << high;
   }
+}
+
+TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) {
+  ASSERT_TRUE(peers.start(root, offset));
+  ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
+  ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
+  VORDLG_IMPL& w = start();
+  ASSERT_TRUE(w.initialise());
+  ASSERT_NE(thecore, nullptr);
+  // The start finds every member its channels check and every file it reads.
+  for (const char* fault : {"Assertion failed", "Can't open"})
+    EXPECT_EQ(tracedtext().find(fault), std::string::npos) << fault;
+
+  // Discovery: the announced DAW becomes the core's DAW, is stored as the chosen one, and
+  // the engine's link reaches the relay, whose DAW then counts the units present.
+  ASSERT_TRUE(guiuntil([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000))
+      << "the DAW address is " << std::hex << thecore->dawip.load();
+  ASSERT_GE(consolestate.dawcount, 1) << "the DAW chooser's list";
+  EXPECT_STREQ(static_cast<const char*>(consolestate.dawtable[0].host), "DEMODAW");
+  EXPECT_STREQ(static_cast<const char*>(consolestate.dawtable[0].label), "Scripted DAW");
+  std::string chosen;
+  plat::REGKEY setup;
+  EXPECT_TRUE(setup.open("Software\\Korvo AV Tesk\\tesk_thu\\SETUP") &&
+              setup.getstring("DAWIP", chosen));
+  EXPECT_EQ(chosen, "127.0.0.2") << "the DAW found is the chosen one";
+  ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
+  ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
+
+  // The DAW's fader of track 1 reaches channel 1's fader on the view and on the panel.
+  peers.tell("daw", R"({"cmd":"fader","unit":0,"strip":0,"value":300})");
+  ASSERT_TRUE(guiuntil([&] { return value("MIX/CHAN/LEVEL", 0) > 0; }, 20000));
+  ASLIDER* fader = control<ASLIDER>("MIX/CHAN/LEVEL", 0);
+  ASSERT_NE(fader, nullptr) << "channel 1's fader is on a view";
+  // The slider's position runs from its maximum (the value 0) down.
+  EXPECT_TRUE(guiuntil(
+      [&] { return fader->value() == fader->maximum() - value("MIX/CHAN/LEVEL", 0); }, 5000))
+      << fader->value() << " of " << fader->maximum() << " for " << value("MIX/CHAN/LEVEL", 0);
+  // The fader panel's motor fader showing channel 1: address 3 of work strip 1 (unit 1.16).
+  std::string motor;
+  do {
+    motor = peers.await("panel", {"\"to\":\"1.16\"", "\"index\":3,"}, 10000);
+    const JSON record = JSON::parse(motor);
+    for (const JSON& m : record["messages"].items)
+      if (m["index"].number == 3 && !m["values"].items.empty() && m["values"].items[0].number > 0)
+        motor = "moved";
+  } while (!motor.empty() && motor != "moved");
+  EXPECT_EQ(motor, "moved") << "the motor fader of unit 1.16 moves";
+
+  // A click on channel 1's ON key on the view is the DAW's mute key of track 1 (strip 0,
+  // port 2).
+  peers.tell("daw", R"({"cmd":"keys","on":true})");
+  ASSERT_NE(peers.await("daw", {"\"ack\"", "\"keys\""}, 5000), "");
+  VIEWCONTROL* on = control<VIEWCONTROL>("MIX/CHAN/ON", 0);
+  ASSERT_NE(on, nullptr) << "channel 1's ON key is on a view";
+  QTest::mouseClick(on, Qt::LeftButton, {}, on->rect().center());
+  EXPECT_NE(peers.await("daw", {"\"key\"", "\"unit\": 0", "\"key\": 2,", "\"down\": 1"}, 10000), "");
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 // The peers live as long as the console: once the console's process has ended, every peer

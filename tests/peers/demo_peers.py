@@ -54,6 +54,9 @@ DEMO_UNITS = ",".join("1.%d" % u for u in range(28))
 # main outputs and eight buses (consoles/demo/hui_outs.names is what the engine learns of them).
 OUTPUTS = [" - ", "MA", "MB", "MC", "MD", "ME", "MF"] + ["G%02d" % b for b in range(1, 9)]
 
+# The DAW's session: its sixteen named tracks.
+SESSION = json.dumps({"cmd": "session", "tracks": [{"name": n} for n in TRACKS]})
+
 out_lock = threading.Lock()
 
 
@@ -153,7 +156,7 @@ class Session:
     def run(self):
         while True:
             self.connected.wait()
-            self.daw.send(json.dumps({"cmd": "session", "tracks": [{"name": n} for n in TRACKS]}))
+            self.daw.send(SESSION)
             while self.connected.is_set():
                 self.step()
                 time.sleep(0.1)
@@ -221,6 +224,9 @@ def main():
     peers["daw"] = daw
     daw.send(json.dumps({"cmd": "outputs", "names": OUTPUTS, "clamp": True}))
     if not args.no_session:
+        # The tracks are the session's before the console first connects: the names it reads
+        # first are theirs.
+        daw.send(SESSION)
         session = Session(daw)
         threading.Thread(target=session.run, daemon=True).start()
     peers["host"] = Peer("host", python("hello_host.py", "--source", "127.0.0.2",
