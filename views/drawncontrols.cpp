@@ -78,6 +78,26 @@ AOBJECT* DRAWNCONTROL::bound() const {
 }
 int DRAWNCONTROL::turns() const { return widget ? widget->orientation & 3 : 0; }
 
+QSize DRAWNCONTROL::unturnedsize() const { return turns() % 2 == 0 ? size() : size().transposed(); }
+
+void DRAWNCONTROL::turnpainter(QPainter& p) const {
+  const int o = turns();
+  if (o == 0) return;
+  const QSize u = unturnedsize();
+  p.translate(width() / 2.0, height() / 2.0);
+  p.rotate(90.0 * o);
+  p.translate(-u.width() / 2.0, -u.height() / 2.0);
+}
+
+int DRAWNCONTROL::alongscreen(QPoint moved) const {
+  switch (turns()) {
+    case 1: return moved.y();
+    case 2: return -moved.x();
+    case 3: return -moved.y();
+    default: return moved.x();
+  }
+}
+
 bool DRAWNCONTROL::fitpicture() {
   if (picture.size() == size() && !picture.isNull()) return false;
   picture = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -294,13 +314,15 @@ void KNOB::drawall() {
   const int32_t v = o ? o->getvalue() : value;
   const int32_t r = o ? o->range : 1;
   QPainter p(&picture);
+  turnpainter(p);
+  const int w = unturnedsize().width(), h = unturnedsize().height();
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0, 0, 128));
-  p.drawEllipse(QRect(0, 0, width(), height()));
+  p.drawEllipse(QRect(0, 0, w, h));
   int x = 0, y = 0;
-  knobneedle(width(), height(), v, r, sweep, &x, &y);
+  knobneedle(w, h, v, r, sweep, &x, &y);
   p.setPen(QPen(QColor(0, 255, 0), 2));
-  p.drawLine(QPointF(width() / 2.0, height() / 2.0), QPointF(x, y));
+  p.drawLine(QPointF(w / 2.0, h / 2.0), QPointF(x, y));
 }
 
 void KNOB::mousePressEvent(QMouseEvent* e) {
@@ -336,8 +358,8 @@ void KNOB::mouseMoveEvent(QMouseEvent* e) {
   const SUBOBJECT_VIEW* b = binding();
   const auto* kb = dynamic_cast<const SUBOBJECT_VIEW_KNOB*>(b);
   const double factor = kb ? kb->knobfactor : b ? b->factor : 0.0;
-  const int dx = e->position().toPoint().x() - pressx;
-  const int hw = width() / 2;
+  const int dx = alongscreen(e->position().toPoint() - QPoint(pressx, pressy));
+  const int hw = unturnedsize().width() / 2;
   // An object of one value (or none) has nothing to turn to.
   AOBJECT* target = dragmode == 1 ? bound() : partner();
   if (target == nullptr || target->range <= 1) return;
@@ -616,7 +638,7 @@ AOBJECT* EQDISPLAY::frequency() const { return eqfrequencyof(bound()); }
 
 void EQDISPLAY::buildgeometry() {
   constexpr double DEG = 0.0174532925;
-  const double rx = width() / 2.0, ry = height() / 2.0;
+  const double rx = unturnedsize().width() / 2.0, ry = unturnedsize().height() / 2.0;
   const auto* b = dynamic_cast<const SUBOBJECT_VIEW_EQ*>(binding());
   const double a = b ? b->ioffset : 0;
   auto at = [&](double deg) {
@@ -657,11 +679,12 @@ void EQDISPLAY::drawall() {
   const double a = b ? b->ioffset : 0;
 
   QPainter p(&picture);
+  turnpainter(p);
   p.setPen(Qt::NoPen);
   const QColor navy(0, 0, 128), red(255, 0, 0), green(0, 255, 0), yellow(255, 255, 0),
       olive(96, 96, 0);
   p.setBrush(navy);
-  p.drawPie(QRect(0, 0, width(), height()), static_cast<int>(std::lround((a - 15) * 16)), 210 * 16);
+  p.drawPie(QRect(QPoint(0, 0), unturnedsize()), static_cast<int>(std::lround((a - 15) * 16)), 210 * 16);
   auto quad = [&](int at, int j0, int j1, const QColor& c) {
     const int i = at + 1;
     const QPoint pts[4] = {plus[i][j0], plus[i][j1], minus[i][j1], minus[i][j0]};
@@ -670,7 +693,7 @@ void EQDISPLAY::drawall() {
   };
   if (first > 0) quad(13, 8, 9, navy);
   if (first + 13 < steps) quad(-1, 8, 9, navy);
-  const double rx = width() / 2.0, ry = height() / 2.0;
+  const double rx = unturnedsize().width() / 2.0, ry = unturnedsize().height() / 2.0;
   const int l = static_cast<int>(0.71 * rx + 1), t = static_cast<int>(ry - 0.29 * rx + 2);
   const int r = static_cast<int>(1.29 * rx), bt = static_cast<int>(ry + 0.29 * rx);
   p.setBrush(olive);
@@ -708,8 +731,8 @@ void EQDISPLAY::mouseMoveEvent(QMouseEvent* e) {
     dragmode = 0;
     return;
   }
-  const int dx = e->position().toPoint().x() - pressx;
-  const int hw = width() / 2;
+  const int dx = alongscreen(e->position().toPoint() - QPoint(pressx, pressy));
+  const int hw = unturnedsize().width() / 2;
   if (dragmode == 1) {
     AOBJECT* o = bound();
     const SUBOBJECT_VIEW* b = binding();

@@ -16,6 +16,7 @@
 #include <string>
 
 #include <QImage>
+#include <QPainter>
 #include <QSlider>
 
 class QPainter;
@@ -64,6 +65,13 @@ class DRAWNCONTROL : public VIEWCONTROL {
   const SUBOBJECT_VIEW* binding() const;
   AOBJECT* bound() const;
   int turns() const;  // the widget's orientation, 0-3
+  // The control's size before the turn (width and height exchanged at odd turns).
+  QSize unturnedsize() const;
+  // Turns the painter about the control's centre so that a drawing of the unturned size
+  // stands upright on the turned screen.
+  void turnpainter(QPainter& p) const;
+  // The part of a mouse movement along the turned screen's left-to-right.
+  int alongscreen(QPoint moved) const;
 };
 
 // A trackbar drawn as the desktop draws one, over what is already there: a narrow sunken

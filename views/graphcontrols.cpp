@@ -204,9 +204,14 @@ void EQGRAPH::drawgrid(int W, int H, int o) {
 void EQGRAPH::turnpainter(QPainter& p, int o) const {
   // Pixel centres on whole numbers, as the lines' coordinates are given.
   p.translate(0.5, 0.5);
-  if (o == 3) {
-    p.rotate(270);
-    p.translate(-(height() - 1), 0);
+  // The logical frame turned onto the client area: its top left goes to the client's top
+  // right (a quarter), bottom right (a half) or bottom left (three quarters).
+  p.rotate(90.0 * o);
+  switch (o) {
+    case 1: p.translate(0, -(width() - 1)); break;
+    case 2: p.translate(-(width() - 1), -(height() - 1)); break;
+    case 3: p.translate(-(height() - 1), 0); break;
+    default: break;
   }
 }
 
@@ -220,13 +225,13 @@ void EQGRAPH::drawall() {
   static constexpr int eqexist = typeofpath("SELECT/EQEXIST");
   AOBJECT* exist = thecore != nullptr ? thecore->getobject(eqexist) : nullptr;
   const int o = turns();
-  // Without the EQ, and as given at orientations 1 and 2, the background alone.
-  if (thecore == nullptr || (exist != nullptr && exist->getvalue() == 0) || o == 1 || o == 2) {
+  // Without the EQ, the background alone.
+  if (thecore == nullptr || (exist != nullptr && exist->getvalue() == 0)) {
     picture.fill(opaque(colours[0]));
     return;
   }
   const int cw = width(), ch = height();
-  const int W = o == 0 ? cw : ch, H = o == 0 ? ch : cw;
+  const int W = o % 2 == 0 ? cw : ch, H = o % 2 == 0 ? ch : cw;
   // The grid and its labels change only with the size, the turn and the colours: drawn
   // once, then copied under every drawing of the curves.
   if (grid.size() != picture.size() || gridturn != o || gridparsed != coloursparsed) {

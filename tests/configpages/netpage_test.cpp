@@ -2,11 +2,13 @@
 // values kept, the texts of a bad or unreachable address, the row names by skin and the
 // apply key's state; the adapter list's gateway and DHCP answers.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "configfixture.h"
@@ -204,6 +206,20 @@ TEST(Adapters, TheDhcpFlagFromTheNetworkCommand) {
   }
   linkhooks = saved;
   fs::remove_all(folder);
+}
+
+// The network command of this build asked on a machine without nmcli: it knows nothing
+// (fails) and says nothing on the terminal the console runs in.
+TEST(Adapters, TheNetworkCommandWithoutNmcliFailsQuietly) {
+  const std::string err = ::testing::TempDir() + "netapply-query.err";
+  const std::string run = std::string("PATH=/kvx-no-such-folder /bin/sh '") +
+                          KVX_NETAPPLY_SCRIPT + "' query 2>'" + err + "'";
+  const int status = std::system(run.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(err);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(said, "");
 }
 
 }  // namespace

@@ -39,7 +39,9 @@
 #include "tests/panel/peer.h"
 #include "tests/support/programrun.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/picturecompare.h"
 #include "views/drawncontrols.h"
+#include "views/textcontrols.h"
 #include "views/viewwindow.h"
 
 namespace fs = std::filesystem;
@@ -80,10 +82,12 @@ int recordbox(const char* text, const char*, unsigned) {
 // The demo's peers: every line a peer prints comes as {"peer": name, "line": text}.
 class DEMOPEERS : public PEERCHILD {
  public:
-  bool start(const fs::path& work, int offset, const std::vector<std::string>& more = {}) {
+  // Without the session unless asked for: the DAW then plays only what a test tells it.
+  bool start(const fs::path& work, int offset, const std::vector<std::string>& more = {},
+             bool session = false) {
     std::vector<std::string> args = {std::string(KVX_PEERS) + "/demo_peers.py", "--work",
-                                     work.string(), "--offset", std::to_string(offset),
-                                     "--no-session"};
+                                     work.string(), "--offset", std::to_string(offset)};
+    if (!session) args.push_back("--no-session");
     args.insert(args.end(), more.begin(), more.end());
     running = PEERCHILD::start(args);
     return running;
@@ -208,9 +212,17 @@ class DEMO_RUN : public FRESHSTATE {
     fs::remove_all(root);
     FRESHSTATE::TearDown();
   }
-  void writeconfiguration() {
+  // The demo's configuration as the configuration file the program reads at its start, with
+  // the lines of `changed` (a description and its new value) in place of the demo's.
+  void writeconfiguration(const std::vector<std::pair<std::string, std::string>>& changed = {}) {
     std::ifstream in(DEMO / "configuration.txt", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [description, value] : changed) {
+      const std::string::size_type at = text.find("\n" + description + " = ");
+      ASSERT_NE(at, std::string::npos) << description;
+      const std::string::size_type end = text.find('\n', at + 1);
+      text.replace(at + 1, end - at - 1, description + " = " + value);
+    }
     PARMTABLE table(PARMFORMTAG, parmrows, PARMROWS);
     std::string error;
     ASSERT_TRUE(readparmlist(table, text, error)) << error;
@@ -270,6 +282,72 @@ class DEMO_RUN : public FRESHSTATE {
 }  // namespace
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+// The session the DAW plays: its track names show on the strips beside the channel numbers,
+// its running time code shows on the time-code digits as hours, minutes, seconds and frames
+// (30 a second), never a digit of one pair in the next, and the channels' meters follow its
+// swelling levels down as well as up. First of the tests with a DAW: the HUI engine's
+// manager lives as long as the process and does not post again the names it knows already.
+TEST_F(DEMO_RUN, TheSessionsNamesTimeCodeAndMetersShow) {
+  ASSERT_TRUE(peers.start(root, offset, {}, true));
+  ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
+  VORDLG_IMPL& w = start();
+  ASSERT_TRUE(w.initialise());
+  ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
+  const int title = findtypepath("ORV/CHAN/NAME");
+  for (const auto& [channel, name] : {std::pair{0, "Kick"}, std::pair{15, "Room"}}) {
+    // The channel's number and the name of the recorder strip that shows it.
+    const AOBJECT* numbered = thecore->getobject(findtypepath("MIX/CHAN/LABEL"), channel);
+    const AOBJECT* named = thecore->getobject(title, 0, channel);
+    TEXTBUTN *number = nullptr, *track = nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+      auto* t = dynamic_cast<TEXTBUTN*>(w);
+      if (t == nullptr || t->widget == nullptr || t->widget->binding == nullptr) continue;
+      if (t->widget->binding->owner == numbered) number = t;
+      if (t->widget->binding->owner == named) track = t;
+    }
+    ASSERT_TRUE(number && track) << channel;
+    EXPECT_TRUE(guiuntil([&] { return std::string(track->style.text) == name; }, 20000))
+        << channel << ": " << track->style.text;
+    number->setdrawnvalue(number->value);
+    EXPECT_EQ(number->style.text, (channel < 9 ? "0" : "") + std::to_string(channel + 1));
+    EXPECT_EQ(number->geometry().top(), track->geometry().top());
+    EXPECT_LE(number->geometry().right(), track->geometry().left()) << "side by side";
+  }
+  const int led = findtypepath("XPORT/TIMECODE/LED");
+  auto digits = [&] {
+    std::vector<int32_t> d;
+    for (int i = 0; i < 4; i++) {
+      AOBJECT* o = thecore->getobject(led, i);
+      d.push_back(o != nullptr ? o->getvalue() : -1);
+    }
+    return d;
+  };
+  // The session counts three frames every tenth of a second from 0.
+  ASSERT_TRUE(guiuntil([&] { return digits()[2] >= 2; }, 30000))
+      << digits()[0] << " " << digits()[1] << " " << digits()[2] << " " << digits()[3];
+  for (int n = 0; n < 20; n++) {
+    const std::vector<int32_t> d = digits();
+    EXPECT_EQ(d[0], 0);
+    EXPECT_EQ(d[1], 0);
+    EXPECT_LT(d[2], 60);
+    EXPECT_LT(d[3], 30) << "frames";
+    EXPECT_EQ(d[3] % 3, 0) << "frames " << d[0] << ":" << d[1] << ":" << d[2] << ":" << d[3];
+    guiuntil([] { return false; }, 50);
+  }
+  const int meter = findtypepath("MIX/CHAN/METER");
+  for (int channel : {0, 5}) {
+    AOBJECT* m = thecore->getobject(meter, channel);
+    ASSERT_NE(m, nullptr);
+    int32_t high = m->getvalue(), low = high;
+    guiuntil([&] {
+      high = std::max(high, m->getvalue());
+      low = std::min(low, m->getvalue());
+      return high - low >= 20;
+    }, 10000);
+    EXPECT_GE(high - low, 20) << "channel " << channel + 1 << "'s meter stays at " << high;
+  }
+}
 
 TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) {
   ASSERT_TRUE(peers.start(root, offset));
@@ -360,8 +438,9 @@ TEST_F(DEMO_RUN, ThePeersEndWhenTheConsoleEnds) {
 }
 
 // The system page's keys open the software versions page and, after the keys view's Back
-// key, the sets page: a click on a page key shows the page it names.
-TEST_F(DEMO_RUN, TheSystemPageOpensTheVersionsAndSetsPages) {
+// key, the sets page and the network page: a click on a page key shows the page it names,
+// and the network page names every row it shows.
+TEST_F(DEMO_RUN, TheSystemPageOpensTheVersionsSetsAndNetworkPages) {
   VORDLG_IMPL& w = start();
   ASSERT_TRUE(w.initialise());
   auto click = [&](const char* path) {
@@ -378,5 +457,75 @@ TEST_F(DEMO_RUN, TheSystemPageOpensTheVersionsAndSetsPages) {
   ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/FILEPAGE"); }, 5000)) << "the system page";
   click("SYSPAGE/FILEPAGE");
   EXPECT_TRUE(guiuntil([&] { return shown("FILEPAGE/DELETE"); }, 5000)) << "the sets page";
+  // The network page names each of its rows.
+  click("SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/IPCONFIG"); }, 5000)) << "the system page";
+  click("SYSPAGE/IPCONFIG");
+  ASSERT_TRUE(guiuntil([&] { return shown("CONFIGPAGE/NAME"); }, 5000)) << "the network page";
+  guiuntil([] { return false; }, 500);
+  const AOBJECT* names = thecore->getobject(findtypepath("CONFIGPAGE/NAME"));
+  int rows = 0;
+  for (QWidget* c : QApplication::allWidgets()) {
+    auto* t = dynamic_cast<TEXTBUTN*>(c);
+    if (t == nullptr || !t->isVisible() || t->widget == nullptr || t->widget->binding == nullptr ||
+        t->widget->binding->owner != names)
+      continue;
+    rows++;
+    t->setdrawnvalue(t->value);
+    EXPECT_STRNE(t->style.text, "") << "the row at " << t->y();
+  }
+  EXPECT_EQ(rows, 4);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A screen turned by a quarter (the configuration's screen rotation, read at the start): the
+// full-screen pages and the layered views stand on their side, their widgets turned with
+// them. The plug-ins page shows texts and film strips as the demo has it; the strips view,
+// made a layered view here, shows every other kind (bitmap keys, faders, meters, knobs, the
+// channel picture, the spin text and the EQ, dynamics and panner graphs).
+TEST_F(DEMO_RUN, ATurnedScreenTurnsThePagesAndTheirWidgets) {
+  writeconfiguration({{"Screen rotation multiple of 90deg.~", "1"}});
+  {
+    const fs::path file = root / "x_THU" / "views.xmc";
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string head = "VIEW ( name=strips id=BMP_STRIPS class=CHILDW ";
+    const std::string::size_type at = text.find(head);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + head.size(), "format=X100 ");
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  VORDLG_IMPL& w = start();
+  ASSERT_TRUE(w.initialise());
+  auto view = [](const char* name) -> PWINDOW* {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* p = dynamic_cast<PWINDOW*>(t); p != nullptr && p->name == name) return p;
+    return nullptr;
+  };
+  PWINDOW* strips = view("strips");
+  PWINDOW* keys = view("keys");
+  PWINDOW* plugins = view("Fplugins");
+  ASSERT_TRUE(strips && keys && plugins);
+  EXPECT_EQ(strips->orientation, 1);
+  EXPECT_EQ(keys->orientation, 1);
+  EXPECT_EQ(plugins->orientation, 1);
+  EXPECT_EQ(strips->size(), QSize(720, 1280));
+  EXPECT_EQ(keys->size(), QSize(338, 1280));
+  EXPECT_EQ(plugins->size(), QSize(1000, 640));
+
+  ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/PLUGIN"); }, 10000));
+  VIEWCONTROL* key = control<VIEWCONTROL>("SYSPAGE/PLUGIN", 0);
+  ASSERT_NE(key, nullptr);
+  QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+  ASSERT_TRUE(guiuntil([&] { return shown("PLUGPAGE/OPEN") && plugins->isVisible(); }, 5000));
+  // Whatever the drawing thread still has to draw is drawn.
+  guiuntil([] { return false; }, 1500);
+  EXPECT_TRUE(matchespicture(renderwidget(plugins), "turned-plugins-page", {.channel = 24, .pixels = 0.003}));
+  // The layered view is shown where the views file puts it.
+  strips->host->move(0, 0, true);
+  ASSERT_TRUE(guiuntil([&] { return strips->isVisible(); }, 5000));
+  guiuntil([] { return false; }, 1500);
+  EXPECT_TRUE(matchespicture(renderwidget(strips), "turned-strips-view", {.channel = 24, .pixels = 0.003}));
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }

@@ -54,6 +54,9 @@ DEMO_UNITS = ",".join("1.%d" % u for u in range(28))
 # main outputs and eight buses (consoles/demo/hui_outs.names is what the engine learns of them).
 OUTPUTS = [" - ", "MA", "MB", "MC", "MD", "ME", "MF"] + ["G%02d" % b for b in range(1, 9)]
 
+# The DAW's session: its sixteen named tracks.
+SESSION = json.dumps({"cmd": "session", "tracks": [{"name": n} for n in TRACKS]})
+
 out_lock = threading.Lock()
 
 
@@ -145,11 +148,15 @@ class Session:
             self.connected.set()
         elif event.get("event") == "closed":
             self.connected.clear()
+        elif event.get("event") == "present" and event.get("unit") == 0 and event.get("present"):
+            # The DAW's counter shows time code: its mode lamp, lit on the master unit once it
+            # is there, makes the console read the digits as hours, minutes, seconds, frames.
+            self.lamp(0, 0x16, 0, True)
 
     def run(self):
         while True:
             self.connected.wait()
-            self.daw.send(json.dumps({"cmd": "session", "tracks": [{"name": n} for n in TRACKS]}))
+            self.daw.send(SESSION)
             while self.connected.is_set():
                 self.step()
                 time.sleep(0.1)
@@ -217,6 +224,9 @@ def main():
     peers["daw"] = daw
     daw.send(json.dumps({"cmd": "outputs", "names": OUTPUTS, "clamp": True}))
     if not args.no_session:
+        # The tracks are the session's before the console first connects: the names it reads
+        # first are theirs.
+        daw.send(SESSION)
         session = Session(daw)
         threading.Thread(target=session.run, daemon=True).start()
     peers["host"] = Peer("host", python("hello_host.py", "--source", "127.0.0.2",

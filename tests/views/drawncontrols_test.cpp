@@ -400,6 +400,39 @@ TEST_F(DrawnControls, KnobNeedleAndDrags) {
   EXPECT_EQ(chnum->getvalue(), 20);
 }
 
+// On a turned screen the knob turns with it: the needle's up is the screen's up, and a drag
+// to the screen's right (down the window at a quarter turn, left at a half, up at three
+// quarters) raises the value.
+TEST_F(DrawnControls, KnobsTurnWithTheScreen) {
+  AOBJECT* solo = object("SELECT/SOLO");
+  KNOB* knob = control<KNOB>("SELECT/SOLO");
+  ASSERT_NE(knob, nullptr);
+  // The upright points 110 degrees left and right of up (as above) at each turn.
+  const struct {
+    int o;
+    QPoint left, right, drag;
+  } turns[] = {{1, {21, 7}, {21, 52}, {0, 15}},
+               {2, {52, 21}, {7, 21}, {-15, 0}},
+               {3, {38, 52}, {38, 7}, {0, -15}}};
+  for (const auto& t : turns) {
+    SCOPED_TRACE(t.o);
+    knob->widget->orientation = t.o;
+    solo->value = 0;
+    knob->setdrawnvalue(0);
+    EXPECT_TRUE(near(knob->picture, t.left.x(), t.left.y(), 0xff00ff00));
+    EXPECT_FALSE(near(knob->picture, t.right.x(), t.right.y(), 0xff00ff00));
+    solo->value = 99;
+    knob->setdrawnvalue(99);
+    EXPECT_TRUE(near(knob->picture, t.right.x(), t.right.y(), 0xff00ff00));
+    solo->value = 40;
+    press(knob, QPoint(30, 30));
+    moveheld(knob, QPoint(30, 30) + t.drag);
+    EXPECT_EQ(solo->getvalue(), 41);
+    release(knob, QPoint(0, 0));
+  }
+  knob->widget->orientation = 0;
+}
+
 TEST_F(DrawnControls, KnobRightDragMovesTheBandFrequency) {
   AOBJECT* gain = object("BUS/CHAN/EQBAND/GAIN");
   AOBJECT* freq = object("BUS/CHAN/EQBAND/FREQUENCY");
@@ -689,19 +722,24 @@ TEST_F(EqGraph, SelectionAndBackground) {
   object("SELECT/EQEXIST")->value = 0;
   EXPECT_EQ(countcolour(draw(), 0xff101010), 480 * 320);
   object("SELECT/EQEXIST")->value = 1;
-  // Orientations 1 and 2: the background alone.
-  for (int o : {1, 2}) {
-    graph->widget->orientation = o;
-    graph->resize(o == 1 ? QSize(320, 480) : QSize(480, 320));
-    EXPECT_EQ(countcolour(draw(), 0xff101010), 480 * 320) << o;
+  // Every turn draws the graph turned with its window: the peak's top (+6 dB at 1 kHz) lies
+  // right of the middle line a quarter turn clockwise, below it at a half turn and left of
+  // it at three quarters.
+  const int x0 = static_cast<int>(eqx(1000, 480)), y0 = static_cast<int>(eqwarp(6, 320));
+  const struct {
+    int o;
+    QSize size;
+    QPoint peak;
+  } turns[] = {{1, {320, 480}, {319 - y0, x0}},
+               {2, {480, 320}, {479 - x0, 319 - y0}},
+               {3, {320, 480}, {y0, 479 - x0}}};
+  for (const auto& t : turns) {
+    graph->widget->orientation = t.o;
+    graph->resize(t.size);
+    const QImage turned = draw();
+    EXPECT_TRUE(near(turned, t.peak.x(), t.peak.y(), 0xff00ff00)) << t.o;
+    EXPECT_GT(countnear(turned, 0xff00ff00), 20) << t.o;
   }
-  // Orientation 3: the graph turned a quarter anticlockwise; the peak's top lies left of
-  // the middle line.
-  graph->widget->orientation = 3;
-  graph->resize(320, 480);
-  const QImage turned = draw();
-  const int x0 = static_cast<int>(eqx(1000, 480));
-  EXPECT_TRUE(near(turned, static_cast<int>(eqwarp(6, 320)), 479 - x0, 0xff00ff00));
 }
 
 TEST_F(EqGraph, GridZeroLineAndLabelSides) {
