@@ -10,23 +10,32 @@ constinit CRITSECT tracelock;
 
 CRITSECT::~CRITSECT() { destroy(); }
 
-namespace {
-thread_local bool failnext = false;
-}
-
 void CRITSECT::injectfailure() noexcept { failnext = true; }
 
-bool CRITSECT::lock() noexcept {
-  if (!failnext && pthread_mutex_lock(&section) == 0) return true;
+bool CRITSECT::firstlock() noexcept {
+  if (!failnext && pthread_mutex_lock(&section) == 0) {
+    owner.store(threadtag(), std::memory_order_relaxed);
+    depth = 1;
+    return true;
+  }
   failnext = false;
   plat::debugoutput("Exception Handled in EnterCriticalSection()\n");
   lockfault.store(1, std::memory_order_release);
   return false;
 }
 
-bool CRITSECT::trylock() noexcept { return pthread_mutex_trylock(&section) == 0; }
+bool CRITSECT::trylock() noexcept {
+  if (owner.load(std::memory_order_relaxed) == threadtag()) {
+    ++depth;
+    return true;
+  }
+  if (pthread_mutex_trylock(&section) != 0) return false;
+  owner.store(threadtag(), std::memory_order_relaxed);
+  depth = 1;
+  return true;
+}
 
-void CRITSECT::unlock() noexcept { pthread_mutex_unlock(&section); }
+void CRITSECT::unlockmutex() noexcept { pthread_mutex_unlock(&section); }
 
 void CRITSECT::destroy() noexcept {
   if (destroyed.test_and_set(std::memory_order_acq_rel)) return;

@@ -4,11 +4,13 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <vector>
 
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "objects/channels.h"
 #include "objects/casts.h"
+#include "objects/membertypes.h"
 
 CONSOLESTATE consolestate;
 
@@ -24,36 +26,6 @@ struct LOOKUPTYPES {
   int orvchan = typeofpath("ORV/CHAN");
 };
 constexpr LOOKUPTYPES lookuptypes{};
-
-// The member type of a keyword under each strip type, found once per strip type: the strip
-// lookups run on every work-strip change. -2: not looked up yet.
-class MEMBERTYPES {
- public:
-  explicit MEMBERTYPES(const char* keyword) : keyword(keyword) {
-    for (auto& t : types) t.store(-2, std::memory_order_relaxed);
-  }
-  int of(int parent) {
-    if (parent < 0 || parent >= OBJTYPE_COUNT) return -1;
-    int type = types[size_t(parent)].load(std::memory_order_relaxed);
-    if (type == -2) {
-      type = findobjtype(parent, keyword);
-      types[size_t(parent)].store(int16_t(type), std::memory_order_relaxed);
-    }
-    return type;
-  }
-
- private:
-  const char* keyword;
-  std::array<std::atomic<int16_t>, OBJTYPE_COUNT> types;
-};
-
-// Value of a strip's member of the keyword (element 0); `missing` when it has none.
-int32_t membervalue(AOBJECT* strip, MEMBERTYPES& keyword, int32_t missing) {
-  const int type = keyword.of(strip->type);
-  if (type < 0) return missing;
-  AOBJECT* m = strip->member(objtype(type).slot, 0);
-  return m != nullptr ? m->getvalue() : missing;
-}
 
 }  // namespace
 
@@ -91,7 +63,7 @@ AOBJECT_SCHAN* CONSOLESTATE::workchannel(AOBJECT* strip) {
   if (strip == nullptr) return nullptr;
   static MEMBERTYPES seltypes("SELTYPE");
   static MEMBERTYPES selnos("SELNO");
-  return channel(membervalue(strip, seltypes, CHANTYPE_NONE), membervalue(strip, selnos, 0) - 1);
+  return channel(seltypes.value(strip, CHANTYPE_NONE), selnos.value(strip, 0) - 1);
 }
 
 AOBJECT_SCHAN* CONSOLESTATE::stripchannel(AOBJECT* strip) {
@@ -113,30 +85,76 @@ AOBJECT_CHAN* CONSOLESTATE::channelstrip(AOBJECT* chan, int section) {
   if (type != banks.type[section]) return nullptr;
   const int n = type == CHANTYPE_CHANNEL ? chan->index - banks.offset[section] : chan->index;
   if (n < 0) return nullptr;
-  return dynamic_cast<AOBJECT_CHAN*>(thecore->getobject(lookuptypes.orvchan, section, n));
+  return tochan(thecore->getobject(lookuptypes.orvchan, section, n));
 }
 
+namespace {
+
+// The work strips of the tree thecore holds, in index order, each with the members that
+// tell what it shows: taken once per tree (every mirrored change searches them) and kept
+// per thread, so that no reader waits for another. The members' values are read live, so
+// whatever stores them, the search sees what a strip shows now.
+struct WORKSTRIPTABLE {
+  struct ROW {
+    const AOBJECT* seltype;  // the strip's SELTYPE, null when it has none
+    const AOBJECT* selno;    // its SELNO, null when it has none
+    AOBJECT_WORKCHAN* strip;  // null for a strip that is no work strip object
+    bool built;               // false for an element of the array never built
+  };
+  const VORTHANE* core = nullptr;
+  const AOBJECT* root = nullptr;
+  uint64_t shape = ~uint64_t{0};
+  std::vector<ROW> rows;  // one per element of the strips' array
+  int count = 0;          // elements of the strips' array
+
+  // True while the table is the one of the core's tree as it stands.
+  bool current(const VORTHANE* c) const {
+    return c == core && c->rootobject == root && shape == treeshape();
+  }
+  void take(VORTHANE* c) {
+    core = c;
+    root = c->rootobject;
+    shape = treeshape();
+    rows.clear();
+    count = 0;
+    const LOOKUPTYPES& t = lookuptypes;
+    AOBJECT* first = c->getobject(t.workchan, 0);
+    const AOBJECT* section = first != nullptr ? first->parent : nullptr;
+    const int slot = objtype(t.workchan).slot;
+    count = section != nullptr && slot < section->nmembers ? section->membercount[slot] : 0;
+    const int typeslot = objtype(t.seltype).slot;
+    const int noslot = objtype(t.selno).slot;
+    rows.reserve(size_t(count));
+    for (int p = 0; p < count; p++) {
+      AOBJECT* strip = section->members[slot][p];
+      rows.push_back(strip == nullptr ? ROW{nullptr, nullptr, nullptr, false}
+                                      : ROW{strip->member(typeslot, 0), strip->member(noslot, 0),
+                                            toworkchan(strip), true});
+    }
+  }
+};
+
+}  // namespace
+
 AOBJECT_WORKCHAN* CONSOLESTATE::findworkstrip(int type, int number, int* position) {
-  // The strips are read straight from their section's member array: every mirrored change
-  // walks them.
-  const LOOKUPTYPES& t = lookuptypes;
-  AOBJECT* first = thecore != nullptr ? thecore->getobject(t.workchan, 0) : nullptr;
-  const AOBJECT* section = first != nullptr ? first->parent : nullptr;
-  const int slot = objtype(t.workchan).slot;
-  const int count = section != nullptr && slot < section->nmembers ? section->membercount[slot] : 0;
-  const int typeslot = objtype(t.seltype).slot;
-  const int noslot = objtype(t.selno).slot;
+  VORTHANE* core = thecore;
+  if (core == nullptr || core->hierarchyready == 0 || core->rootobject == nullptr) {
+    if (position != nullptr) *position = 0;
+    return nullptr;
+  }
+  thread_local WORKSTRIPTABLE table;
+  if (!table.current(core)) table.take(core);
+  const int count = table.count;
   int p = position != nullptr ? *position : 0;
   if (p < 0) p = 0;
   for (; p < count; p++) {
-    AOBJECT* strip = section->members[slot][p];
-    if (strip == nullptr) continue;
-    AOBJECT* seltype = strip->member(typeslot, 0);
-    AOBJECT* selno = strip->member(noslot, 0);
-    if ((seltype != nullptr ? seltype->getvalue() : CHANTYPE_NONE) == type &&
-        (selno != nullptr ? selno->getvalue() : 0) == number + 1) {
+    const WORKSTRIPTABLE::ROW& row = table.rows[size_t(p)];
+    if (!row.built) continue;
+    // No class answers getvalue other than from the stored value.
+    if ((row.seltype != nullptr ? row.seltype->storedvalue() : CHANTYPE_NONE) == type &&
+        (row.selno != nullptr ? row.selno->storedvalue() : 0) == number + 1) {
       if (position != nullptr) *position = p + 1;
-      return toworkchan(strip);
+      return row.strip;
     }
   }
   if (position != nullptr) *position = count;
