@@ -147,17 +147,43 @@ struct EXPAND {
 };
 constexpr EXPAND expand;
 
+// The 8 x 8 bit matrix of a word (bit c of byte r) turned about its diagonal: bit r of byte
+// c. Three exchanges of the bits on either side of it, in 1 x 1, 2 x 2 and 4 x 4 squares.
+constexpr uint64_t transposebits(uint64_t x) {
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
+// Each single bit (bit c of byte r) lands on bit r of byte c.
+constexpr bool transposes() {
+  for (int r = 0; r < 8; r++) {
+    for (int c = 0; c < 8; c++) {
+      if (transposebits(uint64_t{1} << (8 * r + c)) != uint64_t{1} << (8 * c + r)) return false;
+    }
+  }
+  return true;
+}
+static_assert(transposes());
+
 }  // namespace
 
 void stripcharacters(const uint8_t* pixels, int strip, char* out) {
   const uint8_t* block = pixels + (96 - strip) * STRIPBLOCK;
   for (int b = 0; b < 8; b++) {
     // Per column of this byte: bit k of the mask is stored row k, so the top row (31) comes
-    // out first.
+    // out first. Eight rows at a time: their bytes as the rows of an 8 x 8 bit matrix,
+    // turned so that each column's bits of those rows lie in one byte.
     uint32_t masks[8] = {};
-    for (int k = 0; k < 32; k++) {
-      const uint32_t row = block[b + 8 * k];
-      for (int j = 0; j < 8; j++) masks[j] |= ((row >> (7 - j)) & 1u) << k;
+    for (int g = 0; g < 4; g++) {
+      uint64_t rows = 0;
+      for (int i = 0; i < 8; i++) rows |= uint64_t{block[b + 8 * (8 * g + i)]} << (8 * i);
+      const uint64_t columns = transposebits(rows);
+      for (int j = 0; j < 8; j++) masks[j] |= uint32_t((columns >> (8 * (7 - j))) & 0xFF) << (8 * g);
     }
     for (int j = 0; j < 8; j++) {
       const uint32_t m = masks[j];
