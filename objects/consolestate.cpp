@@ -27,6 +27,16 @@ struct LOOKUPTYPES {
 };
 constexpr LOOKUPTYPES lookuptypes{};
 
+// The lookups index the strips' and channels' own arrays: every section above them is a
+// single object, but the recorder sections, which are numbered themselves.
+constexpr bool numbered(int type) { return (OBJTYPE_ROWS[type].flags & OBJFLAG_NUMBERED) != 0; }
+static_assert(numbered(lookuptypes.workchan) && !numbered(typeofpath("WORK")));
+static_assert(numbered(lookuptypes.orvchan) && numbered(typeofpath("ORV")));
+static_assert(numbered(lookuptypes.chan[0]) && !numbered(typeofpath("MIX")) &&
+              numbered(lookuptypes.chan[1]) && !numbered(typeofpath("BUS")) &&
+              numbered(lookuptypes.chan[2]) && !numbered(typeofpath("AUX")) &&
+              numbered(lookuptypes.chan[3]) && !numbered(typeofpath("MASTER")));
+
 }  // namespace
 
 CONSOLESTATE::CONSOLESTATE() {
@@ -47,9 +57,94 @@ CONSOLESTATE::~CONSOLESTATE() {
   grouptextsize = 0;
 }
 
+namespace {
+
+// The channels, recorder strips and work strips of the tree thecore holds, each array in
+// index order as its objects' classes: taken once per tree (every mirrored change looks
+// them up) and kept per thread, so that no reader waits for another. What a work strip
+// shows is read live from its members, so whatever stores them, the search sees what a
+// strip shows now.
+class TREETABLE {
+ public:
+  // What a work strip shows: the value fields of its SELTYPE and SELNO (a member it lacks
+  // reads as CHANTYPE_NONE and 0), null for an element of the array never built.
+  struct WORKROW {
+    const int32_t* seltype;
+    const int32_t* selno;
+  };
+
+  // The table of the core's tree as it stands now; null while the tree cannot be looked up
+  // (no core, or not ready for this thread).
+  static const TREETABLE* of(VORTHANE* core) {
+    if (core == nullptr || core->hierarchyready == 0 || core->rootobject == nullptr) return nullptr;
+    thread_local TREETABLE table;
+    if (!table.current(core)) table.take(core);
+    return &table;
+  }
+
+  std::vector<AOBJECT_SCHAN*> channels[4];                 // per channel type 0..3
+  std::vector<AOBJECT_CHAN*> recorderstrips[RECORDER_SECTIONS];  // per recorder section
+  std::vector<WORKROW> workshows;
+  std::vector<AOBJECT_WORKCHAN*> workstrips;  // null for one that is no work strip object
+
+ private:
+  const VORTHANE* core = nullptr;
+  const AOBJECT* root = nullptr;
+  uint64_t shape = ~uint64_t{0};
+
+  bool current(const VORTHANE* c) const {
+    return c == core && c->rootobject == root && shape == treeshape();
+  }
+
+  // The elements of the array that element (i1, ...) 0 of type opens, as getobject finds
+  // them: empty when that element is missing.
+  template <class T, class CAST>
+  static void takearray(VORTHANE* c, int type, int i1, std::vector<T*>& into, CAST cast) {
+    into.clear();
+    AOBJECT* first = c->getobject(type, i1, 0);
+    const AOBJECT* section = first != nullptr ? first->parent : nullptr;
+    if (section == nullptr) return;
+    const int slot = objtype(type).slot;
+    const int count = slot < section->nmembers ? section->membercount[slot] : 0;
+    for (int i = 0; i < count; i++) into.push_back(cast(section->members[slot][i]));
+  }
+
+  void take(VORTHANE* c) {
+    core = c;
+    root = c->rootobject;
+    shape = treeshape();
+    const LOOKUPTYPES& t = lookuptypes;
+    for (int k = 0; k < 4; k++) takearray(c, t.chan[k], 0, channels[k], toschan);
+    for (int s = 0; s < RECORDER_SECTIONS; s++) {
+      takearray(c, t.orvchan, s, recorderstrips[s], tochan);
+    }
+    std::vector<AOBJECT*> strips;
+    takearray(c, t.workchan, 0, strips, [](AOBJECT* o) { return o; });
+    const int typeslot = objtype(t.seltype).slot;
+    const int noslot = objtype(t.selno).slot;
+    static constexpr int32_t NOTYPE = CHANTYPE_NONE, NONUMBER = 0;
+    auto field = [](const AOBJECT* m, const int32_t& missing) {
+      return m != nullptr ? &m->value : &missing;
+    };
+    workshows.clear();
+    workstrips.clear();
+    for (AOBJECT* strip : strips) {
+      workshows.push_back(strip == nullptr ? WORKROW{nullptr, nullptr}
+                                           : WORKROW{field(strip->member(typeslot, 0), NOTYPE),
+                                                     field(strip->member(noslot, 0), NONUMBER)});
+      workstrips.push_back(toworkchan(strip));
+    }
+  }
+};
+
+}  // namespace
+
 AOBJECT_SCHAN* CONSOLESTATE::channel(int type, int number) {
-  if (type < 0 || type > 3 || number < 0 || thecore == nullptr) return nullptr;
-  return toschan(thecore->getobject(lookuptypes.chan[type], number));
+  if (type < 0 || type > 3 || number < 0) return nullptr;
+  const TREETABLE* table = TREETABLE::of(thecore);
+  if (table == nullptr) return nullptr;
+  const std::vector<AOBJECT_SCHAN*>& channels = table->channels[type];
+  return size_t(number) < channels.size() ? channels[size_t(number)] : nullptr;
 }
 
 AOBJECT_SCHAN* CONSOLESTATE::selectedchannel() { return channel(selchan.type, selchan.number); }
@@ -85,76 +180,27 @@ AOBJECT_CHAN* CONSOLESTATE::channelstrip(AOBJECT* chan, int section) {
   if (type != banks.type[section]) return nullptr;
   const int n = type == CHANTYPE_CHANNEL ? chan->index - banks.offset[section] : chan->index;
   if (n < 0) return nullptr;
-  return tochan(thecore->getobject(lookuptypes.orvchan, section, n));
+  const TREETABLE* table = TREETABLE::of(thecore);
+  if (table == nullptr) return nullptr;
+  const std::vector<AOBJECT_CHAN*>& strips = table->recorderstrips[section];
+  return size_t(n) < strips.size() ? strips[size_t(n)] : nullptr;
 }
 
-namespace {
-
-// The work strips of the tree thecore holds, in index order, each with the members that
-// tell what it shows: taken once per tree (every mirrored change searches them) and kept
-// per thread, so that no reader waits for another. The members' values are read live, so
-// whatever stores them, the search sees what a strip shows now.
-struct WORKSTRIPTABLE {
-  struct ROW {
-    const AOBJECT* seltype;  // the strip's SELTYPE, null when it has none
-    const AOBJECT* selno;    // its SELNO, null when it has none
-    AOBJECT_WORKCHAN* strip;  // null for a strip that is no work strip object
-    bool built;               // false for an element of the array never built
-  };
-  const VORTHANE* core = nullptr;
-  const AOBJECT* root = nullptr;
-  uint64_t shape = ~uint64_t{0};
-  std::vector<ROW> rows;  // one per element of the strips' array
-  int count = 0;          // elements of the strips' array
-
-  // True while the table is the one of the core's tree as it stands.
-  bool current(const VORTHANE* c) const {
-    return c == core && c->rootobject == root && shape == treeshape();
-  }
-  void take(VORTHANE* c) {
-    core = c;
-    root = c->rootobject;
-    shape = treeshape();
-    rows.clear();
-    count = 0;
-    const LOOKUPTYPES& t = lookuptypes;
-    AOBJECT* first = c->getobject(t.workchan, 0);
-    const AOBJECT* section = first != nullptr ? first->parent : nullptr;
-    const int slot = objtype(t.workchan).slot;
-    count = section != nullptr && slot < section->nmembers ? section->membercount[slot] : 0;
-    const int typeslot = objtype(t.seltype).slot;
-    const int noslot = objtype(t.selno).slot;
-    rows.reserve(size_t(count));
-    for (int p = 0; p < count; p++) {
-      AOBJECT* strip = section->members[slot][p];
-      rows.push_back(strip == nullptr ? ROW{nullptr, nullptr, nullptr, false}
-                                      : ROW{strip->member(typeslot, 0), strip->member(noslot, 0),
-                                            toworkchan(strip), true});
-    }
-  }
-};
-
-}  // namespace
-
 AOBJECT_WORKCHAN* CONSOLESTATE::findworkstrip(int type, int number, int* position) {
-  VORTHANE* core = thecore;
-  if (core == nullptr || core->hierarchyready == 0 || core->rootobject == nullptr) {
-    if (position != nullptr) *position = 0;
-    return nullptr;
-  }
-  thread_local WORKSTRIPTABLE table;
-  if (!table.current(core)) table.take(core);
-  const int count = table.count;
+  const TREETABLE* table = TREETABLE::of(thecore);
+  const int count = table != nullptr ? static_cast<int>(table->workshows.size()) : 0;
   int p = position != nullptr ? *position : 0;
   if (p < 0) p = 0;
+  // The values as getvalue answers them (no class answers otherwise), read atomically.
+  auto read = [](const int32_t* field) {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(*field)).load(std::memory_order_acquire);
+  };
   for (; p < count; p++) {
-    const WORKSTRIPTABLE::ROW& row = table.rows[size_t(p)];
-    if (!row.built) continue;
-    // No class answers getvalue other than from the stored value.
-    if ((row.seltype != nullptr ? row.seltype->storedvalue() : CHANTYPE_NONE) == type &&
-        (row.selno != nullptr ? row.selno->storedvalue() : 0) == number + 1) {
+    const TREETABLE::WORKROW& row = table->workshows[size_t(p)];
+    if (row.seltype == nullptr) continue;
+    if (read(row.seltype) == type && read(row.selno) == number + 1) {
       if (position != nullptr) *position = p + 1;
-      return row.strip;
+      return table->workstrips[size_t(p)];
     }
   }
   if (position != nullptr) *position = count;

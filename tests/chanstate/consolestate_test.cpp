@@ -207,9 +207,9 @@ TEST_F(LOOKUPTEST, FindWorkStripVisitsEveryStripShowingTheChannel) {
   EXPECT_EQ(position, 8);
 }
 
-// The strips are looked up in a table taken from the tree: a tree built again (here with
-// more strips, where the old one's storage may come back) is searched as it stands, and an
-// assignment stored straight into a strip's members is seen at once.
+// Channels and strips are looked up in a table taken from the tree: a tree built again
+// (here with more strips, where the old one's storage may come back) is searched as it
+// stands, and an assignment stored straight into a strip's members is seen at once.
 TEST_F(LOOKUPTEST, FindWorkStripFollowsTheTreeAsItStands) {
   showonstrip(3, CHANTYPE_CHANNEL, 2);
   int position = 0;
@@ -217,6 +217,7 @@ TEST_F(LOOKUPTEST, FindWorkStripFollowsTheTreeAsItStands) {
   std::string more = lookuptree();
   more.replace(more.find("count=8"), 7, "count=12");
   ASSERT_TRUE(build(more));
+  EXPECT_EQ(consolestate.channel(CHANTYPE_CHANNEL, 5), object("MIX/CHAN", 5));
   for (int i = 0; i < 12; i++) showonstrip(i, CHANTYPE_NONE, -1);
   position = 0;
   EXPECT_EQ(consolestate.findworkstrip(CHANTYPE_CHANNEL, 2, &position), nullptr);
