@@ -482,6 +482,9 @@ bool VORTHANE::queuebypath(int64_t starttime, const char* line, int32_t* queued)
   }
   if (equals == nullptr) return true;
   const char* v = equals + 1;
+  // The whole line under the console lock, taken once: every element's reads enter it
+  // again, and the scene queues' locks come after it.
+  SCOPEDLOCK hold(consolelock);
   for (;;) {
     const int32_t x = truncint(atof(v));
     // Each element answers to its own channel's mask (a list may run across channels).
