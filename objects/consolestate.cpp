@@ -84,6 +84,11 @@ class TREETABLE {
 
   std::vector<AOBJECT_SCHAN*> channels[4];                 // per channel type 0..3
   std::vector<AOBJECT_CHAN*> recorderstrips[RECORDER_SECTIONS];  // per recorder section
+  // A value field as getvalue answers it (no class answers otherwise), read atomically.
+  static int32_t read(const int32_t* field) {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(*field)).load(std::memory_order_acquire);
+  }
+
   std::vector<WORKROW> workshows;
   std::vector<AOBJECT_WORKCHAN*> workstrips;  // null for one that is no work strip object
 
@@ -156,6 +161,14 @@ AOBJECT_SCHAN* CONSOLESTATE::lookchannel() {
 
 AOBJECT_SCHAN* CONSOLESTATE::workchannel(AOBJECT* strip) {
   if (strip == nullptr) return nullptr;
+  // A work strip of the tree: what it shows from the table's row.
+  if (const TREETABLE* table = TREETABLE::of(thecore)) {
+    const size_t i = static_cast<size_t>(strip->index);
+    if (i < table->workstrips.size() && table->workstrips[i] == strip) {
+      const TREETABLE::WORKROW& row = table->workshows[i];
+      return channel(TREETABLE::read(row.seltype), TREETABLE::read(row.selno) - 1);
+    }
+  }
   static MEMBERTYPES seltypes("SELTYPE");
   static MEMBERTYPES selnos("SELNO");
   return channel(seltypes.value(strip, CHANTYPE_NONE), selnos.value(strip, 0) - 1);
@@ -191,14 +204,10 @@ AOBJECT_WORKCHAN* CONSOLESTATE::findworkstrip(int type, int number, int* positio
   const int count = table != nullptr ? static_cast<int>(table->workshows.size()) : 0;
   int p = position != nullptr ? *position : 0;
   if (p < 0) p = 0;
-  // The values as getvalue answers them (no class answers otherwise), read atomically.
-  auto read = [](const int32_t* field) {
-    return std::atomic_ref<int32_t>(const_cast<int32_t&>(*field)).load(std::memory_order_acquire);
-  };
   for (; p < count; p++) {
     const TREETABLE::WORKROW& row = table->workshows[size_t(p)];
     if (row.seltype == nullptr) continue;
-    if (read(row.seltype) == type && read(row.selno) == number + 1) {
+    if (TREETABLE::read(row.seltype) == type && TREETABLE::read(row.selno) == number + 1) {
       if (position != nullptr) *position = p + 1;
       return table->workstrips[size_t(p)];
     }

@@ -74,8 +74,22 @@ bool roletext(AOBJECT_CHAN* chan, int role, char* out, size_t size) {
   return true;
 }
 
-// Number of strips of a recorder section.
-int recorderstrips() { return countof(typeofpath("ORV/CHAN")); }
+// Number of strips of a recorder section, counted once per tree and thread (every strip
+// text asks).
+int recorderstrips() {
+  if (thecore == nullptr || thecore->hierarchyready == 0 || thecore->rootobject == nullptr) return 0;
+  thread_local const VORTHANE* core = nullptr;
+  thread_local const AOBJECT* root = nullptr;
+  thread_local uint64_t shape = ~uint64_t{0};
+  thread_local int count = 0;
+  if (core != thecore || root != thecore->rootobject || shape != treeshape()) {
+    core = thecore;
+    root = thecore->rootobject;
+    shape = treeshape();
+    count = countof(typeofpath("ORV/CHAN"));
+  }
+  return count;
+}
 
 // The fader or pan text that replaces a line while the fader is touched.
 void overridetext(AOBJECT_CHAN* chan, AOBJECT* strip, char* out, size_t size) {
