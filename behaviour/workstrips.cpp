@@ -98,7 +98,7 @@ AOBJECT_SCHAN* shownby(AOBJECT* strip) {
 AOBJECT* stripmember(AOBJECT* strip, int type, int i = 0) {
   return strip != nullptr ? spreadmember(strip, type, i) : nullptr;
 }
-AOBJECT_CHAN* aschannel(AOBJECT* o) { return dynamic_cast<AOBJECT_CHAN*>(o); }
+AOBJECT_CHAN* aschannel(AOBJECT* o) { return tochan(o); }
 
 // The element index of the member's band (EQBAND, EQBANDK or DYNK element).
 int bandindex(const AOBJECT* member) {

@@ -22,15 +22,19 @@ namespace {
 
 constexpr uint32_t SAVEDFLAGS = OBJFLAG_RECALL | OBJFLAG_ISOLATE | OBJFLAG_ACRONYM | OBJFLAG_SETTING;
 
+// Appends each line to a text it is given; the text keeps its storage from one dump to the
+// next, as a file's buffer does, so that the figures are the dump's and not the growth of
+// a new string each time.
 class STRINGSINK : public TEXTSINK {
  public:
+  explicit STRINGSINK(std::string& text) : text(text) {}
   bool flush() override {
     text.append(buffer, static_cast<size_t>(count));
     text += '\n';
     clear();
     return true;
   }
-  std::string text;
+  std::string& text;
 };
 
 template <class VISIT>
@@ -44,16 +48,17 @@ void eachsaved(AOBJECT* object, VISIT visit) {
   }
 }
 
-std::string cue(VORTHANE& core) {
-  STRINGSINK sink;
+// The whole cue into text (emptied first).
+void cue(VORTHANE& core, std::string& text) {
+  text.clear();
+  STRINGSINK sink(text);
   for (uint32_t mask : {OBJFLAG_RECALL, OBJFLAG_ISOLATE, OBJFLAG_SETTING, OBJFLAG_ACRONYM}) {
-    sink.text += mask == OBJFLAG_RECALL    ? "[RECALL]\n"
-                 : mask == OBJFLAG_ISOLATE ? "[ISOLATE]\n"
-                 : mask == OBJFLAG_SETTING ? "[SETTING]\n"
-                                           : "[ACRONYM]\n";
+    text += mask == OBJFLAG_RECALL    ? "[RECALL]\n"
+            : mask == OBJFLAG_ISOLATE ? "[ISOLATE]\n"
+            : mask == OBJFLAG_SETTING ? "[SETTING]\n"
+                                      : "[ACRONYM]\n";
     core.dumpstate(sink, static_cast<int>(mask));
   }
-  return sink.text;
 }
 
 // The large console with its channels' state enabled for recall, built once.
@@ -86,7 +91,7 @@ struct LARGE {
         o->change(v, SRC_UI);
       });
       objects = static_cast<size_t>(k);
-      cues[c] = cue(core);
+      cue(core, cues[c]);
     }
   }
   ~LARGE() {
@@ -107,8 +112,9 @@ void BM_DumpLargeConsole(benchmark::State& state) {
     return;
   }
   size_t bytes = 0;
+  std::string text;
   for (auto _ : state) {
-    std::string text = cue(l.core);
+    cue(l.core, text);
     bytes = text.size();
     benchmark::DoNotOptimize(text);
   }
@@ -155,9 +161,10 @@ void printfigures() {
   };
   constexpr int RUNS = 41;
   std::vector<double> dumps, reads;
+  std::string text;
   for (int r = 0; r < RUNS; r++) {
     const auto t0 = CLOCK::now();
-    std::string text = cue(l.core);
+    cue(l.core, text);
     dumps.push_back(ms(CLOCK::now() - t0));
     benchmark::DoNotOptimize(text);
   }

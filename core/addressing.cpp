@@ -6,6 +6,7 @@
 // against the arrays before it is used, and indices are read without overflow.
 #include "core/addressing.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -322,34 +323,64 @@ AOBJECT* owningchannel(AOBJECT* object) {
   return nullptr;
 }
 
+namespace {
+
+// Each type's path from the root: the member slot and the numbering of every level,
+// outermost first, derived while compiling (every parent precedes its children in the
+// dictionary, and a type's slot is its place among its parent's children).
+constexpr int PATHLEVELS_MAX = 8;
+struct TYPEPATH {
+  int levels;  // -1: deeper than PATHLEVELS_MAX (none is: checked below)
+  int16_t slot[PATHLEVELS_MAX];
+  bool numbered[PATHLEVELS_MAX];
+};
+
+constexpr std::array<TYPEPATH, OBJTYPE_COUNT> buildtypepaths() {
+  std::array<TYPEPATH, OBJTYPE_COUNT> paths{};
+  std::array<int16_t, OBJTYPE_COUNT> children{};
+  for (int t = 1; t < OBJTYPE_COUNT; ++t) {
+    const OBJTYPE& row = OBJTYPE_ROWS[t];
+    const int16_t slot = children[static_cast<size_t>(row.parent)]++;
+    const TYPEPATH& up = paths[static_cast<size_t>(row.parent)];
+    TYPEPATH& path = paths[static_cast<size_t>(t)];
+    if (up.levels < 0 || up.levels == PATHLEVELS_MAX) {
+      path.levels = -1;
+      continue;
+    }
+    path = up;
+    path.slot[up.levels] = slot;
+    path.numbered[up.levels] = (row.flags & OBJFLAG_NUMBERED) != 0;
+    path.levels = up.levels + 1;
+  }
+  return paths;
+}
+constinit const std::array<TYPEPATH, OBJTYPE_COUNT> typepaths = buildtypepaths();
+
+constexpr bool everypathfits() {
+  for (const TYPEPATH& path : buildtypepaths()) {
+    if (path.levels < 0) return false;
+  }
+  return true;
+}
+static_assert(everypathfits(), "every type lies at most PATHLEVELS_MAX levels below the root");
+
+}  // namespace
+
 AOBJECT* VORTHANE::getobject(int type, int i1, int i2, int i3) {
   if (hierarchyready == 0 || rootobject == nullptr) return nullptr;
   if (type == 0) return rootobject;
   if (!validtype(type) || i1 < 0 || i2 < 0 || i3 < 0) return nullptr;
-  // Each level's slot and numbering are read once from the type table (this runs for
-  // every strip of a page or map walk).
-  struct LEVEL {
-    int slot;
-    bool numbered;
-  };
-  LEVEL chain[TYPECHAIN_MAX];
-  int levels = 0;
-  for (int t = type; t != 0;) {
-    if (levels == TYPECHAIN_MAX || !validtype(t)) return nullptr;
-    const OBJTYPE& row = objtype(t);
-    chain[levels++] = LEVEL{row.slot, (row.flags & OBJFLAG_NUMBERED) != 0};
-    t = row.parent;
-  }
   const int indices[3] = {i1, i2, i3};
   int used = 0;
   AOBJECT* current = rootobject;
-  for (int k = levels - 1; k >= 0 && current != nullptr; k--) {
+  const TYPEPATH& path = typepaths[static_cast<size_t>(type)];
+  for (int k = 0; k < path.levels && current != nullptr; k++) {
     int index = 0;
-    if (chain[k].numbered) {
+    if (path.numbered[k]) {
       if (used < 3) index = indices[used];
       used++;
     }
-    current = element(current, chain[k].slot, index);
+    current = element(current, path.slot[k], index);
   }
   return current;
 }
@@ -451,6 +482,9 @@ bool VORTHANE::queuebypath(int64_t starttime, const char* line, int32_t* queued)
   }
   if (equals == nullptr) return true;
   const char* v = equals + 1;
+  // The whole line under the console lock, taken once: every element's reads enter it
+  // again, and the scene queues' locks come after it.
+  SCOPEDLOCK hold(consolelock);
   for (;;) {
     const int32_t x = truncint(atof(v));
     // Each element answers to its own channel's mask (a list may run across channels).
@@ -481,9 +515,10 @@ void VORTHANE::setbytype(int type, const int* indices, const int* value) {
   if (hierarchyready == 0 || rootobject == nullptr || value == nullptr || !validtype(type)) return;
   int chain[TYPECHAIN_MAX];
   int levels = 0;
-  for (int t = type; t != 0; t = objtype(t).parent) {
+  for (int t = type; t != 0;) {
     if (levels == TYPECHAIN_MAX || !validtype(t)) return;
     chain[levels++] = t;
+    t = objtype(t).parent;
   }
   int used = 0;
   AOBJECT* current = rootobject;

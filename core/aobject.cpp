@@ -64,6 +64,7 @@ AOBJECT::~AOBJECT() { AOBJECT::freemembers(); }
 void AOBJECT::latchdelta() { latcheddelta.store(delta.exchange(0)); }
 
 void AOBJECT::freemembers() {
+  if (nmembers > 0) treeshapecount.fetch_add(1, std::memory_order_acq_rel);
   for (int i = 0; i < nmembers && members != nullptr; i++) {
     AOBJECT** slot = members[i];
     if (slot == nullptr) continue;
@@ -147,16 +148,13 @@ double AOBJECT::fadeseconds(int32_t) { return 0.0; }
 int AOBJECT::controlkind() { return 0; }
 int AOBJECT::automationkind() { return 0; }
 bool AOBJECT::takerecallmark() { return false; }
-int32_t AOBJECT::getvalue() {
-  // Output threads read without the console lock while a setter may store.
-  return std::atomic_ref<int32_t>(value).load(std::memory_order_acquire);
-}
 ASTRING AOBJECT::gettext() { return ASTRING(); }
 
 // ---- Tree building and expansion ----
 
 void AOBJECT::allocmembers(int count) {
   KVX_CHECK(members == nullptr && count >= 0, "aobject");
+  treeshapecount.fetch_add(1, std::memory_order_acq_rel);
   nmembers = count;
   if (count == 0) return;
   membercount = new uint16_t[count]();
@@ -176,17 +174,10 @@ void* AOBJECT::allocslot(int slot, int count, size_t elementsize) {
 
 void AOBJECT::setelement(int slot, int j, AOBJECT* element) {
   KVX_CHECK(slot >= 0 && slot < nmembers && j >= 0 && j < membercount[slot], "aobject");
+  treeshapecount.fetch_add(1, std::memory_order_acq_rel);
   members[slot][j] = element;
   element->parent = this;
   element->index = j;
-}
-
-AOBJECT* AOBJECT::member(int slot, int j) const {
-  if (slot < 0 || slot >= nmembers || members == nullptr || members[slot] == nullptr) {
-    return nullptr;
-  }
-  if (j < 0 || j >= membercount[slot]) return nullptr;
-  return members[slot][j];
 }
 
 AOBJECT* AOBJECT::clonefrom(const AOBJECT* prototype, void* destination) {

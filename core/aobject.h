@@ -53,6 +53,12 @@ extern const NOTIFYRULE titlenotifyrules[];
 using TOUCHCLOCK = int64_t (*)();
 TOUCHCLOCK settouchclock(TOUCHCLOCK clock);
 
+// Counts every change of shape of any object tree in the process: member arrays made or
+// freed, elements set. A table of objects taken from a tree stays valid while this count
+// reads the same as when the table was taken. Any thread.
+inline std::atomic<uint64_t> treeshapecount{0};
+inline uint64_t treeshape() { return treeshapecount.load(std::memory_order_acquire); }
+
 // Marker in buttonnext and scenenext of the last object of a queue.
 inline AOBJECT* const QUEUE_LASTMARK = reinterpret_cast<AOBJECT*>(uintptr_t{1});
 
@@ -190,7 +196,11 @@ class AOBJECT {
   virtual bool takerecallmark();
   // The value field, read atomically: output threads call it without the console lock
   // (the setters store it atomically under the lock).
-  virtual int32_t getvalue();
+  virtual int32_t getvalue() { return storedvalue(); }
+  // The value field itself, read atomically (what the base getvalue answers).
+  int32_t storedvalue() const {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(value)).load(std::memory_order_acquire);
+  }
   // An empty text in the base; text objects give an unshared copy of their text.
   virtual ASTRING gettext();
 
@@ -305,7 +315,13 @@ class AOBJECT {
   void untouchall(CHANGE_SOURCE source);
 
   // The element j of member slot i, or null outside the arrays.
-  AOBJECT* member(int slot, int j) const;
+  AOBJECT* member(int slot, int j) const {
+    if (slot < 0 || slot >= nmembers || members == nullptr || members[slot] == nullptr) {
+      return nullptr;
+    }
+    if (j < 0 || j >= membercount[slot]) return nullptr;
+    return members[slot][j];
+  }
   // The binding that follows a binding of this object's list (null after the last).
   static SUBOBJECT* nextsubobject(const SUBOBJECT* binding);
 

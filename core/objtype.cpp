@@ -50,20 +50,8 @@ constexpr CHILDINDEX buildchildindex() {
 }
 constexpr CHILDINDEX childindex = buildchildindex();
 
-// The derived dictionary, built once by the first caller of table().
-const std::array<OBJTYPE, OBJTYPE_COUNT>& table() {
-  static const std::array<OBJTYPE, OBJTYPE_COUNT> derived = [] {
-    std::array<OBJTYPE, OBJTYPE_COUNT> rows{};
-    for (int t = 0; t < OBJTYPE_COUNT; ++t) rows[t] = rawtable[t];
-    deriveobjtypes(rows);
-    return rows;
-  }();
-  return derived;
-}
-
-}  // namespace
-
-void deriveobjtypes(std::span<OBJTYPE> rows) {
+// The one-pass derivation (deriveobjtypes), usable while compiling.
+constexpr void derive(std::span<OBJTYPE> rows) {
   for (OBJTYPE& row : rows) row.children = 0;
   for (size_t t = 1; t < rows.size(); ++t) {
     OBJTYPE& row = rows[t];
@@ -76,14 +64,24 @@ void deriveobjtypes(std::span<OBJTYPE> rows) {
   }
 }
 
-std::span<const OBJTYPE> objtypes() { return table(); }
-
-const OBJTYPE& objtype(int type) {
-  assert(type >= 0 && type < OBJTYPE_COUNT);
-  return table()[static_cast<size_t>(type)];
+constexpr std::array<OBJTYPE, OBJTYPE_COUNT> derivedtable() {
+  std::array<OBJTYPE, OBJTYPE_COUNT> rows{};
+  for (int t = 0; t < OBJTYPE_COUNT; ++t) rows[t] = rawtable[t];
+  derive(rows);
+  return rows;
 }
 
-void initobjtypes() { (void)table(); }
+}  // namespace
+
+// The derived dictionary, complete before the program runs: a lookup needs no first-call
+// guard.
+constinit const std::array<OBJTYPE, OBJTYPE_COUNT> objtypetable = derivedtable();
+
+void deriveobjtypes(std::span<OBJTYPE> rows) { derive(rows); }
+
+std::span<const OBJTYPE> objtypes() { return objtypetable; }
+
+void initobjtypes() {}
 
 std::span<const OBJTYPE> rawobjtypes() { return rawtable; }
 

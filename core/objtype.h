@@ -4,6 +4,8 @@
 // smaller index than its children.
 #pragma once
 
+#include <array>
+#include <cassert>
 #include <cstdint>
 #include <iterator>
 #include <span>
@@ -126,13 +128,17 @@ consteval int typeofchild(int parent, std::string_view keyword) {
   return type;
 }
 
-// The dictionary with its derived columns. The first call (from any thread) derives the
-// slots, child counts and inherited flags exactly once; every later call returns the same
-// read-only rows. Index it by type number (0..OBJTYPE_COUNT-1).
+// The dictionary with its derived columns (slots, child counts, inherited flags), derived
+// while compiling: read-only rows, any thread. Index it by type number
+// (0..OBJTYPE_COUNT-1).
+extern const std::array<OBJTYPE, OBJTYPE_COUNT> objtypetable;
 std::span<const OBJTYPE> objtypes();
 // Row `type` of objtypes(); type must be 0..OBJTYPE_COUNT-1.
-const OBJTYPE& objtype(int type);
-// Start-up hook of the core's initialisation: derives the dictionary now (idempotent).
+inline const OBJTYPE& objtype(int type) {
+  assert(type >= 0 && type < OBJTYPE_COUNT);
+  return objtypetable[static_cast<size_t>(type)];
+}
+// Start-up hook of the core's initialisation; the dictionary is derived already.
 void initobjtypes();
 
 // OBJTYPE_ROWS as a span.

@@ -4,7 +4,8 @@
 #include "core/subobject.h"
 #include "foundation/trace.h"
 
-OUTRING::OUTRING(const char* ringname) : name(ringname), entries(new ENTRY[SIZE]) {}
+OUTRING::OUTRING(const char* ringname)
+    : name(ringname), entries(std::make_unique_for_overwrite<SLOT[]>(SIZE)) {}
 
 bool OUTRING::append(uint32_t word, SUBOBJECT* binding) {
   const uint32_t w = writeindex.load(std::memory_order_relaxed);
@@ -24,7 +25,8 @@ bool OUTRING::append(uint32_t word, SUBOBJECT* binding) {
 bool OUTRING::take(ENTRY* entry) {
   const uint32_t r = readindex.load(std::memory_order_relaxed);
   if (r == writeindex.load(std::memory_order_acquire)) return false;
-  *entry = entries[r];
+  entry->word = entries[r].word;
+  entry->binding = entries[r].binding;
   readindex.store((r + 1) % SIZE, std::memory_order_release);
   return true;
 }

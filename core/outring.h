@@ -44,8 +44,16 @@ class OUTRING {
   void clear();
 
  private:
+  // An entry as the ring stores it: left uninitialised until appended, so that the pages
+  // of a ring are touched only as far as entries are written (entries are read only after
+  // they were written).
+  struct SLOT {
+    uint32_t word;
+    SUBOBJECT* binding;
+  };
+
   const char* name;
-  std::unique_ptr<ENTRY[]> entries;
+  std::unique_ptr<SLOT[]> entries;
   std::atomic<uint32_t> writeindex{0};
   std::atomic<uint32_t> readindex{0};
   std::atomic<uint64_t> drops{0};

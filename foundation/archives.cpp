@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
@@ -75,13 +76,16 @@ bool copywhole(const std::string& src, const std::string& dst, plat::SAVEMODE mo
   if (in < 0) return false;
   plat::SAVEFILE out(dst.c_str(), mode);
   bool ok = out.file() != nullptr;
-  static thread_local char buffer[1 << 16];
+  // From the heap, uninitialised: a buffer of every thread's own would be cleared at the
+  // start of every thread of the process.
+  constexpr size_t BUFFERSIZE = size_t{1} << 16;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(BUFFERSIZE);
   while (ok) {
-    ssize_t got = read(in, buffer, sizeof buffer);
+    ssize_t got = read(in, buffer.get(), BUFFERSIZE);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ok = false;
     if (got <= 0) break;
-    if (fwrite(buffer, 1, size_t(got), out.file()) != size_t(got)) ok = false;
+    if (fwrite(buffer.get(), 1, size_t(got), out.file()) != size_t(got)) ok = false;
   }
   close(in);
   if (!ok) {

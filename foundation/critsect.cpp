@@ -11,22 +11,26 @@ constinit CRITSECT tracelock;
 
 CRITSECT::~CRITSECT() { destroy(); }
 
+void CRITSECT::injectfailure() noexcept { failnext = true; }
+
 namespace {
-thread_local bool failnext = false;
 constexpr int SPINTRIES = 200;  // tries of a held section before the thread sleeps on it
 }
 
-void CRITSECT::injectfailure() noexcept { failnext = true; }
-
-bool CRITSECT::lock() noexcept {
+bool CRITSECT::firstlock() noexcept {
   if (!failnext) {
     // A section is held for a few microseconds at a time: the holder is usually gone before
     // a sleeping thread could be woken, so a few tries come before the sleep.
-    for (int i = 0; i < SPINTRIES; i++) {
-      if (pthread_mutex_trylock(&section) == 0) return true;
-      plat::cpurelax();
+    bool entered = false;
+    for (int i = 0; i < SPINTRIES && !entered; i++) {
+      entered = pthread_mutex_trylock(&section) == 0;
+      if (!entered) plat::cpurelax();
     }
-    if (pthread_mutex_lock(&section) == 0) return true;
+    if (entered || pthread_mutex_lock(&section) == 0) {
+      owner.store(threadtag(), std::memory_order_relaxed);
+      depth = 1;
+      return true;
+    }
   }
   failnext = false;
   plat::debugoutput("Exception Handled in EnterCriticalSection()\n");
@@ -34,9 +38,18 @@ bool CRITSECT::lock() noexcept {
   return false;
 }
 
-bool CRITSECT::trylock() noexcept { return pthread_mutex_trylock(&section) == 0; }
+bool CRITSECT::trylock() noexcept {
+  if (owner.load(std::memory_order_relaxed) == threadtag()) {
+    ++depth;
+    return true;
+  }
+  if (pthread_mutex_trylock(&section) != 0) return false;
+  owner.store(threadtag(), std::memory_order_relaxed);
+  depth = 1;
+  return true;
+}
 
-void CRITSECT::unlock() noexcept { pthread_mutex_unlock(&section); }
+void CRITSECT::unlockmutex() noexcept { pthread_mutex_unlock(&section); }
 
 void CRITSECT::destroy() noexcept {
   if (destroyed.test_and_set(std::memory_order_acq_rel)) return;

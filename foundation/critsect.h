@@ -18,14 +18,25 @@ class CRITSECT {
   CRITSECT(const CRITSECT&) = delete;
   CRITSECT& operator=(const CRITSECT&) = delete;
 
-  // Enters the section (re-entrant); true when entered, false after a failed enter. A
-  // section held by another thread is tried again for a moment before the caller sleeps.
-  bool lock() noexcept;
+  // Enters the section (re-entrant); true when entered, false after a failed enter.
+  // Entering again a section the thread holds only counts; a section held by another
+  // thread is tried again for a moment before the caller sleeps.
+  bool lock() noexcept {
+    if (!failnext && owner.load(std::memory_order_relaxed) == threadtag()) {
+      ++depth;
+      return true;
+    }
+    return firstlock();
+  }
   // Enters the section only when that needs no wait (free, or held by the caller already);
   // false, nothing entered, when another thread holds it. Never blocks.
   bool trylock() noexcept;
   // Leaves the section once; only after a successful lock() or trylock().
-  void unlock() noexcept;
+  void unlock() noexcept {
+    if (--depth > 0) return;
+    owner.store(nullptr, std::memory_order_relaxed);
+    unlockmutex();
+  }
   // Frees the section's resources at most once however often it is called (the static
   // locks are destroyed through this at exit). The section must not be in use.
   void destroy() noexcept;
@@ -34,7 +45,20 @@ class CRITSECT {
   static void injectfailure() noexcept;
 
  private:
+  // An address of the calling thread's own.
+  static const void* threadtag() noexcept { return &tag; }
+  // The enter of a section the thread does not hold yet (or an injected failure).
+  bool firstlock() noexcept;
+  void unlockmutex() noexcept;
+
+  static inline thread_local char tag = 0;
+  static inline thread_local bool failnext = false;
+
   pthread_mutex_t section;
+  // The holding thread's tag (null while free) and how often it entered: written by the
+  // holder only, so a thread that reads its own tag here holds the section.
+  std::atomic<const void*> owner{nullptr};
+  int depth = 0;
   std::atomic_flag destroyed = ATOMIC_FLAG_INIT;
 };
 

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -134,37 +135,116 @@ bool readvfdbmp(FILE* file, uint8_t* buffer, uint32_t size, VFDBMPINFO* info) {
 
 namespace {
 
-// Eight characters '0' and '1' of a byte, its high bit first, as one 64-bit word.
-struct EXPAND {
-  uint64_t chars[256];
-  constexpr EXPAND() : chars() {
-    for (int v = 0; v < 256; v++) {
-      uint64_t w = 0;
-      for (int i = 0; i < 8; i++) w |= uint64_t('0' + ((v >> (7 - i)) & 1)) << (8 * i);
-      chars[v] = w;
+// Eight characters '0' and '1' of the low byte of v, its high bit first, as one word: the
+// byte copied into every byte, bit 7 - i kept in byte i, each byte turned into 0 or 1.
+constexpr uint64_t characters(uint64_t v) {
+  const uint64_t bits = ((v & 0xFF) * 0x0101010101010101ull) & 0x0102040810204080ull;
+  return (((bits + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7) | 0x3030303030303030ull;
+}
+
+// Every byte gives its eight characters.
+constexpr bool expands() {
+  for (int v = 0; v < 256; v++) {
+    uint64_t w = 0;
+    for (int i = 0; i < 8; i++) w |= uint64_t('0' + ((v >> (7 - i)) & 1)) << (8 * i);
+    if (characters(uint64_t(v)) != w) return false;
+  }
+  return true;
+}
+static_assert(expands());
+
+// The 8 x 8 bit matrix of a word (bit c of byte r) turned about its diagonal: bit r of byte
+// c. Three exchanges of the bits on either side of it, in 1 x 1, 2 x 2 and 4 x 4 squares.
+constexpr uint64_t transposebits(uint64_t x) {
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
+// The 8 x 8 byte matrix of eight words (byte c of word r) turned about its diagonal: byte r
+// of word c. The same exchanges as transposebits, of 4 x 4, 2 x 2 and 1 x 1 blocks of bytes.
+constexpr void transposebytes(uint64_t (&w)[8]) {
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; i++) {
+    const uint64_t x = w[i], y = w[i + 4];
+    w[i] = (x & 0x00000000FFFFFFFFull) | (y << 32);
+    w[i + 4] = (x >> 32) | (y & 0xFFFFFFFF00000000ull);
+  }
+#pragma GCC unroll 4
+  for (int i : {0, 1, 4, 5}) {
+    const uint64_t x = w[i], y = w[i + 2];
+    w[i] = (x & 0x0000FFFF0000FFFFull) | ((y & 0x0000FFFF0000FFFFull) << 16);
+    w[i + 2] = ((x >> 16) & 0x0000FFFF0000FFFFull) | (y & 0xFFFF0000FFFF0000ull);
+  }
+#pragma GCC unroll 4
+  for (int i : {0, 2, 4, 6}) {
+    const uint64_t x = w[i], y = w[i + 1];
+    w[i] = (x & 0x00FF00FF00FF00FFull) | ((y & 0x00FF00FF00FF00FFull) << 8);
+    w[i + 1] = ((x >> 8) & 0x00FF00FF00FF00FFull) | (y & 0xFF00FF00FF00FF00ull);
+  }
+}
+
+// Each single byte (byte c of word r) lands on byte r of word c.
+constexpr bool transposesbytes() {
+  for (int r = 0; r < 8; r++) {
+    for (int c = 0; c < 8; c++) {
+      uint64_t w[8] = {};
+      w[r] = uint64_t{0xA5} << (8 * c);
+      transposebytes(w);
+      for (int k = 0; k < 8; k++) {
+        if (w[k] != (k == c ? uint64_t{0xA5} << (8 * r) : 0)) return false;
+      }
     }
   }
-};
-constexpr EXPAND expand;
+  return true;
+}
+static_assert(transposesbytes());
+
+// Each single bit (bit c of byte r) lands on bit r of byte c.
+constexpr bool transposes() {
+  for (int r = 0; r < 8; r++) {
+    for (int c = 0; c < 8; c++) {
+      if (transposebits(uint64_t{1} << (8 * r + c)) != uint64_t{1} << (8 * c + r)) return false;
+    }
+  }
+  return true;
+}
+static_assert(transposes());
 
 }  // namespace
 
 void stripcharacters(const uint8_t* pixels, int strip, char* out) {
-  const uint8_t* block = pixels + (96 - strip) * STRIPBLOCK;
+  // The strip's 32 rows of 8 bytes, each row as one word: byte b of rows[k] is byte b of
+  // stored row k. The loops run a fixed number of times and are laid out in full.
+  static_assert(std::endian::native == std::endian::little);
+  uint64_t rows[32];
+  std::memcpy(rows, pixels + (96 - strip) * STRIPBLOCK, sizeof rows);
+  // Eight rows at a time (group g): their 8 x 8 bytes turned so that each byte position's
+  // bytes of those rows lie in one word, then each such word's 8 x 8 bits turned so that
+  // byte 7 - j holds column j's bits of those rows (bit i: row 8g + i).
+  uint64_t columns[4][8];
+#pragma GCC unroll 4
+  for (int g = 0; g < 4; g++) {
+    uint64_t bytes[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; i++) bytes[i] = rows[8 * g + i];
+    transposebytes(bytes);
+#pragma GCC unroll 8
+    for (int b = 0; b < 8; b++) columns[g][b] = transposebits(bytes[b]);
+  }
+  // Column j of byte b: rows 31 down to 0, so the top row comes out first.
+#pragma GCC unroll 8
   for (int b = 0; b < 8; b++) {
-    // Per column of this byte: bit k of the mask is stored row k, so the top row (31) comes
-    // out first.
-    uint32_t masks[8] = {};
-    for (int k = 0; k < 32; k++) {
-      const uint32_t row = block[b + 8 * k];
-      for (int j = 0; j < 8; j++) masks[j] |= ((row >> (7 - j)) & 1u) << k;
-    }
+#pragma GCC unroll 8
     for (int j = 0; j < 8; j++) {
-      const uint32_t m = masks[j];
-      char* to = out + (8 * b + j) * 32;
-      const uint64_t w[4] = {expand.chars[m >> 24], expand.chars[(m >> 16) & 0xFF],
-                             expand.chars[(m >> 8) & 0xFF], expand.chars[m & 0xFF]};
-      std::memcpy(to, w, sizeof w);
+      const int shift = 8 * (7 - j);
+      const uint64_t w[4] = {characters(columns[3][b] >> shift), characters(columns[2][b] >> shift),
+                             characters(columns[1][b] >> shift), characters(columns[0][b] >> shift)};
+      std::memcpy(out + (8 * b + j) * 32, w, sizeof w);
     }
   }
 }

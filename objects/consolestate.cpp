@@ -4,11 +4,13 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <vector>
 
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "objects/channels.h"
 #include "objects/casts.h"
+#include "objects/membertypes.h"
 
 CONSOLESTATE consolestate;
 
@@ -25,35 +27,15 @@ struct LOOKUPTYPES {
 };
 constexpr LOOKUPTYPES lookuptypes{};
 
-// The member type of a keyword under each strip type, found once per strip type: the strip
-// lookups run on every work-strip change. -2: not looked up yet.
-class MEMBERTYPES {
- public:
-  explicit MEMBERTYPES(const char* keyword) : keyword(keyword) {
-    for (auto& t : types) t.store(-2, std::memory_order_relaxed);
-  }
-  int of(int parent) {
-    if (parent < 0 || parent >= OBJTYPE_COUNT) return -1;
-    int type = types[size_t(parent)].load(std::memory_order_relaxed);
-    if (type == -2) {
-      type = findobjtype(parent, keyword);
-      types[size_t(parent)].store(int16_t(type), std::memory_order_relaxed);
-    }
-    return type;
-  }
-
- private:
-  const char* keyword;
-  std::array<std::atomic<int16_t>, OBJTYPE_COUNT> types;
-};
-
-// Value of a strip's member of the keyword (element 0); `missing` when it has none.
-int32_t membervalue(AOBJECT* strip, MEMBERTYPES& keyword, int32_t missing) {
-  const int type = keyword.of(strip->type);
-  if (type < 0) return missing;
-  AOBJECT* m = strip->member(objtype(type).slot, 0);
-  return m != nullptr ? m->getvalue() : missing;
-}
+// The lookups index the strips' and channels' own arrays: every section above them is a
+// single object, but the recorder sections, which are numbered themselves.
+constexpr bool numbered(int type) { return (OBJTYPE_ROWS[type].flags & OBJFLAG_NUMBERED) != 0; }
+static_assert(numbered(lookuptypes.workchan) && !numbered(typeofpath("WORK")));
+static_assert(numbered(lookuptypes.orvchan) && numbered(typeofpath("ORV")));
+static_assert(numbered(lookuptypes.chan[0]) && !numbered(typeofpath("MIX")) &&
+              numbered(lookuptypes.chan[1]) && !numbered(typeofpath("BUS")) &&
+              numbered(lookuptypes.chan[2]) && !numbered(typeofpath("AUX")) &&
+              numbered(lookuptypes.chan[3]) && !numbered(typeofpath("MASTER")));
 
 }  // namespace
 
@@ -75,9 +57,99 @@ CONSOLESTATE::~CONSOLESTATE() {
   grouptextsize = 0;
 }
 
+namespace {
+
+// The channels, recorder strips and work strips of the tree thecore holds, each array in
+// index order as its objects' classes: taken once per tree (every mirrored change looks
+// them up) and kept per thread, so that no reader waits for another. What a work strip
+// shows is read live from its members, so whatever stores them, the search sees what a
+// strip shows now.
+class TREETABLE {
+ public:
+  // What a work strip shows: the value fields of its SELTYPE and SELNO (a member it lacks
+  // reads as CHANTYPE_NONE and 0), null for an element of the array never built.
+  struct WORKROW {
+    const int32_t* seltype;
+    const int32_t* selno;
+  };
+
+  // The table of the core's tree as it stands now; null while the tree cannot be looked up
+  // (no core, or not ready for this thread).
+  static const TREETABLE* of(VORTHANE* core) {
+    if (core == nullptr || core->hierarchyready == 0 || core->rootobject == nullptr) return nullptr;
+    thread_local TREETABLE table;
+    if (!table.current(core)) table.take(core);
+    return &table;
+  }
+
+  std::vector<AOBJECT_SCHAN*> channels[4];                 // per channel type 0..3
+  std::vector<AOBJECT_CHAN*> recorderstrips[RECORDER_SECTIONS];  // per recorder section
+  // A value field as getvalue answers it (no class answers otherwise), read atomically.
+  static int32_t read(const int32_t* field) {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(*field)).load(std::memory_order_acquire);
+  }
+
+  std::vector<WORKROW> workshows;
+  std::vector<AOBJECT_WORKCHAN*> workstrips;  // null for one that is no work strip object
+
+ private:
+  const VORTHANE* core = nullptr;
+  const AOBJECT* root = nullptr;
+  uint64_t shape = ~uint64_t{0};
+
+  bool current(const VORTHANE* c) const {
+    return c == core && c->rootobject == root && shape == treeshape();
+  }
+
+  // The elements of the array that element (i1, ...) 0 of type opens, as getobject finds
+  // them: empty when that element is missing.
+  template <class T, class CAST>
+  static void takearray(VORTHANE* c, int type, int i1, std::vector<T*>& into, CAST cast) {
+    into.clear();
+    AOBJECT* first = c->getobject(type, i1, 0);
+    const AOBJECT* section = first != nullptr ? first->parent : nullptr;
+    if (section == nullptr) return;
+    const int slot = objtype(type).slot;
+    const int count = slot < section->nmembers ? section->membercount[slot] : 0;
+    for (int i = 0; i < count; i++) into.push_back(cast(section->members[slot][i]));
+  }
+
+  void take(VORTHANE* c) {
+    core = c;
+    root = c->rootobject;
+    shape = treeshape();
+    const LOOKUPTYPES& t = lookuptypes;
+    for (int k = 0; k < 4; k++) takearray(c, t.chan[k], 0, channels[k], toschan);
+    for (int s = 0; s < RECORDER_SECTIONS; s++) {
+      takearray(c, t.orvchan, s, recorderstrips[s], tochan);
+    }
+    std::vector<AOBJECT*> strips;
+    takearray(c, t.workchan, 0, strips, [](AOBJECT* o) { return o; });
+    const int typeslot = objtype(t.seltype).slot;
+    const int noslot = objtype(t.selno).slot;
+    static constexpr int32_t NOTYPE = CHANTYPE_NONE, NONUMBER = 0;
+    auto field = [](const AOBJECT* m, const int32_t& missing) {
+      return m != nullptr ? &m->value : &missing;
+    };
+    workshows.clear();
+    workstrips.clear();
+    for (AOBJECT* strip : strips) {
+      workshows.push_back(strip == nullptr ? WORKROW{nullptr, nullptr}
+                                           : WORKROW{field(strip->member(typeslot, 0), NOTYPE),
+                                                     field(strip->member(noslot, 0), NONUMBER)});
+      workstrips.push_back(toworkchan(strip));
+    }
+  }
+};
+
+}  // namespace
+
 AOBJECT_SCHAN* CONSOLESTATE::channel(int type, int number) {
-  if (type < 0 || type > 3 || number < 0 || thecore == nullptr) return nullptr;
-  return toschan(thecore->getobject(lookuptypes.chan[type], number));
+  if (type < 0 || type > 3 || number < 0) return nullptr;
+  const TREETABLE* table = TREETABLE::of(thecore);
+  if (table == nullptr) return nullptr;
+  const std::vector<AOBJECT_SCHAN*>& channels = table->channels[type];
+  return size_t(number) < channels.size() ? channels[size_t(number)] : nullptr;
 }
 
 AOBJECT_SCHAN* CONSOLESTATE::selectedchannel() { return channel(selchan.type, selchan.number); }
@@ -89,9 +161,17 @@ AOBJECT_SCHAN* CONSOLESTATE::lookchannel() {
 
 AOBJECT_SCHAN* CONSOLESTATE::workchannel(AOBJECT* strip) {
   if (strip == nullptr) return nullptr;
+  // A work strip of the tree: what it shows from the table's row.
+  if (const TREETABLE* table = TREETABLE::of(thecore)) {
+    const size_t i = static_cast<size_t>(strip->index);
+    if (i < table->workstrips.size() && table->workstrips[i] == strip) {
+      const TREETABLE::WORKROW& row = table->workshows[i];
+      return channel(TREETABLE::read(row.seltype), TREETABLE::read(row.selno) - 1);
+    }
+  }
   static MEMBERTYPES seltypes("SELTYPE");
   static MEMBERTYPES selnos("SELNO");
-  return channel(membervalue(strip, seltypes, CHANTYPE_NONE), membervalue(strip, selnos, 0) - 1);
+  return channel(seltypes.value(strip, CHANTYPE_NONE), selnos.value(strip, 0) - 1);
 }
 
 AOBJECT_SCHAN* CONSOLESTATE::stripchannel(AOBJECT* strip) {
@@ -113,30 +193,23 @@ AOBJECT_CHAN* CONSOLESTATE::channelstrip(AOBJECT* chan, int section) {
   if (type != banks.type[section]) return nullptr;
   const int n = type == CHANTYPE_CHANNEL ? chan->index - banks.offset[section] : chan->index;
   if (n < 0) return nullptr;
-  return dynamic_cast<AOBJECT_CHAN*>(thecore->getobject(lookuptypes.orvchan, section, n));
+  const TREETABLE* table = TREETABLE::of(thecore);
+  if (table == nullptr) return nullptr;
+  const std::vector<AOBJECT_CHAN*>& strips = table->recorderstrips[section];
+  return size_t(n) < strips.size() ? strips[size_t(n)] : nullptr;
 }
 
 AOBJECT_WORKCHAN* CONSOLESTATE::findworkstrip(int type, int number, int* position) {
-  // The strips are read straight from their section's member array: every mirrored change
-  // walks them.
-  const LOOKUPTYPES& t = lookuptypes;
-  AOBJECT* first = thecore != nullptr ? thecore->getobject(t.workchan, 0) : nullptr;
-  const AOBJECT* section = first != nullptr ? first->parent : nullptr;
-  const int slot = objtype(t.workchan).slot;
-  const int count = section != nullptr && slot < section->nmembers ? section->membercount[slot] : 0;
-  const int typeslot = objtype(t.seltype).slot;
-  const int noslot = objtype(t.selno).slot;
+  const TREETABLE* table = TREETABLE::of(thecore);
+  const int count = table != nullptr ? static_cast<int>(table->workshows.size()) : 0;
   int p = position != nullptr ? *position : 0;
   if (p < 0) p = 0;
   for (; p < count; p++) {
-    AOBJECT* strip = section->members[slot][p];
-    if (strip == nullptr) continue;
-    AOBJECT* seltype = strip->member(typeslot, 0);
-    AOBJECT* selno = strip->member(noslot, 0);
-    if ((seltype != nullptr ? seltype->getvalue() : CHANTYPE_NONE) == type &&
-        (selno != nullptr ? selno->getvalue() : 0) == number + 1) {
+    const TREETABLE::WORKROW& row = table->workshows[size_t(p)];
+    if (row.seltype == nullptr) continue;
+    if (TREETABLE::read(row.seltype) == type && TREETABLE::read(row.selno) == number + 1) {
       if (position != nullptr) *position = p + 1;
-      return toworkchan(strip);
+      return table->workstrips[size_t(p)];
     }
   }
   if (position != nullptr) *position = count;

@@ -8,9 +8,11 @@
 
 #include <sys/types.h>
 
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,110 +55,90 @@ int memberslot(const AOBJECT* object, const char* keyword) {
   return type < 0 ? -1 : objtype(type).slot;
 }
 
-// Writes the state lines of one leaf type: every element of every array on its path from
-// the root (levels[0..depth-1]: member slot and acronym of each level), outer levels
-// slowest. `listlevel` is the level whose elements one line lists, -1 when every element
-// gets a line of its own; a list that would not fit the sink goes on with a new line that
-// names the element it continues at.
-class STATEDUMP {
+constexpr int DUMPDEPTH_MAX = 100;
+
+// One step of a leaf type's lines: a value (its object and the path that names it, and
+// whether it continues the list of the open line) or, without an object, the end of a
+// list.
+struct DUMPSTEP {
+  AOBJECT* object;
+  uint32_t path;    // offset of the path in the plan's text
+  uint16_t length;  // its length
+  bool continuing;
+};
+
+// What a dump writes for one leaf type of the tree: its saved flags, the level one line
+// lists (-1: each value on a line of its own) and its steps [first, end) in the plan.
+struct DUMPLEAF {
+  uint32_t flags;
+  int lists;
+  size_t first;
+  size_t end;
+};
+
+// The state lines of a tree as a plan: its leaf types in the order of the dump (depth first
+// from the root, element 0 of every slot in slot order), and for each the objects it writes
+// with their paths, every element of every array on the path from the root, outer levels
+// slowest. Taken once per tree and kept per thread: a dump then reads the values of the
+// objects it writes and nothing else of the tree.
+class DUMPPLAN {
  public:
+  bool current(const VORTHANE* c, const AOBJECT* r) const {
+    return c == core && r == root && shape == treeshape();
+  }
+  void take(const VORTHANE* c, AOBJECT* r) {
+    core = c;
+    root = r;
+    shape = treeshape();
+    leaves.clear();
+    steps.clear();
+    paths.clear();
+    depth = 0;
+    visit(r);
+  }
+
+  std::vector<DUMPLEAF> leaves;
+  std::vector<DUMPSTEP> steps;
+  std::string paths;
+
+ private:
   struct LEVEL {
     int slot;
     const char* acronym;
   };
 
-  explicit STATEDUMP(TEXTSINK& sink) : sink(sink) {}
-
-  bool dump(AOBJECT* root, const LEVEL* path, int depth, int lists) {
-    levels = path;
-    count = depth;
-    listlevel = lists;
-    std::string text;
-    if (!walk(0, root, text)) return false;
-    return !open || endline();
-  }
-
- private:
-  bool walk(int k, AOBJECT* current, std::string& path) {
-    if (k == count) return item(path, current->getvalue());
-    const int n = slotcount(current, levels[k].slot);
-    const size_t keep = path.size();
-    for (int i = 0; i < n; i++) {
-      AOBJECT* next = element(current, levels[k].slot, i);
-      if (next == nullptr) continue;
-      path += levels[k].acronym;
-      if (n > 1) path += std::to_string(i);
-      if (k <= listlevel) continuing = k == listlevel && i > 0;
-      if (!walk(k + 1, next, path)) return false;
-      path.resize(keep);
-    }
-    if (k == listlevel && open && !endline()) return false;
-    return true;
-  }
-
-  // One value: added to the open line's list, or the start of a new line.
-  bool item(const std::string& path, int32_t value) {
-    char number[16] = "";
-    if (value != 0) snprintf(number, sizeof number, "%d", value);
-    const size_t n = strlen(number);
-    if (open && continuing && line.size() + 1 + n < static_cast<size_t>(TEXTSINK::SIZE)) {
-      line += ',';
-      line += number;
-      return true;
-    }
-    if (open && !endline()) return false;
-    line = path;
-    line += '=';
-    line += number;
-    open = true;
-    if (listlevel < 0) return endline();
-    return true;
-  }
-
-  bool endline() {
-    open = false;
-    if (!sink.append(line.c_str())) return false;
-    return sink.flush();
-  }
-
-  TEXTSINK& sink;
-  const LEVEL* levels = nullptr;
-  int count = 0;
-  int listlevel = -1;
-  bool continuing = false;
-  bool open = false;
-  std::string line;
-};
-
-constexpr int DUMPDEPTH_MAX = 100;
-
-struct DUMPWALK {
-  TEXTSINK& sink;
-  uint32_t mask;
-  AOBJECT* root;
-  STATEDUMP::LEVEL levels[DUMPDEPTH_MAX];
+  const VORTHANE* core = nullptr;
+  const AOBJECT* root = nullptr;
+  uint64_t shape = ~uint64_t{0};
+  LEVEL levels[DUMPDEPTH_MAX];
   AOBJECT* parents[DUMPDEPTH_MAX];
   int depth = 0;
+  // The walk of one leaf type's elements.
+  int listlevel = -1;
+  bool continuing = false;
+  std::string path;
 
-  // Depth first from the object, element 0 of every slot in slot order.
-  bool visit(AOBJECT* object) {
-    if (object->nmembers == 0) return depth == 0 || leaf(object);
-    if (depth == DUMPDEPTH_MAX) return true;
+  void visit(AOBJECT* object) {
+    if (object->nmembers == 0) {
+      if (depth > 0) leaf(object);
+      return;
+    }
+    if (depth == DUMPDEPTH_MAX) return;
     for (int slot = 0; slot < object->nmembers; slot++) {
       AOBJECT* first = element(object, slot, 0);
       if (first == nullptr || !validtype(first->type)) continue;
       parents[depth] = object;
       levels[depth] = {slot, objtype(first->type).acronym};
       depth++;
-      const bool ok = visit(first);
+      visit(first);
       depth--;
-      if (!ok) return false;
     }
-    return true;
   }
 
-  bool leaf(AOBJECT* object) {
-    if (!validtype(object->type) || (objtype(object->type).flags & mask) == 0) return true;
+  void leaf(AOBJECT* object) {
+    if (!validtype(object->type)) return;
+    const uint32_t flags = objtype(object->type).flags;
+    if (flags == 0) return;
     // The reader continues a comma list at the deepest numbered level of the path; a line
     // lists the elements of the deepest multi-element level only where that is the same
     // level, otherwise each element is written on a line of its own.
@@ -167,10 +149,108 @@ struct DUMPWALK {
       AOBJECT* first = element(parents[k], levels[k].slot, 0);
       if (first != nullptr && numbered(first->type)) deepestnumbered = k;
     }
-    const int lists = multi >= 0 && multi == deepestnumbered ? multi : -1;
-    STATEDUMP dump(sink);
-    return dump.dump(root, levels, depth, lists);
+    listlevel = multi >= 0 && multi == deepestnumbered ? multi : -1;
+    continuing = false;
+    path.clear();
+    const size_t first = steps.size();
+    walk(0, parents[0]);
+    leaves.push_back(DUMPLEAF{flags, listlevel, first, steps.size()});
   }
+
+  void walk(int k, AOBJECT* current) {
+    if (k == depth) {
+      steps.push_back(DUMPSTEP{current, static_cast<uint32_t>(paths.size()),
+                               static_cast<uint16_t>(path.size()), continuing});
+      paths += path;
+      return;
+    }
+    const int n = slotcount(current, levels[k].slot);
+    const size_t keep = path.size();
+    for (int i = 0; i < n; i++) {
+      AOBJECT* next = element(current, levels[k].slot, i);
+      if (next == nullptr) continue;
+      path += levels[k].acronym;
+      if (n > 1) path += std::to_string(i);
+      if (k <= listlevel) continuing = k == listlevel && i > 0;
+      walk(k + 1, next);
+      path.resize(keep);
+    }
+    if (k == listlevel) steps.push_back(DUMPSTEP{nullptr, 0, 0, false});
+  }
+};
+
+// Writes the lines of the plan's leaf types that have a flag of the mask. A value joins the
+// open line's list while the line stays below the sink's size; a list that would not fit
+// goes on with a new line that names the element it continues at.
+class STATEDUMP {
+ public:
+  STATEDUMP(TEXTSINK& sink, const DUMPPLAN& plan) : sink(sink), plan(plan) {
+    line.reserve(TEXTSINK::SIZE);
+  }
+
+  bool dump(uint32_t mask) {
+    for (const DUMPLEAF& leaf : plan.leaves) {
+      if ((leaf.flags & mask) == 0) continue;
+      if (!dumpleaf(leaf)) return false;
+    }
+    return true;
+  }
+
+ private:
+  // How many steps ahead the value of an object is fetched.
+  static constexpr size_t AHEAD = 8;
+
+  bool dumpleaf(const DUMPLEAF& leaf) {
+    lists = leaf.lists >= 0;
+    open = false;
+    const DUMPSTEP* steps = plan.steps.data();
+    for (size_t i = leaf.first; i < leaf.end; i++) {
+      if (i + AHEAD < leaf.end && steps[i + AHEAD].object != nullptr) {
+        __builtin_prefetch(&steps[i + AHEAD].object->value);
+      }
+      const DUMPSTEP& step = steps[i];
+      if (step.object == nullptr) {
+        if (open && !endline()) return false;
+        continue;
+      }
+      // No class answers getvalue other than from the stored value.
+      if (!item(step, step.object->storedvalue())) return false;
+    }
+    return !open || endline();
+  }
+
+  // One value: added to the open line's list, or the start of a new line.
+  bool item(const DUMPSTEP& step, int32_t value) {
+    char number[16];
+    size_t n = 0;
+    if (value != 0) {
+      n = static_cast<size_t>(std::to_chars(number, number + sizeof number, value).ptr - number);
+    }
+    if (open && step.continuing && line.size() + 1 + n < static_cast<size_t>(TEXTSINK::SIZE)) {
+      line += ',';
+      line.append(number, n);
+      return true;
+    }
+    if (open && !endline()) return false;
+    line.assign(plan.paths, step.path, step.length);
+    line += '=';
+    line.append(number, n);
+    open = true;
+    if (!lists) return endline();
+    return true;
+  }
+
+  bool endline() {
+    open = false;
+    if (!sink.append(line.data(), line.size())) return false;
+    return sink.flush();
+  }
+
+  TEXTSINK& sink;
+  const DUMPPLAN& plan;
+  bool lists = false;
+  bool open = false;
+  std::string line;
 };
 
 }  // namespace
@@ -179,8 +259,12 @@ struct DUMPWALK {
 bool VORTHANE::dumpstate(TEXTSINK& sink, int mask) {
   if (hierarchyready == 0 || rootobject == nullptr || mask == 0) return true;
   SCOPEDLOCK lock(consolelock);
-  DUMPWALK walk{sink, static_cast<uint32_t>(mask), rootobject, {}, {}};
-  return walk.visit(rootobject);
+  // Made on a thread's first dump: a thread that never dumps does not carry it.
+  thread_local std::unique_ptr<DUMPPLAN> plan;
+  if (plan == nullptr) plan = std::make_unique<DUMPPLAN>();
+  if (!plan->current(this, rootobject)) plan->take(this, rootobject);
+  STATEDUMP dump(sink, *plan);
+  return dump.dump(static_cast<uint32_t>(mask));
 }
 
 // ---- Reading settings and cues ----

@@ -97,10 +97,14 @@ class TEXTSINK {
   // nothing is appended and the answer is false.
   bool append(const char* text) {
     if (text == nullptr) return true;
-    const size_t n = strlen(text);
+    return append(text, strlen(text));
+  }
+  // The same for the n characters of text (no NUL among them).
+  bool append(const char* text, size_t n) {
     if (static_cast<size_t>(count) + n >= static_cast<size_t>(SIZE)) return false;
-    memcpy(buffer + count, text, n + 1);
+    memcpy(buffer + count, text, n);
     count += static_cast<int>(n);
+    buffer[count] = '\0';
     return true;
   }
   virtual bool flush() {

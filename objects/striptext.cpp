@@ -19,6 +19,7 @@
 #include "objects/texts.h"
 #include "objects/casts.h"
 #include "objects/consolestate.h"
+#include "objects/membertypes.h"
 #include "objects/workassign.h"
 
 const EQGLYPHS eqglyphs[EQGLYPH_TYPES] = {
@@ -73,8 +74,22 @@ bool roletext(AOBJECT_CHAN* chan, int role, char* out, size_t size) {
   return true;
 }
 
-// Number of strips of a recorder section.
-int recorderstrips() { return countof(typeofpath("ORV/CHAN")); }
+// Number of strips of a recorder section, counted once per tree and thread (every strip
+// text asks).
+int recorderstrips() {
+  if (thecore == nullptr || thecore->hierarchyready == 0 || thecore->rootobject == nullptr) return 0;
+  thread_local const VORTHANE* core = nullptr;
+  thread_local const AOBJECT* root = nullptr;
+  thread_local uint64_t shape = ~uint64_t{0};
+  thread_local int count = 0;
+  if (core != thecore || root != thecore->rootobject || shape != treeshape()) {
+    core = thecore;
+    root = thecore->rootobject;
+    shape = treeshape();
+    count = countof(typeofpath("ORV/CHAN"));
+  }
+  return count;
+}
 
 // The fader or pan text that replaces a line while the fader is touched.
 void overridetext(AOBJECT_CHAN* chan, AOBJECT* strip, char* out, size_t size) {
@@ -132,8 +147,10 @@ void eqdynlines(AOBJECT_CHAN* chan, char* top, char* bottom) {
     }
   }
   AOBJECT* r = consolestate.channelstrip(chan, 0);
-  const int32_t upo = subvalue(r, "UPO");
-  const int32_t gr = subvalue(r, "GROUP");
+  static MEMBERTYPES upos("UPO");
+  static MEMBERTYPES groups("GROUP");
+  const int32_t upo = upos.value(r);
+  const int32_t gr = groups.value(r);
   if ((upo & 1) != 0) bottom[6] = '*';
   if ((upo & 0x80) != 0) bottom[7] = '*';
   AOBJECT* level = chanmember(chan, ROLE_LEVEL);
@@ -177,7 +194,7 @@ bool composestriptext(AOBJECT* object, AOBJECT* strip, bool post, STRIPLINES& li
   if (post && workingconfig.postpanel == 0) return false;
   char* const name = lines.line[0];
   char* const second = lines.line[1];
-  AOBJECT_CHAN* chan = dynamic_cast<AOBJECT_CHAN*>(object);
+  AOBJECT_CHAN* chan = tochan(object);
   if (chan == nullptr) {
     const char* a = " ";
     const char* b = "__";
@@ -218,7 +235,8 @@ bool composestriptext(AOBJECT* object, AOBJECT* strip, bool post, STRIPLINES& li
     return true;
   }
   const int fader = consoleoptions.vfdfaderdb;
-  if (fader != 0 && (subvalue(strip, "FADERTOUCH") != 0 || (fader == 2 && second[0] == '\0'))) {
+  static MEMBERTYPES fadertouch("FADERTOUCH");
+  if (fader != 0 && (fadertouch.value(strip) != 0 || (fader == 2 && second[0] == '\0'))) {
     overridetext(chan, strip, fader == 1 ? name : second, STRIPLINE_SIZE);
   }
   if (consoleoptions.vfdeq != 0) eqdynlines(chan, lines.line[2], lines.line[3]);
@@ -286,7 +304,8 @@ void CONSOLESTATE::refreshworkpicture(AOBJECT* strip, bool force) {
   } else {
     chan = workchannel(strip);
   }
-  striptext(chan, strip, submember(strip, "PICTURE"), post, force);
+  static MEMBERTYPES picture("PICTURE");
+  striptext(chan, strip, picture.first(strip), post, force);
 }
 
 void CONSOLESTATE::postpaneltext(int n, bool force) {

@@ -207,6 +207,30 @@ TEST_F(LOOKUPTEST, FindWorkStripVisitsEveryStripShowingTheChannel) {
   EXPECT_EQ(position, 8);
 }
 
+// Channels and strips are looked up in a table taken from the tree: a tree built again
+// (here with more strips, where the old one's storage may come back) is searched as it
+// stands, and an assignment stored straight into a strip's members is seen at once.
+TEST_F(LOOKUPTEST, FindWorkStripFollowsTheTreeAsItStands) {
+  showonstrip(3, CHANTYPE_CHANNEL, 2);
+  int position = 0;
+  EXPECT_EQ(consolestate.findworkstrip(CHANTYPE_CHANNEL, 2, &position), object("WORK/CHAN", 3));
+  std::string more = lookuptree();
+  more.replace(more.find("count=8"), 7, "count=12");
+  ASSERT_TRUE(build(more));
+  EXPECT_EQ(consolestate.channel(CHANTYPE_CHANNEL, 5), object("MIX/CHAN", 5));
+  for (int i = 0; i < 12; i++) showonstrip(i, CHANTYPE_NONE, -1);
+  position = 0;
+  EXPECT_EQ(consolestate.findworkstrip(CHANTYPE_CHANNEL, 2, &position), nullptr);
+  EXPECT_EQ(position, 12);
+  showonstrip(10, CHANTYPE_CHANNEL, 2);
+  position = 0;
+  EXPECT_EQ(consolestate.findworkstrip(CHANTYPE_CHANNEL, 2, &position), object("WORK/CHAN", 10));
+  EXPECT_EQ(position, 11);
+  showonstrip(10, CHANTYPE_MIXBUS, 2);
+  position = 0;
+  EXPECT_EQ(consolestate.findworkstrip(CHANTYPE_CHANNEL, 2, &position), nullptr);
+}
+
 TEST_F(LOOKUPTEST, LatchedTypeIsTheLatchedObjectsType) {
   consolestate.latched = nullptr;
   EXPECT_EQ(consolestate.latchedtype(), 0);

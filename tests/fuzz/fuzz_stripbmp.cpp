@@ -22,18 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
   if (!read && std::memcmp(before, pixels, sizeof pixels) != 0) std::abort();
   if (read && info.sizeimage > VFDPIXELS_SIZE) std::abort();
-  // Eight characters at a time: each byte xor '0' is 0 or 1 exactly when the character is
+  // Eight characters to a word: each byte xor '0' is 0 or 1 exactly when the character is
   // '0' or '1', so the bits of all of them together stay within the low bit of each byte.
+  // Every character is looked at; the words are copied out 64 characters at a time.
   constexpr uint64_t ZEROS = 0x3030303030303030u, LOWBITS = 0x0101010101010101u;
-  static_assert(STRIPCHARS % 8 == 0);
+  constexpr int CHUNK = 8;  // words
+  static_assert(STRIPCHARS % (8 * CHUNK) == 0);
   char out[STRIPCHARS];
   uint64_t seen = 0;
   for (int i = 0; i < STRIPS_MAX; i++) {
     stripcharacters(pixels, i, out);
-    for (int at = 0; at < STRIPCHARS; at += 8) {
-      uint64_t word;
-      std::memcpy(&word, out + at, sizeof word);
-      seen |= word ^ ZEROS;
+    for (int at = 0; at < STRIPCHARS; at += 8 * CHUNK) {
+      uint64_t words[CHUNK];
+      std::memcpy(words, out + at, sizeof words);
+      for (uint64_t word : words) seen |= word ^ ZEROS;
     }
   }
   if ((seen & ~LOWBITS) != 0) std::abort();
