@@ -2,7 +2,8 @@
 // its peers (tests/peers/demo_peers.py) on loopback: the start is clean; the DAW is found
 // through discovery and the engine connects to it; the DAW's fader moves the view's fader and
 // the fader panel's motor fader; a mouse press of a channel's ON key on the view reaches the
-// DAW as the track's mute; the system page opens its pages.
+// DAW as the track's mute; the system page opens its pages, the versions pages listing the
+// archives scripts/demoarchive puts in the working folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +34,7 @@
 #include "core/subobject.h"
 #include "core/viewobject.h"
 #include "core/vorthane.h"
+#include "foundation/fwversion.h"
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
 #include "platform/msgbox.h"
@@ -160,8 +163,10 @@ class DEMO_RUN : public FRESHSTATE {
   void SetUp() override {
     FRESHSTATE::SetUp();
     application();
-    root = fs::temp_directory_path() / ("kvx_demo_" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    // The working folder lies in a folder of its own, which holds its "..\Archive".
+    top = fs::temp_directory_path() / ("kvx_demo_" + std::to_string(::getpid()));
+    fs::remove_all(top);
+    root = top / "console";
     // The working folder as scripts/run lays it out.
     fs::create_directories(root / "x_THU");
     fs::create_directories(root / "cfg");
@@ -175,6 +180,9 @@ class DEMO_RUN : public FRESHSTATE {
     }
     fs::copy(DEMO / "scenes", root / "drive_c" / "Korvo Scenes" / "thu", fs::copy_options::recursive);
     writeconfiguration();
+    const std::string archive = "python3 '" + (DEMO.parent_path().parent_path() / "scripts" / "demoarchive").string() +
+                                "' '" + root.string() + "'";
+    ASSERT_EQ(std::system(archive.c_str()), 0) << archive;
     resetglobalstate();
     before = fs::current_path();
     fs::current_path(root);
@@ -209,7 +217,7 @@ class DEMO_RUN : public FRESHSTATE {
     removeshellboxes();
     fs::current_path(before);
     for (const auto& [name, value] : env) ::unsetenv(name.c_str());
-    fs::remove_all(root);
+    fs::remove_all(top);
     FRESHSTATE::TearDown();
   }
   // The demo's configuration as the configuration file the program reads at its start, with
@@ -272,7 +280,7 @@ class DEMO_RUN : public FRESHSTATE {
     return o != nullptr ? o->getvalue() : -1;
   }
 
-  fs::path root, before;
+  fs::path top, root, before;
   int offset = 0;
   std::vector<std::pair<std::string, std::string>> env;
   DEMOPEERS peers;
@@ -437,10 +445,14 @@ TEST_F(DEMO_RUN, ThePeersEndWhenTheConsoleEnds) {
   EXPECT_TRUE(freed(SOCK_DGRAM, "127.0.0.2", 55766 + offset)) << "the announcer";
 }
 
-// The system page's keys open the software versions page and, after the keys view's Back
-// key, the sets page and the network page: a click on a page key shows the page it names,
-// and the network page names every row it shows.
+// The system page's keys open the software, firmware and panel versions pages and, after
+// the keys view's Back key, the sets page and the network page: a click on a page key shows
+// the page it names, and the network page names every row it shows. The versions pages list
+// the working folder's archives; the firmware image is newer than what the fader panel's
+// unit (the one panel unit with version words) reports, so its update counts that panel.
 TEST_F(DEMO_RUN, TheSystemPageOpensTheVersionsSetsAndNetworkPages) {
+  ASSERT_TRUE(peers.start(root, offset));
+  ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
   VORDLG_IMPL& w = start();
   ASSERT_TRUE(w.initialise());
   auto click = [&](const char* path) {
@@ -448,11 +460,46 @@ TEST_F(DEMO_RUN, TheSystemPageOpensTheVersionsSetsAndNetworkPages) {
     ASSERT_NE(key, nullptr) << path;
     QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
   };
+  auto text = [](const char* path, int index) {
+    AOBJECT* o = thecore->getobject(findtypepath(path), index);
+    const ASTRING t = o != nullptr ? o->gettext() : ASTRING("");
+    return std::string(static_cast<const char*>(t) != nullptr ? static_cast<const char*>(t) : "");
+  };
+  auto label = [](const char* path, int index) -> std::string {
+    AOBJECT* o = thecore->getobject(findtypepath(path), index);
+    for (SUBOBJECT* b = o != nullptr ? o->subobjects : nullptr; b != nullptr; b = b->next)
+      if (auto* l = dynamic_cast<SUBOBJECT_VIEW_LABEL*>(b)) return l->label != nullptr ? l->label : "";
+    return "<none>";
+  };
   ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/VERSIONS"); }, 10000));
   click("SYSPAGE/VERSIONS");
   EXPECT_TRUE(guiuntil([&] { return shown("VERSIONPAGE/INSTALL"); }, 5000))
       << "the software versions page";
   EXPECT_FALSE(shown("SYSPAGE/FILEPAGE"));
+  EXPECT_EQ(text("VERSIONPAGE/LIST/NAME", 0), "1.0.0.0 1.0.0.0 THU");
+  EXPECT_EQ(text("VERSIONPAGE/LIST/NAME", 1), " ");
+  click("SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/EDITPANEL"); }, 5000)) << "the system page";
+  click("SYSPAGE/EDITPANEL");
+  ASSERT_TRUE(guiuntil([&] { return shown("VERSIONPAGE/INSTALL"); }, 5000)) << "the panel versions page";
+  EXPECT_EQ(text("VERSIONPAGE/LIST/NAME", 0), "2026.01.01 00.00 thu ");
+  click("SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/FIRMWARE"); }, 5000)) << "the system page";
+  ASSERT_TRUE(guiuntil(
+      [] { return versionequal(thecore->panelversion(1, 24), FWVERSION{{1, 5, 2, 97}}); }, 30000))
+      << "unit 1.24's version " << thecore->panelversion(1, 24).part[0] << "."
+      << thecore->panelversion(1, 24).part[1] << "." << thecore->panelversion(1, 24).part[2] << "."
+      << thecore->panelversion(1, 24).part[3];
+  click("SYSPAGE/FIRMWARE");
+  ASSERT_TRUE(guiuntil([&] { return shown("VERSIONPAGE/INSTALL"); }, 5000)) << "the firmware page";
+  EXPECT_EQ(text("VERSIONPAGE/LIST/NAME", 0), "1.5.2.98");
+  click("VERSIONPAGE/INSTALL");
+  ASSERT_TRUE(guiuntil([&] { return consolestate.page.load() == 69; }, 5000)) << consolestate.page.load();
+  EXPECT_EQ(label("DIALOGPAGE/TEXT", 3), "   1.  5.  2. 97") << "the panels' version";
+  click("DIALOGPAGE/CONFIRM");
+  ASSERT_TRUE(guiuntil([&] { return consolestate.page.load() == 73; }, 5000)) << consolestate.page.load();
+  EXPECT_EQ(label("DIALOGPAGE/TEXT", 0), "Process 1 panels ?");
+  click("DIALOGPAGE/ESCAPE");
   click("SYSPAGE/BACK");
   ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/FILEPAGE"); }, 5000)) << "the system page";
   click("SYSPAGE/FILEPAGE");

@@ -21,7 +21,8 @@ The peers, each on the console's fixed port moved by the offset:
            with the outputs below
   host     tests/peers/hello_host.py, that PC's announcer on 127.0.0.2: every 2 s it announces
            to 127.0.0.1:55766 that it runs this build's engine kind
-  panel    tests/peers/panel_unit.py, the units at 127.10.<group>.<unit>:47526
+  panel    tests/peers/panel_unit.py, the units at 127.10.<group>.<unit>:47526, reporting
+           firmware 1.5.2.97
   monitor, preamp (127.0.0.1:7010), video (127.0.0.1:36880), bay (127.0.0.1:52222)
 
 Every line a peer prints comes out on stdout as {"peer": name, "line": text}, {"ready": true}
@@ -50,6 +51,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TRACKS = ["Kick", "Snre", "HiHt", "Bass", "Gtr1", "Gtr2", "Keys", "Pad ",
           "Vox1", "Vox2", "BVs ", "Horn", "Str ", "Perc", "FX  ", "Room"]
 DEMO_UNITS = ",".join("1.%d" % u for u in range(28))
+# The firmware version the panel units report (their five version words): one step older
+# than the image scripts/demoarchive puts in the demo's Archive folder.
+UNIT_VERSION = "1.5.2.97.0"
 # The DAW's outputs in the order of its output V-pot, which stops at both ends: none, the six
 # main outputs and eight buses (consoles/demo/hui_outs.names is what the engine learns of them).
 OUTPUTS = [" - ", "MA", "MB", "MC", "MD", "ME", "MF"] + ["G%02d" % b for b in range(1, 9)]
@@ -234,7 +238,8 @@ def main():
     peers["panel"] = Peer("panel", python("panel_unit.py", "--units", args.units,
                                           "--port", port(47526), "--console", "127.0.0.1",
                                           "--prefix", "127.10",
-                                          "--broadcast", "127.255.255.255"))
+                                          "--broadcast", "127.255.255.255",
+                                          "--version", UNIT_VERSION))
     if args.devices:
         line = os.path.abspath(os.path.join(args.work, "monitor_line"))
         near = os.path.abspath(os.path.join(args.work, "monitor_peer"))

@@ -26,8 +26,10 @@ Commands on stdin, one a line:
   quit
 
 Started with: --units 1.3,3.7 --port P --console ADDRESS [--prefix 127.10]
-[--broadcast 127.255.255.255] [--foreign 127.20.0.1] [--version 0x0102]. Prints "ready" once
-every socket is bound. Standard library only.
+[--broadcast 127.255.255.255] [--foreign 127.20.0.1] [--version 0x0102]. The version is
+one value every version word answers with, or the words themselves ("1.5.2.97.0": the word at
+0xFF00 is 1, the next 5, ...; 0 past the last). Prints "ready" once every socket is bound.
+Standard library only.
 """
 
 import argparse
@@ -103,9 +105,17 @@ def main():
     parser.add_argument("--prefix", default="127.10")
     parser.add_argument("--broadcast", default="127.255.255.255")
     parser.add_argument("--foreign", default="127.20.0.1")
-    parser.add_argument("--version", type=lambda t: int(t, 0), default=0x0102)
+    parser.add_argument("--version", default="0x0102")
     args = parser.parse_args()
     console = (args.console, args.port)
+    words = [int(w, 0) for w in args.version.split(".")]
+
+    def version(index, count):
+        """The version words from index on (one value: that value in every word)."""
+        if len(words) == 1:
+            return words * count
+        at = index - 0xFF00
+        return [words[at + i] if at + i < len(words) else 0 for i in range(count)]
 
     units = {}
     for name in args.units.split(","):
@@ -129,7 +139,7 @@ def main():
         if msg["index"] >= 0xFF00:
             sizecode = msg["flags"] & 3
             count = max(1, msg["length"] >> sizecode)
-            units[name].sendto(message(msg["index"], sizecode, [args.version] * count), console)
+            units[name].sendto(message(msg["index"], sizecode, version(msg["index"], count)), console)
             return True
         return False
 
