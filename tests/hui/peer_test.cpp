@@ -77,6 +77,9 @@ TEST_F(HuiPeerMT, GarbageAndOverlongFramesFromThePeerAreDroppedAndTheLinkResyncs
   peer.command(R"({"cmd":"daw","on":false})");
   run();
   ASSERT_TRUE(eventually([&] { return manager.IsLinkDown() == 0; }));
+  // The console's connect is done once the kernel has the connection; the peer sends only
+  // once it has accepted it.
+  ASSERT_FALSE(peer.wait([](const std::string& l) { return jsonint(l, "count") == 1; }, 5000).empty());
   std::string raw = "01 02 FF FD 80";
   for (int i = 0; i < 5000; ++i) raw += " 10";
   raw += " FF FD 80 90 10 7F FF";  // then a ping: unit 0 comes online
