@@ -365,6 +365,21 @@ bool waitfor(int64_t start, int socket, DONE done) {
   return true;
 }
 
+// One measured path: rows[0] takes the whole time from t0 to seen; when every mark between
+// was taken (not 0), the rows after it take the hops t0 -> mark -> ... -> seen in turn.
+void sample(std::vector<SERIES>& rows, int64_t t0, std::initializer_list<int64_t> marks, int64_t seen) {
+  rows[0].ns.push_back(seen - t0);
+  for (int64_t m : marks)
+    if (m == 0) return;
+  int64_t from = t0;
+  size_t row = 1;
+  for (int64_t m : marks) {
+    rows[row++].ns.push_back(m - from);
+    from = m;
+  }
+  rows[row].ns.push_back(seen - from);
+}
+
 void keytolamp(UNIT& unit, std::vector<SERIES>& rows, int& lost) {
   rows = {{"key datagram -> lamp datagram", {}},
           {"  datagram sent -> ON set", {}},
@@ -380,12 +395,7 @@ void keytolamp(UNIT& unit, std::vector<SERIES>& rows, int& lost) {
     const int64_t t0 = now();
     unit.send(uint16_t(KEYIN + strip), 1);
     if (waitfor(t0, unit.socket, [&] { return unit.look(uint16_t(LAMPOUT + strip), &seen); })) {
-      const int64_t s = onset.load();
-      rows[0].ns.push_back(seen - t0);
-      if (s != 0) {
-        rows[1].ns.push_back(s - t0);
-        rows[2].ns.push_back(seen - s);
-      }
+      sample(rows, t0, {onset.load()}, seen);
     } else {
       lost++;
     }
@@ -414,13 +424,7 @@ void dawtomotor(UNIT& unit, RELAY& relay, std::vector<SERIES>& rows, int& lost) 
     relay.sendframe(0, {0xB0, uint8_t(strip), uint8_t(position >> 2), 0xB0, uint8_t(0x20 + strip),
                         uint8_t((position & 3) << 5)});
     if (waitfor(t0, unit.socket, [&] { return unit.look(uint16_t(MOTOROUT + strip), &seen); })) {
-      const int64_t d = decoded.load(), s = levelset.load();
-      rows[0].ns.push_back(seen - t0);
-      if (d != 0 && s != 0) {
-        rows[1].ns.push_back(d - t0);
-        rows[2].ns.push_back(s - d);
-        rows[3].ns.push_back(seen - s);
-      }
+      sample(rows, t0, {decoded.load(), levelset.load()}, seen);
     } else {
       lost++;
     }
@@ -446,12 +450,7 @@ void fadertodaw(UNIT& unit, RELAY& relay, std::vector<SERIES>& rows, int& lost) 
     const int64_t t0 = now();
     unit.send(uint16_t(FADERIN + strip), uint16_t(value));
     if (waitfor(t0, relay.connection, [&] { return relay.look(strip, &seen); })) {
-      const int64_t s = levelset.load();
-      rows[0].ns.push_back(seen - t0);
-      if (s != 0) {
-        rows[1].ns.push_back(s - t0);
-        rows[2].ns.push_back(seen - s);
-      }
+      sample(rows, t0, {levelset.load()}, seen);
     } else {
       lost++;
     }
