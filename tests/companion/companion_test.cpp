@@ -137,21 +137,6 @@ class KEYENGINE : public ENGINE_IFACE {
   }
 };
 
-// True when a TCP socket can listen on 127.0.0.1 at the port.
-bool tcpportfree(int port) {
-  if (port < 1 || port > 65535) return false;
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(uint16_t(port));
-  const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(s, 1) == 0;
-  ::close(s);
-  return free;
-}
-
 // A key list of 50 names whose name 45 is asked while a graphic console is accepted (it asks
 // for the list again).
 class ACCEPTINGENGINE : public KEYENGINE {
@@ -229,9 +214,9 @@ class CompanionMT : public paneltest::PANELFIXTURE {
   }
   bool companionportsfree() const {
     for (int n = 0; n < SOFTORV_DISPLAYS; n++)
-      if (!tcpportfree(SOFTORV_PORT + n + offset)) return false;
+      if (!nettest::tcpportfree(SOFTORV_PORT + n + offset)) return false;
     for (int n = 0; n < GRC_CONSOLES; n++)
-      if (!tcpportfree(GRC_PORT + n + offset)) return false;
+      if (!nettest::tcpportfree(GRC_PORT + n + offset)) return false;
     return true;
   }
   // The port of display or graphic console n, once its server listens (its thread starts

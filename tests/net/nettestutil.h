@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,9 +58,26 @@ inline uint16_t boundport(int s) {
   return ntohs(a.sin_port);
 }
 
-// A port offset under which the four fixed ports 47525..47528 are free on loopback.
-inline int freeportoffset() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
+// True when a TCP socket can listen on 127.0.0.1 at the port.
+inline bool tcpportfree(int port) {
+  if (port < 1 || port > 65535) return false;
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(uint16_t(port));
+  const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(s, 1) == 0;
+  ::close(s);
+  return free;
+}
+
+// A port offset under which the four fixed ports 47525..47528 are free on loopback, and so
+// are the fixed TCP ports a test listens on (moved by the same offset): the tests run in
+// parallel, and a fixed port moved into the ephemeral range can be any connection's.
+inline int freeportoffset(std::initializer_list<int> tcpports = {}) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
     int probe = loopbackudp(0);
     int base = boundport(probe);
     ::close(probe);
@@ -70,7 +88,10 @@ inline int freeportoffset() {
       free = s >= 0;
       if (s >= 0) ::close(s);
     }
-    if (free) return base - 47525;
+    const int offset = base - 47525;
+    for (int p : tcpports)
+      if (free) free = tcpportfree(p + offset);
+    if (free) return offset;
   }
   return 0;
 }
