@@ -132,6 +132,7 @@ void VORTHANE::start() {
   startnetwork();
   startconsolestate();
   startdevices();
+  corethreads.writestarted();
 }
 
 // The console state's start step belongs to the object layer.

@@ -3,7 +3,9 @@
 #include "core/corethreads.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "core/vorthane.h"
 #include "foundation/trace.h"
@@ -69,8 +71,14 @@ bool allfinished(THREADLIST& list) {
   return true;
 }
 
-// Up to rounds rounds of roundms: true as soon as every thread has finished.
+// Up to rounds rounds of roundms: true as soon as every thread has finished. Threads that
+// only wait for their stop end within a fraction of a millisecond: the first millisecond is
+// looked at every 100 us.
 bool waitrounds(THREADLIST& list, const STOPTIMING& timing) {
+  for (int look = 0; look < 10; ++look) {
+    if (allfinished(list)) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
   for (int round = 0; round < timing.rounds; ++round) {
     if (allfinished(list)) return true;
     for (uint32_t slept = 0; slept < timing.roundms; slept += STOP_POLLMS) {
@@ -177,15 +185,18 @@ bool CORETHREADS::start(THREADROLE role, int index) {
   } else {
     t.setwakeup({});
   }
-  if (!t.startthread(threadlist, name, true)) return false;
-  if (info.priority != plat::THREAD_PRIORITY_NORMAL) {
-    if (RUNTHREAD* run = t.thread())
-      plat::setthreadpriority(run->threadid.load(std::memory_order_acquire), info.priority);
-  }
+  if (!t.launchthread(threadlist, name, true, info.priority)) return false;
+  if (pendingcount < THREAD_COUNT) pending[pendingcount++] = &t;
   return true;
 }
 
+void CORETHREADS::writestarted() {
+  for (int i = 0; i < pendingcount; i++) pending[i]->writestarted();
+  pendingcount = 0;
+}
+
 void CORETHREADS::stophooks() {
+  writestarted();
   for (int r = 0; r < ROLE_COUNT; r++) {
     const ROLEBODY& b = roles.bodies[r];
     if (b.stop != nullptr && owner != nullptr) b.stop(*owner, b.context);
@@ -193,6 +204,7 @@ void CORETHREADS::stophooks() {
 }
 
 void CORETHREADS::stopall() {
+  writestarted();
   for (ROLETHREAD& w : threads) {
     threadlist.remove(&w);
     w.stop();

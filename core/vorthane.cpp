@@ -158,8 +158,10 @@ void VORTHANE::startthreads() {
   t.start(ROLE_IMAGESEND);
   // The extension-bay link runs its own two threads; the links make it.
   xbaysendevent.reset();
+  t.writestarted();  // the link traces its own threads' starts after these
   if (t.xbay && t.roles.startxbay != nullptr && !xbaylink) xbaylink.reset(t.roles.startxbay(*this));
   t.start(ROLE_NETSERIALIN);
+  t.writestarted();
 }
 
 void VORTHANE::setenginehostname(const char* name) {

@@ -48,6 +48,13 @@ void WORKTHREADBASE::markdone() {
 }
 
 bool WORKTHREADBASE::startthread(THREADLIST& list, const char* name, bool traced) {
+  if (!launchthread(list, name, traced, plat::THREAD_PRIORITY_NORMAL)) return false;
+  writestarted();
+  return true;
+}
+
+bool WORKTHREADBASE::launchthread(THREADLIST& list, const char* name, bool traced,
+                                  int priority) {
   RUNTHREAD* old = nullptr;
   {
     SCOPEDLOCK hold(lock);
@@ -61,30 +68,41 @@ bool WORKTHREADBASE::startthread(THREADLIST& list, const char* name, bool traced
   size_t n = strnlen(text, sizeof threadname - 1);
   memcpy(threadname, text, n);
   threadname[n] = 0;
+  // Both events are reset before the thread exists, so a stop made as soon as this returns
+  // is never lost.
   stopev.reset();
   done.reset();
+  startpriority = priority;
 
   RUNTHREAD* run = new RUNTHREAD;
+  run->startpending.store(traced, std::memory_order_relaxed);
   try {
     run->handle = std::thread(threadentry, this, run);
   } catch (...) {
     delete run;
     return false;
   }
-  // The thread publishes its id after resetting its stop event, so a stop made after start
-  // returned is never lost.
-  run->threadid.wait(0, std::memory_order_acquire);
   runthread.store(run, std::memory_order_release);
-  if (traced)
-    tracelocked("Started <%s> thread -> 0x%X time=%.3f", threadname,
-                run->threadid.load(std::memory_order_acquire), secondssincestart());
   list.add(this);
   return true;
 }
 
+void WORKTHREADBASE::writestarted() {
+  SCOPEDLOCK hold(lock);
+  writestartedlocked(runthread.load(std::memory_order_acquire));
+}
+
+void WORKTHREADBASE::writestartedlocked(RUNTHREAD* run) {
+  if (!run || !run->startpending.exchange(false, std::memory_order_acq_rel)) return;
+  run->threadid.wait(0, std::memory_order_acquire);
+  tracelocked("Started <%s> thread -> 0x%X time=%.3f", threadname,
+              run->threadid.load(std::memory_order_acquire), secondssincestart());
+}
+
 void WORKTHREADBASE::threadentry(WORKTHREADBASE* self, RUNTHREAD* run) {
-  self->stopev.reset();
   plat::setthreadname(self->threadname);
+  if (self->startpriority != plat::THREAD_PRIORITY_NORMAL)
+    plat::setthreadpriority(plat::currentthreadid(), self->startpriority);
   run->threadid.store(plat::currentthreadid(), std::memory_order_release);
   run->threadid.notify_all();
 
@@ -116,7 +134,10 @@ void WORKTHREADBASE::stop() {
   RUNTHREAD* run = runthread.load(std::memory_order_acquire);
   if (!run || done.isset()) return;
   run->autodelete = false;
+  writestartedlocked(run);
   stopev.set();
+  // A thread only just launched may not have published its id yet; it does so first thing.
+  run->threadid.wait(0, std::memory_order_acquire);
   uint32_t id = run->threadid.load(std::memory_order_acquire);
   if (blocking.load(std::memory_order_acquire)) {
     // The thread sits in a blocking call and cannot see its stop event: wake the call.

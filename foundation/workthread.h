@@ -30,6 +30,8 @@ struct RUNTHREAD {
   std::thread handle;
   std::atomic<uint32_t> threadid{0};  // kernel id, published by the thread as it starts
   std::atomic<bool> ended{false};     // the thread has left its entry procedure
+  // Its "Started" trace is still to be written (a start that did not wait for the thread).
+  std::atomic<bool> startpending{false};
   // The following are guarded by the work thread's lock.
   bool autodelete = false;  // the thread frees this object itself as it ends
   bool forced = false;      // stopped through the forced path (exit code 1)
@@ -74,7 +76,8 @@ class WORKTHREADBASE : public WORKTHRD {
   // Asks the thread to stop; nothing without a run-time thread or once the procedure has
   // returned. Otherwise sets the stop event and traces "Ending thread ..." or, when the
   // thread is marked blocking, "Forced stop thread ..." and shuts its watched sockets down
-  // and calls its wake-up callback. Holds the thread's lock; never waits for the thread.
+  // and calls its wake-up callback. Holds the thread's lock; never waits for the thread to end
+  // (only, for a thread just launched, until it has begun).
   virtual void stop();
   // True when there is no run-time thread, the procedure has returned or the thread has
   // ended; false while it runs. Zero-time; any thread.
@@ -108,6 +111,18 @@ class WORKTHREADBASE : public WORKTHRD {
   // Starts the thread and registers it in list (see WORKTHREAD::start); a second start
   // while the thread runs starts nothing and returns true. On the starting thread.
   bool startthread(THREADLIST& list, const char* name, bool traced);
+  // The same start without waiting for the new thread to run: its "Started" trace (when
+  // traced) waits for writestarted, which the starter calls once it has started a batch of
+  // threads, or for the thread's first stop. The thread takes priority (plat::
+  // THREAD_PRIORITY_*) itself as it begins.
+  bool launchthread(THREADLIST& list, const char* name, bool traced, int priority);
+
+ public:
+  // Writes the "Started <name> thread -> 0x<id> ..." trace a launch left to be written, once
+  // the thread has published its id; nothing when none is left. On the starting thread.
+  void writestarted();
+
+ protected:
   // Sets the done event under the thread's lock (the end of the procedure).
   void markdone();
   // Stops and joins a thread that still runs, then frees its object (the destructors).
@@ -118,12 +133,15 @@ class WORKTHREADBASE : public WORKTHRD {
   static void threadentry(WORKTHREADBASE* self, RUNTHREAD* run);
   // Shuts the watched sockets down and calls the wake-up callback. Holds lock.
   void wakelocked();
+  // writestarted for run. Holds lock.
+  void writestartedlocked(RUNTHREAD* run);
 
   std::atomic<RUNTHREAD*> runthread{nullptr};
   CRITSECT lock;  // a stop and the end of the procedure exclude each other
   plat::EVENT stopev{true, false};
   plat::EVENT done{true, false};
   std::atomic<bool> blocking{false};
+  int startpriority = 0;  // plat::THREAD_PRIORITY_NORMAL; read by the thread as it begins
   WORKTHREADBASE* listnext = nullptr;  // guarded by the list's lock
   char threadname[256] = {};
   int watched[MAXWATCH];  // guarded by lock

@@ -216,6 +216,7 @@ bool opennetwork(VORTHANE& core) {
   t.allbuttonevent.reset();
   t.start(ROLE_ALLBUTTON);
   t.start(ROLE_ENGINEIPSETTING);
+  t.writestarted();
 
   std::atomic_ref<uint8_t>(core.networkready).store(1, std::memory_order_release);
   return true;

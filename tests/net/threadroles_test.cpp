@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/treeitem.h"
@@ -10,6 +11,7 @@
 #include "core/vorthane.h"
 #include "foundation/records.h"
 #include "nettestutil.h"
+#include "platform/thread.h"
 #include "platform/ticks.h"
 
 using nettest::traced;
@@ -177,6 +179,7 @@ TEST_F(RolesMT, WakeHookFreesABodyBlockedOutsideItsStopEvent) {
   body.wake = opengate;
   core->corethreads.roles.install(ROLE_GRCIN, body);
   ASSERT_TRUE(core->corethreads.start(ROLE_GRCIN, 1));
+  core->corethreads.writestarted();
   EXPECT_EQ(started(), std::vector<std::string>{"Graphic Console In 1"});
   ROLETHREAD& t = core->corethreads.thread(ROLE_GRCIN, 1);
   ASSERT_TRUE(eventually([&] { return gate.blocked.load(); }));
@@ -208,6 +211,49 @@ TEST_F(RolesMT, DestructionStopsTheThreadsBeforeTheTreeGoes) {
   ASSERT_TRUE(eventually([&] { return reads.load() > 100; }));
   core.reset();  // no stopthreads: the destructor must end the reader first
   EXPECT_EQ(threadlist.count(), 0);
+}
+
+// The role's priority as its body first sees it.
+unsigned recordspriority(const ROLECALL& call) {
+  static_cast<std::atomic<int>*>(call.context)->store(
+      plat::getthreadpriority(plat::currentthreadid()));
+  call.thread.stopevent()->wait(plat::INFINITE_WAIT);
+  return 0;
+}
+
+// The starts do not wait for each thread to run: a batch stopped before its traces were
+// written still traces every start before its stop, in start order, and each thread holds
+// its role's priority (raising it is best effort: without the privilege it stays normal).
+TEST_F(RolesMT, AStopRightAfterTheStartsKeepsStartedBeforeEndingAndThePriority) {
+  std::atomic<int> priority{-100};
+  ROLEBODY body;
+  body.run = recordspriority;
+  body.context = &priority;
+  core->corethreads.roles.install(ROLE_HARDWAREIN, body);
+  CORETHREADS& t = core->corethreads;
+  ASSERT_TRUE(t.start(ROLE_HARDWAREIN));
+  ASSERT_TRUE(t.start(ROLE_ACTIVESENSE));
+  ASSERT_TRUE(t.start(ROLE_ALLBUTTON));
+  EXPECT_TRUE(core->stopthreads());
+  const std::string text = traced();
+  const char* names[] = {"Hardware In", "Hardware Active Sense", "All Button"};
+  size_t last = 0;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const size_t started = text.find(std::string("Started <") + name + "> thread -> 0x");
+    const size_t ending = text.find(std::string("--> <") + name + ">");
+    ASSERT_NE(started, std::string::npos) << text;
+    ASSERT_NE(ending, std::string::npos) << text;
+    EXPECT_LT(started, ending);
+    EXPECT_GE(started, last);
+    last = started;
+  }
+  std::thread([&] {
+    const bool raised = plat::setthreadpriority(plat::currentthreadid(),
+                                                plat::THREAD_PRIORITY_HIGHEST);
+    EXPECT_EQ(priority.load(),
+              raised ? plat::THREAD_PRIORITY_HIGHEST : plat::THREAD_PRIORITY_NORMAL);
+  }).join();
 }
 
 }  // namespace
