@@ -25,11 +25,6 @@ void capture(const char* text) {
   std::lock_guard<std::mutex> lock(tracedmutex);
   traced += text;
 }
-int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
 
 // root: WORK (1) / CHAN x2 / ON, XPAN (P), XPANH (HP)
 //       MIX (1) / CHAN x4 (channels) / ON, MEMSTATE (M), METER (m), LABEL (L),

@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path DEMO =
+const fs::path TESKDEMO =
     fs::path(KVX_TEST_DATA).parent_path().parent_path().parent_path() / "consoles" / "demo";
 const fs::path TESK = fs::path(KVX_BINARY_DIR) / "app" / "tesk";
 const fs::path XMCC = fs::path(KVX_BINARY_DIR) / "tests" / "tools" / "xmcc";
@@ -74,9 +74,9 @@ class TeskTest : public ::testing::Test {
     fs::create_directories(root / "debug_thu");
     fs::copy_file(TESK, root / "debug_thu" / "tesk");
     fs::create_directories(root / "x_THU");
-    for (const char* f : DEMOFILES) fs::copy_file(DEMO / f, root / "x_THU" / f);
+    for (const char* f : DEMOFILES) fs::copy_file(TESKDEMO / f, root / "x_THU" / f);
     fs::create_directories(root / "cfg");
-    writeconfiguration(DEMO / "configuration.txt");
+    writeconfiguration(TESKDEMO / "configuration.txt");
   }
   // Writes cfg/Default THU.cfg from a parameter list with the configuration tool.
   void writeconfiguration(const fs::path& list) {
@@ -113,7 +113,7 @@ TEST_F(TeskTest, TheDemoStartsWithoutAFaultInItsDescriptionOrItsFiles) {
   // What the demo ships beside its description files lies in the working folder, as the
   // run script puts it: the start reads every file it needs and finds every member the
   // channels check.
-  for (const char* f : {"defimage.bmp", "tesk_a_THU.ini"}) fs::copy_file(DEMO / f, root / f);
+  for (const char* f : {"defimage.bmp", "tesk_a_THU.ini"}) fs::copy_file(TESKDEMO / f, root / f);
   CHILD child = spawn(root / "debug_thu" / "tesk", {"-pab", "-X"}, root, root);
   ASSERT_TRUE(child.waitfor("Console started", 60)) << child.err;
   ASSERT_EQ(::kill(child.pid, SIGTERM), 0);
@@ -253,7 +253,7 @@ TEST(DemoConsole, BuildsThroughXmcc) {
   std::vector<std::string> args = {"--start"};
   for (const char* f : DEMOFILES) args.emplace_back(f);
   fs::path home = fs::temp_directory_path() / ("kvx_xmcc_" + std::to_string(::getpid()));
-  CHILD child = spawn(XMCC, args, DEMO, home);
+  CHILD child = spawn(XMCC, args, TESKDEMO, home);
   EXPECT_EQ(child.wait(60), 0) << child.err;
   fs::remove_all(home);
 }

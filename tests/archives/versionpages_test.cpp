@@ -15,7 +15,7 @@ namespace {
 
 using namespace ziptest;
 
-const char* CONSOLE = R"(
+const char* VERSIONSCONSOLE = R"(
 HIERARCHY {
   SECTION VERSIONPAGE {
     OBJECT CURRENT
@@ -40,7 +40,7 @@ class VersionPages : public FRESHSTATE {
     FRESHSTATE::SetUp();
     thecore = &core;
     core.init();
-    ASSERT_TRUE(buildconsole(core, CONSOLE));
+    ASSERT_TRUE(buildconsole(core, VERSIONSCONSOLE));
     installsyspages(core);
     char templ[] = "/tmp/kvxverXXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);

@@ -23,7 +23,7 @@ constexpr int64_t F = 1000;
 
 // A meter class with its setter calls recorded.
 template <class T>
-class PROBE : public T {
+class METERPROBE : public T {
  public:
   std::vector<std::string> log;
   bool setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override {
@@ -51,7 +51,7 @@ class MeterDecay : public FRESHSTATE {
 
   // A meter at value v of range 128 that last rose at tick 1000.
   template <class T>
-  void setup(PROBE<T>& m, int32_t v, VALUETABLE* t) {
+  void setup(METERPROBE<T>& m, int32_t v, VALUETABLE* t) {
     m.range = 128;
     m.table = t;
     m.storevalue(v);
@@ -63,7 +63,7 @@ class MeterDecay : public FRESHSTATE {
 
 TEST_F(MeterDecay, LevelMeterFallsByItsTableOnce120msHavePassed) {
   std::unique_ptr<VALUETABLE> threes(steps(128, 3));
-  PROBE<AOBJECT_CHNMETER> m;
+  METERPROBE<AOBJECT_CHNMETER> m;
   setup(m, 50, threes.get());
   m.meterfall(1119, 2, F);
   EXPECT_EQ(m.value, 50);
@@ -75,7 +75,7 @@ TEST_F(MeterDecay, LevelMeterFallsByItsTableOnce120msHavePassed) {
 
 TEST_F(MeterDecay, TableStepsAreTruncatedAndTheFallStopsAtZero) {
   std::unique_ptr<VALUETABLE> steps27(steps(128, 2.7));
-  PROBE<AOBJECT_FLDMETER> m;
+  METERPROBE<AOBJECT_FLDMETER> m;
   setup(m, 10, steps27.get());
   m.meterfall(5000, 3, F);
   EXPECT_EQ(m.value, 4);
@@ -89,7 +89,7 @@ TEST_F(MeterDecay, TableStepsAreTruncatedAndTheFallStopsAtZero) {
 TEST_F(MeterDecay, TransportLevelFallsByOneAndStopsAtZero) {
   constexpr int level = typeofpath("XPORT/METER/LEVEL");
   std::unique_ptr<VALUETABLE> threes(steps(128, 3));
-  PROBE<AOBJECT_MONMETER> m;
+  METERPROBE<AOBJECT_MONMETER> m;
   setup(m, 5, threes.get());
   m.type = level;
   m.meterfall(2000, 4, F);
@@ -104,7 +104,7 @@ TEST_F(MeterDecay, TransportLevelFallsByOneAndStopsAtZero) {
 }
 
 TEST_F(MeterDecay, WithoutATableTheValueStaysButPeaksAreReleased) {
-  PROBE<AOBJECT_METER> m;
+  METERPROBE<AOBJECT_METER> m;
   setup(m, 30, nullptr);
   m.peak2 = 60;
   m.meterfall(2999, 2, F);
@@ -117,7 +117,7 @@ TEST_F(MeterDecay, WithoutATableTheValueStaysButPeaksAreReleased) {
 }
 
 TEST_F(MeterDecay, PeakOneIsHeldForeverWithHoldTimeZero) {
-  PROBE<AOBJECT_METER> m;
+  METERPROBE<AOBJECT_METER> m;
   setup(m, 30, nullptr);
   m.peak1 = 70;
   m.meterfall(int64_t(1) << 60, 1, F);
@@ -132,7 +132,7 @@ TEST_F(MeterDecay, PeakOneIsHeldForeverWithHoldTimeZero) {
 }
 
 TEST_F(MeterDecay, PeaksAtZeroAreNotTaken) {
-  PROBE<AOBJECT_METER> m;
+  METERPROBE<AOBJECT_METER> m;
   setup(m, 0, nullptr);
   consoleoptions.peak1hold = 1;
   m.meterfall(100000, 1, F);
@@ -143,7 +143,7 @@ TEST_F(MeterDecay, PeaksAtZeroAreNotTaken) {
 
 TEST_F(MeterDecay, GainReductionMeterRisesToItsTop) {
   std::unique_ptr<VALUETABLE> fives(steps(32, 5));
-  PROBE<AOBJECT_CHNGAINMTR> m;
+  METERPROBE<AOBJECT_CHNGAINMTR> m;
   setup(m, 20, fives.get());
   m.range = 32;
   m.meterrise(1119, 3, F);
@@ -157,7 +157,7 @@ TEST_F(MeterDecay, GainReductionMeterRisesToItsTop) {
 
 TEST_F(MeterDecay, GainReductionMeterAtItsTopDoesNotMove) {
   std::unique_ptr<VALUETABLE> fives(steps(32, 5));
-  PROBE<AOBJECT_SELGAINMTR> m;
+  METERPROBE<AOBJECT_SELGAINMTR> m;
   setup(m, 31, fives.get());
   m.range = 32;
   m.peak2 = 31;
@@ -169,7 +169,7 @@ TEST_F(MeterDecay, GainReductionMeterAtItsTopDoesNotMove) {
 }
 
 TEST_F(MeterDecay, GainReductionPeaksAreTakenBelowTheTop) {
-  PROBE<AOBJECT_SELGAINMTR> m;
+  METERPROBE<AOBJECT_SELGAINMTR> m;
   setup(m, 31, nullptr);
   m.range = 32;
   m.peak2 = 12;
@@ -187,7 +187,7 @@ TEST_F(MeterDecay, AFreshMeterFallsAtOnceAndReleasesNoPeak) {
   std::unique_ptr<VALUETABLE> threes(steps(128, 3));
   consoleoptions.peak1hold = 1;
   consoleoptions.peak2hold = 1;
-  PROBE<AOBJECT_CHNMETER> level;
+  METERPROBE<AOBJECT_CHNMETER> level;
   level.range = 128;
   level.table = threes.get();
   level.storevalue(50);
@@ -197,7 +197,7 @@ TEST_F(MeterDecay, AFreshMeterFallsAtOnceAndReleasesNoPeak) {
   level.meterfall(100000, 1, F);
   EXPECT_EQ(level.log, (LOG{"set 47 hop2 DROP", "set 44 hop2 DROP"}));
 
-  PROBE<AOBJECT_CHNGAINMTR> gain;
+  METERPROBE<AOBJECT_CHNGAINMTR> gain;
   gain.range = 32;
   gain.table = threes.get();
   gain.storevalue(20);
@@ -211,7 +211,7 @@ TEST_F(MeterDecay, AFreshMeterFallsAtOnceAndReleasesNoPeak) {
 
 TEST_F(MeterDecay, TheDefaultClockRateIsThePerformanceCounters) {
   std::unique_ptr<VALUETABLE> ones(steps(128, 1));
-  PROBE<AOBJECT_WORKMETER> m;
+  METERPROBE<AOBJECT_WORKMETER> m;
   setup(m, 9, ones.get());
   m.risetime = 0;
   const int64_t quiet = perffrequency * 120 / 1000;

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "platform/debugout.h"
+#include "tracecapture.h"
 
 namespace {
 
-std::string traced;
-void capture(const char* text) { traced += text; }
+using configtest::capture;
+using configtest::traced;
 
 struct Comperr : ::testing::Test {
   plat::DEBUGSINK old = nullptr;

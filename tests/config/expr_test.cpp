@@ -17,11 +17,12 @@
 #include "config/treeitem.h"
 #include "config/valuetable.h"
 #include "platform/debugout.h"
+#include "tracecapture.h"
 
 namespace {
 
-std::string traced;
-void capture(const char* text) { traced += text; }
+using configtest::capture;
+using configtest::traced;
 
 constexpr const char* functionnames[] = {"FLOOR", "CEIL", "SIN", "COS", "SQRT", "LN", "EXP"};
 

@@ -18,9 +18,9 @@ namespace {
 const std::string DATA = KVX_TEST_DATA;
 
 // Lines from memory; include records the name and opens nothing.
-class LINESOURCE : public TEXTSOURCE {
+class LISTSOURCE : public TEXTSOURCE {
  public:
-  explicit LINESOURCE(std::vector<std::string> l) : lines(std::move(l)) {}
+  explicit LISTSOURCE(std::vector<std::string> l) : lines(std::move(l)) {}
   bool readline(char* buf, int size) override {
     if (next >= lines.size()) return false;
     safecopy(buf, lines[next++].c_str(), static_cast<size_t>(size));
@@ -66,12 +66,12 @@ class PREPROC : public testing::Test {
     return tags;
   }
   std::vector<std::string> run(std::vector<std::string> lines) {
-    LINESOURCE source(std::move(lines));
+    LISTSOURCE source(std::move(lines));
     return run(source);
   }
   // The code thrown and the number of the line (from 1) that threw; {-1, 0} when none.
   std::pair<int, size_t> error(std::vector<std::string> lines) {
-    LINESOURCE source(std::move(lines));
+    LISTSOURCE source(std::move(lines));
     try {
       run(source);
     } catch (PROTOCOMPERR code) {
@@ -252,7 +252,7 @@ TEST_F(PREPROC, ThirtyOneMacroParameters) {
 }
 
 TEST_F(PREPROC, ShownLineHoldsTheExpansion) {
-  LINESOURCE source({"#define M(a) <a>   // note", "x M(1)   // comment"});
+  LISTSOURCE source({"#define M(a) <a>   // note", "x M(1)   // comment"});
   ENUMBLOCK block;
   ASSERT_EQ(preparebodyline(state, source, block), BODYLINE::DONE);
   EXPECT_STREQ(state.shownline, "#define M(a) <a>   // note");
@@ -312,7 +312,7 @@ TEST_F(PREPROC, HundredNestedBlocksAndNoMore) {
   EXPECT_EQ(source.linecount[0], 101);
   EXPECT_EQ(state.ifdepth, 100);
   // #ifdef at depth 100 is refused too.
-  LINESOURCE more({"#ifdef X"});
+  LISTSOURCE more({"#ifdef X"});
   EXPECT_THROW(run(more), PROTOCOMPERR);
 }
 
@@ -395,13 +395,13 @@ TEST(INCLUDENAME, OneIntegerConversionAtMost) {
 }
 
 TEST_F(PREPROC, OptionalAndDynamicIncludes) {
-  LINESOURCE source({"#include_optional opt.xmc", "#include_optional \"o%d\":\"2\"",
+  LISTSOURCE source({"#include_optional opt.xmc", "#include_optional \"o%d\":\"2\"",
                      "#INCLUDE_OPTIONAL x.xmc", "a"});
   EXPECT_EQ(run(source), std::vector<std::string>{"a"});
   std::vector<std::string> names = {"optfiles\\opt.xmc", "optfiles\\o2", "optfiles\\x.xmc"};
   EXPECT_EQ(source.includes, names);
   state.configfolder = "x_cfg\\";
-  LINESOURCE folder({"#include_optional opt.xmc", "#include sub\\b.xmc"});
+  LISTSOURCE folder({"#include_optional opt.xmc", "#include sub\\b.xmc"});
   EXPECT_THROW(run(folder), PROTOCOMPERR);
   names = {"opt.xmc", "sub\\b.xmc"};
   EXPECT_EQ(folder.includes, names);

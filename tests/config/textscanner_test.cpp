@@ -9,6 +9,7 @@
 
 #include "config/comperr.h"
 #include "platform/debugout.h"
+#include "tracecapture.h"
 
 namespace {
 
@@ -255,8 +256,8 @@ TEST(Hexconvert, HextointReadsLeadingDigitsAndWraps) {
 }
 
 namespace {
-std::string traced;
-void capture(const char* text) { traced += text; }
+using configtest::capture;
+using configtest::traced;
 
 struct Throwtrace : ::testing::Test {
   plat::DEBUGSINK old = nullptr;

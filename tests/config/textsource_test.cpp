@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string DATA = KVX_TEST_DATA;
+const std::string SOURCEDATA = KVX_TEST_DATA;
 
 struct LINE {
   int level;
@@ -102,9 +102,9 @@ TEST_F(SOURCETEST, IncludeChainKeepsEachFilesLineCount) {
   // Included from the top-level file: the configuration folder; from an include file: that
   // file's folder (so sub\leaf.xmc, not the configuration folder's leaf.xmc). Names resolve
   // without regard to case and with '\' separators; an empty file yields no line.
-  state.configfolder = (DATA + "/src_chain/").c_str();
+  state.configfolder = (SOURCEDATA + "/src_chain/").c_str();
   FILESOURCE source;
-  ASSERT_TRUE(source.open((DATA + "/src_chain/top.xmc").c_str()));
+  ASSERT_TRUE(source.open((SOURCEDATA + "/src_chain/top.xmc").c_str()));
   std::vector<LINE> expected = {
       {0, 1, "first"},       {0, 2, "#include inc.xmc"},       {1, 1, "inc one"},
       {1, 2, "inc two"},     {0, 3, "third"},                  {0, 4, "#include empty.xmc"},
@@ -118,22 +118,22 @@ TEST_F(SOURCETEST, IncludeChainKeepsEachFilesLineCount) {
 }
 
 TEST_F(SOURCETEST, IncludeNamesTheBuiltPath) {
-  state.configfolder = (DATA + "/src_chain/").c_str();
+  state.configfolder = (SOURCEDATA + "/src_chain/").c_str();
   FILESOURCE source;
-  ASSERT_TRUE(source.open((DATA + "/src_chain/top.xmc").c_str()));
+  ASSERT_TRUE(source.open((SOURCEDATA + "/src_chain/top.xmc").c_str()));
   char buf[SOURCE_LINESIZE];
   ASSERT_TRUE(source.readline(buf, sizeof buf));
   ASSERT_TRUE(source.include("SUB\\Inner.XMC"));
-  EXPECT_STREQ(source.filenames[1], (DATA + "/src_chain/SUB\\Inner.XMC").c_str());
+  EXPECT_STREQ(source.filenames[1], (SOURCEDATA + "/src_chain/SUB\\Inner.XMC").c_str());
   ASSERT_TRUE(source.include("leaf.xmc"));
-  EXPECT_STREQ(source.filenames[2], (DATA + "/src_chain/SUB\\leaf.xmc").c_str());
+  EXPECT_STREQ(source.filenames[2], (SOURCEDATA + "/src_chain/SUB\\leaf.xmc").c_str());
   EXPECT_EQ(source.level(), 2);
 }
 
 TEST_F(SOURCETEST, MissingOrUnsuitableIncludeChangesNothing) {
-  state.configfolder = (DATA + "/src_chain/").c_str();
+  state.configfolder = (SOURCEDATA + "/src_chain/").c_str();
   FILESOURCE source;
-  ASSERT_TRUE(source.open((DATA + "/src_chain/top.xmc").c_str()));
+  ASSERT_TRUE(source.open((SOURCEDATA + "/src_chain/top.xmc").c_str()));
   EXPECT_FALSE(source.include("nosuch.xmc"));
   EXPECT_FALSE(source.include("sub"));  // a folder is no file
   EXPECT_FALSE(source.include((std::string(300, 'a') + ".xmc").c_str()));
@@ -142,7 +142,7 @@ TEST_F(SOURCETEST, MissingOrUnsuitableIncludeChangesNothing) {
   ASSERT_TRUE(source.readline(buf, sizeof buf));
   EXPECT_STREQ(buf, "first");
   FILESOURCE none;
-  EXPECT_FALSE(none.open((DATA + "/nosuch.xmc").c_str()));
+  EXPECT_FALSE(none.open((SOURCEDATA + "/nosuch.xmc").c_str()));
   EXPECT_FALSE(none.moreinput());
   EXPECT_FALSE(none.readline(buf, sizeof buf));
 }
@@ -177,9 +177,9 @@ TEST_F(SOURCETEST, DriveLetterNameIsAlwaysInTheConfigurationFolder) {
 }
 
 TEST_F(SOURCETEST, SelfIncludeFailsAtTheFiftyFirstFile) {
-  state.configfolder = (DATA + "/src_self/").c_str();
+  state.configfolder = (SOURCEDATA + "/src_self/").c_str();
   FILESOURCE source;
-  ASSERT_TRUE(source.open((DATA + "/src_self/self.xmc").c_str()));
+  ASSERT_TRUE(source.open((SOURCEDATA + "/src_self/self.xmc").c_str()));
   EXPECT_EQ(readerror(source), COMPERR_TOOMANYINCLUDES);
   EXPECT_EQ(source.level(), 50);  // the stack stays for the error report
   for (int lvl = 0; lvl <= 50; ++lvl) EXPECT_EQ(source.linecount[lvl], 2) << lvl;

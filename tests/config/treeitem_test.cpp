@@ -35,9 +35,9 @@ class RECORDINGSTATE : public COMPILERSTATE {
   std::vector<OPENED> opened;
 };
 
-constexpr int OK = -1;
+constexpr int READOK = -1;
 
-// Reads the text into the state's root item; the error code or OK.
+// Reads the text into the state's root item; the error code or READOK.
 int read(RECORDINGSTATE& state, const std::string& text) {
   LINESOURCE source(text);
   try {
@@ -45,7 +45,7 @@ int read(RECORDINGSTATE& state, const std::string& text) {
   } catch (PROTOCOMPERR code) {
     return code;
   }
-  return OK;
+  return READOK;
 }
 
 TREEITEM* child(TREEITEM* item, int n) {
@@ -62,15 +62,15 @@ int childcount(const TREEITEM* item) {
 
 const std::string hier = "HIERARCHY {\nSECTION CHAN {\nOBJECT FADER\n}\n}\n";
 
-struct ERRORCASE {
+struct TREEREADCASE {
   const char* what;
   std::string text;
   int code;
 };
 
 TEST(TreeReader, NumberedErrors) {
-  const ERRORCASE cases[] = {
-      {"tag line fine", "HIERARCHY\n", OK},
+  const TREEREADCASE cases[] = {
+      {"tag line fine", "HIERARCHY\n", READOK},
       {"brace on the next line", "HIERARCHY\n{\n}\n", COMPERR_UNDEFINED},
       {"unknown keyword", "HIERARCHIE\n", COMPERR_UNDEFINED},
       {"container is no tag", "CONTAINER\n", COMPERR_TAGCONTEXT},
@@ -83,7 +83,7 @@ TEST(TreeReader, NumberedErrors) {
       {"source ends in a body", "HIERARCHY {\nSECTION A\n", COMPERR_TOOMANYOPEN},
       {"end tag of another keyword", "HIERARCHY {\n</VIEW>\n", COMPERR_MISMATCHEDEND},
       {"end tag without keyword", "HIERARCHY {\n</\n", COMPERR_SYNTAX},
-      {"end tag of the open item", "HIERARCHY {\nSECTION A\n</hierarchy>\n", OK},
+      {"end tag of the open item", "HIERARCHY {\nSECTION A\n</hierarchy>\n", READOK},
       {"attribute not known", "HIERARCHY {\nSECTION A ( colour=1 )\n}\n", COMPERR_UNDEFINED},
       {"attribute twice", "HIERARCHY {\nSECTION A ( count=1 count=2 )\n}\n", COMPERR_TOOMANY},
       {"attribute not allowed here", "HIERARCHY {\nSECTION A ( id=\"x\" )\n}\n",
@@ -109,7 +109,7 @@ TEST(TreeReader, NumberedErrors) {
       {"optional in another context",
        hier + "HARDWARE {\nSECTION CHAN {\nOBJECT FADER {\nOUT ( class=a ip=\"1.2.3.4\" addr=1 )\n"
               "}\n}\n}\n",
-       OK},
+       READOK},
       {"xml unquoted value before >", "HIERARCHY {\n<SECTION name=CHAN>\n</SECTION>\n}\n",
        COMPERR_SYNTAX},
       {"xml slash without >", "HIERARCHY {\n<SECTION name=\"A\" /\n}\n", COMPERR_SYNTAX},
@@ -119,8 +119,8 @@ TEST(TreeReader, NumberedErrors) {
        "HIERARCHY {\n<SECTION name=\"CHAN\">\n</OBJECT>\n}\n", COMPERR_MISMATCHEDEND},
       {"unclosed quoted name", "HIERARCHY {\nSECTION \"CHAN\n}\n", COMPERR_SYNTAX},
       {"source ends in an enum block", "HIERARCHY {\nenum {\nA\n", COMPERR_UNEXPECTEDEOF},
-      {"enum block in a body", "HIERARCHY {\nenum {\nA\n}\nSECTION S ( count=A )\n}\n", OK},
-      {"comment line", "<!-- a comment\nHIERARCHY\n", OK},
+      {"enum block in a body", "HIERARCHY {\nenum {\nA\n}\nSECTION S ( count=A )\n}\n", READOK},
+      {"comment line", "<!-- a comment\nHIERARCHY\n", READOK},
       {"re-open without hierarchy", "CONNECTION {\nSECTION CHAN\n}\n", COMPERR_NOHIERARCHY},
       {"re-open of an unknown name", hier + "CONNECTION {\nSECTION CHANX ( id=\"7\" )\n}\n",
        COMPERR_UNDEFINED},
@@ -130,7 +130,7 @@ TEST(TreeReader, NumberedErrors) {
       {"re-open of an unknown child", hier + "CONNECTION {\nSECTION CHAN {\nOBJECT PAN\n}\n}\n",
        COMPERR_UNDEFINED},
   };
-  for (const ERRORCASE& c : cases) {
+  for (const TREEREADCASE& c : cases) {
     RECORDINGSTATE state;
     EXPECT_EQ(read(state, c.text), c.code) << c.what;
   }
@@ -138,7 +138,7 @@ TEST(TreeReader, NumberedErrors) {
 
 TEST(TreeReader, HierarchyAloneAndWithBody) {
   RECORDINGSTATE state;
-  ASSERT_EQ(read(state, "HIERARCHY\nhierarchy {\nSECTION A\n}\n"), OK);
+  ASSERT_EQ(read(state, "HIERARCHY\nhierarchy {\nSECTION A\n}\n"), READOK);
   TREEITEM* alone = child(state.rootitem, 0);
   TREEITEM* withbody = child(state.rootitem, 1);
   ASSERT_NE(withbody, nullptr);
@@ -156,7 +156,7 @@ TEST(TreeReader, NameIsReadUpToTheNextBlank) {
   RECORDINGSTATE state;
   ASSERT_EQ(read(state, "HIERARCHY {\nSECTION CHAN ( count=48 ) {\nOBJECT F\n}\n"
                         "SECTION CHAN(count=48)\n}\n"),
-            OK);
+            READOK);
   TREEITEM* h = state.rootitem->firstchild;
   TREEITEM* spaced = child(h, 0);
   TREEITEM* joined = child(h, 1);
@@ -185,7 +185,7 @@ TEST(TreeReader, AttributeKinds) {
   ASSERT_EQ(read(state,
                  "HIERARCHY {\nSECTION S ( count=2*4 ) {\nOBJECT O ( value=2*4 table=\"a\" \" b\" )\n"
                  "}\n}\nVIEW ( name=\"x\" id=\"y\"  class=k x=\"1 + 2\" y=0 )\n"),
-            OK);
+            READOK);
   TREEITEM* s = state.rootitem->firstchild->firstchild;
   EXPECT_EQ(s->integer(ATTR_COUNT), 8);
   TREEITEM* o = s->firstchild;
@@ -200,7 +200,7 @@ TEST(TreeReader, AttributeKinds) {
 
 TEST(TreeReader, DataTakesAnyTextAsName) {
   RECORDINGSTATE state;
-  ASSERT_EQ(read(state, "MAPPINGS {\nTABLE ( count=3 ) {\nDATA 1,2,3\nDATA -4\n}\n}\n"), OK);
+  ASSERT_EQ(read(state, "MAPPINGS {\nTABLE ( count=3 ) {\nDATA 1,2,3\nDATA -4\n}\n}\n"), READOK);
   TREEITEM* table = state.rootitem->firstchild->firstchild;
   EXPECT_EQ(table->integer(ATTR_COUNT), 3);
   EXPECT_STREQ(child(table, 0)->name(), "1,2,3");
@@ -209,7 +209,7 @@ TEST(TreeReader, DataTakesAnyTextAsName) {
 
 TEST(TreeReader, OpensWithTheSurroundingsContext) {
   RECORDINGSTATE state;
-  ASSERT_EQ(read(state, hier), OK);
+  ASSERT_EQ(read(state, hier), READOK);
   const std::vector<OPENED> expected = {
       {TAG_HIERARCHY, 0x1},
       {TAG_SECTION, 0x1 | 0x2},
@@ -222,7 +222,7 @@ TEST(TreeReader, ReopenAddsToTheHierarchyItem) {
   RECORDINGSTATE state;
   ASSERT_EQ(read(state, hier + "CONNECTION {\nSECTION CHAN ( id=\"7\" ) {\nOBJECT FADER {\n"
                                "ENGINE ( class=e addr=3 )\n}\n}\n}\n"),
-            OK);
+            READOK);
   TREEITEM* h = state.rootitem->firstchild;
   TREEITEM* connection = h->next;
   ASSERT_NE(connection, nullptr);
@@ -243,7 +243,7 @@ TEST(TreeReader, ReopenReplacesTheId) {
   RECORDINGSTATE state;
   ASSERT_EQ(read(state, hier + "CONNECTION {\nSECTION CHAN ( id=\"1\" )\nSECTION CHAN ( id=\"2\" )\n"
                                "SECTION CHAN\n}\n"),
-            OK);
+            READOK);
   EXPECT_STREQ(state.rootitem->firstchild->firstchild->text(ATTR_ID), "2");
 }
 

@@ -15,6 +15,7 @@
 #include "config/treeitem.h"
 #include "platform/debugout.h"
 #include "platform/msgbox.h"
+#include "tracecapture.h"
 
 namespace {
 
@@ -101,8 +102,8 @@ TEST(Valuetable, SearchesAgreeWithALinearWalk) {
 // ----------------------------------------------------------------------------------------
 // Building from the item tree
 
-std::string traced;
-void capture(const char* text) { traced += text; }
+using configtest::capture;
+using configtest::traced;
 std::vector<std::string> boxes;
 int boxhook(const char* text, const char*, unsigned) {
   boxes.push_back(text);

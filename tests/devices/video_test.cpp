@@ -23,7 +23,7 @@ namespace {
 
 using nettest::traced;
 
-constexpr uint32_t LOOPBACK = 0x7F000001;
+constexpr uint32_t VIDEOLOOPBACK = 0x7F000001;
 
 class VideoPlayer : public nettest::NETFIXTURE {
  protected:
@@ -61,8 +61,8 @@ TEST_F(VideoPlayer, PacketsAndKeyCommands) {
   EXPECT_EQ(std::memcmp(packet + 28, "ML64P01\0", 8), 0);
 
   PYXIS_VIDPLAYER player(port);
-  ASSERT_TRUE(player.connect(htonl(LOOPBACK)));
-  EXPECT_FALSE(player.connect(htonl(LOOPBACK))) << "connected already";
+  ASSERT_TRUE(player.connect(htonl(VIDEOLOOPBACK)));
+  EXPECT_FALSE(player.connect(htonl(VIDEOLOOPBACK))) << "connected already";
   player.sendcommand(1, 1.0);
   EXPECT_EQ(sent(), std::vector<int>{1});
   player.sendcommand(1, 0.0);
@@ -101,7 +101,7 @@ TEST_F(VideoPlayer, PacketsAndKeyCommands) {
 
 TEST_F(VideoPlayer, APlayerThatClosesOrResetsIsReconnected) {
   PYXIS_VIDPLAYER player(port);
-  ASSERT_TRUE(player.connect(htonl(LOOPBACK)));
+  ASSERT_TRUE(player.connect(htonl(VIDEOLOOPBACK)));
   ASSERT_NE(peer.waitfor("\"connection\": 1"), "");
   for (const char* how : {"close", "reset"}) {
     SCOPED_TRACE(how);
@@ -116,7 +116,7 @@ TEST_F(VideoPlayer, APlayerThatClosesOrResetsIsReconnected) {
 
 TEST_F(VideoPlayer, AMissingPlayerCostsTheKeysCallerNothing) {
   PYXIS_VIDPLAYER player(freeport(SOCK_STREAM));
-  EXPECT_FALSE(player.connect(htonl(LOOPBACK)));
+  EXPECT_FALSE(player.connect(htonl(VIDEOLOOPBACK)));
   EXPECT_NE(traced().find("Pyxis connect error 111"), std::string::npos) << traced();
   // The keys only queue: no connect and no send on the caller's thread.
   nettest::cleartrace();
@@ -136,7 +136,7 @@ class VideoOutMT : public VideoPlayer {
     setenv("KVX_NET_PORTOFFSET", std::to_string(int(port) - 36880).c_str(), 1);
     saved = workingconfig;
     workingconfig.videokind = 1;
-    workingconfig.videoaddr = LOOPBACK;
+    workingconfig.videoaddr = VIDEOLOOPBACK;
     core = std::make_unique<VORTHANE>();
     thecore = core.get();
     installdevices(*core);

@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* TREE = R"(
+const char* HOSTTREE = R"(
 HIERARCHY {
   SECTION MIX {
     SECTION CHAN ( count=2 ) {
@@ -52,7 +52,7 @@ class EngineHost : public FRESHSTATE {
     thecore = core.get();
     core->mediasense = false;
     core->init();
-    ASSERT_TRUE(buildconsole(*core, TREE));
+    ASSERT_TRUE(buildconsole(*core, HOSTTREE));
   }
   void TearDown() override {
     core->stopthreads();

@@ -24,7 +24,7 @@ using LOG = std::vector<std::string>;
 
 namespace {
 
-const char* TREE = R"(
+const char* OUTTREE = R"(
 MAPPINGS {
   TABLE STEPS ( count=4 ) {
     DATA "0, 10, 20, 30"
@@ -72,7 +72,7 @@ class LocalEngineOut : public FRESHSTATE {
     core->mediasense = false;
     core->corethreads.roles.install(ROLE_ENGINEOUT, ROLEBODY{held});
     core->init();
-    ASSERT_TRUE(buildconsole(*core, TREE));
+    ASSERT_TRUE(buildconsole(*core, OUTTREE));
     core->enginehost.attachengine(new RECORDINGENGINE(log));
   }
   void TearDown() override {
@@ -323,7 +323,7 @@ TEST_F(LocalEngineOutMT, AChangeWakesTheThreadAndAStopLeavesTheEngineAttached) {
   ENGINE_IFACE* engine = core->engine.load();
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(engine->context, &core->enginehost);
-  ASSERT_TRUE(buildconsole(*core, TREE));
+  ASSERT_TRUE(buildconsole(*core, OUTTREE));
   AOBJECT* fader = fixtureobject(*core, "POSTPANEL/GROUP0/SELNO", 0, 0, 0);
   auto* b = static_cast<SUBOBJECT_ENGINE_INT*>(newsubobject(SUBOBJ_ENGINE_INT));
   b->function = 7;
@@ -361,7 +361,7 @@ void lastvaluecreator(ENGCONTEXT* host, int) { host->attachengine(new LASTVALUEE
 TEST_F(LocalEngineOutMT, TheLatestValueOfAFastMoveAlwaysArrives) {
   core->enginecreator = lastvaluecreator;
   core->init();
-  ASSERT_TRUE(buildconsole(*core, TREE));
+  ASSERT_TRUE(buildconsole(*core, OUTTREE));
   ASSERT_TRUE(eventually([&] { return core->enginestarting.load() == 0; }));
   AOBJECT* fader = fixtureobject(*core, "POSTPANEL/GROUP0/SELNO", 0, 0, 0);
   auto* b = static_cast<SUBOBJECT_ENGINE_INT*>(newsubobject(SUBOBJ_ENGINE_INT));

@@ -27,7 +27,7 @@ using enginetest::RECORDINGENGINE;
 
 namespace {
 
-const char* TREE = R"(
+const char* FACADETREE = R"(
 HIERARCHY {
   SECTION MIX {
     SECTION CHAN ( count=2 ) {
@@ -113,7 +113,7 @@ TEST_F(Facade, CreatorMakesTheCoreThecore) {
 
 TEST_F(Facade, PathCountIsTheRangeAboveOne) {
   start(nullptr);
-  ASSERT_TRUE(buildconsole(*core, TREE));
+  ASSERT_TRUE(buildconsole(*core, FACADETREE));
   char level[32];
   char solo[32];
   core->pathname(level, sizeof level, fixtureobject(*core, "MIX/CHAN/LEVEL", 1, 0, 0));
@@ -126,7 +126,7 @@ TEST_F(Facade, PathCountIsTheRangeAboveOne) {
 
 TEST_F(Facade, StateFilesThatCannotBeOpenedAreSkipped) {
   start(nullptr);
-  ASSERT_TRUE(buildconsole(*core, TREE));
+  ASSERT_TRUE(buildconsole(*core, FACADETREE));
   const std::string missing =
       (fs::temp_directory_path() / ("kvx_nofile_" + std::to_string(::getpid()))).string();
   facade->readsettings(missing.c_str());
@@ -146,12 +146,12 @@ TEST_F(Facade, ShutdownWithoutAnEngineDeletesTheCoreOnly) {
   EXPECT_TRUE(facade->shutdown()) << "a second shutdown does nothing";
 }
 
-void recordingcreator(ENGCONTEXT* host, int version) {
+void facaderecordingcreator(ENGCONTEXT* host, int version) {
   if (version == ENGINE_IFACEVERSION) host->attachengine(new RECORDINGENGINE(*enginelog));
 }
 
 TEST_F(Facade, ShutdownDeletesTheEngineAfterTheThreads) {
-  start(recordingcreator);
+  start(facaderecordingcreator);
   ASSERT_NE(core->engine.load(), nullptr);
   EXPECT_TRUE(facade->shutdown());
   EXPECT_EQ(log.deletes.load(), 1);
@@ -164,12 +164,12 @@ int capturebox(const char* text, const char*, unsigned) {
   boxed = text;
   return 1;
 }
-void nothingcreator(ENGCONTEXT*, int) {}
+void facadenothingcreator(ENGCONTEXT*, int) {}
 
 TEST_F(Facade, AStartWithoutAnEngineEndsWithItsMessage) {
   plat::setmessageboxhook(capturebox);
   boxed.clear();
-  core->enginecreator = nothingcreator;
+  core->enginecreator = facadenothingcreator;
   TESKSWITCHES switches;
   switches.nomediasense = true;
   EXPECT_FALSE(startconsole(*facade, switches, "/nowhere/release_thu/tesk"));
@@ -182,7 +182,7 @@ using FacadeMT = Facade;
 
 TEST_F(FacadeMT, ShutdownWhileTheEngineThreadsCallTheEngineAndTheHost) {
   start(busycreator);
-  ASSERT_TRUE(buildconsole(*core, TREE));
+  ASSERT_TRUE(buildconsole(*core, FACADETREE));
   facade->setready(true);
   ASSERT_TRUE(eventually(
       [&] { return fixtureobject(*core, "MIX/CHAN/LEVEL", 1, 0, 0)->getvalue() == 7; }));

@@ -25,12 +25,12 @@ struct COUNTEDTEXT : VIEWTEXT {
 };
 
 // Keeps a role's thread from taking anything off its queue.
-unsigned held(const ROLECALL& call) {
+unsigned heldbody(const ROLECALL& call) {
   call.thread.stopevent()->wait(plat::INFINITE_WAIT);
   return 0;
 }
 
-const char* TREE = R"(
+const char* TEARDOWNTREE = R"(
 MAPPINGS {
   TABLE STEPS ( count=2 ) {
     DATA "0, 1"
@@ -52,8 +52,8 @@ class Teardown : public FRESHSTATE {
     core = std::make_unique<VORTHANE>();
     thecore = core.get();
     core->mediasense = false;
-    core->corethreads.roles.install(ROLE_VIEWDRAWING, ROLEBODY{held});
-    core->corethreads.roles.install(ROLE_ENGINEOUT, ROLEBODY{held});
+    core->corethreads.roles.install(ROLE_VIEWDRAWING, ROLEBODY{heldbody});
+    core->corethreads.roles.install(ROLE_ENGINEOUT, ROLEBODY{heldbody});
     core->init();
   }
   void TearDown() override {
@@ -73,7 +73,7 @@ TEST_F(Teardown, ACoreWhoseCompileFailedBeforeAnyObject) {
 }
 
 TEST_F(Teardown, QueuedBindingsGoOnceWithTheirObjects) {
-  ASSERT_TRUE(buildconsole(*core, TREE));
+  ASSERT_TRUE(buildconsole(*core, TEARDOWNTREE));
   widgetsdeleted = 0;
   for (int c = 0; c < 3; c++) {
     AOBJECT* level = fixtureobject(*core, "MIX/CHAN/LEVEL", c, 0, 0);

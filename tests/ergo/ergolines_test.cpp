@@ -6,7 +6,7 @@
 
 namespace {
 
-void expectsamerecord(const ERGORECORD& a, const ERGORECORD& b, int n) {
+void expectsamelines(const ERGORECORD& a, const ERGORECORD& b, int n) {
   ASSERT_EQ(a.used, b.used) << "record " << n;
   for (int k = 0; k < 32; k++) {
     EXPECT_EQ(a.strips[k].type, b.strips[k].type) << "record " << n << " strip " << k;
@@ -58,7 +58,7 @@ TEST_F(ERGOCONSOLE, RecordLinesResetEntriesAndReadWhatIsThere) {
     core.parseergo(c.line);
     for (int n = 0; n < ERGORECORD_COUNT; n++) {
       if (n == c.record) continue;
-      expectsamerecord(preset, consolestate.chanrecs[n], n);
+      expectsamelines(preset, consolestate.chanrecs[n], n);
     }
     if (c.record < 0) continue;
     const ERGORECORD& r = consolestate.chanrecs[c.record];

@@ -79,7 +79,7 @@ TEST(Carray, SettingBeyondTheEndGrowsToIndexPlusOne) {
 }
 
 namespace {
-int refs(const ASTRING& s) {
+int textrefs(const ASTRING& s) {
   return (reinterpret_cast<const ASTRINGDATA*>(static_cast<const char*>(s)) - 1)->refs;
 }
 }  // namespace
@@ -94,9 +94,9 @@ TEST(Carray, ElementsAreCopiedAsObjects) {
   names.setatgrow(300, names[1]);  // the value lives in the storage that moves
   EXPECT_STREQ(names[300], "0");
   EXPECT_STREQ(names[200], "");
-  EXPECT_EQ(refs(held), 2);  // the element shares the text, across every reallocation
+  EXPECT_EQ(textrefs(held), 2);  // the element shares the text, across every reallocation
   names.removeall();
-  EXPECT_EQ(refs(held), 1);
+  EXPECT_EQ(textrefs(held), 1);
 }
 
 TEST(CarrayDeathTest, AccessOutsideTheElementsIsReported) {

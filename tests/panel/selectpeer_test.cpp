@@ -17,7 +17,7 @@ using namespace paneltest;
 // Channel 1 selected, on work strip 0 and recorder strip 1. Unit 1.1: SELECT/ON's key and
 // lamp at 1, the channels' ON lamps at 10 + n, the work strips' at 20 + n, the recorder
 // strips' at 30 + n.
-const char* CONSOLE = R"(
+const char* SELECTCONSOLE = R"(
 HIERARCHY {
   SECTION WORK {
     SECTION CHAN ( count=2 ) {
@@ -94,7 +94,7 @@ class SelectPeerMT : public PANELFIXTURE {
 };
 
 TEST_F(SelectPeerMT, PressingSelectOnShowsEachLampOnce) {
-  build(CONSOLE, true);
+  build(SELECTCONSOLE, true);
   ASSERT_EQ(core->networkready, 1);
   {
     // The panel threads run already: the state they read is written under the console lock.

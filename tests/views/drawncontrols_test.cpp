@@ -31,17 +31,13 @@
 #include "views/drawncontrols.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
+#include "viewsapp.h"
 
 namespace {
 
-QApplication& qtapp() {
-  static int argc = 1;
-  static char name[] = "test_views";
-  static char* argv[] = {name, nullptr};
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using viewstest::hostmain;
+using viewstest::mainwin;
+using viewstest::qtapp;
 
 const char* CONSOLE = R"(HIERARCHY {
   SECTION WORK {
@@ -196,8 +192,6 @@ void release(QWidget* w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
   mouse(w, QEvent::MouseButtonRelease, at, b, Qt::NoButton);
 }
 
-QWidget* mainwin = nullptr;
-QWidget* hostmain() { return mainwin; }
 
 class DrawnControls : public FRESHSTATE {
  protected:

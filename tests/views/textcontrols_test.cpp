@@ -28,20 +28,15 @@
 #include "objects/consolestate.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
+#include "viewsapp.h"
 
 namespace {
 
-QApplication& qtapp() {
-  static int argc = 1;
-  static char name[] = "test_views";
-  static char* argv[] = {name, nullptr};
-  // One application for the whole test program, whichever test file makes it first.
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using viewstest::hostmain;
+using viewstest::mainwin;
+using viewstest::qtapp;
 
-const char* CONSOLE = R"(HIERARCHY {
+const char* TEXTCONSOLE = R"(HIERARCHY {
   SECTION SELECT {
     OBJECT ON ( range=2 )
     OBJECT SOLO ( range=256 )
@@ -154,8 +149,6 @@ void writechanpics(const std::string& file) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-QWidget* mainwin = nullptr;
-QWidget* hostmain() { return mainwin; }
 
 class TextControls : public FRESHSTATE {
  protected:
@@ -189,7 +182,7 @@ class TextControls : public FRESHSTATE {
     std::filesystem::current_path(folder);
     const std::string file = (folder / "vfd.bmp").string();
     writechanpics(file);
-    std::string text = CONSOLE;
+    std::string text = TEXTCONSOLE;
     text.replace(text.find("CHANPICFILE"), 11, "\"" + file + "\"");
     LINESOURCE source(text);
     try {

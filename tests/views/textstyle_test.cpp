@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* CONSOLE = R"(HIERARCHY {
+const char* STYLECONSOLE = R"(HIERARCHY {
   SECTION ORV {
     OBJECT SCROLL ( count=41 range=1024 )
   }
@@ -121,7 +121,7 @@ class TextStyle : public FRESHSTATE {
     FRESHSTATE::SetUp();
     thecore = &core;
     core.init();
-    ASSERT_TRUE(buildconsole(core, CONSOLE));
+    ASSERT_TRUE(buildconsole(core, STYLECONSOLE));
     core.hierarchyready = 1;
   }
 

@@ -37,19 +37,14 @@
 #include "views/textcontrols.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
+#include "viewsapp.h"
 #include "tests/support/hookscope.h"
 
 namespace {
 
-QApplication& qtapp() {
-  static int argc = 1;
-  static char name[] = "test_views";
-  static char* argv[] = {name, nullptr};
-  // One application for the whole test program, whichever test file makes it first.
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using viewstest::hostmain;
+using viewstest::mainwin;
+using viewstest::qtapp;
 
 // Runs the GUI thread's events until pred holds (at most ms).
 template <class PRED>
@@ -86,8 +81,6 @@ std::string keysview(const std::string& format, const std::string& widget) {
 
 const char* BUTTONS = "WIDGET ( class=BUTTON x=SCROLL*50+10 y=10 w=40 h=30 id=BMP_MUTE_25_25 )\n";
 
-QWidget* mainwin = nullptr;
-QWidget* hostmain() { return mainwin; }
 std::atomic<bool> instanceactive{true};
 bool hostactive() { return instanceactive.load(); }
 
