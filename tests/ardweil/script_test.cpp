@@ -69,7 +69,8 @@ class Script : public ARDWEILFIXTURE {
       setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
       setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);
       setenv("KVX_NET_PANELNET", "127.10", 1);
-      setenv("KVX_NET_PORTOFFSET", std::to_string(3000 + (getpid() % 1000) * 8).c_str(), 1);
+      // Every fixed port stays a port, four apart from the demo tests' offsets.
+      setenv("KVX_NET_PORTOFFSET", std::to_string(-6996 + (getpid() % 1000) * 8).c_str(), 1);
       std::vector<std::string> argv{"/bin/bash", script};
       argv.insert(argv.end(), args.begin(), args.end());
       std::vector<char*> cargv;

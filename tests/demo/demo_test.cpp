@@ -186,7 +186,9 @@ class DEMO_RUN : public FRESHSTATE {
     resetglobalstate();
     before = fs::current_path();
     fs::current_path(root);
-    offset = 2000 + (::getpid() % 1000) * 8;
+    // Every fixed port stays a port: the panel units' 9000 from 2000 up, the host
+    // announcement's 55766 below 57000.
+    offset = -7000 + (::getpid() % 1000) * 8;
     env = {{"KVX_REGISTRY_ROOT", (root / "registry").string()},
            {"XDG_RUNTIME_DIR", (root / "run").string()},
            {"KVX_DRIVE_C", (root / "drive_c").string()},

@@ -147,6 +147,8 @@ TEST_F(RolesMT, InstalledBodyRunsPerInstanceWithItsEventAndItsStopHookRunsFirst)
   EXPECT_TRUE(seen.stopped.load());
   EXPECT_TRUE(seen.stopbeforeend.load()) << "stop hooks run before the threads are stopped";
   EXPECT_EQ(core->corethreads.thread(ROLE_ORVCHANSEL, 2).thread(), nullptr);
+  // Every later stop calls the stop hook again: the core goes while seen still lives.
+  core.reset();
 }
 
 // A body stuck where its stop event cannot reach it is freed by its wake hook.

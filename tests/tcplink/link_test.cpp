@@ -163,9 +163,10 @@ TEST_F(LinkMT, AFailedConnectWaitsFiveSecondsOnTheClock) {
   startlink(ntohs(a.sin_port));
   ASSERT_TRUE(eventually([&] { return link->attempts() >= 1; }));
   ASSERT_EQ(::listen(server, 4), 0);
-  // Many passes of the In thread within the five seconds: no second attempt.
+  // Several passes of the In thread within the five seconds (one a second after a failed
+  // connect): no second attempt.
   const int passes = link->connectcalls();
-  ASSERT_TRUE(eventually([&] { return link->connectcalls() >= passes + 5; }));
+  ASSERT_TRUE(eventually([&] { return link->connectcalls() >= passes + 3; }, 15000));
   EXPECT_EQ(link->attempts(), 1);
   EXPECT_FALSE(link->isconnected());
   fakenow += seconds(5.1);
