@@ -186,12 +186,7 @@ class CompanionMT : public paneltest::PANELFIXTURE {
     PANELFIXTURE::SetUp();
     // The fixture's port offset leaves the panel ports free; the companions' TCP ports must be
     // free (and within range) as well.
-    for (int attempt = 0; attempt < 50 && !companionportsfree(); attempt++) {
-      offset = nettest::freeportoffset();
-      setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
-      loadpanelnet();
-    }
-    ASSERT_TRUE(companionportsfree());
+    ASSERT_TRUE(keeptcpportsfree(companionports()));
     workingconfig.recorderlayers = 3;
     workingconfig.recorderchannels = 48;
     capturedebug();
@@ -212,12 +207,11 @@ class CompanionMT : public paneltest::PANELFIXTURE {
     EXPECT_TRUE(peer.start());
     return *core;
   }
-  bool companionportsfree() const {
-    for (int n = 0; n < SOFTORV_DISPLAYS; n++)
-      if (!nettest::tcpportfree(SOFTORV_PORT + n + offset)) return false;
-    for (int n = 0; n < GRC_CONSOLES; n++)
-      if (!nettest::tcpportfree(GRC_PORT + n + offset)) return false;
-    return true;
+  static std::vector<int> companionports() {
+    std::vector<int> ports;
+    for (int n = 0; n < SOFTORV_DISPLAYS; n++) ports.push_back(SOFTORV_PORT + n);
+    for (int n = 0; n < GRC_CONSOLES; n++) ports.push_back(GRC_PORT + n);
+    return ports;
   }
   // The port of display or graphic console n, once its server listens (its thread starts
   // with the core and may not have run yet).

@@ -12,10 +12,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/eventually.h"
 #include "foundation/trace.h"
@@ -76,7 +76,7 @@ inline bool tcpportfree(int port) {
 // A port offset under which the four fixed ports 47525..47528 are free on loopback, and so
 // are the fixed TCP ports a test listens on (moved by the same offset): the tests run in
 // parallel, and a fixed port moved into the ephemeral range can be any connection's.
-inline int freeportoffset(std::initializer_list<int> tcpports = {}) {
+inline int freeportoffset(const std::vector<int>& tcpports = {}) {
   for (int attempt = 0; attempt < 200; ++attempt) {
     int probe = loopbackudp(0);
     int base = boundport(probe);

@@ -359,6 +359,20 @@ class PANELFIXTURE : public FRESHSTATE {
   }
 
   uint16_t port(int fixed) const { return uint16_t(fixed + offset); }
+  // The fixed TCP ports a test listens on, moved by the offset: free, or another offset is
+  // taken under which they and the panel ports are. True when they are free. Before build.
+  bool keeptcpportsfree(const std::vector<int>& fixed) {
+    auto allfree = [&] {
+      for (int p : fixed)
+        if (!nettest::tcpportfree(p + offset)) return false;
+      return true;
+    };
+    if (allfree()) return true;
+    offset = nettest::freeportoffset(fixed);
+    setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
+    loadpanelnet();
+    return allfree();
+  }
 
   std::string folder;
   std::string configfolder;

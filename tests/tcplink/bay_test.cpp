@@ -80,11 +80,7 @@ class BayMT : public paneltest::PANELFIXTURE {
   void SetUp() override {
     PANELFIXTURE::SetUp();
     // The fixture's offset leaves the panel ports free; the bay's TCP port must be free too.
-    if (!nettest::tcpportfree(XBAY_PORT + offset)) {
-      offset = nettest::freeportoffset({XBAY_PORT});
-      setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
-      loadpanelnet();
-    }
+    keeptcpportsfree({XBAY_PORT});
     enginecode = "THU";
     workingconfig.extbaylayout = 5;
     workingconfig.extbayaddr = 0x7F000001;  // 127.0.0.1
