@@ -32,7 +32,6 @@ constexpr int TYPE_POSTQUARN = typeofpath("POSTPANEL/ZEMBO/QUARN");
 constexpr uint32_t MAXGROUPDELAY_MS = 1000;
 constexpr uint32_t WAIT_MS = 1000;
 constexpr uint32_t SPIN_US = 50;  // how long an idle pass looks for more before sleeping
-constexpr int PASS_BATCH = 64;    // passes whose bindings are taken under one hold of the lock
 
 // Key codes of the engine ring: bit 29 set for a release, bit 28 for a held key; keys from
 // 0x40000000 on are the video player's.
@@ -200,17 +199,18 @@ unsigned VORTHANE::localengineout(ROLETHREAD& thread) {
   }
 }
 
-bool VORTHANE::engineoutpasses() {
+bool VORTHANE::engineoutpasses(int passes) {
   // The bindings of up to PASS_BATCH passes leave the queue under one hold of its lock (a
   // producer pushing meanwhile waits for one hold, not for every pop); each is then sent
   // as its own pass would, with its key, in the order of the passes.
   SUBOBJECT* taken[PASS_BATCH];
+  const int most = passes < PASS_BATCH ? passes : PASS_BATCH;
   int count = 0;
   {
     SUBOBJQUEUE& queue = queues.enginequeue;
     if (queue.head.load(std::memory_order_acquire) != nullptr) {
       SCOPEDLOCK hold(queue.lock);
-      while (count < PASS_BATCH && (taken[count] = queue.pop()) != nullptr) count++;
+      while (count < most && (taken[count] = queue.pop()) != nullptr) count++;
     }
   }
   OUTRING::ENTRY entry;
@@ -226,16 +226,4 @@ bool VORTHANE::engineoutpasses() {
   return true;
 }
 
-bool VORTHANE::engineoutpass() {
-  bool took = false;
-  if (SUBOBJECT* b = queues.enginequeue.pop()) {
-    took = true;
-    sendbinding(*this, b);
-  }
-  OUTRING::ENTRY entry;
-  if (enginering.take(&entry)) {
-    took = true;
-    sendkey(*this, entry);
-  }
-  return took;
-}
+bool VORTHANE::engineoutpass() { return engineoutpasses(1); }

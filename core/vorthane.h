@@ -409,11 +409,13 @@ class VORTHANE : public COMPILERSTATE {
   // each to the engine (dropped without one); false when it took nothing from either. The
   // queue's and ring's one consumer.
   bool engineoutpass();
-  // Up to 64 passes at once, their bindings taken from the queue under one hold of its lock:
-  // the same calls in the same order as that many engineoutpass calls (a binding queued
-  // meanwhile comes in the next call); false when it took nothing. The thread repeats it
-  // until it takes nothing. The queue's and ring's one consumer.
-  bool engineoutpasses();
+  // Up to passes passes at once (at most PASS_BATCH), their bindings taken from the queue
+  // under one hold of its lock: the same calls in the same order as that many
+  // engineoutpass calls (a binding queued meanwhile comes in the next call); false when it
+  // took nothing. The thread repeats it until it takes nothing. The queue's and ring's one
+  // consumer.
+  static constexpr int PASS_BATCH = 64;
+  bool engineoutpasses(int passes = PASS_BATCH);
   // The body of "View Drawing": until its stop, empties the view queue on every wake (at
   // least once a second) and hands each binding's widget its object's value; takes nothing
   // from the queue once the core is closing. Returns 0. On the thread.
