@@ -59,6 +59,24 @@ TOUCHCLOCK settouchclock(TOUCHCLOCK clock);
 inline std::atomic<uint64_t> treeshapecount{0};
 inline uint64_t treeshape() { return treeshapecount.load(std::memory_order_acquire); }
 
+class AOBJECT;
+class VORTHANE;
+// What a table taken from a tree was taken from: the core, its root object and the shape
+// count then. The table is current while all three read the same.
+struct TREESTAMP {
+  const VORTHANE* core = nullptr;
+  const AOBJECT* root = nullptr;
+  uint64_t shape = ~uint64_t{0};
+  bool current(const VORTHANE* c, const AOBJECT* r) const {
+    return c == core && r == root && shape == treeshape();
+  }
+  void take(const VORTHANE* c, const AOBJECT* r) {
+    core = c;
+    root = r;
+    shape = treeshape();
+  }
+};
+
 // Marker in buttonnext and scenenext of the last object of a queue.
 inline AOBJECT* const QUEUE_LASTMARK = reinterpret_cast<AOBJECT*>(uintptr_t{1});
 

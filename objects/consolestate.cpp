@@ -93,13 +93,9 @@ class TREETABLE {
   std::vector<AOBJECT_WORKCHAN*> workstrips;  // null for one that is no work strip object
 
  private:
-  const VORTHANE* core = nullptr;
-  const AOBJECT* root = nullptr;
-  uint64_t shape = ~uint64_t{0};
+  TREESTAMP stamp;
 
-  bool current(const VORTHANE* c) const {
-    return c == core && c->rootobject == root && shape == treeshape();
-  }
+  bool current(const VORTHANE* c) const { return stamp.current(c, c->rootobject); }
 
   // The elements of the array that element (i1, ...) 0 of type opens, as getobject finds
   // them: empty when that element is missing.
@@ -115,9 +111,7 @@ class TREETABLE {
   }
 
   void take(VORTHANE* c) {
-    core = c;
-    root = c->rootobject;
-    shape = treeshape();
+    stamp.take(c, c->rootobject);
     const LOOKUPTYPES& t = lookuptypes;
     for (int k = 0; k < 4; k++) takearray(c, t.chan[k], 0, channels[k], toschan);
     for (int s = 0; s < RECORDER_SECTIONS; s++) {

@@ -83,13 +83,9 @@ struct DUMPLEAF {
 // objects it writes and nothing else of the tree.
 class DUMPPLAN {
  public:
-  bool current(const VORTHANE* c, const AOBJECT* r) const {
-    return c == core && r == root && shape == treeshape();
-  }
+  bool current(const VORTHANE* c, const AOBJECT* r) const { return stamp.current(c, r); }
   void take(const VORTHANE* c, AOBJECT* r) {
-    core = c;
-    root = r;
-    shape = treeshape();
+    stamp.take(c, r);
     leaves.clear();
     steps.clear();
     paths.clear();
@@ -107,9 +103,7 @@ class DUMPPLAN {
     const char* acronym;
   };
 
-  const VORTHANE* core = nullptr;
-  const AOBJECT* root = nullptr;
-  uint64_t shape = ~uint64_t{0};
+  TREESTAMP stamp;
   LEVEL levels[DUMPDEPTH_MAX];
   AOBJECT* parents[DUMPDEPTH_MAX];
   int depth = 0;

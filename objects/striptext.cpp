@@ -78,14 +78,10 @@ bool roletext(AOBJECT_CHAN* chan, int role, char* out, size_t size) {
 // text asks).
 int recorderstrips() {
   if (thecore == nullptr || thecore->hierarchyready == 0 || thecore->rootobject == nullptr) return 0;
-  thread_local const VORTHANE* core = nullptr;
-  thread_local const AOBJECT* root = nullptr;
-  thread_local uint64_t shape = ~uint64_t{0};
+  thread_local TREESTAMP stamp;
   thread_local int count = 0;
-  if (core != thecore || root != thecore->rootobject || shape != treeshape()) {
-    core = thecore;
-    root = thecore->rootobject;
-    shape = treeshape();
+  if (!stamp.current(thecore, thecore->rootobject)) {
+    stamp.take(thecore, thecore->rootobject);
     count = countof(typeofpath("ORV/CHAN"));
   }
   return count;
