@@ -162,11 +162,14 @@ TEST_F(LinkMT, AFailedConnectWaitsFiveSecondsOnTheClock) {
   ::getsockname(server, reinterpret_cast<sockaddr*>(&a), &n);
   startlink(ntohs(a.sin_port));
   ASSERT_TRUE(eventually([&] { return link->attempts() >= 1; }));
+  // The attempt has failed once the In thread calls again: only then may the server listen
+  // (listening sooner would let the first attempt connect).
+  const int during = link->connectcalls();
+  ASSERT_TRUE(eventually([&] { return link->connectcalls() > during; }));
   ASSERT_EQ(::listen(server, 4), 0);
-  // Several passes of the In thread within the five seconds (one a second after a failed
-  // connect): no second attempt.
+  // Many passes of the In thread within the five seconds: no second attempt.
   const int passes = link->connectcalls();
-  ASSERT_TRUE(eventually([&] { return link->connectcalls() >= passes + 3; }, 15000));
+  ASSERT_TRUE(eventually([&] { return link->connectcalls() >= passes + 5; }));
   EXPECT_EQ(link->attempts(), 1);
   EXPECT_FALSE(link->isconnected());
   fakenow += seconds(5.1);
