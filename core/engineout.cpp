@@ -32,6 +32,7 @@ constexpr int TYPE_POSTQUARN = typeofpath("POSTPANEL/ZEMBO/QUARN");
 constexpr uint32_t MAXGROUPDELAY_MS = 1000;
 constexpr uint32_t WAIT_MS = 1000;
 constexpr uint32_t SPIN_US = 50;  // how long an idle pass looks for more before sleeping
+constexpr uint32_t GATHER_NS = 2000;  // how long a burst gathers before it is taken
 
 // Key codes of the engine ring: bit 29 set for a release, bit 28 for a held key; keys from
 // 0x40000000 on are the video player's.
@@ -90,23 +91,24 @@ static void tracetouch(const SUBOBJECT_ENGINE_INT& b, bool touched) {
              b.p3, b.p4, touched ? 1 : 0);
 }
 
-// One engine binding taken from the queue: its object's state read under the engine-out
-// lock, then the engine called with no lock held.
-static void sendbinding(VORTHANE& core, SUBOBJECT* b) {
+// The state of one engine binding taken from the queue, read under the engine-out lock
+// (the caller holds it). False for a binding without object or not of the engine family.
+static bool takestate(SUBOBJECT* b, TAKEN& t) {
   AOBJECT* o = b->owner;
   SUBOBJECT_ENGINE* engineb = toengine(b);
-  if (o == nullptr || engineb == nullptr) return;
-  TAKEN t;
-  {
-    // The bits are taken off before the state is read (the fence pairs with markout's), so
-    // a change whose bits a producer found pending is in the state read here.
-    SCOPEDLOCK hold(core.enginelock);
-    t.dirty = std::atomic_ref<uint32_t>(engineb->dirty).exchange(0, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    t.value = o->getvalue();
-    t.touched = o->gettouched() != 0;
-    if (objectlayer.jogstep != nullptr) objectlayer.jogstep(o, &t.value);
-  }
+  if (o == nullptr || engineb == nullptr) return false;
+  // The bits are taken off before the state is read (the fence pairs with markout's), so
+  // a change whose bits a producer found pending is in the state read here.
+  t.dirty = std::atomic_ref<uint32_t>(engineb->dirty).exchange(0, std::memory_order_seq_cst);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  t.value = o->getvalue();
+  t.touched = o->gettouched() != 0;
+  if (objectlayer.jogstep != nullptr) objectlayer.jogstep(o, &t.value);
+  return true;
+}
+
+// One engine binding's state, as takestate read it, to the engine with no lock held.
+static void sendbinding(VORTHANE& core, SUBOBJECT* b, const TAKEN& t) {
   ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire);
   if (b->kind == SUBOBJ_ENGINE_INT) {
     const auto& e = static_cast<const SUBOBJECT_ENGINE_INT&>(*b);
@@ -131,7 +133,7 @@ static void sendbinding(VORTHANE& core, SUBOBJECT* b) {
   } else if (b->kind == SUBOBJ_ENGINE_DIRECT && engine != nullptr) {
     const auto& e = static_cast<const SUBOBJECT_ENGINE_INT&>(*b);
     const int32_t params[4] = {e.p1, e.p2, e.p3, e.p4};
-    const int32_t delta = o->latcheddelta.load(std::memory_order_acquire);
+    const int32_t delta = b->owner->latcheddelta.load(std::memory_order_acquire);
     debugprint(TRACE_DIRECT, "fno=%d p1=%d p2=%d p3=%d p4=%d val=%d", e.function, e.p1, e.p2,
                e.p3, e.p4, delta);
     engine->setvalue2(e.function, params, static_cast<double>(delta));
@@ -194,8 +196,11 @@ unsigned VORTHANE::localengineout(ROLETHREAD& thread) {
       return 0;  // changes collect for one grouping period
     }
     if (ENGINE_IFACE* e = engine.load(std::memory_order_acquire)) e->command(1);
-    while (engineoutpasses()) {
-    }
+    // A burst (a bank of faders set one after the other) is let gather for a moment before
+    // each take: taken binding by binding, the thread would race its producer for the
+    // queue's lock at every push.
+    plat::pausefor(GATHER_NS);
+    while (engineoutpasses()) plat::pausefor(GATHER_NS);
   }
 }
 
@@ -219,8 +224,16 @@ bool VORTHANE::engineoutpasses(int passes) {
     sendkey(*this, entry);
     return true;
   }
+  // The states of the whole batch are read under one hold of the engine-out lock: a
+  // producer marking a binding waits for one hold, not for one per binding.
+  TAKEN states[PASS_BATCH];
+  bool usable[PASS_BATCH];
+  {
+    SCOPEDLOCK hold(enginelock);
+    for (int i = 0; i < count; i++) usable[i] = takestate(taken[i], states[i]);
+  }
   for (int i = 0; i < count; i++) {
-    sendbinding(*this, taken[i]);
+    if (usable[i]) sendbinding(*this, taken[i], states[i]);
     if (enginering.take(&entry)) sendkey(*this, entry);
   }
   return true;

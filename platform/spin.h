@@ -20,6 +20,15 @@ inline void cpurelax() {
 #endif
 }
 
+// Spins for about nanos nanoseconds without giving up the processor: a pause of a few
+// microseconds that a sleep could not make (a sleep's wake-up costs more). Any thread.
+inline void pausefor(uint32_t nanos) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(nanos);
+  do {
+    for (int i = 0; i < 8; i++) cpurelax();
+  } while (std::chrono::steady_clock::now() < end);
+}
+
 // Looks at ready() again and again, up to micros microseconds, and returns true as soon as
 // it is true; false when the time ran out. Between rounds of looks the processor is offered
 // to any thread waiting for it here (the one that would make ready() true, perhaps). ready
