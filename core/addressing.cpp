@@ -263,54 +263,137 @@ uint32_t recallmask(VORTHANE& core, AOBJECT* object) {
   return 0;
 }
 
-// Member `keyword` (element 0) of an object, by the dictionary; null when not built.
-AOBJECT* memberbykeyword(AOBJECT* object, const char* keyword) {
-  if (object == nullptr) return nullptr;
-  const int type = findobjtype(object->type, keyword);
-  return type < 0 ? nullptr : element(object, objtype(type).slot, 0);
-}
-
 int32_t valueof(VORTHANE& core, AOBJECT* object) {
   SCOPEDLOCK lock(core.consolelock);
   return object->getvalue();
 }
 
-// Queues one element of an [ACRONYM] line: for a cross fade when the fade (pan) enable of
-// its channel's scene is on, else for an immediate change.
-void queuescene(VORTHANE& core, AOBJECT* object, int32_t x, int64_t starttime) {
-  const int kind = object->automationkind();
-  AOBJECT* scene = memberbykeyword(owningchannel(object), "SCENE");
-  AOBJECT* enable = nullptr;
-  AOBJECT* time = nullptr;
-  if (kind == 1) {
-    enable = memberbykeyword(scene, "FADING");
-    time = memberbykeyword(scene, "FADETIME");
-  } else if (kind != 0) {
-    enable = memberbykeyword(scene, "PANNING");
-    time = memberbykeyword(scene, "PANTIME");
+// The member type of a keyword below one parent type, looked up once for a run of objects
+// of that type (a list line's elements share their types).
+struct MEMBERTYPE {
+  const char* keyword;
+  int parent = -1;
+  int type = -1;
+
+  explicit MEMBERTYPE(const char* keyword) : keyword(keyword) {}
+  AOBJECT* of(AOBJECT* object) {
+    if (object == nullptr) return nullptr;
+    if (object->type != parent) {
+      parent = object->type;
+      type = findobjtype(parent, keyword);
+    }
+    return type < 0 ? nullptr : element(object, objtype(type).slot, 0);
   }
-  if (enable != nullptr && valueof(core, enable) != 0) {
-    const double seconds = time != nullptr ? time->fadeseconds(valueof(core, time)) : 0.0;
-    const double ticks = seconds * static_cast<double>(plat::performancefrequency());
-    // The value is read under the console lock before the queue lock is taken: the console
-    // lock comes first, and a thread that holds it may queue scenes too.
-    const int32_t start = valueof(core, object);
-    OBJQUEUE& queue = core.queues.fadequeue;
-    SCOPEDLOCK lock(queue.lock);
-    object->scenestart = start;
-    object->scenetarget = x;
-    object->scenestarttime = starttime;
-    object->scenefade = std::isnan(ticks) || ticks <= 0.0 ? 0
-                        : ticks >= 9.2e18             ? INT64_MAX
-                                                      : static_cast<int64_t>(ticks);
-    queue.push(object);
-  } else {
-    OBJQUEUE& queue = core.queues.scenequeue;
-    SCOPEDLOCK lock(queue.lock);
-    object->scenetarget = x;
-    object->scenefade = 0;
-    queue.push(object);
+};
+
+// The elements of one [ACRONYM] line on their way to the scene queues: each queue's lock
+// is taken once for the line (or once per QUEUED_MAX elements), in the order the elements
+// came; the scene members are looked up once per channel type.
+class SCENEBATCH {
+ public:
+  explicit SCENEBATCH(VORTHANE& core) : core(core) {}
+  ~SCENEBATCH() { flush(); }
+  SCENEBATCH(const SCENEBATCH&) = delete;
+  SCENEBATCH& operator=(const SCENEBATCH&) = delete;
+
+  // Queues one element: for a cross fade when the fade (pan) enable of its channel's scene
+  // is on, else for an immediate change. The caller holds the console lock.
+  void add(AOBJECT* object, int32_t x, int64_t starttime) {
+    const int kind = object->automationkind();
+    AOBJECT* scene = scenetype.of(owningchannel(object));
+    AOBJECT* enable = nullptr;
+    AOBJECT* time = nullptr;
+    if (kind == 1) {
+      enable = fadingtype.of(scene);
+      time = fadetimetype.of(scene);
+    } else if (kind != 0) {
+      enable = panningtype.of(scene);
+      time = pantimetype.of(scene);
+    }
+    ITEM item{object, x, 0, 0};
+    if (enable != nullptr && valueof(core, enable) != 0) {
+      const double seconds = time != nullptr ? time->fadeseconds(valueof(core, time)) : 0.0;
+      const double ticks = seconds * static_cast<double>(plat::performancefrequency());
+      item.start = valueof(core, object);
+      item.fade = std::isnan(ticks) || ticks <= 0.0 ? 0
+                  : ticks >= 9.2e18             ? INT64_MAX
+                                                : static_cast<int64_t>(ticks);
+      if (fades.count == QUEUED_MAX) flush(fades, core.queues.fadequeue, starttime);
+      fades.items[fades.count++] = item;
+    } else {
+      if (changes.count == QUEUED_MAX) flush(changes, core.queues.scenequeue, starttime);
+      changes.items[changes.count++] = item;
+    }
+    this->starttime = starttime;
   }
+
+ private:
+  static constexpr int QUEUED_MAX = 128;
+  struct ITEM {
+    AOBJECT* object;
+    int32_t target;
+    int32_t start;
+    int64_t fade;
+  };
+  struct PENDING {
+    ITEM items[QUEUED_MAX];
+    int count = 0;
+  };
+
+  // The console lock comes before a queue's lock, and a thread that holds it may queue
+  // scenes too: the values were read under it before.
+  void flush(PENDING& pending, OBJQUEUE& queue, int64_t start) {
+    if (pending.count == 0) return;
+    SCOPEDLOCK lock(queue.lock);
+    const bool fading = &queue == &core.queues.fadequeue;
+    for (int i = 0; i < pending.count; i++) {
+      const ITEM& item = pending.items[i];
+      AOBJECT* object = item.object;
+      object->scenetarget = item.target;
+      object->scenefade = item.fade;
+      if (fading) {
+        object->scenestart = item.start;
+        object->scenestarttime = start;
+      }
+      queue.push(object);
+    }
+    pending.count = 0;
+  }
+  void flush() {
+    flush(fades, core.queues.fadequeue, starttime);
+    flush(changes, core.queues.scenequeue, starttime);
+  }
+
+  VORTHANE& core;
+  int64_t starttime = 0;
+  MEMBERTYPE scenetype{"SCENE"};
+  MEMBERTYPE fadingtype{"FADING"};
+  MEMBERTYPE fadetimetype{"FADETIME"};
+  MEMBERTYPE panningtype{"PANNING"};
+  MEMBERTYPE pantimetype{"PANTIME"};
+  PENDING fades;
+  PENDING changes;
+};
+
+// The integer of one list item (the text up to the next ',' or the end) as truncint(atof)
+// reads it: a plain decimal number of up to nine digits, or an empty item, without the
+// real-number conversion.
+int32_t itemvalue(const char* v) {
+  const char* p = v;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') p++;
+  if (isdigitchar(*p)) {
+    int32_t n = 0;
+    int digits = 0;
+    while (isdigitchar(*p) && digits < 9) {
+      n = n * 10 + (*p++ - '0');
+      digits++;
+    }
+    if (*p == ',' || *p == '\0') return negative ? -n : n;
+  } else if (p == v && (*p == ',' || *p == '\0')) {
+    return 0;
+  }
+  return truncint(atof(v));
 }
 
 }  // namespace
@@ -483,23 +566,38 @@ bool VORTHANE::queuebypath(int64_t starttime, const char* line, int32_t* queued)
   if (equals == nullptr) return true;
   const char* v = equals + 1;
   // The whole line under the console lock, taken once: every element's reads enter it
-  // again, and the scene queues' locks come after it.
+  // again, and the scene queues' locks come after it (the batch pushes before the hold
+  // ends).
   SCOPEDLOCK hold(consolelock);
+  SCENEBATCH batch(*this);
   for (;;) {
-    const int32_t x = truncint(atof(v));
+    // The next element is found before this one is worked, and its object fetched into
+    // the cache meanwhile: a list runs across channels, whose objects lie apart.
+    const char* comma = strchr(v, ',');
+    bool more = comma != nullptr && list.parent != nullptr;
+    AOBJECT* following = nullptr;
+    bool followingok = true;
+    if (more) {
+      AOBJECT* next = element(list.parent, list.slot, list.index + 1);
+      if (next == nullptr) {
+        more = false;
+      } else if ((followingok = walkrest(next, list.rest, following))) {
+        __builtin_prefetch(following);
+        __builtin_prefetch(&following->typemask);
+      }
+    }
+    const int32_t x = itemvalue(v);
     // Each element answers to its own channel's mask (a list may run across channels).
     if ((object->typemask & static_cast<int32_t>(recallmask(*this, object))) != 0 &&
         valueof(*this, object) != x) {
-      queuescene(*this, object, x, starttime);
+      batch.add(object, x, starttime);
       if (queued != nullptr) ++*queued;
     }
-    const char* comma = strchr(v, ',');
-    if (comma == nullptr || list.parent == nullptr) return true;
+    if (!more) return true;
+    if (!followingok) return false;
     v = comma + 1;
     list.index++;
-    AOBJECT* next = element(list.parent, list.slot, list.index);
-    if (next == nullptr) return true;
-    if (!walkrest(next, list.rest, object)) return false;
+    object = following;
   }
 }
 

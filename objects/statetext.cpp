@@ -352,10 +352,18 @@ bool usableline(const char* line, size_t length) {
     const char* p = v;
     while (p < end && (*p == ' ' || *p == '\t')) p++;
     if (p < end && *p != '\r') {
-      char* stop = nullptr;
-      strtod(p, &stop);
-      if (stop == p) return false;
-      p = stop;
+      // A plain decimal number is read here; anything else goes to strtod.
+      const char* digits = *p == '-' || *p == '+' ? p + 1 : p;
+      const char* q = digits;
+      while (q < end && *q >= '0' && *q <= '9') q++;
+      if (q > digits && (q == end || *q == ' ' || *q == '\t' || *q == '\r')) {
+        p = q;
+      } else {
+        char* stop = nullptr;
+        strtod(p, &stop);
+        if (stop == p) return false;
+        p = stop;
+      }
     }
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) p++;
     if (p != end) return false;

@@ -523,6 +523,32 @@ TEST_F(SCENEQUEUE, FadeEnabledChannelsFadeOverTheirTime) {
   EXPECT_EQ(drain(false).size(), 1u);
 }
 
+// Every form an item may take reads as its real number truncated: plain integers, signs,
+// reals, exponents, hexadecimal, blanks and empty items; a list element beyond the path's
+// last channel ends the line with true.
+TEST_F(SCENEQUEUE, ItemsReadAsTheirRealNumberTruncated) {
+  VORTHANE& core = tree.core;
+  struct CASE {
+    const char* item;
+    int32_t target;
+  };
+  const CASE cases[] = {{"7", 7},          {"-3", -3},      {"+4", 4},       {"2.9", 2},
+                        {"1e2", 100},      {"0x10", 16},    {" 5", 5},       {"12 ", 12},
+                        {"123456789", 123456789},            {"9999999999", INT32_MAX},
+                        {"-9999999999", INT32_MIN},          {"007", 7},      {"-", 0}};
+  for (const CASE& c : cases) {
+    tree.at("Mc0F")->value = 1000;  // differs from every target
+    const std::string line = std::string("Mc0F=") + c.item;
+    EXPECT_TRUE(core.queuebypath(1000, line.c_str())) << c.item;
+    EXPECT_EQ(drain(false), (std::vector<AOBJECT*>{tree.at("Mc0F")})) << c.item;
+    EXPECT_EQ(tree.at("Mc0F")->scenetarget, c.target) << c.item;
+  }
+  // Channels 0 to 3 exist: the list ends after channel 3's item.
+  EXPECT_TRUE(core.queuebypath(1000, "Mc2F=1,2,3,4,5,6"));
+  EXPECT_EQ(drain(false), (std::vector<AOBJECT*>{tree.at("Mc2F"), tree.at("Mc3F")}));
+  EXPECT_EQ(tree.at("Mc3F")->scenetarget, 2);
+}
+
 // A scene thread queues a fade while another thread, holding the console lock, changes the
 // same level and queues it too: the fade queue's lock is always taken after the console
 // lock, never around it.
