@@ -376,9 +376,9 @@ class SCENEBATCH {
 };
 
 // The integer of one list item (the text up to the next ',' or the end) as truncint(atof)
-// reads it: a plain decimal number of up to nine digits, or an empty item, without the
-// real-number conversion.
-int32_t itemvalue(const char* v) {
+// reads it, and the item's ',' (null when it is the last): a plain decimal number of up to
+// nine digits, or an empty item, is read without the real-number conversion.
+int32_t itemvalue(const char* v, const char*& comma) {
   const char* p = v;
   const bool negative = *p == '-';
   if (*p == '-' || *p == '+') p++;
@@ -389,10 +389,15 @@ int32_t itemvalue(const char* v) {
       n = n * 10 + (*p++ - '0');
       digits++;
     }
-    if (*p == ',' || *p == '\0') return negative ? -n : n;
+    if (*p == ',' || *p == '\0') {
+      comma = *p == ',' ? p : nullptr;
+      return negative ? -n : n;
+    }
   } else if (p == v && (*p == ',' || *p == '\0')) {
+    comma = *p == ',' ? p : nullptr;
     return 0;
   }
+  comma = strchr(v, ',');
   return truncint(atof(v));
 }
 
@@ -571,9 +576,10 @@ bool VORTHANE::queuebypath(int64_t starttime, const char* line, int32_t* queued)
   SCOPEDLOCK hold(consolelock);
   SCENEBATCH batch(*this);
   for (;;) {
+    const char* comma = nullptr;
+    const int32_t x = itemvalue(v, comma);
     // The next element is found before this one is worked, and its object fetched into
     // the cache meanwhile: a list runs across channels, whose objects lie apart.
-    const char* comma = strchr(v, ',');
     bool more = comma != nullptr && list.parent != nullptr;
     AOBJECT* following = nullptr;
     bool followingok = true;
@@ -586,7 +592,6 @@ bool VORTHANE::queuebypath(int64_t starttime, const char* line, int32_t* queued)
         __builtin_prefetch(&following->typemask);
       }
     }
-    const int32_t x = itemvalue(v);
     // Each element answers to its own channel's mask (a list may run across channels).
     if ((object->typemask & static_cast<int32_t>(recallmask(*this, object))) != 0 &&
         valueof(*this, object) != x) {

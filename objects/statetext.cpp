@@ -347,23 +347,34 @@ bool usableline(const char* line, size_t length) {
   }
   for (const char* v = equals + 1;;) {
     if (*v == '@') v++;
+    // An empty item or a plain decimal number (blanks before it, blanks and a carriage
+    // return after it) is read here, with the item's end; any other goes the general way.
+    const char* p = v;
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p == '\0') return true;  // an empty last item
+    if (*p == ',') {              // an empty item
+      v = p + 1;
+      continue;
+    }
+    const char* digits = *p == '-' || *p == '+' ? p + 1 : p;
+    const char* q = digits;
+    while (*q >= '0' && *q <= '9') q++;
+    if (q > digits && (*q == ',' || *q == '\0' || *q == ' ' || *q == '\t' || *q == '\r')) {
+      while (*q == ' ' || *q == '\t' || *q == '\r') q++;
+      if (*q == '\0') return true;
+      if (*q != ',') return false;
+      v = q + 1;
+      continue;
+    }
     const char* comma = strchr(v, ',');
     const char* end = comma != nullptr ? comma : v + strlen(v);
-    const char* p = v;
+    p = v;
     while (p < end && (*p == ' ' || *p == '\t')) p++;
     if (p < end && *p != '\r') {
-      // A plain decimal number is read here; anything else goes to strtod.
-      const char* digits = *p == '-' || *p == '+' ? p + 1 : p;
-      const char* q = digits;
-      while (q < end && *q >= '0' && *q <= '9') q++;
-      if (q > digits && (q == end || *q == ' ' || *q == '\t' || *q == '\r')) {
-        p = q;
-      } else {
-        char* stop = nullptr;
-        strtod(p, &stop);
-        if (stop == p) return false;
-        p = stop;
-      }
+      char* stop = nullptr;
+      strtod(p, &stop);
+      if (stop == p) return false;
+      p = stop;
     }
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) p++;
     if (p != end) return false;

@@ -133,9 +133,9 @@ class CONSOLE {
     if (AOBJECT* o = at(path)) o->change(v, SRC_UI);
   }
 
-  bool readsettings(const std::string& text) {
+  bool readsettings(const std::string& text, READDAMAGE* damage = nullptr) {
     TEXTFILE f(text);
-    return core->readsettings(f.file);
+    return core->readsettings(f.file, damage);
   }
   std::string dump(int mask) {
     LINESINK sink;

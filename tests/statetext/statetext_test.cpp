@@ -382,3 +382,25 @@ TEST(ReadSettingsMT, RecallEnablesFromTheEngineWhileACueIsRead) {
   // Channel 0's recall enable of element 2 is marked by every read.
   EXPECT_NE(c.core->enablemask[0][0] & (1u << 5), 0u);
 }
+
+// A value line is usable when every item is empty or one number (an '@' before it, blanks
+// around it, a carriage return after it); any other item makes the line unusable.
+TEST(StateRead, ValueLinesAreUsableOnlyWithNumbersOrEmptyItems) {
+  CONSOLE c;
+  ASSERT_TRUE(c.build(smallconsole(4, 3)));
+  struct CASE {
+    const char* values;
+    bool usable;
+  };
+  const CASE cases[] = {
+      {"1,2,3", true},      {",,", true},         {"", true},           {" 7 , -2 ,+3", true},
+      {"1\r", true},        {" \r", true},        {"@1,@,2", true},     {"1.5,1e3,0x10", true},
+      {"-,", false},        {"12abc", false},     {"1 2", false},       {"1,x", false},
+      {"\r1", false},       {"1,,z", false},      {"--1", false},       {"1\r,2", true},
+  };
+  for (const CASE& k : cases) {
+    READDAMAGE damage;
+    ASSERT_TRUE(c.readsettings(std::string("[SETTING]\nMc0stf=") + k.values + "\n", &damage));
+    EXPECT_EQ(damage.lines == 0, k.usable) << '"' << k.values << '"';
+  }
+}
