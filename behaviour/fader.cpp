@@ -72,13 +72,14 @@ double tableget(AOBJECT* member, int32_t v) {
   return member->table != nullptr ? member->table->get(v) : v;
 }
 
-// The direction lamps of the recorder strips showing the channel for a move to v.
-void directionlamps(AOBJECT* fader, AOBJECT_SCHAN* channel, int32_t v, CHANGE_ORIGIN origin,
+// The direction lamps of the recorder strips showing the channel (strips, per section) for a
+// move to v.
+void directionlamps(AOBJECT* fader, AOBJECT* const* strips, int32_t v, CHANGE_ORIGIN origin,
                     CHANGE_SOURCE source) {
   const int64_t d = int64_t(v) - fader->getvalue();  // v may be any 32-bit input
   if (d == 0) return;
   for (int s = 0; s < RECORDER_SECTIONS; s++) {
-    AOBJECT* strip = consolestate.channelstrip(channel, s);
+    AOBJECT* strip = strips[s];
     if (strip == nullptr) continue;
     AOBJECT* lit = spreadmember(strip, d > 0 ? fadertypes.fadeup : fadertypes.fadedn);
     AOBJECT* other = spreadmember(strip, d > 0 ? fadertypes.fadedn : fadertypes.fadeup);
@@ -159,14 +160,17 @@ bool AOBJECT_CHNFADER::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE s
     }
   }
 
-  directionlamps(this, channel, v, origin, source);
+  // The recorder strips showing the channel, looked up once for the lamps and the copies.
+  AOBJECT* strips[RECORDER_SECTIONS];
+  for (int s = 0; s < RECORDER_SECTIONS; s++) strips[s] = cs.channelstrip(channel, s);
+  directionlamps(this, strips, v, origin, source);
   const int32_t old = getvalue();
   AOBJECT::setvalue(v, origin, source);
   const int32_t own = getvalue();
   const CHANGE_ORIGIN copy = origin.usemx(channel);
 
   for (int s = 0; s < RECORDER_SECTIONS; s++) {
-    AOBJECT* strip = cs.channelstrip(channel, s);
+    AOBJECT* strip = strips[s];
     if (strip == nullptr) continue;
     if (cs.metermode == METERMODE_FADER) cs.orvstripmeter(s, strip->index);
     if (AOBJECT* level = spreadmember(strip, fadertypes.orvlevel)) {

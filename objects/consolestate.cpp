@@ -136,14 +136,19 @@ class TREETABLE {
   }
 };
 
+// Channel number of type (0..3) in the table; null outside it.
+AOBJECT_SCHAN* channelin(const TREETABLE& table, int type, int number) {
+  if (type < 0 || type > 3 || number < 0) return nullptr;
+  const std::vector<AOBJECT_SCHAN*>& channels = table.channels[type];
+  return size_t(number) < channels.size() ? channels[size_t(number)] : nullptr;
+}
+
 }  // namespace
 
 AOBJECT_SCHAN* CONSOLESTATE::channel(int type, int number) {
   if (type < 0 || type > 3 || number < 0) return nullptr;
   const TREETABLE* table = TREETABLE::of(thecore);
-  if (table == nullptr) return nullptr;
-  const std::vector<AOBJECT_SCHAN*>& channels = table->channels[type];
-  return size_t(number) < channels.size() ? channels[size_t(number)] : nullptr;
+  return table != nullptr ? channelin(*table, type, number) : nullptr;
 }
 
 AOBJECT_SCHAN* CONSOLESTATE::selectedchannel() { return channel(selchan.type, selchan.number); }
@@ -160,7 +165,7 @@ AOBJECT_SCHAN* CONSOLESTATE::workchannel(AOBJECT* strip) {
     const size_t i = static_cast<size_t>(strip->index);
     if (i < table->workstrips.size() && table->workstrips[i] == strip) {
       const TREETABLE::WORKROW& row = table->workshows[i];
-      return channel(TREETABLE::read(row.seltype), TREETABLE::read(row.selno) - 1);
+      return channelin(*table, TREETABLE::read(row.seltype), TREETABLE::read(row.selno) - 1);
     }
   }
   static MEMBERTYPES seltypes("SELTYPE");
