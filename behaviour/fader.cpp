@@ -33,6 +33,19 @@ constexpr int METERMODE_FADER = 2;   // the recorder strips' meters show fader p
 
 bool outside(CHANGE_SOURCE source) { return source == SRC_EXTERN || source == SRC_RECALL; }
 
+// The SELECT section's fader of the core's tree (null while the tree cannot be looked up),
+// looked up once per tree and thread: every move of the selected channel's fader copies to it.
+AOBJECT* selectlevel(VORTHANE* core) {
+  if (core->hierarchyready == 0 || core->rootobject == nullptr) return nullptr;
+  thread_local TREESTAMP stamp;
+  thread_local AOBJECT* level = nullptr;
+  if (!stamp.current(core, core->rootobject)) {
+    stamp.take(core, core->rootobject);
+    level = core->getobject(fadertypes.sellevel);
+  }
+  return level;
+}
+
 // Every other member of group g in list order (a ring ends at its head).
 template <class FN>
 void forpartners(int g, const AOBJECT* except, FN fn) {
@@ -188,7 +201,7 @@ bool AOBJECT_CHNFADER::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE s
     }
   }
   if (origin.propagates() && channelselected(channel)) {
-    if (AOBJECT* level = thecore->getobject(fadertypes.sellevel)) level->setvalue(v, copy, source);
+    if (AOBJECT* level = selectlevel(thecore)) level->setvalue(v, copy, source);
   }
   if (cs.groupapplies(group, source)) followgroup(this, channel, own, origin);
 
