@@ -33,6 +33,19 @@ constexpr int METERMODE_FADER = 2;   // the recorder strips' meters show fader p
 
 bool outside(CHANGE_SOURCE source) { return source == SRC_EXTERN || source == SRC_RECALL; }
 
+// The SELECT section's fader of the core's tree (null while the tree cannot be looked up),
+// looked up once per tree and thread: every move of the selected channel's fader copies to it.
+AOBJECT* selectlevel(VORTHANE* core) {
+  if (core->hierarchyready == 0 || core->rootobject == nullptr) return nullptr;
+  thread_local TREESTAMP stamp;
+  thread_local AOBJECT* level = nullptr;
+  if (!stamp.current(core, core->rootobject)) {
+    stamp.take(core, core->rootobject);
+    level = core->getobject(fadertypes.sellevel);
+  }
+  return level;
+}
+
 // Every other member of group g in list order (a ring ends at its head).
 template <class FN>
 void forpartners(int g, const AOBJECT* except, FN fn) {
@@ -72,13 +85,14 @@ double tableget(AOBJECT* member, int32_t v) {
   return member->table != nullptr ? member->table->get(v) : v;
 }
 
-// The direction lamps of the recorder strips showing the channel for a move to v.
-void directionlamps(AOBJECT* fader, AOBJECT_SCHAN* channel, int32_t v, CHANGE_ORIGIN origin,
+// The direction lamps of the recorder strips showing the channel (strips, per section) for a
+// move to v.
+void directionlamps(AOBJECT* fader, AOBJECT* const* strips, int32_t v, CHANGE_ORIGIN origin,
                     CHANGE_SOURCE source) {
   const int64_t d = int64_t(v) - fader->getvalue();  // v may be any 32-bit input
   if (d == 0) return;
   for (int s = 0; s < RECORDER_SECTIONS; s++) {
-    AOBJECT* strip = consolestate.channelstrip(channel, s);
+    AOBJECT* strip = strips[s];
     if (strip == nullptr) continue;
     AOBJECT* lit = spreadmember(strip, d > 0 ? fadertypes.fadeup : fadertypes.fadedn);
     AOBJECT* other = spreadmember(strip, d > 0 ? fadertypes.fadedn : fadertypes.fadeup);
@@ -159,14 +173,17 @@ bool AOBJECT_CHNFADER::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE s
     }
   }
 
-  directionlamps(this, channel, v, origin, source);
+  // The recorder strips showing the channel, looked up once for the lamps and the copies.
+  AOBJECT* strips[RECORDER_SECTIONS];
+  for (int s = 0; s < RECORDER_SECTIONS; s++) strips[s] = cs.channelstrip(channel, s);
+  directionlamps(this, strips, v, origin, source);
   const int32_t old = getvalue();
   AOBJECT::setvalue(v, origin, source);
   const int32_t own = getvalue();
   const CHANGE_ORIGIN copy = origin.usemx(channel);
 
   for (int s = 0; s < RECORDER_SECTIONS; s++) {
-    AOBJECT* strip = cs.channelstrip(channel, s);
+    AOBJECT* strip = strips[s];
     if (strip == nullptr) continue;
     if (cs.metermode == METERMODE_FADER) cs.orvstripmeter(s, strip->index);
     if (AOBJECT* level = spreadmember(strip, fadertypes.orvlevel)) {
@@ -184,7 +201,7 @@ bool AOBJECT_CHNFADER::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE s
     }
   }
   if (origin.propagates() && channelselected(channel)) {
-    if (AOBJECT* level = thecore->getobject(fadertypes.sellevel)) level->setvalue(v, copy, source);
+    if (AOBJECT* level = selectlevel(thecore)) level->setvalue(v, copy, source);
   }
   if (cs.groupapplies(group, source)) followgroup(this, channel, own, origin);
 

@@ -408,6 +408,13 @@ AOBJECT* spreadmember(AOBJECT* base, int type, int index) {
 
 AOBJECT* spreadmemberat(AOBJECT* base, int type, const int* indices, int n) {
   if (base == nullptr || type <= 0 || type >= OBJTYPE_COUNT) return nullptr;
+  // A member of base's own type, the most frequent lookup: its slot, the last index when it
+  // is numbered.
+  const OBJTYPE& row = objtype(type);
+  if (row.parent == base->type) {
+    const bool numbered = (row.flags & OBJFLAG_NUMBERED) != 0 && n > 0;
+    return base->member(row.slot, numbered ? indices[n - 1] : 0);
+  }
   // The chain of types from `type` up to base's type, at most four levels.
   int chain[OBJTYPE_MAXDEPTH];
   int depth = 0;

@@ -322,6 +322,9 @@ class AOBJECT {
   // different, set its attribute for lines 0 and 1, valueout(source). Holds the console
   // lock (the panel sender reads the text under it).
   void sethwtext(CHANGE_SOURCE source, int line, const char* text, bool force);
+  // sethwtext of lines 0 .. count - 1 in line order under one hold of the console lock and
+  // one walk of the bindings.
+  void sethwtexts(CHANGE_SOURCE source, const char* const* texts, int count, bool force);
   // Every HWOUT_INT binding: valueout(source).
   void sendhwout(CHANGE_SOURCE source);
   // Subtree re-sends with source UI: HWOUT_INT; XORV_OUT and XORV_TEXTOUT; GRC_OUT; XBAY_OUT.

@@ -430,20 +430,14 @@ void AOBJECT::setlabeltext(CHANGE_SOURCE source, const char* text, char letter) 
   }
 }
 
-void AOBJECT::sethwtext(CHANGE_SOURCE source, int line, const char* text, bool force) {
+namespace {
+
+// Stores text into one HWOUT_TEXT binding standing for line when forced or different, sets
+// its attribute for lines 0 and 1 and sends valueout(source). Console lock held.
+void storehwtext(SUBOBJECT* b, CHANGE_SOURCE source, int line, const char* text, bool force) {
+  auto* h = static_cast<SUBOBJECT_HWOUT_TEXT*>(b);
   if (text == nullptr) text = "";
-  // "Hardware Out" copies the text under the console lock: it never sees half of one.
-  COREHOLD hold;
-  int k = 0;
-  SUBOBJECT_HWOUT_TEXT* h = nullptr;
-  for (SUBOBJECT* b = subobjects; b != nullptr; b = b->next) {
-    if (b->kind != SUBOBJ_HWOUT_TEXT) continue;
-    if (k++ == line) {
-      h = static_cast<SUBOBJECT_HWOUT_TEXT*>(b);
-      break;
-    }
-  }
-  if (h == nullptr || h->text == nullptr || h->textsize < 1) return;
+  if (h->text == nullptr || h->textsize < 1) return;
   if (!force && std::strncmp(h->text, text, static_cast<size_t>(h->textsize)) == 0) return;
   const size_t n = strnlen(text, static_cast<size_t>(h->textsize) - 1);
   std::memcpy(h->text, text, n);
@@ -452,6 +446,31 @@ void AOBJECT::sethwtext(CHANGE_SOURCE source, int line, const char* text, bool f
   if (line == 0) h->attribute = position;
   if (line == 1) h->attribute = position + 8;
   h->valueout(source);
+}
+
+}  // namespace
+
+void AOBJECT::sethwtext(CHANGE_SOURCE source, int line, const char* text, bool force) {
+  // "Hardware Out" copies the text under the console lock: it never sees half of one.
+  COREHOLD hold;
+  int k = 0;
+  for (SUBOBJECT* b = subobjects; b != nullptr; b = b->next) {
+    if (b->kind != SUBOBJ_HWOUT_TEXT) continue;
+    if (k++ == line) {
+      storehwtext(b, source, line, text, force);
+      return;
+    }
+  }
+}
+
+void AOBJECT::sethwtexts(CHANGE_SOURCE source, const char* const* texts, int count, bool force) {
+  COREHOLD hold;
+  int k = 0;
+  for (SUBOBJECT* b = subobjects; b != nullptr && k < count; b = b->next) {
+    if (b->kind != SUBOBJ_HWOUT_TEXT) continue;
+    storehwtext(b, source, k, texts[k], force);
+    k++;
+  }
 }
 
 void AOBJECT::sendhwout(CHANGE_SOURCE source) {

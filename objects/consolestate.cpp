@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -91,6 +92,25 @@ class TREETABLE {
 
   std::vector<WORKROW> workshows;
   std::vector<AOBJECT_WORKCHAN*> workstrips;  // null for one that is no work strip object
+  // The SELTYPE fields of workshows side by side for the search, a field reading INT32_MIN
+  // standing for an element never built.
+  std::vector<const int32_t*> seltypes;
+
+  // The first row from p on whose SELTYPE reads type, four rows at a time; the row count
+  // when there is none.
+  int nexttype(int p, int type) const {
+    const int count = static_cast<int>(seltypes.size());
+    const int32_t* const* t = seltypes.data();
+    for (; p + 4 <= count; p += 4) {
+      const bool any = (read(t[p]) == type) | (read(t[p + 1]) == type) |
+                       (read(t[p + 2]) == type) | (read(t[p + 3]) == type);
+      if (any) break;
+    }
+    for (; p < count; p++) {
+      if (read(t[p]) == type) return p;
+    }
+    return count;
+  }
 
  private:
   TREESTAMP stamp;
@@ -125,25 +145,33 @@ class TREETABLE {
     auto field = [](const AOBJECT* m, const int32_t& missing) {
       return m != nullptr ? &m->value : &missing;
     };
+    static constexpr int32_t UNBUILT = INT32_MIN;
     workshows.clear();
     workstrips.clear();
+    seltypes.clear();
     for (AOBJECT* strip : strips) {
       workshows.push_back(strip == nullptr ? WORKROW{nullptr, nullptr}
                                            : WORKROW{field(strip->member(typeslot, 0), NOTYPE),
                                                      field(strip->member(noslot, 0), NONUMBER)});
       workstrips.push_back(toworkchan(strip));
+      seltypes.push_back(strip == nullptr ? &UNBUILT : workshows.back().seltype);
     }
   }
 };
+
+// Channel number of type (0..3) in the table; null outside it.
+AOBJECT_SCHAN* channelin(const TREETABLE& table, int type, int number) {
+  if (type < 0 || type > 3 || number < 0) return nullptr;
+  const std::vector<AOBJECT_SCHAN*>& channels = table.channels[type];
+  return size_t(number) < channels.size() ? channels[size_t(number)] : nullptr;
+}
 
 }  // namespace
 
 AOBJECT_SCHAN* CONSOLESTATE::channel(int type, int number) {
   if (type < 0 || type > 3 || number < 0) return nullptr;
   const TREETABLE* table = TREETABLE::of(thecore);
-  if (table == nullptr) return nullptr;
-  const std::vector<AOBJECT_SCHAN*>& channels = table->channels[type];
-  return size_t(number) < channels.size() ? channels[size_t(number)] : nullptr;
+  return table != nullptr ? channelin(*table, type, number) : nullptr;
 }
 
 AOBJECT_SCHAN* CONSOLESTATE::selectedchannel() { return channel(selchan.type, selchan.number); }
@@ -160,7 +188,7 @@ AOBJECT_SCHAN* CONSOLESTATE::workchannel(AOBJECT* strip) {
     const size_t i = static_cast<size_t>(strip->index);
     if (i < table->workstrips.size() && table->workstrips[i] == strip) {
       const TREETABLE::WORKROW& row = table->workshows[i];
-      return channel(TREETABLE::read(row.seltype), TREETABLE::read(row.selno) - 1);
+      return channelin(*table, TREETABLE::read(row.seltype), TREETABLE::read(row.selno) - 1);
     }
   }
   static MEMBERTYPES seltypes("SELTYPE");
@@ -199,9 +227,11 @@ AOBJECT_WORKCHAN* CONSOLESTATE::findworkstrip(int type, int number, int* positio
   int p = position != nullptr ? *position : 0;
   if (p < 0) p = 0;
   for (; p < count; p++) {
+    p = table->nexttype(p, type);
+    if (p >= count) break;
     const TREETABLE::WORKROW& row = table->workshows[size_t(p)];
     if (row.seltype == nullptr) continue;
-    if (TREETABLE::read(row.seltype) == type && TREETABLE::read(row.selno) == number + 1) {
+    if (TREETABLE::read(row.selno) == number + 1) {
       if (position != nullptr) *position = p + 1;
       return table->workstrips[size_t(p)];
     }

@@ -284,7 +284,8 @@ void CONSOLESTATE::striptext(AOBJECT* chan, AOBJECT* strip, AOBJECT* display, bo
                              bool force) {
   STRIPLINES lines;
   if (!composestriptext(chan, strip, post, lines) || display == nullptr) return;
-  for (int i = 0; i < 4; i++) display->sethwtext(SRC_UI, i, lines.line[i], force);
+  const char* const texts[4] = {lines.line[0], lines.line[1], lines.line[2], lines.line[3]};
+  display->sethwtexts(SRC_UI, texts, 4, force);
 }
 
 void CONSOLESTATE::refreshworkpicture(AOBJECT* strip, bool force) {

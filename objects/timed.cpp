@@ -46,6 +46,24 @@ void refreshrecorderstrip(AOBJECT* member) {
   }
 }
 
+// Takes every pending change of the object off the list and clears its timedpending. Both
+// locks held.
+void unlinktimed(TIMEDLIST& list, AOBJECT* object) {
+  TIMEDCHANGE** link = &list.head;
+  while (*link != nullptr) {
+    TIMEDCHANGE* node = *link;
+    if (node->object != object) {
+      link = &node->next;
+      continue;
+    }
+    *link = node->next;
+    node->next = list.free;
+    list.free = node;
+    list.count--;
+  }
+  object->timedpending = 0;
+}
+
 struct DUEPAIR {
   AOBJECT* object;
   int32_t value;
@@ -64,7 +82,7 @@ bool CONSOLESTATE::addtimedchange(AOBJECT* object, int kind, int firstvalue, int
   SCOPEDLOCK hold(timedlist.lock);
   const int64_t delayticks = secondstoticks(delay);
   const int64_t start = now();
-  if (object->timedpending != 0) removetimedchange(object);
+  if (object->timedpending != 0) unlinktimed(timedlist, object);
   TIMEDCHANGE* node = timedlist.free;
   if (node == nullptr) return false;
   timedlist.free = node->next;
@@ -95,20 +113,11 @@ void CONSOLESTATE::addblink(AOBJECT* object, int kind, int value, double delay) 
 void CONSOLESTATE::removetimedchange(AOBJECT* object) {
   if (object == nullptr) return;
   CONSOLEHOLD console;
+  // With a core, timedpending is written only under the console lock, which is held here:
+  // an object with none queued needs no walk of the list.
+  if (thecore != nullptr && object->timedpending == 0) return;
   SCOPEDLOCK hold(timedlist.lock);
-  TIMEDCHANGE** link = &timedlist.head;
-  while (*link != nullptr) {
-    TIMEDCHANGE* node = *link;
-    if (node->object != object) {
-      link = &node->next;
-      continue;
-    }
-    *link = node->next;
-    node->next = timedlist.free;
-    timedlist.free = node;
-    timedlist.count--;
-  }
-  object->timedpending = 0;
+  unlinktimed(timedlist, object);
 }
 
 void CONSOLESTATE::runtimedchanges() {
