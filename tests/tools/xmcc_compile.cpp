@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ namespace {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool TEARDOWN_AT_EXIT = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool TEARDOWN_AT_EXIT = true;
+#else
+constexpr bool TEARDOWN_AT_EXIT = false;
+#endif
+#else
+constexpr bool TEARDOWN_AT_EXIT = false;
+#endif
 
 void report(const VORTHANE& core, PROTOCOMPERR code) {
   std::string text = compileerrortext(core, code, true);
@@ -94,7 +107,8 @@ int xmcccompile(int argc, char** argv) {
   std::string configfolder = folder.string() + "/";
 
   installobjectlayer();
-  VORTHANE core;
+  auto owned = std::make_unique<VORTHANE>();
+  VORTHANE& core = *owned;
   thecore = &core;
   int result = EXIT_OK;
   try {
@@ -114,5 +128,10 @@ int xmcccompile(int argc, char** argv) {
   if (result == EXIT_OK && objects && core.rootobject != nullptr) printobjects(core, core.rootobject);
   core.stopthreads();
   thecore = nullptr;
+  // A compile alone leaves its core to the end of the process: its threads have ended, and
+  // taking down the item tree piece by piece only to drop it would cost what a tenth of the
+  // compile costs. A started core (objects, engine) and the sanitizer builds, whose leak check
+  // looks at everything the tree owns, take it down.
+  if (!start && !TEARDOWN_AT_EXIT) (void)owned.release();
   return result;
 }
