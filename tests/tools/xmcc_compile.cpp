@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/comperr.h"
@@ -111,16 +112,25 @@ int xmcccompile(int argc, char** argv) {
   VORTHANE& core = *owned;
   thecore = &core;
   int result = EXIT_OK;
+  // The core's threads are launched (as init launches them) on a thread of their own while
+  // the files are read: the reader uses none of them, and launching them one after the other
+  // takes a good part of a compile's time. They have all started before the core starts, and
+  // before a compile error is reported.
+  std::thread launcher;
   try {
-    core.init();
+    core.initreader();
+    core.preparethreads();
+    launcher = std::thread([&core] { core.launchthreads(); });
     core.configfolder = configfolder.c_str();
     for (const std::string& file : files) {
       fs::path name = fs::path(file).lexically_relative(folder);
       if (name.empty()) name = file;
       core.compilefile(name.string().c_str());
     }
+    launcher.join();
     if (start) core.start();
   } catch (PROTOCOMPERR code) {
+    if (launcher.joinable()) launcher.join();
     report(core, code);
     result = EXIT_FAILED;
   }
@@ -129,8 +139,7 @@ int xmcccompile(int argc, char** argv) {
   core.stopthreads();
   thecore = nullptr;
   // A compile alone leaves its core to the end of the process: its threads have ended, and
-  // taking down the item tree piece by piece only to drop it would cost what a tenth of the
-  // compile costs. A started core (objects, engine) and the sanitizer builds, whose leak check
+  // taking down the item tree piece by piece only to drop it would only lengthen the run. A started core (objects, engine) and the sanitizer builds, whose leak check
   // looks at everything the tree owns, take it down.
   if (!start && !TEARDOWN_AT_EXIT) (void)owned.release();
   return result;
