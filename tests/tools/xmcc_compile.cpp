@@ -6,15 +6,18 @@
 // code 1; --defines prints the symbol dump after a successful compile.
 #include "tests/tools/xmcc_compile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config/comperr.h"
+#include "config/compilepool.h"
 #include "config/preproc.h"
 #include "config/textscanner.h"
 #include "core/compilemessage.h"
@@ -41,6 +44,23 @@ constexpr bool TEARDOWN_AT_EXIT = false;
 #else
 constexpr bool TEARDOWN_AT_EXIT = false;
 #endif
+
+// About what the compile pool holds per byte of description text (items, expressions,
+// texts).
+constexpr std::uintmax_t POOLBYTES_PER_TEXTBYTE = 4;
+
+// The pool a compile of the description files in folder will about fill: from the size of
+// the folder's .xmc files (those it may include).
+std::size_t poolestimate(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::uintmax_t text = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().extension() != ".xmc") continue;
+    std::uintmax_t size = entry.file_size(error);
+    if (!error) text += size;
+  }
+  return static_cast<std::size_t>(text * POOLBYTES_PER_TEXTBYTE);
+}
 
 void report(const VORTHANE& core, PROTOCOMPERR code) {
   std::string text = compileerrortext(core, code, true);
@@ -115,12 +135,21 @@ int xmcccompile(int argc, char** argv) {
   // The core's threads are launched (as init launches them) on a thread of their own while
   // the files are read: the reader uses none of them, and launching them one after the other
   // takes a good part of a compile's time. They have all started before the core starts, and
-  // before a compile error is reported.
+  // before a compile error is reported. That thread first faults in the compile pool's
+  // blocks the description will about need, which costs the reader as much again.
+  std::size_t poolbytes = poolestimate(folder);
   std::thread launcher;
   try {
     core.initreader();
     core.preparethreads();
-    launcher = std::thread([&core] { core.launchthreads(); });
+    launcher = std::thread([&core, poolbytes] {
+      try {
+        compilepoolprepare(poolbytes);
+      } catch (const std::bad_alloc&) {
+        // the reader maps its blocks itself
+      }
+      core.launchthreads();
+    });
     core.configfolder = configfolder.c_str();
     for (const std::string& file : files) {
       fs::path name = fs::path(file).lexically_relative(folder);
