@@ -342,9 +342,37 @@ bool expandpass(COMPILERSTATE& state, const char* line, const int* linecontext, 
   return expanded;
 }
 
+// True when a token of the text at p names a macro, so that a pass over the line as written
+// would expand something (the tokens as expandpass reads them).
+bool callsmacro(COMPILERSTATE& state, const char* p) {
+  if (state.macros.getcount() == 0) return false;
+  for (;;) {
+    while (isblankchar(*p)) ++p;
+    if (!*p) return false;
+    const char* start = p;
+    p = tokenend(p);
+    MACRO* macro = nullptr;
+    if (isalnumchar(*start) && state.macros.lookup(start, static_cast<size_t>(p - start), macro) &&
+        macro)
+      return true;
+  }
+}
+
 // Expands the working line from the compiler cursor into the shown line, pass after pass
 // until nothing is left to expand; the cursor then stands on the shown line.
 void expandline(COMPILERSTATE& state) {
+  if (!callsmacro(state, compilercursor.cursor)) {
+    // The one pass would copy the text up to its last token: so does this.
+    const char* from = compilercursor.cursor;
+    const char* end = from + strlen(from);
+    while (end > from && isblankchar(end[-1])) --end;
+    size_t n = static_cast<size_t>(end - from);
+    memcpy(state.shownline, from, n);
+    state.shownline[n] = 0;
+    compilercursor.cursor = state.shownline;
+    compilercursor.skipblanks();
+    return;
+  }
   expansion.reset();
   size_t length = strlen(state.workline);
   memset(expansion.from, 0, sizeof(int) * (length + 1));
