@@ -6,6 +6,7 @@
 // code 1; --defines prints the symbol dump after a successful compile.
 #include "tests/tools/xmcc_compile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -127,29 +128,39 @@ int xmcccompile(int argc, char** argv) {
   if (folder.empty()) folder = ".";
   std::string configfolder = folder.string() + "/";
 
-  installobjectlayer();
-  auto owned = std::make_unique<VORTHANE>();
-  VORTHANE& core = *owned;
-  thecore = &core;
-  int result = EXIT_OK;
   // The core's threads are launched (as init launches them) on a thread of their own while
   // the files are read: the reader uses none of them, and launching them one after the other
   // takes a good part of a compile's time. They have all started before the core starts, and
   // before a compile error is reported. That thread first faults in the compile pool's
-  // blocks the description will about need, which costs the reader as much again.
+  // blocks the description will about need (which would cost the reader as much again),
+  // from before the core is made, whose root item takes the first.
   std::size_t poolbytes = poolestimate(folder);
-  std::thread launcher;
+  enum { WAIT, LAUNCH, NONE };
+  std::atomic<int> launch{WAIT};
+  std::unique_ptr<VORTHANE> owned;
+  std::thread launcher([&launch, &owned, poolbytes] {
+    try {
+      compilepoolprepare(poolbytes);
+    } catch (const std::bad_alloc&) {
+      // the reader maps its blocks itself
+    }
+    launch.wait(WAIT);
+    if (launch.load() == LAUNCH) owned->launchthreads();
+  });
+  auto golaunch = [&launch](int how) {
+    int waiting = WAIT;
+    if (launch.compare_exchange_strong(waiting, how)) launch.notify_one();
+  };
+
+  installobjectlayer();
+  owned = std::make_unique<VORTHANE>();
+  VORTHANE& core = *owned;
+  thecore = &core;
+  int result = EXIT_OK;
   try {
     core.initreader();
     core.preparethreads();
-    launcher = std::thread([&core, poolbytes] {
-      try {
-        compilepoolprepare(poolbytes);
-      } catch (const std::bad_alloc&) {
-        // the reader maps its blocks itself
-      }
-      core.launchthreads();
-    });
+    golaunch(LAUNCH);
     core.configfolder = configfolder.c_str();
     for (const std::string& file : files) {
       fs::path name = fs::path(file).lexically_relative(folder);
@@ -159,6 +170,7 @@ int xmcccompile(int argc, char** argv) {
     launcher.join();
     if (start) core.start();
   } catch (PROTOCOMPERR code) {
+    golaunch(NONE);  // failed before the launch: no thread is started, as init starts none
     if (launcher.joinable()) launcher.join();
     report(core, code);
     result = EXIT_FAILED;
@@ -168,8 +180,9 @@ int xmcccompile(int argc, char** argv) {
   core.stopthreads();
   thecore = nullptr;
   // A compile alone leaves its core to the end of the process: its threads have ended, and
-  // taking down the item tree piece by piece only to drop it would only lengthen the run. A started core (objects, engine) and the sanitizer builds, whose leak check
-  // looks at everything the tree owns, take it down.
+  // taking down the item tree piece by piece only to drop it would only lengthen the run. A
+  // started core (objects, engine) and the sanitizer builds, whose leak check looks at
+  // everything the tree owns, take it down.
   if (!start && !TEARDOWN_AT_EXIT) (void)owned.release();
   return result;
 }
