@@ -21,7 +21,10 @@ constexpr int MAXPARAMS = 31;
 constexpr int MAXLINE = COMPILE_LINESIZE - 1;
 constexpr int MAXPASSES = 4096;           // expansion passes over one line
 
-bool sameword(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+// b: a directive's name. The first letters are compared before the whole word.
+bool sameword(const char* a, const char* b) {
+  return (*a | 0x20) == *b && strcasecmp(a, b) == 0;
+}
 
 bool isblankchar(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
