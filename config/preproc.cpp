@@ -361,31 +361,37 @@ bool callsmacro(COMPILERSTATE& state, const char* p) {
   }
 }
 
+// The text at from up to its last token into to: what a pass that expands nothing leaves.
+void keepuptolasttoken(const char* from, char* to) {
+  const char* end = from + strlen(from);
+  while (end > from && isblankchar(end[-1])) --end;
+  size_t n = static_cast<size_t>(end - from);
+  memcpy(to, from, n);
+  to[n] = 0;
+}
+
 // Expands the working line from the compiler cursor into the shown line, pass after pass
-// until nothing is left to expand; the cursor then stands on the shown line.
+// until nothing is left to expand; the cursor then stands on the shown line. The pass that
+// would find nothing to expand is not made when no token names a macro.
 void expandline(COMPILERSTATE& state) {
   if (!callsmacro(state, compilercursor.cursor)) {
-    // The one pass would copy the text up to its last token: so does this.
-    const char* from = compilercursor.cursor;
-    const char* end = from + strlen(from);
-    while (end > from && isblankchar(end[-1])) --end;
-    size_t n = static_cast<size_t>(end - from);
-    memcpy(state.shownline, from, n);
-    state.shownline[n] = 0;
-    compilercursor.cursor = state.shownline;
-    compilercursor.skipblanks();
-    return;
-  }
-  expansion.reset();
-  size_t length = strlen(state.workline);
-  memset(expansion.from, 0, sizeof(int) * (length + 1));
-  for (int pass = 0;; ++pass) {
-    if (pass == MAXPASSES) throwcomperr(COMPERR_MACROTOOLONG);
-    OUTLINE out{state.shownline, expansion.to};
-    if (!expandpass(state, state.workline, expansion.from, out)) break;
-    memcpy(state.workline, state.shownline, static_cast<size_t>(out.length) + 1);
-    memcpy(expansion.from, expansion.to, sizeof(int) * static_cast<size_t>(out.length + 1));
-    compilercursor.cursor = state.workline;
+    keepuptolasttoken(compilercursor.cursor, state.shownline);
+  } else {
+    expansion.reset();
+    size_t length = strlen(state.workline);
+    memset(expansion.from, 0, sizeof(int) * (length + 1));
+    for (int pass = 0;; ++pass) {
+      if (pass == MAXPASSES) throwcomperr(COMPERR_MACROTOOLONG);
+      OUTLINE out{state.shownline, expansion.to};
+      if (!expandpass(state, state.workline, expansion.from, out)) break;
+      memcpy(state.workline, state.shownline, static_cast<size_t>(out.length) + 1);
+      memcpy(expansion.from, expansion.to, sizeof(int) * static_cast<size_t>(out.length + 1));
+      compilercursor.cursor = state.workline;
+      if (pass + 1 < MAXPASSES && !callsmacro(state, state.workline)) {
+        keepuptolasttoken(state.workline, state.shownline);
+        break;
+      }
+    }
   }
   compilercursor.cursor = state.shownline;
   compilercursor.skipblanks();
