@@ -6,6 +6,8 @@
 // code 1; --defines prints the symbol dump after a successful compile.
 #include "tests/tools/xmcc_compile.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +63,18 @@ std::size_t poolestimate(const std::filesystem::path& folder) {
     if (!error) text += size;
   }
   return static_cast<std::size_t>(text * POOLBYTES_PER_TEXTBYTE);
+}
+
+// The stack size of every thread the process starts from here on. The core's threads need
+// a small part of it; at this size the stacks of all of them stay in the C library's cache
+// when the threads are joined, which would otherwise unmap all but a few of them one by one.
+constexpr std::size_t THREADSTACK = std::size_t{2} << 20;
+
+void setthreadstacks() {
+  pthread_attr_t attr;
+  if (pthread_getattr_default_np(&attr) != 0) return;
+  if (pthread_attr_setstacksize(&attr, THREADSTACK) == 0) pthread_setattr_default_np(&attr);
+  pthread_attr_destroy(&attr);
 }
 
 void report(const VORTHANE& core, PROTOCOMPERR code) {
@@ -135,6 +149,7 @@ int xmcccompile(int argc, char** argv) {
   // blocks the description will about need (which would cost the reader as much again),
   // from before the core is made, whose root item takes the first.
   std::size_t poolbytes = poolestimate(folder);
+  setthreadstacks();
   enum { WAIT, LAUNCH, NONE };
   std::atomic<int> launch{WAIT};
   std::unique_ptr<VORTHANE> owned;
