@@ -7,6 +7,7 @@
 #include "tests/tools/xmcc_compile.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <cstdint>
@@ -75,6 +76,28 @@ void setthreadstacks() {
   if (pthread_getattr_default_np(&attr) != 0) return;
   if (pthread_attr_setstacksize(&attr, THREADSTACK) == 0) pthread_setattr_default_np(&attr);
   pthread_attr_destroy(&attr);
+}
+
+// The core in memory whose pages are faulted in by one call (the core is half a megabyte,
+// a fault a page otherwise as its constructor writes it), given back when it is deleted.
+struct COREMEMORY {
+  void operator()(VORTHANE* core) const {
+    core->~VORTHANE();
+    munmap(core, sizeof(VORTHANE));
+  }
+};
+using COREPTR = std::unique_ptr<VORTHANE, COREMEMORY>;
+
+COREPTR makecore() {
+  void* memory = mmap(nullptr, sizeof(VORTHANE), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  try {
+    return COREPTR(new (memory) VORTHANE);
+  } catch (...) {
+    munmap(memory, sizeof(VORTHANE));
+    throw;
+  }
 }
 
 void report(const VORTHANE& core, PROTOCOMPERR code) {
@@ -152,7 +175,7 @@ int xmcccompile(int argc, char** argv) {
   setthreadstacks();
   enum { WAIT, LAUNCH, NONE };
   std::atomic<int> launch{WAIT};
-  std::unique_ptr<VORTHANE> owned;
+  COREPTR owned;
   std::thread launcher([&launch, &owned, poolbytes] {
     try {
       compilepoolprepare(poolbytes);
@@ -168,7 +191,7 @@ int xmcccompile(int argc, char** argv) {
   };
 
   installobjectlayer();
-  owned = std::make_unique<VORTHANE>();
+  owned = makecore();
   VORTHANE& core = *owned;
   thecore = &core;
   int result = EXIT_OK;
