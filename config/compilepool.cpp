@@ -47,6 +47,7 @@ constexpr size_t CLASSES = MAXPOOLED / GRAIN;
 // Blocks are the size of a huge page and aligned to it: faulting fresh pages in one by one
 // costs more than the compile's work on them, and one huge page stands for 512.
 constexpr size_t BLOCKSIZE = size_t{2} << 20;
+constexpr size_t PAGESIZE = 4096;  // the smallest page a block may be made of
 
 // The head of every block: the chain of blocks.
 struct alignas(GRAIN) BLOCK {
@@ -73,6 +74,7 @@ struct POOL {
   char* next = nullptr;           // the unused rest of the newest block
   char* end = nullptr;
   BLOCK* blocks = nullptr;
+  BLOCK* spares = nullptr;  // blocks faulted in ahead of need (compilepoolprepare)
   size_t reserved = 0;
   size_t live = 0;
 };
@@ -80,8 +82,8 @@ struct POOL {
 static_assert(std::is_trivially_destructible_v<POOL>);
 constinit POOL pool;
 
-// A new block, offered to huge pages. Lock held.
-void newblock() {
+// A block's memory, aligned to its size and offered to huge pages.
+char* mapblock() {
   void* m = mmap(nullptr, 2 * BLOCKSIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) throw std::bad_alloc();
   auto start = reinterpret_cast<uintptr_t>(m);
@@ -90,28 +92,51 @@ void newblock() {
   munmap(reinterpret_cast<void*>(aligned + BLOCKSIZE), start + BLOCKSIZE - aligned);
   char* base = reinterpret_cast<char*>(aligned);
   madvise(base, BLOCKSIZE, MADV_HUGEPAGE);
+  return base;
+}
+
+// A new block: a prepared one when there is one, else a fresh one. Lock held.
+void newblock() {
+  char* base;
+  if (BLOCK* spare = pool.spares) {
+    POOLUNPOISON(spare, sizeof(BLOCK));
+    pool.spares = spare->next;
+    base = reinterpret_cast<char*>(spare);
+  } else {
+    base = mapblock();
+    pool.reserved += BLOCKSIZE;
+    POOLMAPPED(base, BLOCKSIZE);
+  }
   auto* block = reinterpret_cast<BLOCK*>(base);
   block->next = pool.blocks;
   pool.blocks = block;
   pool.next = base + sizeof(BLOCK);
   pool.end = base + BLOCKSIZE;
-  pool.reserved += BLOCKSIZE;
-  POOLMAPPED(base, BLOCKSIZE);
   POOLPOISON(pool.next, static_cast<size_t>(pool.end - pool.next));
 }
 
-// Once no object is out, every block but the first goes back to the system and the first
-// is free again (kept, so that short-lived trees do not map and unmap it each time). Lock
-// held.
+// Gives a block back to the system. Lock held.
+void unmapblock(BLOCK* block) {
+  pool.reserved -= BLOCKSIZE;
+  POOLUNPOISON(block, BLOCKSIZE);
+  POOLUNMAPPED(block, BLOCKSIZE);
+  munmap(block, BLOCKSIZE);
+}
+
+// Once no object is out, every block but the first goes back to the system, prepared ones
+// too, and the first is free again (kept, so that short-lived trees do not map and unmap it
+// each time). Lock held.
 void releaseall() {
   for (void*& list : pool.freelists) list = nullptr;
   while (pool.blocks && pool.blocks->next) {
     BLOCK* block = pool.blocks;
     pool.blocks = block->next;
-    pool.reserved -= BLOCKSIZE;
-    POOLUNPOISON(block, BLOCKSIZE);
-    POOLUNMAPPED(block, BLOCKSIZE);
-    munmap(block, BLOCKSIZE);
+    unmapblock(block);
+  }
+  while (BLOCK* spare = pool.spares) {
+    POOLUNPOISON(spare, sizeof(BLOCK));
+    pool.spares = spare->next;
+    unmapblock(spare);
   }
   BLOCK* first = pool.blocks;
   pool.next = first ? reinterpret_cast<char*>(first) + sizeof(BLOCK) : nullptr;
@@ -202,6 +227,25 @@ void compilepoolrelease(void* p, std::size_t n) noexcept {
   list = p;
   POOLPOISON(p, size);
   if (--pool.live == 0) releaseall();
+}
+
+void compilepoolprepare(std::size_t bytes) {
+  for (;;) {
+    {
+      std::lock_guard<POOLLOCK> hold(pool.lock);
+      if (pool.reserved >= bytes) return;
+    }
+    // Mapped and faulted in without the lock: the compiler thread goes on meanwhile.
+    char* base = mapblock();
+    for (size_t at = 0; at < BLOCKSIZE; at += PAGESIZE) static_cast<volatile char*>(base)[at] = 0;
+    std::lock_guard<POOLLOCK> hold(pool.lock);
+    auto* block = reinterpret_cast<BLOCK*>(base);
+    block->next = pool.spares;
+    pool.spares = block;
+    pool.reserved += BLOCKSIZE;
+    POOLMAPPED(base, BLOCKSIZE);
+    POOLPOISON(base, BLOCKSIZE);
+  }
 }
 
 std::size_t compilepoolreserved() noexcept {

@@ -26,7 +26,13 @@ void compilepoolforgettext(char* text) noexcept;
 // True when p lies in one of the pool's blocks.
 bool compilepoolowns(const void* p) noexcept;
 
-// Bytes in blocks that the pool holds now (for tests and figures).
+// Maps and faults in blocks ahead of need until the pool holds at least bytes (blocks in
+// use and prepared ones); the pool takes a prepared block before it maps a new one. Called
+// on another thread while the compiler thread fills the pool, the cost of the fresh pages
+// falls on that thread. Prepared blocks go back with the others once the pool empties.
+// Throws std::bad_alloc when no memory is left.
+void compilepoolprepare(std::size_t bytes);
+// Bytes in blocks that the pool holds now, prepared ones included (for tests and figures).
 std::size_t compilepoolreserved() noexcept;
 // Objects out of the pool now.
 std::size_t compilepoollive() noexcept;

@@ -212,6 +212,13 @@ bool isupperletter(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool islowerletter(unsigned char c) { return c >= 'a' && c <= 'z'; }
 bool isletter(unsigned char c) { return isupperletter(c) || islowerletter(c); }
 bool isdigitchar(unsigned char c) { return c >= '0' && c <= '9'; }
+// As strchr(set, c) != nullptr for the short sets of terminators and operators, inline.
+bool oneof(const char* set, int c) {
+  const char ch = static_cast<char>(c);
+  for (; *set; ++set)
+    if (*set == ch) return true;
+  return ch == 0;
+}
 char upper(char c) { return islowerletter(static_cast<unsigned char>(c)) ? static_cast<char>(c - 32) : c; }
 
 bool sameletters(const char* a, const char* b) {
@@ -359,7 +366,7 @@ void tokenizeexpression(const TREEITEM* context, const char* terminators) {
     compilercursor.skipblanks();
     const char* start = compilercursor.cursor;
     if (!compilercursor.nexttoken(word, sizeof word)) return;
-    if (terminators && strchr(terminators, word[0])) {
+    if (terminators && oneof(terminators, word[0])) {
       compilercursor.cursor = start;
       return;
     }
@@ -488,7 +495,7 @@ NODE binarylevel(const char* ops) {
   NODE left = OPERAND();
   if (!left) return nullptr;
   while (position < tokencount && tokens[position].type == TOKEN::OPERATOR &&
-         strchr(ops, tokens[position].value.op)) {
+         oneof(ops, tokens[position].value.op)) {
     int32_t op = tokens[position++].value.op;
     NODE right = OPERAND();
     if (!right) return nullptr;
@@ -519,7 +526,7 @@ NODE cexpr() {
   NODE left = aexpr();
   if (!left) return nullptr;
   if (position < tokencount && tokens[position].type == TOKEN::OPERATOR &&
-      strchr("<>ENGL", tokens[position].value.op)) {
+      oneof("<>ENGL", tokens[position].value.op)) {
     int32_t op = tokens[position++].value.op;
     NODE right = aexpr();
     if (!right) return nullptr;

@@ -21,7 +21,10 @@ constexpr int MAXPARAMS = 31;
 constexpr int MAXLINE = COMPILE_LINESIZE - 1;
 constexpr int MAXPASSES = 4096;           // expansion passes over one line
 
-bool sameword(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+// b: a directive's name. The first letters are compared before the whole word.
+bool sameword(const char* a, const char* b) {
+  return (*a | 0x20) == *b && strcasecmp(a, b) == 0;
+}
 
 bool isblankchar(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -342,19 +345,53 @@ bool expandpass(COMPILERSTATE& state, const char* line, const int* linecontext, 
   return expanded;
 }
 
+// True when a token of the text at p names a macro, so that a pass over the line as written
+// would expand something (the tokens as expandpass reads them).
+bool callsmacro(COMPILERSTATE& state, const char* p) {
+  if (state.macros.getcount() == 0) return false;
+  for (;;) {
+    while (isblankchar(*p)) ++p;
+    if (!*p) return false;
+    const char* start = p;
+    p = tokenend(p);
+    MACRO* macro = nullptr;
+    if (isalnumchar(*start) && state.macros.lookup(start, static_cast<size_t>(p - start), macro) &&
+        macro)
+      return true;
+  }
+}
+
+// The text at from up to its last token into to: what a pass that expands nothing leaves.
+void keepuptolasttoken(const char* from, char* to) {
+  const char* end = from + strlen(from);
+  while (end > from && isblankchar(end[-1])) --end;
+  size_t n = static_cast<size_t>(end - from);
+  memcpy(to, from, n);
+  to[n] = 0;
+}
+
 // Expands the working line from the compiler cursor into the shown line, pass after pass
-// until nothing is left to expand; the cursor then stands on the shown line.
+// until nothing is left to expand; the cursor then stands on the shown line. The pass that
+// would find nothing to expand is not made when no token names a macro.
 void expandline(COMPILERSTATE& state) {
-  expansion.reset();
-  size_t length = strlen(state.workline);
-  memset(expansion.from, 0, sizeof(int) * (length + 1));
-  for (int pass = 0;; ++pass) {
-    if (pass == MAXPASSES) throwcomperr(COMPERR_MACROTOOLONG);
-    OUTLINE out{state.shownline, expansion.to};
-    if (!expandpass(state, state.workline, expansion.from, out)) break;
-    memcpy(state.workline, state.shownline, static_cast<size_t>(out.length) + 1);
-    memcpy(expansion.from, expansion.to, sizeof(int) * static_cast<size_t>(out.length + 1));
-    compilercursor.cursor = state.workline;
+  if (!callsmacro(state, compilercursor.cursor)) {
+    keepuptolasttoken(compilercursor.cursor, state.shownline);
+  } else {
+    expansion.reset();
+    size_t length = strlen(state.workline);
+    memset(expansion.from, 0, sizeof(int) * (length + 1));
+    for (int pass = 0;; ++pass) {
+      if (pass == MAXPASSES) throwcomperr(COMPERR_MACROTOOLONG);
+      OUTLINE out{state.shownline, expansion.to};
+      if (!expandpass(state, state.workline, expansion.from, out)) break;
+      memcpy(state.workline, state.shownline, static_cast<size_t>(out.length) + 1);
+      memcpy(expansion.from, expansion.to, sizeof(int) * static_cast<size_t>(out.length + 1));
+      compilercursor.cursor = state.workline;
+      if (pass + 1 < MAXPASSES && !callsmacro(state, state.workline)) {
+        keepuptolasttoken(state.workline, state.shownline);
+        break;
+      }
+    }
   }
   compilercursor.cursor = state.shownline;
   compilercursor.skipblanks();

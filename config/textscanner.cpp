@@ -10,10 +10,31 @@ namespace {
 
 // "C" locale classes on bytes; bytes 128-255 are none of these and so read as word
 // characters.
-bool isblankchar(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isdigitchar(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isletter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool ispunctchar(unsigned char c) { return c > ' ' && c < 0x7F && !isdigitchar(c) && !isletter(c); }
+constexpr bool isblankchar(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool isdigitchar(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool isletter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool ispunctchar(unsigned char c) {
+  return c > ' ' && c < 0x7F && !isdigitchar(c) && !isletter(c);
+}
+
+// What ends a run, by byte: the end of the text and the blanks end both kinds of run, the
+// punctuation but '_' ends a token run too.
+constexpr uint8_t ENDSWORD = 1;
+constexpr uint8_t ENDSTOKEN = 2;
+struct RUNENDS {
+  uint8_t of[256] = {};
+  constexpr RUNENDS() {
+    for (int i = 0; i < 256; ++i) {
+      auto c = static_cast<unsigned char>(i);
+      if (c == 0 || isblankchar(c))
+        of[i] = ENDSWORD | ENDSTOKEN;
+      else if (ispunctchar(c) && c != '_')
+        of[i] = ENDSTOKEN;
+    }
+  }
+  bool inrun(char c, uint8_t ends) const { return (of[static_cast<unsigned char>(c)] & ends) == 0; }
+};
+constexpr RUNENDS runends;
 bool ishexchar(unsigned char c) {
   return isdigitchar(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -31,9 +52,8 @@ void clear(char* buf, size_t size) {
 // Reads a run (tokens: no punctuation but '_'; words: no blanks) into buf after the
 // blanks were skipped; false when the run did not fit and its rest was skipped.
 bool readrun(const char*& p, char* buf, size_t size, bool token) {
-  auto inrun = [token](unsigned char c) {
-    return c && !isblankchar(c) && !(token && ispunctchar(c) && c != '_');
-  };
+  const uint8_t ends = token ? ENDSTOKEN : ENDSWORD;
+  auto inrun = [ends](char c) { return runends.inrun(c, ends); };
   size_t keep = room(size), n = 0;
   while (n < keep && inrun(*p)) buf[n++] = *p++;
   if (size) buf[n] = 0;
@@ -72,6 +92,12 @@ bool readquoted(const char*& p, char* buf, size_t size) {
 bool TEXTSCANNER::skipblanks() {
   while (isblankchar(*cursor)) ++cursor;
   return !*cursor;
+}
+
+const char* tokenend(const char* p) {
+  if (!runends.inrun(*p, ENDSTOKEN)) return *p ? p + 1 : p;
+  while (runends.inrun(*p, ENDSTOKEN)) ++p;
+  return p;
 }
 
 bool TEXTSCANNER::nexttoken(char* buf, size_t size) {

@@ -66,6 +66,10 @@ struct TEXTSCANNER {
   ptrdiff_t findcomment() const;
 };
 
+// The end of the token that starts at p (on no blank) as nexttoken reads it: after one
+// punctuation character other than '_', or after the run; p itself at the end of the text.
+const char* tokenend(const char* p);
+
 // The process-wide compiler cursor, shared by the configuration reader, the macro expander,
 // the expression tokenizer and the symbol definition. Compiler thread only.
 extern TEXTSCANNER compilercursor;

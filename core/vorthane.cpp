@@ -105,6 +105,11 @@ void VORTHANE::setready(bool ready) {
 }
 
 void VORTHANE::init() {
+  initreader();
+  startthreads();
+}
+
+void VORTHANE::initreader() {
   if (rootitem == nullptr) {
     rootitem = new TREEITEM_CONTAINER;
     rootitem->kind = TAG_CONTAINER;
@@ -116,48 +121,56 @@ void VORTHANE::init() {
   functions.inithashtable(NAMETABLE_BUCKETS, false);
   queues.init();
   for (const char* name : builtinfunctions) addfunction(name);
-  startthreads();
 }
 
 void VORTHANE::startthreads() {
+  preparethreads();
+  launchthreads();
+}
+
+void VORTHANE::preparethreads() {
   CORETHREADS& t = corethreads;
   int layout = workingconfig.extbaylayout;
   t.grcinputs = grcinputcount(layout);
   t.xbay = hasxbaylink(layout);
-
-  t.start(ROLE_VIEWDRAWING);
   orvoutevent.reset();
-  t.start(ROLE_ORVOUT);
   grcoutevent.reset();
-  t.start(ROLE_GRCOUT);
   t.mediasenseevent.reset();
-  if (mediasense) {
-    t.start(ROLE_MEDIASENSE);
-    t.start(ROLE_NETMONITOR);
-  } else {
+  if (!mediasense) {
     // Without the network monitor nobody looks: the network counts as usable.
     nomediasense = 1;
     networkusable.store(1, std::memory_order_release);
   }
+  for (plat::EVENT& e : t.orvchanselevent) e.reset();
+  hwoutevent.reset();
+  t.scenechangeevent.reset();
+  t.crossfadeevent.reset();
+  engineoutevent.reset();
+  t.imagesendevent.reset();
+  xbaysendevent.reset();
+}
+
+void VORTHANE::launchthreads() {
+  CORETHREADS& t = corethreads;
+  t.start(ROLE_VIEWDRAWING);
+  t.start(ROLE_ORVOUT);
+  t.start(ROLE_GRCOUT);
+  if (mediasense) {
+    t.start(ROLE_MEDIASENSE);
+    t.start(ROLE_NETMONITOR);
+  }
   for (int n = 0; n < CORETHREADS::ORV_COUNT; n++) {
     t.start(ROLE_ORVIN, n);
-    t.orvchanselevent[n].reset();
     t.start(ROLE_ORVCHANSEL, n);
   }
   for (int n = 0; n < t.grcinputs; n++) t.start(ROLE_GRCIN, n);
-  hwoutevent.reset();
   t.start(ROLE_HWOUT);
-  t.scenechangeevent.reset();
   t.start(ROLE_SCENECHANGE);
-  t.crossfadeevent.reset();
   t.start(ROLE_CROSSFADE);
-  engineoutevent.reset();
   enginestarting.store(1, std::memory_order_release);
   if (!t.start(ROLE_ENGINEOUT)) enginestarting.store(0, std::memory_order_release);
-  t.imagesendevent.reset();
   t.start(ROLE_IMAGESEND);
   // The extension-bay link runs its own two threads; the links make it.
-  xbaysendevent.reset();
   t.writestarted();  // the link traces its own threads' starts after these
   if (t.xbay && t.roles.startxbay != nullptr && !xbaylink) xbaylink.reset(t.roles.startxbay(*this));
   t.start(ROLE_NETSERIALIN);

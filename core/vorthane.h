@@ -119,11 +119,13 @@ class VORTHANE : public COMPILERSTATE {
   // Deletes the item tree first, then the name tables and the rest.
   ~VORTHANE() override;
 
-  // Once, after construction and before any symbol is defined or file compiled: creates the
-  // root item, derives the dictionary's run-time columns, sets the name tables' bucket
-  // counts and registers the built-in functions. The tag x attribute tables are constant
-  // data of the reader.
+  // Once, after construction and before any symbol is defined or file compiled: initreader,
+  // then startthreads.
   void init();
+  // Creates the root item, derives the dictionary's run-time columns, sets the name tables'
+  // bucket counts and registers the built-in functions. The tag x attribute tables are
+  // constant data of the reader.
+  void initreader();
 
   // Type relations over the dictionary's parent column.
   // True when b lies on a's parent chain (at most 100 steps, ending after the root); the
@@ -647,8 +649,16 @@ class VORTHANE : public COMPILERSTATE {
   // the extension-bay layout), "Hardware Out", "Scene Change", "Scene Cross Fade",
   // enginestarting set then "Local Engine Out", "Image Send", the extension-bay link
   // (layouts 3 to 7, through corethreads.roles.startxbay) and "Net Serial In"; each runs its
-  // installed body. Called by init.
+  // installed body. Called by init: preparethreads, then launchthreads.
   void startthreads();
+  // The part of startthreads that starts nothing: the threads' wake events reset, the
+  // extension-bay layout's counts taken, and without media sense nomediasense and
+  // networkusable set.
+  void preparethreads();
+  // The starts of startthreads, in its order, with their "Started" traces. After
+  // preparethreads; it may run on another thread while the compiler thread reads files, as
+  // no thread it starts and nothing it writes is one the reader uses.
+  void launchthreads();
   // The start's device steps, each with the creator installed in devicecreators: the
   // monitor controller (by the configured monitor kind) and "Monitor Out", also without a
   // device; the video player with "Video Player Out", the mic preamps with "Mic/Pre Engine

@@ -34,7 +34,8 @@ TEST(COMPILEPOOL, ObjectsThroughManyBlocksAndBack) {
     objects.push_back({p, n});
   }
   EXPECT_EQ(compilepoollive(), live + objects.size());
-  EXPECT_GT(compilepoolreserved(), reserved + (size_t{4} << 20));
+  // 4.8 MB of objects: the block in use holds at most 2 MB of them.
+  EXPECT_GE(compilepoolreserved(), reserved + (size_t{4} << 20));
   std::set<unsigned char*> distinct;
   for (size_t i = 0; i < objects.size(); ++i) {
     distinct.insert(objects[i].p);
@@ -58,6 +59,27 @@ TEST(COMPILEPOOL, EmptiedPoolKeepsOneBlock) {
   std::vector<void*> objects;
   for (int i = 0; i < 20000; ++i) objects.push_back(compilepoolallocate(336));
   EXPECT_GT(compilepoolreserved(), size_t{4} << 20);
+  for (void* p : objects) compilepoolrelease(p, 336);
+  EXPECT_EQ(compilepoollive(), 0u);
+  EXPECT_EQ(compilepoolreserved(), size_t{2} << 20);
+}
+
+// Prepared blocks count as held, are filled before any new block is mapped, and go back
+// with the others once the pool empties.
+TEST(COMPILEPOOL, PreparedBlocksAreTakenFirst) {
+  if (compilepoollive() != 0) GTEST_SKIP() << "objects of other tests are still out";
+  std::vector<void*> objects{compilepoolallocate(336)};
+  const size_t held = compilepoolreserved();
+  const size_t prepared = held + (size_t{4} << 20);
+  compilepoolprepare(prepared);
+  EXPECT_EQ(compilepoolreserved(), prepared);
+  compilepoolprepare(held);  // already held: nothing more
+  EXPECT_EQ(compilepoolreserved(), prepared);
+  // Nearly three blocks of objects: the block in use, then both prepared ones.
+  for (int i = 0; i < 17000; ++i) objects.push_back(compilepoolallocate(336));
+  EXPECT_EQ(compilepoolreserved(), prepared);
+  compilepoolprepare(prepared + 1);  // a block more, left unused
+  EXPECT_EQ(compilepoolreserved(), prepared + (size_t{2} << 20));
   for (void* p : objects) compilepoolrelease(p, 336);
   EXPECT_EQ(compilepoollive(), 0u);
   EXPECT_EQ(compilepoolreserved(), size_t{2} << 20);
