@@ -68,7 +68,8 @@ namespace {
 class TREETABLE {
  public:
   // What a work strip shows: the value fields of its SELTYPE and SELNO (a member it lacks
-  // reads as CHANTYPE_NONE and 0), null for an element of the array never built.
+  // reads as CHANTYPE_NONE and 0); an element of the array never built reads as UNBUILT.
+  static constexpr int32_t UNBUILT = INT32_MIN;
   struct WORKROW {
     const int32_t* seltype;
     const int32_t* selno;
@@ -92,22 +93,19 @@ class TREETABLE {
 
   std::vector<WORKROW> workshows;
   std::vector<AOBJECT_WORKCHAN*> workstrips;  // null for one that is no work strip object
-  // The SELTYPE fields of workshows side by side for the search, a field reading INT32_MIN
-  // standing for an element never built.
-  std::vector<const int32_t*> seltypes;
 
   // The first row from p on whose SELTYPE reads type, four rows at a time; the row count
   // when there is none.
   int nexttype(int p, int type) const {
-    const int count = static_cast<int>(seltypes.size());
-    const int32_t* const* t = seltypes.data();
+    const int count = static_cast<int>(workshows.size());
+    const WORKROW* t = workshows.data();
     for (; p + 4 <= count; p += 4) {
-      const bool any = (read(t[p]) == type) | (read(t[p + 1]) == type) |
-                       (read(t[p + 2]) == type) | (read(t[p + 3]) == type);
+      const bool any = (read(t[p].seltype) == type) | (read(t[p + 1].seltype) == type) |
+                       (read(t[p + 2].seltype) == type) | (read(t[p + 3].seltype) == type);
       if (any) break;
     }
     for (; p < count; p++) {
-      if (read(t[p]) == type) return p;
+      if (read(t[p].seltype) == type) return p;
     }
     return count;
   }
@@ -145,16 +143,13 @@ class TREETABLE {
     auto field = [](const AOBJECT* m, const int32_t& missing) {
       return m != nullptr ? &m->value : &missing;
     };
-    static constexpr int32_t UNBUILT = INT32_MIN;
     workshows.clear();
     workstrips.clear();
-    seltypes.clear();
     for (AOBJECT* strip : strips) {
-      workshows.push_back(strip == nullptr ? WORKROW{nullptr, nullptr}
+      workshows.push_back(strip == nullptr ? WORKROW{&UNBUILT, &NONUMBER}
                                            : WORKROW{field(strip->member(typeslot, 0), NOTYPE),
                                                      field(strip->member(noslot, 0), NONUMBER)});
       workstrips.push_back(toworkchan(strip));
-      seltypes.push_back(strip == nullptr ? &UNBUILT : workshows.back().seltype);
     }
   }
 };
@@ -230,7 +225,7 @@ AOBJECT_WORKCHAN* CONSOLESTATE::findworkstrip(int type, int number, int* positio
     p = table->nexttype(p, type);
     if (p >= count) break;
     const TREETABLE::WORKROW& row = table->workshows[size_t(p)];
-    if (row.seltype == nullptr) continue;
+    if (row.seltype == &TREETABLE::UNBUILT) continue;
     if (TREETABLE::read(row.selno) == number + 1) {
       if (position != nullptr) *position = p + 1;
       return table->workstrips[size_t(p)];
