@@ -291,14 +291,15 @@ struct MEMBERTYPE {
 // came; the scene members are looked up once per channel type.
 class SCENEBATCH {
  public:
-  explicit SCENEBATCH(VORTHANE& core) : core(core) {}
+  // starttime: the counter time at which the line's fades start.
+  SCENEBATCH(VORTHANE& core, int64_t starttime) : core(core), starttime(starttime) {}
   ~SCENEBATCH() { flush(); }
   SCENEBATCH(const SCENEBATCH&) = delete;
   SCENEBATCH& operator=(const SCENEBATCH&) = delete;
 
   // Queues one element: for a cross fade when the fade (pan) enable of its channel's scene
   // is on, else for an immediate change. The caller holds the console lock.
-  void add(AOBJECT* object, int32_t x, int64_t starttime) {
+  void add(AOBJECT* object, int32_t x) {
     const int kind = object->automationkind();
     AOBJECT* scene = scenetype.of(owningchannel(object));
     AOBJECT* enable = nullptr;
@@ -318,13 +319,12 @@ class SCENEBATCH {
       item.fade = std::isnan(ticks) || ticks <= 0.0 ? 0
                   : ticks >= 9.2e18             ? INT64_MAX
                                                 : static_cast<int64_t>(ticks);
-      if (fades.count == QUEUED_MAX) flush(fades, core.queues.fadequeue, starttime);
+      if (fades.count == QUEUED_MAX) flush(fades, core.queues.fadequeue);
       fades.items[fades.count++] = item;
     } else {
-      if (changes.count == QUEUED_MAX) flush(changes, core.queues.scenequeue, starttime);
+      if (changes.count == QUEUED_MAX) flush(changes, core.queues.scenequeue);
       changes.items[changes.count++] = item;
     }
-    this->starttime = starttime;
   }
 
  private:
@@ -342,7 +342,7 @@ class SCENEBATCH {
 
   // The console lock comes before a queue's lock, and a thread that holds it may queue
   // scenes too: the values were read under it before.
-  void flush(PENDING& pending, OBJQUEUE& queue, int64_t start) {
+  void flush(PENDING& pending, OBJQUEUE& queue) {
     if (pending.count == 0) return;
     SCOPEDLOCK lock(queue.lock);
     const bool fading = &queue == &core.queues.fadequeue;
@@ -353,19 +353,19 @@ class SCENEBATCH {
       object->scenefade = item.fade;
       if (fading) {
         object->scenestart = item.start;
-        object->scenestarttime = start;
+        object->scenestarttime = starttime;
       }
       queue.push(object);
     }
     pending.count = 0;
   }
   void flush() {
-    flush(fades, core.queues.fadequeue, starttime);
-    flush(changes, core.queues.scenequeue, starttime);
+    flush(fades, core.queues.fadequeue);
+    flush(changes, core.queues.scenequeue);
   }
 
   VORTHANE& core;
-  int64_t starttime = 0;
+  const int64_t starttime;
   MEMBERTYPE scenetype{"SCENE"};
   MEMBERTYPE fadingtype{"FADING"};
   MEMBERTYPE fadetimetype{"FADETIME"};
@@ -574,7 +574,7 @@ bool VORTHANE::queuebypath(int64_t starttime, const char* line, int32_t* queued)
   // again, and the scene queues' locks come after it (the batch pushes before the hold
   // ends).
   SCOPEDLOCK hold(consolelock);
-  SCENEBATCH batch(*this);
+  SCENEBATCH batch(*this, starttime);
   for (;;) {
     const char* comma = nullptr;
     const int32_t x = itemvalue(v, comma);
@@ -595,7 +595,7 @@ bool VORTHANE::queuebypath(int64_t starttime, const char* line, int32_t* queued)
     // Each element answers to its own channel's mask (a list may run across channels).
     if ((object->typemask & static_cast<int32_t>(recallmask(*this, object))) != 0 &&
         valueof(*this, object) != x) {
-      batch.add(object, x, starttime);
+      batch.add(object, x);
       if (queued != nullptr) ++*queued;
     }
     if (!more) return true;
