@@ -189,6 +189,16 @@ int xmcccompile(int argc, char** argv) {
     int waiting = WAIT;
     if (launch.compare_exchange_strong(waiting, how)) launch.notify_one();
   };
+  // However this function is left (an exception other than a compile error too), the
+  // launcher is told and joined first: a launch not asked for by then starts no thread.
+  auto endlauncher = [&] {
+    golaunch(NONE);
+    if (launcher.joinable()) launcher.join();
+  };
+  struct ENDLAUNCHER {
+    decltype(endlauncher)& end;
+    ~ENDLAUNCHER() { end(); }
+  } launcherend{endlauncher};
 
   installobjectlayer();
   owned = makecore();
@@ -205,11 +215,10 @@ int xmcccompile(int argc, char** argv) {
       if (name.empty()) name = file;
       core.compilefile(name.string().c_str());
     }
-    launcher.join();
+    endlauncher();
     if (start) core.start();
   } catch (PROTOCOMPERR code) {
-    golaunch(NONE);  // failed before the launch: no thread is started, as init starts none
-    if (launcher.joinable()) launcher.join();
+    endlauncher();  // failed before the launch: no thread is started, as init starts none
     report(core, code);
     result = EXIT_FAILED;
   }
