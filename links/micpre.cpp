@@ -266,6 +266,9 @@ void DSTAGE_MICPRE::init(uint16_t receive, uint16_t sendto) {
   destport = sendto;
   receivesocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sendsocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (sendsocket >= 0) {
+    if (int err = plat::bindsender(sendsocket)) tracechan0("Can't bind DSTAGE send socket %d", err);
+  }
   if (receivesocket < 0) return;
   int buffer = RECEIVE_BUFFER;
   ::setsockopt(receivesocket, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);

@@ -175,6 +175,13 @@ bool opennetwork(VORTHANE& core) {
   }
   allowbroadcast(sockets[CORESOCK_HARDWARESEND]);
   sizeconsoleinput(sockets[CORESOCK_CONSOLEIN]);
+  // The sending sockets stay on the configured local address too (any by default).
+  for (int i : {CORESOCK_HARDWARESEND, CORESOCK_DISCOVERYSEND}) {
+    if (int err = plat::bindsender(sockets[i])) {
+      errno = err;
+      tracewsaerror("bind error %d");
+    }
+  }
   loadpanelnet();
 
   DISCOVERYPORTS ports = discoveryports(workingconfig.enginefilekind);

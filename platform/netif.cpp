@@ -1,11 +1,13 @@
 #include "platform/netif.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace plat {
@@ -63,6 +65,17 @@ NETSETTINGS netsettings() {
     if (end && *end == 0 && n > -65536 && n < 65536) s.portoffset = int(n);
   }
   return s;
+}
+
+int bindsender(int socket) {
+  const uint32_t address = netsettings().bindaddress;
+  if (address == 0) return 0;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(address);
+  local.sin_port = 0;
+  if (::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) return 0;
+  return errno != 0 ? errno : EINVAL;
 }
 
 uint16_t netport(uint16_t fixed) {

@@ -7,7 +7,8 @@
 //                       octets ("10.10" by default; "127.10" lets a panel at 127.10.3.4
 //                       stand for 10.10.3.4)
 //   KVX_NET_BROADCAST   the address broadcasts are sent to (default 255.255.255.255)
-//   KVX_NET_BINDADDR    the local address receiving sockets are bound to (default any)
+//   KVX_NET_BINDADDR    the local address the console's sockets are bound to, receiving and
+//                       sending ones alike (default any)
 //   KVX_NET_PORTOFFSET  a signed number added to every fixed port (default 0)
 // A value that does not parse leaves the default.
 #pragma once
@@ -28,6 +29,11 @@ struct NETSETTINGS {
 
 // The settings now in force. Any thread.
 NETSETTINGS netsettings();
+
+// Binds a socket that only sends to the bind address on a port the system picks, so that it
+// is not left on every address (the kernel's choice at the first send). Nothing to do, and 0,
+// when the bind address is any; else 0 or the error (errno value) of the bind.
+int bindsender(int socket);
 
 // A fixed port moved by the port offset; 0 when the result lies outside 1..65535.
 uint16_t netport(uint16_t fixed);

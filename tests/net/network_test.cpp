@@ -164,6 +164,14 @@ TEST_F(NetworkMT, StartBindsPerEngineKindAndStopEndsTheThreads) {
     socklen_t n = sizeof on;
     getsockopt(v.sockets[CORESOCK_HARDWARESEND], SOL_SOCKET, SO_BROADCAST, &on, &n);
     EXPECT_EQ(on, 1);
+    // Every socket that is bound sits on the configured address (the fixture's loopback
+    // address), the sending ones too: none is left on every address.
+    for (int i : {CORESOCK_DISCOVERYSEND, CORESOCK_HARDWARESEND}) {
+      sockaddr_in local{};
+      socklen_t length = sizeof local;
+      ASSERT_EQ(getsockname(v.sockets[i], reinterpret_cast<sockaddr*>(&local), &length), 0);
+      EXPECT_EQ(ntohl(local.sin_addr.s_addr), 0x7F000001u) << "socket " << i;
+    }
     EXPECT_EQ(traced().find("Console error"), std::string::npos) << traced();
     for (const char* name : {"Hardware In", "Hardware Active Sense", "All Button",
                              "Engine IP Setting"})
