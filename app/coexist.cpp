@@ -16,7 +16,7 @@ namespace {
 constexpr size_t HWPOSITIONS_MAX = 2048;
 
 bool slotnames(const plat::REGKEY& key, int slot, const char* build) {
-  char name[8];
+  char name[16];  // "KEY" and any int
   std::snprintf(name, sizeof name, "KEY%d", slot);
   std::string text;
   return key.getstring(name, text) && !text.empty() && text == build;

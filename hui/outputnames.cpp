@@ -269,7 +269,7 @@ void PublishOutputNames() {
     ASTRING out = m != nullptr ? m->GetOutputName(c) : ASTRING();
     const char* o = out;
     char n3[4] = {0, 0, 0, 0};
-    std::strncpy(n3, o, 3);
+    std::memcpy(n3, o, strnlen(o, 3));  // the name's first three characters, or all of a shorter one
     if (std::strcmp(n3, " - ") == 0) {
       s.channelOutput[c] = 0;
     } else if (n3[0] == 'M' && n3[1] >= 'A' && n3[1] <= 'F') {

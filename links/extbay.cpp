@@ -85,7 +85,12 @@ bool xbayitem(const SUBOBJECT_XBAY_OUT& output, int offset, char* item, size_t s
     trace("Ext bay format refused (%s): %.256s", why != nullptr ? why : "", equals + 1);
     return false;
   }
-  snprintf(item, limit, "%s=%s;", path, value);
+  const int length = snprintf(item, limit, "%s=%s;", path, value);
+  if (length < 0 || size_t(length) >= limit) {  // a cut item would reach the bay as another
+    trace("Ext bay item too long: %.64s", path);
+    item[0] = 0;
+    return false;
+  }
   return true;
 }
 

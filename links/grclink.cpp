@@ -450,7 +450,13 @@ bool grcrepeatitem(const SUBOBJECT_GRC_OUT& output, int32_t value, char* item, s
   char formatted[ITEMTEXT];
   if (!formatkey(id, output, key, sizeof key)) return false;
   if (!formatvalue(equals + 1, scaled(output, value), formatted, sizeof formatted)) return false;
-  snprintf(item, size < ITEMTEXT ? size : ITEMTEXT, "%s=%s;", key, formatted);
+  const size_t limit = size < ITEMTEXT ? size : ITEMTEXT;
+  const int length = snprintf(item, limit, "%s=%s;", key, formatted);
+  if (length < 0 || size_t(length) >= limit) {  // never sent cut: the console would misread it
+    trace("Graphic console item too long: %.64s", key);
+    item[0] = 0;
+    return false;
+  }
   return true;
 }
 

@@ -300,6 +300,19 @@ bool softorvcommand(VORTHANE& core, int n, char* text) {
   return true;  // any other command is ignored
 }
 
+namespace {
+
+// Whether an item printed into item (length the print's result) fitted its limit; a cut item is
+// emptied and traced, never sent: the display would read it as another.
+bool fititem(char* item, size_t limit, int length, const char* key) {
+  if (length >= 0 && size_t(length) < limit) return true;
+  trace("Recorder item too long: %.64s", key);
+  item[0] = 0;
+  return false;
+}
+
+}  // namespace
+
 bool softorvitem(VORTHANE& core, SUBOBJECT* output, char* item, size_t size, int* section) {
   if (size == 0 || output == nullptr || output->owner == nullptr) return false;
   item[0] = 0;
@@ -325,8 +338,7 @@ bool softorvitem(VORTHANE& core, SUBOBJECT* output, char* item, size_t size, int
         if (!checkedformat(key, sizeof key, format, {out->p1, out->p2}, &why)) break;
         *section = -1;
       }
-      snprintf(item, limit, "%s=%d;", key, value);
-      return true;
+      return fititem(item, limit, snprintf(item, limit, "%s=%d;", key, value), key);
     }
     case SUBOBJ_XORV_RCOUT: {
       auto* out = static_cast<SUBOBJECT_XORV_RCOUT*>(output);
@@ -340,7 +352,7 @@ bool softorvitem(VORTHANE& core, SUBOBJECT* output, char* item, size_t size, int
         COREHOLD hold;
         value = recall->pendingvalue;
       }
-      snprintf(item, limit, "%s=%d;", key, value);
+      if (!fititem(item, limit, snprintf(item, limit, "%s=%d;", key, value), key)) return false;
       *section = -2;
       return true;
     }
@@ -354,7 +366,9 @@ bool softorvitem(VORTHANE& core, SUBOBJECT* output, char* item, size_t size, int
       if (format == nullptr || format[0] == 0) return false;
       if (!checkedformat(key, sizeof key, format, {out->p1, out->p2}, &why)) break;
       const ASTRING text = o->gettext();
-      snprintf(item, limit, "%s\"%.256s;", key, static_cast<const char*>(text));
+      if (!fititem(item, limit,
+                   snprintf(item, limit, "%s\"%.256s;", key, static_cast<const char*>(text)), key))
+        return false;
       *section = out->p1;
       return true;
     }

@@ -46,9 +46,11 @@ bool canpoweroff() {
   while (start <= folders.size()) {
     size_t end = folders.find(':', start);
     if (end == std::string::npos) end = folders.size();
-    std::string folder = folders.substr(start, end - start);
-    if (folder.empty()) folder = ".";
-    if (runnable(folder + "/" + program)) return true;
+    // "<folder>/<program>", an empty folder being the working folder.
+    std::string candidate = end > start ? folders.substr(start, end - start) : std::string(".");
+    candidate += '/';
+    candidate += program;
+    if (runnable(candidate)) return true;
     start = end + 1;
   }
   return false;

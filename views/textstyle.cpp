@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/textscanner.h"
 #include "config/treeitem.h"
 #include "config/valuetable.h"
 #include "core/aobject.h"
@@ -275,7 +276,8 @@ void runtextpipeline(TEXTSTYLE& s, const STYLEINPUT& in) {
   char code[100];
   const char* print = nullptr;
   splitformat(in.format, code, &print);
-  std::snprintf(s.code, sizeof s.code, "%s", code);
+  // The control keeps the first CODE_MAX characters of a longer code.
+  safecopy(s.code, code, sizeof s.code);
   // 7. Colour and frame state.
   const int display = b != nullptr ? b->viewstate : 0;
   int colourstate = display;

@@ -263,7 +263,9 @@ TEST_F(DebugDemo, TheThreeAssignmentFormsAndBothBoxes) {
       ASSERT_EQ(boxtexts().size(), 1u) << f.text;
       EXPECT_EQ(boxtexts()[0], f.box);
     }
-    if (std::string(f.text) == "Mc0m=200") EXPECT_EQ(meter->getvalue(), 200);
+    if (std::string(f.text) == "Mc0m=200") {
+      EXPECT_EQ(meter->getvalue(), 200);
+    }
   }
   EXPECT_EQ(std::string(name->gettext()), "Drums");
 }

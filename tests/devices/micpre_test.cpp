@@ -123,7 +123,9 @@ TEST(MicPreOsc, MessagesAddressesAndKeys) {
     ASSERT_TRUE(micprekey(c.path, key, sizeof key, indexes, &count)) << c.path;
     EXPECT_STREQ(key, c.key);
     EXPECT_EQ(count, c.count) << c.path;
-    if (c.count > 0) EXPECT_EQ(indexes[0], c.first) << c.path;
+    if (c.count > 0) {
+      EXPECT_EQ(indexes[0], c.first) << c.path;
+    }
   }
   char key[1024];
   int32_t indexes[3];

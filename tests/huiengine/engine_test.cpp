@@ -236,7 +236,7 @@ TEST_F(ENGINE, SendNamesIndexTheTable) {
   EXPECT_EQ(host.take(), (std::vector<std::string>{"Mc3a1L=39", "Mc4a0L=@39", "Mc3a1O=0", "Mc3a1P=@1"}));
 
   // A full table: new names get 1440 ("?????"), traced once; known names keep theirs.
-  char name[8];
+  char name[16];
   for (int i = s.sendNameCount; i < HUIENGSTATE::SENDNAMES; ++i) {
     std::snprintf(name, sizeof name, "%04d", i);
     cb.SendName(0, 0, name);

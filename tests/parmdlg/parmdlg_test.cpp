@@ -98,7 +98,9 @@ TEST_F(ParmDialog, AtItsFirstSizeTheColumnsShowTheirContents) {
     for (int i = 0; i < w.list->topLevelItemCount(); i++)
       widest = std::max(widest, metrics.horizontalAdvance(w.list->topLevelItem(i)->text(column)));
     if (column == 0) widest += w.list->iconSize().width();
-    if (column < 3) EXPECT_GE(w.list->columnWidth(column), widest);
+    if (column < 3) {
+      EXPECT_GE(w.list->columnWidth(column), widest);
+    }
     sum += w.list->columnWidth(column);
   }
   EXPECT_EQ(sum, w.list->viewport()->width());

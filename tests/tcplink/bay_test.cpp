@@ -36,6 +36,7 @@ HIERARCHY {
       OBJECT LEVEL ( range=1024 )
       OBJECT ON ( range=2 )
       OBJECT SEL ( range=2 )
+      OBJECT SOLO ( range=2 )
     }
   }
   SECTION HKIXPANEL {
@@ -62,6 +63,9 @@ HARDWARE {
       }
       OBJECT SEL {
         XBAY ( id="Sel%s=%d" class=OUT )
+      }
+      OBJECT SOLO {
+        XBAY ( id="Long%0600d=%0600d" class=OUT p1=CHAN )
       }
     }
   }
@@ -162,6 +166,13 @@ TEST_F(BayMT, KeepAliveAndOutputsWithTheChannelOffset) {
   EXPECT_NE(nettest::traced().find("Ext bay format refused"), std::string::npos);
   for (const JSON& e : peer.all())
     EXPECT_NE(e["text"].text.compare(0, 8, "ACRO:Sel"), 0) << e["text"].text;
+  // An item longer than an item may be is not sent cut: it is left out and traced.
+  object("MIX/CHAN/SOLO", 1)->change(1, SRC_UI);
+  object("MIX/CHAN/LEVEL", 2)->change(8, SRC_UI);
+  ASSERT_TRUE(peer.item("ACRO:Mc22L=8"));
+  EXPECT_NE(nettest::traced().find("Ext bay item too long: ACRO:Long000"), std::string::npos);
+  for (const JSON& e : peer.all())
+    EXPECT_NE(e["text"].text.compare(0, 9, "ACRO:Long"), 0) << e["text"].text.substr(0, 20);
 
   // Every keep-alive interval on the clock.
   fakenow += seconds(5.5);
