@@ -19,10 +19,14 @@ using nettest::traced;
 // A message of raw bytes: header (version, flags, index, length) and the value bytes.
 std::vector<uint8_t> bytes(uint8_t version, uint8_t flags, uint16_t index, uint16_t length,
                            std::vector<uint8_t> values = {}) {
-  std::vector<uint8_t> m = {version,         flags,
-                            uint8_t(index),  uint8_t(index >> 8),
-                            uint8_t(length), uint8_t(length >> 8)};
-  m.insert(m.end(), values.begin(), values.end());
+  std::vector<uint8_t> m(6 + values.size());
+  m[0] = version;
+  m[1] = flags;
+  m[2] = uint8_t(index);
+  m[3] = uint8_t(index >> 8);
+  m[4] = uint8_t(length);
+  m[5] = uint8_t(length >> 8);
+  for (size_t i = 0; i < values.size(); ++i) m[6 + i] = values[i];
   return m;
 }
 
