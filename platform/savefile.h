@@ -95,7 +95,7 @@ class SAVEGROUP {
   // that finishrenames completes the group (the commit answers false).
   bool commit(const char* record);
   // The system error and the target path of the file that failed the commit (0, "" none);
-  // the record's path when the record could not be saved.
+  // the record's path when the record was refused (EINVAL) or could not be saved.
   int error() const { return failure; }
   std::string failedtarget() const { return failedpath; }
 
