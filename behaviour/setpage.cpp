@@ -103,6 +103,7 @@ std::string setname(int set) {
 
 void clearset(int set) {
   CONSOLESTATE& cs = consolestate;
+  finishsetsave(set);
   removeergofiles(set);
   for (const char* ext : {".gcf", ".mcf", ".tcf", ".xcf"}) removefile(setfilename(set, ext));
   {
@@ -121,6 +122,8 @@ void clearset(int set) {
 
 void copyset(int from, int to, CHANGE_SOURCE source) {
   CONSOLESTATE& cs = consolestate;
+  finishsetsave(from);
+  finishsetsave(to);
   removeergofiles(to);
   const std::string name = nametail(from);
   char ergo[600];
@@ -158,6 +161,7 @@ bool renameset(int set, const char* name) {
     tracechan0("set name refused: %.100s", name);
     return false;
   }
+  finishsetsave(set);
   char target[600];
   if (*name == 0) {
     snprintf(target, sizeof target, "Config\\set%02d.ecf", set + 1);

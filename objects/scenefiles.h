@@ -65,7 +65,15 @@ bool usablescenename(const char* name);
 // first and moved into place only once all are written. A file that cannot be written is
 // reported (error 4) and every file of the set is left as it was; false then.
 // The set change's save and the set page's copy into another set both write through it.
+// The files are moved into place under a rename record ("Config\setNN.kvxrenames"), so a
+// process killed during the moves leaves a record that finishsetsave completes.
 bool writesetfiles(VORTHANE& core, int set, const std::string& ergo);
+
+// Completes a save of the set that was cut off while its files were moved into place (its
+// rename record is there): afterwards every file of the set is the new one. Called before
+// the set's files are read, saved, copied, renamed or removed. True when there was nothing
+// to complete or it was completed; a record that cannot be completed is traced and stays.
+bool finishsetsave(int set);
 
 // Creates the folder (a system name) when missing; true when it exists afterwards.
 bool makefolder(const std::string& name);

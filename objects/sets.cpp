@@ -4,7 +4,9 @@
 // Nothing an operator stored is lost: a set's files are written whole under temporary names
 // that replace the old files only once all of them are complete (plat::SAVEGROUP), a file
 // that cannot be written is reported and leaves the whole set as it was, and a set change
-// whose save failed leaves the current set loaded.
+// whose save failed leaves the current set loaded. The moves into place go under the set's
+// rename record, so a process killed among them leaves a record that the next load or save
+// of the set completes first: the set is then wholly new, never part old, part new.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,10 +59,13 @@ bool writeinto(plat::SAVEGROUP& group, const std::string& name, WRITE write) {
   return true;
 }
 
+// The set's rename record (a path).
+std::string setrecord(int set) { return plat::mappath(setfilename(set, plat::RENAMERECORD)); }
+
 // Moves a set's files into place once all were written: all of them or none. A failed
 // commit is reported with the file that failed; either failure is traced.
 bool commitset(plat::SAVEGROUP& group, int set, bool written) {
-  if (written && group.commit()) return true;
+  if (written && group.commit(setrecord(set).c_str())) return true;
   if (written) reportsavefailure(group.failedtarget(), group.error() != 0 ? group.error() : EIO);
   trace("Set %d not saved: its files are as they were", set + 1);
   return false;
@@ -159,6 +164,7 @@ bool copyinto(const char* source, const char* destination, plat::SAVEFILE& out) 
 // Saves the set's files and, when the working strip image is newer, its strip image: all of
 // them or, when one cannot be written, none.
 bool saveset(CONSOLESTATE& cs, VORTHANE& core, int set) {
+  finishsetsave(set);
   std::string ergo = ergofile(set);
   if (ergo.empty()) ergo = setfilename(set, ".ecf");
   plat::SAVEGROUP group;
@@ -177,6 +183,7 @@ bool saveset(CONSOLESTATE& cs, VORTHANE& core, int set) {
 }  // namespace
 
 bool writesetfiles(VORTHANE& core, int set, const std::string& ergo) {
+  finishsetsave(set);
   plat::SAVEGROUP group;
   const bool written = writesetfilesinto(core, set, ergo, group);
   return commitset(group, set, written);
@@ -198,6 +205,7 @@ bool readsetfile(const std::string& name, READ read) {
 }
 
 void loadset(CONSOLESTATE& cs, VORTHANE& core, int set) {
+  finishsetsave(set);
   // Groups.
   if (FILE* f = openread(setfilename(set, ".gcf"))) {
     core.readbase(f);
@@ -289,6 +297,13 @@ void loadset(CONSOLESTATE& cs, VORTHANE& core, int set) {
 }  // namespace
 
 // ---- Names and reports ----
+
+bool finishsetsave(int set) {
+  const std::string record = setrecord(set);
+  if (record.empty() || plat::finishrenames(record.c_str())) return true;
+  trace("Set %d: its interrupted save cannot be completed (%d)", set + 1, errno);
+  return false;
+}
 
 std::string setfilename(int set, const char* ext) {
   char name[64];

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <cerrno>
@@ -14,11 +15,17 @@
 
 namespace plat {
 
+void (*renametap)(int moved) = nullptr;
+
 namespace {
 
 std::atomic<unsigned> nextsuffix{0};
 std::atomic<bool> syncing{true};
 thread_local bool batching = false;  // a SAVEBATCH of this thread is open
+
+constexpr std::string_view MARKER = ".kvxsave";
+constexpr std::string_view RECORDHEAD = "KVXRENAMES 1";
+constexpr std::string_view RECORDEND = "END";
 
 bool alldigits(std::string_view s) {
   if (s.empty()) return false;
@@ -27,12 +34,14 @@ bool alldigits(std::string_view s) {
   return true;
 }
 
-// Whether a folder entry has the name of a temporary: "<name>.tmp<pid>.<n>".
-bool istemporary(std::string_view n) {
-  const size_t dot = n.rfind('.');
-  if (dot == std::string_view::npos || !alldigits(n.substr(dot + 1))) return false;
-  const size_t tmp = n.rfind(".tmp", dot);
-  return tmp != std::string_view::npos && tmp > 0 && alldigits(n.substr(tmp + 4, dot - tmp - 4));
+// Whether a folder entry is a temporary of the target named name: "<name>.kvxsave<pid>.<n>".
+bool istemporaryof(std::string_view entry, std::string_view name) {
+  if (name.empty() || !entry.starts_with(name) || !entry.substr(name.size()).starts_with(MARKER))
+    return false;
+  const std::string_view rest = entry.substr(name.size() + MARKER.size());
+  const size_t dot = rest.find('.');
+  return dot != std::string_view::npos && alldigits(rest.substr(0, dot)) &&
+         alldigits(rest.substr(dot + 1));
 }
 
 std::string folderof(const std::string& path) {
@@ -40,16 +49,99 @@ std::string folderof(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string nameof(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool plainname(std::string_view n) {
+  return !n.empty() && n != "." && n != ".." && n.find('/') == std::string_view::npos &&
+         n.find('\n') == std::string_view::npos;
+}
+
+// One move of a rename record: the temporary's and the target's names in the record's folder.
+struct RENAME {
+  std::string temporary, target;
+};
+
+// Reads a rename record from an open descriptor (read from its start); false when it is not
+// whole or names anything but a temporary of its target in the same folder.
+bool readrecord(int fd, std::vector<RENAME>& out) {
+  std::string text;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    at += n;
+    if (text.size() > (1u << 20)) return false;
+  }
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = text; !rest.empty();) {
+    const size_t end = rest.find('\n');
+    if (end == std::string_view::npos) return false;  // every line ends in a newline
+    lines.push_back(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+  }
+  if (lines.size() < 2 || lines.front() != RECORDHEAD || lines.back() != RECORDEND) return false;
+  out.clear();
+  for (size_t i = 1; i + 1 < lines.size(); i++) {
+    const size_t slash = lines[i].find('/');
+    if (slash == std::string_view::npos) return false;
+    RENAME r{std::string(lines[i].substr(0, slash)), std::string(lines[i].substr(slash + 1))};
+    if (!plainname(r.target) || !istemporaryof(r.temporary, r.target)) return false;
+    out.push_back(std::move(r));
+  }
+  return true;
+}
+
+// The temporaries that the pending rename records of a folder ("*.kvxrenames") name; a record
+// that is not whole names none.
+std::vector<std::string> recordedtemporaries(int dfd) {
+  std::vector<std::string> names;
+  // A listing of its own: the caller's listing goes on from where it stands.
+  const int fd = openat(dfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    ::close(fd);
+    return names;
+  }
+  const std::string_view suffix = RENAMERECORD;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n.size() <= suffix.size() || !n.ends_with(suffix)) continue;
+    const int rfd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (rfd < 0) continue;
+    std::vector<RENAME> renames;
+    if (readrecord(rfd, renames))
+      for (RENAME& r : renames) names.push_back(std::move(r.temporary));
+    ::close(rfd);
+  }
+  closedir(d);
+  return names;
+}
+
 // Every save holds an exclusive lock on its open temporary from its creation to its move, so
-// a temporary nobody holds a lock on is a leftover of a save that was killed (the lock ends
-// with its process). Removes those in folder, each while holding its lock itself; a save
+// a temporary of the target nobody holds a lock on is a leftover of a save that was killed
+// (the lock ends with its process), unless a pending rename record names it. Removes those
+// temporaries of the target named name in folder, each while holding its lock itself; a save
 // whose fresh temporary is removed before it took the lock sees it and makes another.
-void removeleftovers(const std::string& folder) {
+void removeleftovers(const std::string& folder, const std::string& name) {
   DIR* d = opendir(folder.c_str());
   if (d == nullptr) return;
   const int dfd = dirfd(d);
+  bool recordsread = false;
+  std::vector<std::string> recorded;
   while (const dirent* e = readdir(d)) {
-    if (!istemporary(e->d_name)) continue;
+    if (!istemporaryof(e->d_name, name)) continue;
+    if (!recordsread) {
+      recorded = recordedtemporaries(dfd);
+      recordsread = true;
+    }
+    if (std::find(recorded.begin(), recorded.end(), e->d_name) != recorded.end()) continue;
     const int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
@@ -60,16 +152,28 @@ void removeleftovers(const std::string& folder) {
   closedir(d);
 }
 
+void syncpath(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  ::close(fd);
+}
+
+int lockwait(int fd) {
+  int r;
+  do r = flock(fd, LOCK_EX);
+  while (r != 0 && errno == EINTR);
+  return r;
+}
+
 // Creates a temporary of target, locked (see removeleftovers); -1 (errno set) when it failed.
 int opentemporary(const std::string& target, std::string& temporary) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    temporary = target + ".tmp" + std::to_string(getpid()) + "." +
+    temporary = target + std::string(MARKER) + std::to_string(getpid()) + "." +
                 std::to_string(nextsuffix.fetch_add(1, std::memory_order_relaxed));
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) break;
-    int r;
-    do r = flock(fd, LOCK_EX);
-    while (r != 0 && errno == EINTR);
+    const int r = lockwait(fd);
     struct stat st;
     if (r == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
     const int error = errno;
@@ -91,7 +195,7 @@ SAVEFILE::SAVEFILE(const char* path, SAVEMODE savemode)
     : target(path != nullptr ? path : ""), mode(savemode) {
   if (target.empty()) return;
   // A batch writes many files into a new folder: nothing was left there.
-  if (!batching) removeleftovers(folderof(target));
+  if (!batching) removeleftovers(folderof(target), nameof(target));
   errno = 0;
   const int fd = opentemporary(target, temporary);
   if (fd < 0) {
@@ -147,17 +251,22 @@ SAVEFILE& SAVEGROUP::add(const char* path, SAVEMODE mode) {
   return *files.back();
 }
 
+void SAVEGROUP::fail(const SAVEFILE& file) {
+  failure = file.failure != 0 ? file.failure : EIO;
+  failedpath = file.target;
+}
+
 bool SAVEGROUP::commit() {
   bool ok = true;
   for (auto& f : files) {
     if (ok && !f->writeout()) {
-      failed = f.get();
+      fail(*f);
       ok = false;
     }
   }
   for (auto& f : files) {
     if (ok && !f->movein()) {
-      failed = f.get();
+      fail(*f);
       ok = false;
     }
     if (!ok) f->discard();
@@ -165,9 +274,118 @@ bool SAVEGROUP::commit() {
   return ok;
 }
 
-int SAVEGROUP::error() const { return failed != nullptr ? failed->error() : 0; }
+bool SAVEGROUP::commit(const char* record) {
+  if (record == nullptr) return commit();
+  const std::string path = record;
+  const std::string folder = folderof(path);
+  bool fits = nameof(path).size() > std::string_view(RENAMERECORD).size() &&
+              path.ends_with(RENAMERECORD);
+  std::string text = std::string(RECORDHEAD) + "\n";
+  for (auto& f : files) {
+    fits = fits && f->mode == SAVEMODE::REPLACE && folderof(f->target) == folder &&
+           plainname(nameof(f->target));
+    if (f->stream != nullptr) text += nameof(f->temporary) + "/" + nameof(f->target) + "\n";
+  }
+  text += std::string(RECORDEND) + "\n";
+  if (!fits) {
+    failure = EINVAL;
+    failedpath = path;
+    for (auto& f : files) f->discard();
+    return false;
+  }
+  bool ok = true;
+  for (auto& f : files) {
+    if (ok && !f->writeout()) {
+      fail(*f);
+      ok = false;
+    }
+  }
+  if (renametap != nullptr && ok) renametap(-1);
+  // The record is saved like any file; the lock its save holds is kept through a second
+  // descriptor until the record is removed, so finishrenames waits for the moves.
+  int held = -1;
+  if (ok) {
+    SAVEFILE saved(record);
+    if (saved.stream != nullptr) fputs(text.c_str(), saved.stream);
+    ok = saved.writeout();
+    if (ok) held = fcntl(fileno(saved.stream), F_DUPFD_CLOEXEC, 0);
+    ok = ok && held >= 0 && saved.movein();
+    if (!ok) {
+      fail(saved);
+      if (held >= 0) ::close(held);
+      held = -1;
+    }
+  }
+  if (!ok) {
+    for (auto& f : files) f->discard();
+    return false;
+  }
+  int moved = 0;
+  if (renametap != nullptr) renametap(moved);
+  for (auto& f : files) {
+    if (ok && !f->movein()) {
+      fail(*f);
+      ok = false;
+    }
+    if (!ok) {
+      f->release();  // the record names it: finishrenames moves it
+      continue;
+    }
+    if (renametap != nullptr) renametap(++moved);
+  }
+  if (ok) {
+    unlink(path.c_str());
+    if (syncing.load(std::memory_order_relaxed) && !batching) syncpath(folder);
+  }
+  ::close(held);
+  return ok;
+}
 
-std::string SAVEGROUP::failedtarget() const { return failed != nullptr ? failed->target : ""; }
+bool finishrenames(const char* record) {
+  if (record == nullptr || *record == 0) {
+    errno = EINVAL;
+    return false;
+  }
+  const std::string path = record;
+  const std::string folder = folderof(path);
+  for (;;) {
+    const int fd = open(record, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat st;
+    if (lockwait(fd) != 0 || fstat(fd, &st) != 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return false;
+    }
+    if (st.st_nlink == 0) {  // its commit completed and removed it meanwhile: look again
+      ::close(fd);
+      continue;
+    }
+    std::vector<RENAME> renames;
+    if (!S_ISREG(st.st_mode) || !readrecord(fd, renames)) {
+      ::close(fd);
+      errno = EINVAL;
+      return false;
+    }
+    for (const RENAME& r : renames) {
+      const std::string from = folder + "/" + r.temporary;
+      struct stat ts;
+      if (lstat(from.c_str(), &ts) != 0 && errno == ENOENT) continue;  // moved before the cut
+      if (rename(from.c_str(), (folder + "/" + r.target).c_str()) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+      }
+    }
+    syncpath(folder);
+    unlink(record);
+    syncpath(folder);
+    ::close(fd);
+    return true;
+  }
+}
 
 void setsavesync(bool on) { syncing.store(on, std::memory_order_relaxed); }
 
@@ -184,6 +402,14 @@ bool SAVEBATCH::finish(const char* folder) {
   ::close(fd);
   errno = error;
   return ok;
+}
+
+void SAVEFILE::release() {
+  temporary.clear();
+  if (stream != nullptr) {
+    fclose(stream);
+    stream = nullptr;
+  }
 }
 
 void SAVEFILE::discard() {
@@ -216,11 +442,6 @@ bool renamenoreplace(const char* from, const char* to) {
 
 // Makes the move itself durable; a folder that cannot be opened or synced is not an error of
 // the save (the data is in place).
-void SAVEFILE::syncfolder() const {
-  const int fd = open(folderof(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  ::close(fd);
-}
+void SAVEFILE::syncfolder() const { syncpath(folderof(target)); }
 
 }  // namespace plat

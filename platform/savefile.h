@@ -1,12 +1,15 @@
-// A file written under a temporary name in the target's folder ("<path>.tmp<pid>.<n>") and
-// moved to the target only when commit succeeds: the written data is flushed and synced to
-// the disk before the move, and the folder after it. Until then the target keeps its old
-// contents (or stays absent); a crash, a full disk or a failed write never leaves half a
-// file under the target's name. Destroying an uncommitted file closes and removes the
-// temporary. Every layer that saves a file (sets and cues, ERGO layouts, profile files,
-// archives) saves through it. A save killed half-way leaves its temporary behind; the next
-// save into that folder removes such leftovers (each save holds a lock on its temporary while
-// it lasts, so the temporaries of saves still going on, here or in other processes, stay).
+// A file written under a temporary name in the target's folder ("<name>.kvxsave<pid>.<n>",
+// <name> the target's own file name) and moved to the target only when commit succeeds: the
+// written data is flushed and synced to the disk before the move, and the folder after it.
+// Until then the target keeps its old contents (or stays absent); a crash, a full disk or a
+// failed write never leaves half a file under the target's name. Destroying an uncommitted
+// file closes and removes the temporary. Every layer that saves a file (sets and cues, ERGO
+// layouts, profile files, archives) saves through it. A save killed half-way leaves its
+// temporary behind; the next save of the same target removes such leftovers of that target
+// and nothing else (each save holds a lock on its temporary while it lasts, so the temporaries
+// of saves still going on, here or in other processes, stay, and so does every temporary that
+// a pending rename record names, see SAVEGROUP). Files of other programs and other targets'
+// temporaries are never touched.
 //
 // Threads: a SAVEFILE belongs to the one function that creates it; it has no lock. Two
 // SAVEFILEs of one target (in one process or several) never share a temporary.
@@ -50,6 +53,8 @@ class SAVEFILE {
   // The two steps of commit: the data flushed (and synced) to the temporary, then the move.
   bool writeout();
   bool movein();
+  // Closes the stream and keeps the temporary on the disk (a rename record names it).
+  void release();
   bool movetotarget() const;
   void syncfolder() const;
 
@@ -66,6 +71,13 @@ class SAVEFILE {
 // written whole (flushed and synced). A failure before the moves (one could not be created
 // or written: a full disk) leaves every target as it was. Destroying the group without
 // commit abandons every temporary. Same threads as SAVEFILE.
+//
+// commit with a rename record makes the moves themselves all or nothing across a crash: once
+// every file is written and synced, a small record naming each temporary and its target is
+// saved (whole, synced) beside them, then the files are moved, then the record is removed. A
+// process killed during the moves leaves the record; finishrenames on it (before the files
+// are read or saved again) completes the moves, so the files are either all old (killed
+// before the record was in place) or all new.
 class SAVEGROUP {
  public:
   // Adds a file to write; its file() is null when its temporary could not be created (the
@@ -76,14 +88,41 @@ class SAVEGROUP {
   // failure a full disk gives); a move that fails (rare: the folder went away) leaves the
   // files before it in place.
   bool commit();
-  // The system error and the target path of the file that failed the commit (0, "" none).
-  int error() const;
-  std::string failedtarget() const;
+  // The same with the rename record at the path record: its name ends in RENAMERECORD and it
+  // lies in the folder of every file of the group, each added with SAVEMODE::REPLACE (else
+  // false, EINVAL, nothing moved). A failure before the moves leaves every target as it was
+  // and no record; a move that fails leaves the record and the temporaries still to move, so
+  // that finishrenames completes the group (the commit answers false).
+  bool commit(const char* record);
+  // The system error and the target path of the file that failed the commit (0, "" none);
+  // the record's path when the record was refused (EINVAL) or could not be saved.
+  int error() const { return failure; }
+  std::string failedtarget() const { return failedpath; }
 
  private:
+  void fail(const SAVEFILE& file);
   std::vector<std::unique_ptr<SAVEFILE>> files;
-  const SAVEFILE* failed = nullptr;
+  int failure = 0;
+  std::string failedpath;
 };
+
+// How the name of a rename record ends ("Config\set01.kvxrenames").
+inline constexpr const char* RENAMERECORD = ".kvxrenames";
+
+// Completes the moves of a group commit that was cut off (see SAVEGROUP): when the rename
+// record at the path record exists, every temporary it names that is still there is moved
+// to its target, the folder synced and the record removed. Waits while a commit that owns
+// the record is still going on. True when there was no record or it was completed; false
+// (errno set; EINVAL for a record this program did not write) when a move failed or the
+// record cannot be read, the record then stays. Any thread.
+bool finishrenames(const char* record);
+
+// For tests only, null in the program: when set, a group commit with a rename record calls
+// it with -1 once every file is written and synced but before the record is saved, and then
+// with the number of files moved so far: before the first move (0), after each move and
+// after the last one, before the record is removed. A test ends the process there to show
+// what a crash at that moment leaves.
+extern void (*renametap)(int moved);
 
 // Moves the file `from` to the name `to` (both paths) unless `to` exists, in one step, as
 // NOREPLACE's commit does: an existing file is never replaced. False (errno set: EEXIST

@@ -80,10 +80,13 @@ TEST_F(UtilityMT, ExportGoesToTheLowestRemovableDrive) {
   setenv("KVX_DRIVETYPE_F", "removable", 1);
   setenv("KVX_DRIVE_G", (tmp / "g").c_str(), 1);
   setenv("KVX_DRIVETYPE_G", "removable", 1);
+  // Another program's temporary on the drive's root is not the export's to remove.
+  writefile(tmp / "f" / "holiday.tmp2024.12", "holiday");
   const std::string name = "Vezorezizivu 20261215 0900 thu .zip";
   ASSERT_TRUE(core->startutilityjob(UTILJOB_EXPORT, ("..\\Archive\\" + name).c_str()));
   EXPECT_TRUE(fs::exists(tmp / "Archive" / name));
-  EXPECT_EQ(listtree(tmp / "f"), std::vector<std::string>{name});
+  EXPECT_EQ(listtree(tmp / "f"), (std::vector<std::string>{name, "holiday.tmp2024.12"}));
+  EXPECT_EQ(readfile(tmp / "f" / "holiday.tmp2024.12"), "holiday");
   EXPECT_TRUE(listtree(tmp / "e").empty());
   EXPECT_TRUE(listtree(tmp / "g").empty());
   EXPECT_EQ(readfile(tmp / "f" / name), readfile(tmp / "Archive" / name));

@@ -169,40 +169,58 @@ std::vector<std::string> names(const fs::path& dir) {
 
 }  // namespace
 
-// A save killed half-way leaves its temporary; the next save into the folder removes it, and
+// A save killed half-way leaves its temporary; the next save of that target removes it, and
 // a leftover of an earlier process that had this one's pid, but never the temporary of a save
-// still going on (in another process or in this one) nor a file of another pattern.
-TEST(SaveFileModes, TheNextSaveRemovesWhatAKilledSaveLeftBehind) {
+// still going on (in another process or in this one), another target's temporary, a
+// temporary that a pending rename record names, nor a file another program made.
+TEST(SaveFileModes, TheNextSaveOfATargetRemovesOnlyWhatItsKilledSavesLeftBehind) {
   SCRATCH dir;
   SAVINGCHILD killed(dir.path / "set01.gcf");
   killed.kill();
   ASSERT_EQ(dir.entries(), 1u) << "the killed save's temporary";
-  SAVINGCHILD live(dir.path / "set02.gcf");
-  const std::string ownleftover = "cue01.ccf.tmp" + std::to_string(::getpid()) + ".999999";
-  for (const std::string& n : {ownleftover, std::string("notes.tmp"), std::string("a.tmp12"),
-                               std::string("b.tmpx.1"), std::string(".tmp1.2")})
-    std::ofstream(dir.path / n) << "x";
-  SAVEFILE inprocess((dir.path / "set04.gcf").c_str());
+  const std::string killedtemp = names(dir.path).front();
+  ASSERT_TRUE(killedtemp.starts_with("set01.gcf.kvxsave")) << killedtemp;
+  SAVINGCHILD othertarget(dir.path / "set02.gcf");
+  othertarget.kill();
+  const std::string pid = std::to_string(::getpid());
+  const std::string ownleftover = "set01.gcf.kvxsave" + pid + ".999999";
+  const std::vector<std::string> strangers = {
+      "holiday.tmp2024.12",          // another program's temporary
+      "set01.gcf.tmp2024.12",        // the old form, and anyone's
+      "set01.gcf.kvxsave12",         // not the exact form
+      "set01.gcf.kvxsave1.2.bak",
+      "set01.gcf.kvxsaveX.2",
+      "set01.gcf.kvxsave.2",
+      "xset01.gcf.kvxsave1.2",       // another target's
+      "set01.gcf.kvxsave77.3",       // named by the pending record below
+      "set01.kvxrenames",
+  };
+  for (const std::string& n : strangers) std::ofstream(dir.path / n) << "x";
+  std::ofstream(dir.path / ownleftover) << "x";
+  std::ofstream(dir.path / "set01.kvxrenames")
+      << "KVXRENAMES 1\nset01.gcf.kvxsave77.3/set01.gcf\nEND\n";
+  SAVINGCHILD live(dir.path / "set01.gcf");
+  SAVEFILE inprocess((dir.path / "set01.gcf").c_str());
   ASSERT_NE(inprocess.file(), nullptr);
+  const std::vector<std::string> before = names(dir.path);
 
-  EXPECT_TRUE(save(dir.path / "set03.gcf", "three", SAVEMODE::REPLACE));
-  const std::string livetemp = "set02.gcf.tmp" + std::to_string(live.pid) + ".";
-  const std::vector<std::string> left = names(dir.path);
-  EXPECT_EQ(std::count_if(left.begin(), left.end(), [&](const std::string& n) { return n.starts_with(livetemp); }), 1)
-      << "the live child's temporary stays";
-  EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.starts_with("set04.gcf.tmp"); }), 1)
-      << "this process's open save stays";
-  EXPECT_EQ(std::count(left.begin(), left.end(), ownleftover), 0);
-  for (const char* kept : {"notes.tmp", "a.tmp12", "b.tmpx.1", ".tmp1.2", "set03.gcf"})
-    EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
-  EXPECT_EQ(left.size(), 7u);
+  EXPECT_TRUE(save(dir.path / "set01.gcf", "one", SAVEMODE::REPLACE));
+  std::vector<std::string> expected;
+  for (const std::string& n : before)
+    if (n != killedtemp && n != ownleftover) expected.push_back(n);
+  expected.push_back("set01.gcf");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names(dir.path), expected);
+  EXPECT_EQ(expected.size(), strangers.size() + 4) << "strangers, the other target's leftover, "
+                                                      "the live and the open save, the target";
 
   EXPECT_EQ(live.finish(), 0) << "the live save still commits";
-  EXPECT_EQ(readtext(dir.path / "set02.gcf"), "from the child");
+  EXPECT_EQ(readtext(dir.path / "set01.gcf"), "from the child");
   fputs("four", inprocess.file());
   EXPECT_TRUE(inprocess.commit());
-  EXPECT_EQ(names(dir.path), (std::vector<std::string>{".tmp1.2", "a.tmp12", "b.tmpx.1", "notes.tmp",
-                                                        "set02.gcf", "set03.gcf", "set04.gcf"}));
+  EXPECT_EQ(readtext(dir.path / "set01.gcf"), "four");
+  for (const std::string& n : strangers) EXPECT_EQ(readtext(dir.path / n), n == "set01.kvxrenames"
+      ? "KVXRENAMES 1\nset01.gcf.kvxsave77.3/set01.gcf\nEND\n" : "x") << n;
 }
 
 // A group moves its files into place only when every one was written: one that cannot be
@@ -225,4 +243,99 @@ TEST(SaveFileModes, AGroupSavesAllItsFilesOrNone) {
   EXPECT_TRUE(savegroup({dir.path / "set01.gcf", dir.path / "set01.mcf", dir.path / "set01.xcf"}));
   EXPECT_EQ(names(dir.path), (std::vector<std::string>{"set01.gcf", "set01.mcf", "set01.xcf"}));
   EXPECT_EQ(readtext(dir.path / "set01.xcf"), "new");
+}
+
+namespace {
+
+// The names of a group's targets in dir, each written with text, committed under the record
+// set01.kvxrenames.
+bool savewithrecord(const fs::path& dir, const std::vector<fs::path>& targets, const std::string& text,
+                    SAVEMODE mode = SAVEMODE::REPLACE) {
+  plat::SAVEGROUP group;
+  for (const fs::path& t : targets) {
+    SAVEFILE& f = group.add(t.c_str(), mode);
+    if (f.file() != nullptr) fputs(text.c_str(), f.file());
+  }
+  return group.commit((dir / "set01.kvxrenames").c_str());
+}
+
+}  // namespace
+
+// A group committed under a rename record moves every file and removes the record; one it
+// cannot keep the promise for (a file in another folder, a no-replace file, a record name of
+// another form) moves nothing and says EINVAL.
+TEST(SaveFileRecords, ACommitWithARecordMovesAllOrRefusesWhatItCannotRecord) {
+  SCRATCH dir;
+  fs::create_directory(dir.path / "sub");
+  for (const char* n : {"set01.gcf", "set01.xcf"}) std::ofstream(dir.path / n) << "old";
+  EXPECT_TRUE(savewithrecord(dir.path, {dir.path / "set01.gcf", dir.path / "set01 Live show.ecf",
+                                        dir.path / "set01.xcf"}, "new"));
+  EXPECT_EQ(names(dir.path), (std::vector<std::string>{"set01 Live show.ecf", "set01.gcf", "set01.xcf", "sub"}));
+  for (const char* n : {"set01.gcf", "set01 Live show.ecf", "set01.xcf"}) EXPECT_EQ(readtext(dir.path / n), "new") << n;
+
+  struct CASE {
+    const char* what;
+    std::vector<fs::path> targets;
+    SAVEMODE mode;
+    const char* record;
+  } cases[] = {
+      {"a file in another folder", {dir.path / "set01.gcf", dir.path / "sub" / "set01.mcf"}, SAVEMODE::REPLACE, "set01.kvxrenames"},
+      {"a no-replace file", {dir.path / "set01.gcf"}, SAVEMODE::NOREPLACE, "set01.kvxrenames"},
+      {"a record of another name", {dir.path / "set01.gcf"}, SAVEMODE::REPLACE, "set01.record"},
+      {"a record that is only the suffix", {dir.path / "set01.gcf"}, SAVEMODE::REPLACE, ".kvxrenames"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::SAVEGROUP group;
+    for (const fs::path& t : c.targets) fputs("refused", group.add(t.c_str(), c.mode).file());
+    EXPECT_FALSE(group.commit((dir.path / c.record).c_str()));
+    EXPECT_EQ(group.error(), EINVAL);
+    EXPECT_EQ(group.failedtarget(), (dir.path / c.record).string());
+    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"set01 Live show.ecf", "set01.gcf", "set01.xcf", "sub"}));
+    EXPECT_TRUE(fs::is_empty(dir.path / "sub"));
+    EXPECT_EQ(readtext(dir.path / "set01.gcf"), "new");
+  }
+}
+
+// A record left by a commit cut off among its moves: finishrenames moves what is still to
+// move (a temporary already moved is skipped) and removes the record; a record it did not
+// write, or one naming anything but a temporary of its target in its folder, moves nothing
+// and stays.
+TEST(SaveFileRecords, FinishRenamesCompletesOnlyAWholeRecordOfTemporaries) {
+  SCRATCH dir;
+  const fs::path record = dir.path / "set01.kvxrenames";
+  EXPECT_TRUE(plat::finishrenames(record.c_str())) << "no record: nothing to do";
+
+  std::ofstream(dir.path / "set01.gcf") << "new gcf";  // moved before the cut
+  std::ofstream(dir.path / "set01.xcf") << "old xcf";
+  std::ofstream(dir.path / "set01.xcf.kvxsave41.7") << "new xcf";
+  std::ofstream(record) << "KVXRENAMES 1\nset01.gcf.kvxsave41.6/set01.gcf\nset01.xcf.kvxsave41.7/set01.xcf\nEND\n";
+  EXPECT_TRUE(plat::finishrenames(record.c_str()));
+  EXPECT_EQ(names(dir.path), (std::vector<std::string>{"set01.gcf", "set01.xcf"}));
+  EXPECT_EQ(readtext(dir.path / "set01.gcf"), "new gcf");
+  EXPECT_EQ(readtext(dir.path / "set01.xcf"), "new xcf");
+
+  const char* refused[] = {
+      "holiday plans\n",
+      "KVXRENAMES 1\nset01.xcf.kvxsave41.7/set01.xcf\n",                  // no end: not whole
+      "KVXRENAMES 1\nset01.xcf.kvxsave41.7/set01.xcf\nEND",               // last line cut
+      "KVXRENAMES 2\nset01.xcf.kvxsave41.7/set01.xcf\nEND\n",
+      "KVXRENAMES 1\nset01.xcf.kvxsave41.7/set01.gcf\nEND\n",             // another target's
+      "KVXRENAMES 1\nset01.xcf.kvxsave41.7/../set01.xcf\nEND\n",
+      "KVXRENAMES 1\nholiday.tmp2024.12/set01.xcf\nEND\n",
+      "KVXRENAMES 1\nset01.xcf.kvxsave41.7\nEND\n",
+  };
+  for (const char* text : refused) {
+    SCOPED_TRACE(text);
+    std::ofstream(dir.path / "set01.xcf.kvxsave41.7") << "new xcf 2";
+    std::ofstream(dir.path / "holiday.tmp2024.12") << "holiday";
+    std::ofstream(record) << text;
+    errno = 0;
+    EXPECT_FALSE(plat::finishrenames(record.c_str()));
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"holiday.tmp2024.12", "set01.gcf", "set01.kvxrenames",
+                                                          "set01.xcf", "set01.xcf.kvxsave41.7"}));
+    EXPECT_EQ(readtext(dir.path / "set01.xcf"), "new xcf");
+    EXPECT_EQ(readtext(record), text);
+  }
 }

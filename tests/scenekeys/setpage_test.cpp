@@ -1,6 +1,8 @@
 // The set page on real files: a named set copied into another, a set cleared, set renames,
 // the slot key while a copy target is chosen, and cue renames, a taken name among them.
 #include <cstring>
+#include <functional>
+#include <map>
 
 #include "objects/keypadjobs.h"
 #include "objects/scenefiles.h"
@@ -97,6 +99,42 @@ TEST_F(SetPage, RenameKeepsOrMakesTheErgoFile) {
   EXPECT_TRUE(fs::exists(config() / "set02.ecf"));
   EXPECT_EQ(setname(1), "");
   EXPECT_EQ(setname(6), "Late");
+}
+
+// A set whose save was cut off among its moves (its rename record and the new files still
+// under their temporary names) is completed before the set page clears or renames it, so no
+// old file is mixed with a new one and nothing comes back after the clear.
+TEST_F(SetPage, ClearAndRenameCompleteACutOffSaveFirst) {
+  writetext(folders->work / "defimage.bmp", "BM-default");
+  auto cutoff = [&] {
+    fs::remove_all(config());
+    writetext(config() / "set03 Show.ecf", "old layout");
+    writetext(config() / "set03.gcf", "old groups");
+    writetext(config() / "set03 Show.ecf.kvxsave9.1", "new layout");
+    writetext(config() / "set03.gcf.kvxsave9.2", "new groups");
+    writetext(config() / "set03.kvxrenames",
+              "KVXRENAMES 1\nset03 Show.ecf.kvxsave9.1/set03 Show.ecf\nset03.gcf.kvxsave9.2/set03.gcf\nEND\n");
+  };
+  auto files = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(config())) out[e.path().filename().string()] = readtext(e.path());
+    return out;
+  };
+  struct CASE {
+    const char* what;
+    std::function<void()> run;
+    std::map<std::string, std::string> after;
+  } cases[] = {
+      {"clear", [] { clearset(2); }, {}},
+      {"rename", [] { EXPECT_TRUE(renameset(2, "Late")); },
+       {{"set03 Late.ecf", "new layout"}, {"set03.gcf", "new groups"}}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    cutoff();
+    c.run();
+    EXPECT_EQ(files(), c.after);
+  }
 }
 
 TEST_F(SetPage, CueRenameKeepsATakenName) {

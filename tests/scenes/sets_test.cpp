@@ -14,6 +14,7 @@
 
 #include "core/vfdbmp.h"
 #include "foundation/sysutil.h"
+#include "platform/savefile.h"
 #include "platform/registry.h"
 #include "tests/scenes/scenefixture.h"
 
@@ -232,7 +233,7 @@ TEST_F(SETS, AFullDiskKeepsTheOldFilesAndTheSet) {
   EXPECT_EQ(readtext(config("set01.xcf")), oldxcf);
   EXPECT_EQ(readtext(config("set01.gcf")), oldgcf);
   for (const auto& e : fs::directory_iterator(folders->work / "Config"))
-    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    EXPECT_EQ(e.path().string().find(".kvxsave"), std::string::npos) << e.path();
 }
 
 // A disk that fills up part-way through a set's save (here: the time-code file, written
@@ -278,6 +279,107 @@ TEST_F(SETS, ASaveThatFailsPartWayChangesNoFileOfTheSet) {
     EXPECT_TRUE(readtext(e.path()) == before[e.path()]) << e.path() << " changed or appeared";
   }
   EXPECT_EQ(files, before.size());
+}
+
+// Where the set save in a child process ends itself: at this call of the save's rename tap.
+int killat = -2;
+
+void killhere(int moved) {
+  if (moved == killat) ::kill(::getpid(), SIGKILL);
+}
+
+// A set save killed at any moment of its moves into place (before the rename record is in
+// place, before the first move, between any two, after the last) and the set's load in the
+// next start: every file of the set is then the old one (killed before the record) or every
+// file the new one, with the loaded values to match.
+TEST_F(SETS, ASetSaveKilledAmongItsMovesLoadsWhollyOldOrWhollyNew) {
+  writetext(folders->work / "defimage.bmp", "default picture");
+  cs.changeset(0);
+  writetext(config("set01 Live show.ecf"), "");
+  // The console state of version v: every set file differs between the two.
+  auto variant = [&](int v) {
+    int n = 0;
+    setsettings(*core, core->rootobject, 3 + v, n);
+    for (int i = 0; i < 10; i++) cs.tcmemories[i] = v * 1000 + i;
+    {
+      SCOPEDLOCK console(core->consolelock);
+      SCOPEDLOCK lock(cs.memlock);
+      cs.modememories[0][1].removeall();
+      cs.modememories[0][1][ASTRING(v != 0 ? "Mc2O" : "Mc1O")] = 1;
+      cs.parsegroups(v != 0 ? "Mc0O;Mc2O;\n" : "Mc1O;\n");
+      cs.chanrecs[5].used = 1;
+      cs.chanrecs[5].scroll[0] = 10 + v;
+    }
+    writetext(folders->work / "temp" / "vfd.bmp", v != 0 ? "new picture" : "old picture");
+    settime(folders->work / "temp" / "vfd.bmp", 2000000);
+  };
+  auto configfiles = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folders->work / "Config"))
+      files[e.path().filename().string()] = readtext(e.path());
+    return files;
+  };
+  std::map<std::string, std::string> versions[2];
+  for (int v : {1, 0}) {
+    variant(v);
+    if (fs::exists(config("set01.bmp"))) settime(config("set01.bmp"), 1000000);
+    cs.changeset(-1);
+    versions[v] = configfiles();
+  }
+  ASSERT_EQ(versions[0].size(), 6u);
+  ASSERT_EQ(versions[1].size(), 6u);
+  for (const auto& [name, text] : versions[0]) {
+    ASSERT_EQ(versions[1].count(name), 1u) << name;
+    ASSERT_NE(text, versions[1][name]) << name << ": the two versions must differ";
+  }
+  for (int at = -1; at <= 6; at++) {
+    SCOPED_TRACE("killed at tap " + std::to_string(at));
+    // The old set on the disk, the new state in memory, a working image newer than the set's.
+    fs::remove_all(folders->work / "Config");
+    for (const auto& [name, text] : versions[0]) writetext(config(name.c_str()), text);
+    variant(1);
+    settime(config("set01.bmp"), 1000000);
+    cs.currentset = 0;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      killat = at;
+      plat::renametap = killhere;
+      cs.changeset(-1);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    const auto killed = configfiles();
+    EXPECT_EQ(killed.count("set01.kvxrenames"), at < 0 ? 0u : 1u);
+
+    // The next start loads the set.
+    cs.currentset = -1;
+    cs.changeset(0);
+    const int v = at < 0 ? 0 : 1;
+    std::map<std::string, std::string> expected = versions[v];
+    if (at < 0) {  // the killed save's temporaries stay until the set is saved again
+      for (const auto& [name, text] : killed) {
+        if (name.find(".kvxsave") != std::string::npos) expected[name] = text;
+      }
+      EXPECT_EQ(expected.size(), 12u);
+    }
+    EXPECT_EQ(configfiles(), expected);
+    EXPECT_EQ(cs.tcmemories[3], v * 1000 + 3);
+    EXPECT_EQ(cs.chanrecs[5].scroll[0], 10 + v);
+    EXPECT_EQ(readtext(folders->work / "temp" / "vfd.bmp"), v != 0 ? "new picture" : "old picture");
+
+    // The next save removes the leftovers of each file it saves; the strip image is not saved
+    // again (the working one is the set's copy), so its leftover stays.
+    cs.changeset(-1);
+    std::vector<std::string> left;
+    for (const auto& [name, text] : configfiles()) {
+      if (versions[v].count(name) == 0) left.push_back(name);
+    }
+    EXPECT_EQ(left.size(), at < 0 ? 1u : 0u);
+    if (at < 0 && left.size() == 1) EXPECT_TRUE(left[0].starts_with("set01.bmp.kvxsave")) << left[0];
+  }
 }
 
 }  // namespace
