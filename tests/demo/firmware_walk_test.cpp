@@ -137,8 +137,8 @@ class FIRMWAREWALK : public FRESHSTATE {
     resetglobalstate();
     before = fs::current_path();
     fs::current_path(root);
-    // Four apart from the other demo tests' offsets.
-    offset = -7000 + (::getpid() % 1000) * 8 + 4;
+    // Two apart from the other demo tests' offsets (scripts' tests: four and six).
+    offset = -7000 + (::getpid() % 1000) * 8 + 2;
     env = {{"KVX_REGISTRY_ROOT", (root / "registry").string()},
            {"XDG_RUNTIME_DIR", (root / "run").string()},
            {"KVX_DRIVE_C", (root / "drive_c").string()},

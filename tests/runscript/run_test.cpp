@@ -13,10 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,7 +87,8 @@ class RUNSCRIPT : public ::testing::Test {
                             "KVX_NET_PANELNET"})
         unsetenv(v);
       setenv("KVX_PROGRAMS", KVX_BINARY_DIR, 1);
-      setenv("KVX_NET_PORTOFFSET", std::to_string(-6992 + (getpid() % 1000) * 8).c_str(), 1);
+      // Six apart from the demo tests' offsets (scripts/ardweil's tests: four).
+      setenv("KVX_NET_PORTOFFSET", std::to_string(-6994 + (getpid() % 1000) * 8).c_str(), 1);
       std::vector<std::string> argv{"/bin/bash", script};
       argv.insert(argv.end(), args.begin(), args.end());
       std::vector<char*> cargv;
@@ -197,4 +201,40 @@ TEST_F(RUNSCRIPT, WhatTheUserChangedIsKeptFromStartToStartUnlessFresh) {
     EXPECT_TRUE(fs::exists(scenes));
     ASSERT_EQ(end(run), 0);
   }
+}
+
+// A start with the demo's peers: the DAW is connected to, the peers' log says what the DAW
+// received from the console (the output key the engine presses on each unit as it connects,
+// one line each), and the start's output holds no line of the error and status lists
+// (they are on the network trace channel) while every thread that started says it ended.
+TEST_F(RUNSCRIPT, TheStartsOutputAndThePeersLog) {
+  const pid_t run = spawn({"-pab"}, "start.log");
+  ASSERT_TRUE(within(60000, [&] { return console(run); })) << readfile(tmp / "start.log");
+  const std::vector<std::string> received = {
+      R"({"daw":"key","unit":0,"key":"0x0B00","down":true})",
+      R"({"daw":"key","unit":0,"key":"0x0B00","down":false})"};
+  for (const std::string& line : received) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(within(60000, [&] { return readfile(work / "peers.log").find(line + "\n") != std::string::npos; }))
+        << readfile(work / "peers.log");
+  }
+  ASSERT_EQ(end(run), 0);
+  const std::string output = readfile(tmp / "start.log");
+  std::vector<std::string> listed, started, ended;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Console error", 0) == 0 || line.rfind("Status ", 0) == 0) listed.push_back(line);
+    if (line.rfind("Started <", 0) == 0) started.push_back(line.substr(9, line.find('>') - 9));
+    for (const char* end : {"Ending thread 0x", "Forced stop thread 0x"}) {
+      if (line.rfind(end, 0) != 0) continue;
+      const size_t at = line.find('<');
+      ended.push_back(line.substr(at + 1, line.find('>', at) - at - 1));
+    }
+  }
+  EXPECT_EQ(output.substr(0, output.find('\n') + 1), "No display: running offscreen\n");
+  EXPECT_EQ(listed, std::vector<std::string>{}) << output;
+  // (a thread stopped twice before it ended, as the touch reader is, says so twice)
+  EXPECT_EQ(std::set<std::string>(ended.begin(), ended.end()),
+            std::set<std::string>(started.begin(), started.end()))
+      << output;
 }
