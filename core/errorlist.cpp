@@ -145,8 +145,9 @@ int64_t VORTHANE::listnow() const {
 void VORTHANE::reporterror(int code, const char* text, int replace) {
   const bool added = errorlist.report(code, text, replace != 0, false, listnow());
   errorspresent.store(1, std::memory_order_release);
-  // A new entry goes to the trace too; a refresh only renews the time.
-  if (added) tracelocked("Console error %d: %.512s", code, text != nullptr ? text : "");
+  // A new entry goes to the network channel's trace too (the errors page shows the list);
+  // a refresh only renews the time.
+  if (added) tracechan0("Console error %d: %.512s", code, text != nullptr ? text : "");
   // The lamps and pages are set with no list lock held.
   if (PAGEIFACE* p = pages.load(std::memory_order_acquire)) p->errorschanged(code, added, true);
 }
@@ -154,6 +155,6 @@ void VORTHANE::reporterror(int code, const char* text, int replace) {
 void VORTHANE::clearerror(int code) {
   errorlist.clear(code);
   if (errorlist.size() == 0) errorspresent.store(0, std::memory_order_release);
-  tracelocked("Console error %d cleared", code);
+  tracechan0("Console error %d cleared", code);
   if (PAGEIFACE* p = pages.load(std::memory_order_acquire)) p->errorschanged(code, false, false);
 }

@@ -5,8 +5,9 @@
 #include "foundation/trace.h"
 
 void VORTHANE::setstatus(int code, const char* text, int replace) {
+  // A new entry goes to the network channel's trace too (the info page shows the list).
   if (statuslist.report(code, text, replace != 0, true, listnow())) {
-    tracelocked("Status %d: %s", code, text != nullptr ? text : "");
+    tracechan0("Status %d: %s", code, text != nullptr ? text : "");
   }
   if (PAGEIFACE* p = pages.load(std::memory_order_acquire)) p->statuschanged();
 }

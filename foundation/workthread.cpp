@@ -107,11 +107,19 @@ void WORKTHREADBASE::threadentry(WORKTHREADBASE* self, RUNTHREAD* run) {
   run->threadid.notify_all();
 
   unsigned result = self->threadmain();
-  if (corecloses()) result = 0;
+  const bool closing = corecloses();
+  if (closing) result = 0;
 
   bool selfdelete;
   {
     SCOPEDLOCK hold(self->lock);
+    // A thread that left by itself on the core's close, before the shutdown asked it to
+    // stop, says so as a stopped one does: the shutdown's stop finds it done and says nothing.
+    if (closing && !self->stopev.isset()) {
+      self->writestartedlocked(run);
+      tracelocked("Ending thread 0x%X --> <%.32s> time=%.3f", run->threadid.load(std::memory_order_acquire),
+                  self->threadname, secondssincestart());
+    }
     run->exitcode = run->forced ? 1 : result;
     selfdelete = run->autodelete;
     if (selfdelete) {

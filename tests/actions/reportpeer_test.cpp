@@ -3,6 +3,7 @@
 // follow from what it sent.
 #include <string>
 
+#include "foundation/trace.h"
 #include "objects/actions.h"
 #include "objects/casts.h"
 #include "objects/pages.h"
@@ -16,6 +17,10 @@ using namespace paneltest;
 
 class PanelReportPeerMT : public PANELFIXTURE {
  protected:
+  void SetUp() override {
+    PANELFIXTURE::SetUp();
+    tracemask |= 1u;  // the network channel: the error list's lines
+  }
   void TearDown() override {
     peer.stop();
     PANELFIXTURE::TearDown();

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "foundation/trace.h"
 #include "objects/casts.h"
 #include "objects/pots.h"
 #include "tests/actions/actionsfixture.h"
@@ -18,6 +19,7 @@ class PanelReports : public ACTIONTREE {
  protected:
   void SetUp() override {
     ACTIONTREE::SetUp();
+    tracemask |= 1u;  // the network channel: the error list's lines
     {
       std::lock_guard<std::mutex> g(reportlock);
       reported.clear();

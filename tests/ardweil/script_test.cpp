@@ -121,6 +121,11 @@ TEST_F(Script, RunsTwiceFromACleanTreeAndStopsOnlyItsOwnPrograms) {
       EXPECT_NE(kill(consoles[0], 0), 0) << "and its console program";
     }
   }
+  // Beside the description files lie the files the console program reads at its start: the
+  // current set's load copies the strip picture into temp without a word.
+  EXPECT_TRUE(within(60000, [&] { return fs::exists(work / "Korvo Console" / "temp" / "vfd.bmp"); })) << log();
+  for (const char* complaint : {"Can't open for read", "File copy failed", "Copy fail"})
+    EXPECT_EQ(log().find(complaint), std::string::npos) << complaint << "\n" << log();
   // A program of another installation, under the same name, is left alone.
   const fs::path other = tmp / "other" / "tesk_thu";
   fs::create_directories(other.parent_path());

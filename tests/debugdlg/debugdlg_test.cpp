@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
@@ -211,6 +213,57 @@ TEST_F(DebugWindow, TheLockIsSavedInTheViewsFileAndReadBackAtTheNextStart) {
   EXPECT_TRUE(w.lockbox->isChecked());
   w.addbox->click();
   EXPECT_EQ(plat::getprofilestring(".\\tesk_a_THU.ini", "SETUP", "ADDOPT"), "1");
+}
+
+// EQ Fix, Flip, Save, Load, OK and Cancel have no action: a click of each, and Enter and
+// Escape typed into the window, leave it shown with its lines, its settings and the views
+// file as they were, and show no box.
+TEST_F(DebugWindow, TheButtonsWithoutAnActionAndEnterAndEscapeChangeNothing) {
+  DEBUGDLG& w = make();
+  w.show();
+  w.enabledbox->setChecked(true);
+  w.hovercheck(nullptr);
+  debugprint(w.category.load(), "kept line");
+  pump();
+  ASSERT_EQ(w.list->count(), 1);
+  plat::writeprofilestring(".\\tesk_a_THU.ini", "SETUP", "MOVELOCK", "0");
+  auto views = [] {
+    std::ifstream in("tesk_a_THU.ini", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  auto settings = [] {
+    std::string all;
+    for (const char* key : {"DEBUGID", "DEBUGFILT", "DEBUGEXCL"})
+      all += std::string(static_cast<const char*>(readprofilestring("SETUP", key))) + "|";
+    return all;
+  };
+  const std::string viewsbefore = views();
+  const std::string settingsbefore = settings();
+  const int category = w.category.load();
+  for (const char* name : {"EQ Fix", "Flip", "Save", "Load", "OK", "Cancel"}) {
+    SCOPED_TRACE(name);
+    QPushButton* button = nullptr;
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+      if (b->text() == QString::fromLatin1(name)) button = b;
+    ASSERT_NE(button, nullptr);
+    button->click();
+    pump();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.list->count(), 1);
+    EXPECT_TRUE(w.enabledbox->isChecked());
+    EXPECT_EQ(w.category.load(), category);
+  }
+  for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
+    SCOPED_TRACE(key);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    pump();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.list->count(), 1);
+  }
+  EXPECT_EQ(views(), viewsbefore);
+  EXPECT_EQ(settings(), settingsbefore);
+  EXPECT_TRUE(boxtexts().empty());
 }
 
 // ---- On the demo console ----

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "foundation/trace.h"
 #include "objects/ergo.h"
 #include "tests/support/statereset.h"
 #include "holdsfixture.h"
@@ -14,6 +15,10 @@ namespace {
 
 class SpreadKeys : public HOLDSTREE {
  protected:
+  void SetUp() override {
+    HOLDSTREE::SetUp();
+      tracemask |= 1u;  // the network channel: the error list's lines
+  }
   // Presses and lets go ERGO/SEL i as a panel does.
   void ergo(int i) {
     AOBJECT* sel = object("MONLOWER/ERGO/SEL", i);

@@ -1,3 +1,4 @@
+#include "foundation/trace.h"
 #include "links/network.h"
 
 #include <arpa/inet.h>
@@ -51,6 +52,7 @@ class Network : public nettest::NETFIXTURE {
  protected:
   void SetUp() override {
     NETFIXTURE::SetUp();
+    tracemask |= 1u;  // the network channel: the error list's lines
     savedkind = workingconfig.enginefilekind;
   }
   void TearDown() override {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/trace.h"
 #include "core/corethreads.h"
 #include "links/netthreads.h"
 #include "objects/consolestate.h"
@@ -68,6 +69,7 @@ class NetThreads : public PANELFIXTURE {
  protected:
   void SetUp() override {
     PANELFIXTURE::SetUp();
+    tracemask |= 1u;  // the network channel: the error list's lines
     std::lock_guard<std::mutex> g(fakelock);
     adapterlist.clear();
     adaptersfail = false;

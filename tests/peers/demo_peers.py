@@ -23,10 +23,18 @@ The peers, each on the console's fixed port moved by the offset:
            to 127.0.0.1:55766 that it runs this build's engine kind
   panel    tests/peers/panel_unit.py, the units at 127.10.<group>.<unit>:47526, reporting
            firmware 1.5.2.97
+  services tests/peers/panel_services.py, the same units' command services on port 9020 (the
+           firmware page's Update and Confirm program them)
   monitor, preamp (127.0.0.1:7010), video (127.0.0.1:36880), bay (127.0.0.1:52222)
 
 Every line a peer prints comes out on stdout as {"peer": name, "line": text}, {"ready": true}
-once every peer listens and {"ended": true} once every peer has ended. Lines on stdin:
+once every peer listens and {"ended": true} once every peer has ended. What the DAW receives
+from the console comes out one line each, also with --quiet:
+  {"daw": "key", "unit": u, "key": "0x0E04", "down": true}      a key (a strip key with
+                                                                "strip": s as well)
+  {"daw": "touch", "unit": u, "strip": s, "down": true}         a fader touched or let go
+  {"daw": "fader", "unit": u, "strip": s, "value": v}           a fader moved (0 .. 511)
+Lines on stdin:
   <peer> <text>      the text goes to that peer's stdin as it stands
   quit               ends the peers and this program
 The session, once the console has connected to the DAW: sixteen named tracks, the time code
@@ -119,8 +127,28 @@ class Peer:
 
 
 # What the peers print of each datagram, frame, packet or item they receive, and the DAW's
-# acknowledgements: left out by --quiet.
-TRAFFIC = ('{"to":', '{"size":', '{"kind":', '"command":', '"event": "ack"', '"event": "item"')
+# acknowledgements and raw key and fader reports: left out by --quiet.
+TRAFFIC = ('{"to":', '{"size":', '{"kind":', '"command":', '"event": "ack"', '"event": "item"',
+           '"event": "key"', '"event": "fader"', '{"flash":')
+
+
+def daw_received(event):
+    """The line that tells what the DAW received, for its key and fader reports (else None).
+    A key's zone 0 to 7 is a strip; port 0 of a strip's zone is its fader's touch."""
+    kind = event.get("event")
+    if kind == "fader":
+        return {"daw": "fader", "unit": event["unit"], "strip": event["strip"],
+                "value": event["value"]}
+    if kind != "key":
+        return None
+    key, down = event["key"], bool(event["down"])
+    zone, port = key >> 8, key & 0x07
+    if zone < 8 and port == 0:
+        return {"daw": "touch", "unit": event["unit"], "strip": zone, "down": down}
+    record = {"daw": "key", "unit": event["unit"], "key": "0x%04X" % key, "down": down}
+    if zone < 8:
+        record["strip"] = zone
+    return record
 
 
 def python(script, *args):
@@ -147,6 +175,8 @@ class Session:
         try:
             event = json.loads(line)
         except ValueError:
+            return
+        if event.get("event") in ("key", "fader"):
             return
         if event.get("event") == "connected":
             self.connected.set()
@@ -223,10 +253,24 @@ def main():
 
     peers = {}
     session = None
+    def on_daw(line):
+        if line.startswith("{") and ('"event": "key"' in line or '"event": "fader"' in line):
+            try:
+                record = daw_received(json.loads(line))
+            except (ValueError, KeyError, TypeError):
+                record = None
+            if record is not None:
+                emit(record)
+            return
+        if session:
+            session.on_daw(line)
+
     daw = Peer("daw", python("hui_daw.py", "--host", "127.0.0.2", "--port", port(47585)),
-               on_line=lambda line: session and session.on_daw(line))
+               on_line=on_daw)
     peers["daw"] = daw
     daw.send(json.dumps({"cmd": "outputs", "names": OUTPUTS, "clamp": True}))
+    daw.send(json.dumps({"cmd": "keys", "on": True}))
+    daw.send(json.dumps({"cmd": "faders", "on": True}))
     if not args.no_session:
         # The tracks are the session's before the console first connects: the names it reads
         # first are theirs.
@@ -240,6 +284,10 @@ def main():
                                           "--prefix", "127.10",
                                           "--broadcast", "127.255.255.255",
                                           "--version", UNIT_VERSION))
+    peers["services"] = Peer("services", python("panel_services.py", "--units", args.units,
+                                                 "--offset", args.offset, "--prefix", "127.10",
+                                                 "--ports", "9020"))
+    peers["services"].send("firmware OK %s x" % ".".join(UNIT_VERSION.split(".")[:4]))
     if args.devices:
         line = os.path.abspath(os.path.join(args.work, "monitor_line"))
         near = os.path.abspath(os.path.join(args.work, "monitor_peer"))

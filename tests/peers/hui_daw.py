@@ -33,6 +33,8 @@ Commands ({"cmd": ...}; each is answered by {"event": "ack", "cmd": ..., "seq": 
   timecode hex                  a time-code message with these digit bytes (unit 0)
   fader unit strip value        the DAW moves that strip's fader (0 .. 511) and sends it
   keys on / frames on           report {"event": "key"} / {"event": "frame"} for what comes
+  faders on                     report {"event": "fader", "unit", "strip", "value"} for every
+                                fader position that comes (0 .. 511)
   outputs names [clamp]         the DAW's output names (4 characters each) in V-pot order;
                                 with clamp the output V-pot stops at both ends instead of
                                 wrapping; every track's output goes back to the first
@@ -387,6 +389,7 @@ class Relay:
         self.violations = 0
         self.report_keys = False
         self.report_frames = False
+        self.report_faders = False
         self.daw = Daw(self)
         self.fader_high = {}   # (unit, strip) -> high byte
 
@@ -494,7 +497,10 @@ class Relay:
                 emit({"event": "key", "unit": unit, "key": key, "down": int(down)})
             self.daw.key(unit, key, down)
         elif len(m) == 6 and m[0] == 0xB0 and m[1] <= 7 and m[4] == 0x20 + m[1]:
-            self.daw.fader(unit, m[1], m[2] * 4 + ((m[5] >> 5) & 3))
+            value = m[2] * 4 + ((m[5] >> 5) & 3)
+            if self.report_faders:
+                emit({"event": "fader", "unit": unit, "strip": m[1], "value": value})
+            self.daw.fader(unit, m[1], value)
         elif len(m) == 3 and m[0] == 0xB0 and 0x40 <= m[1] <= 0x4F:
             n = m[2]
             self.daw.vpot(unit, m[1], n - 0x40 if n >= 0x40 else -n)
@@ -620,6 +626,8 @@ def main():
             relay.report_keys = bool(c.get("on", True))
         elif cmd == "frames":
             relay.report_frames = bool(c.get("on", True))
+        elif cmd == "faders":
+            relay.report_faders = bool(c.get("on", True))
         else:
             emit({"event": "error", "what": "unknown command", "cmd": cmd})
             continue

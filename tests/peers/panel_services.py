@@ -28,7 +28,9 @@ Commands on stdin, one a line:
   quit
 
 Started with: --group G --unit U --offset N [--prefix 127.10] [--dump FILE]. Prints "ready"
-once every listener is bound. Standard library only.
+once every listener is bound. Several units in one program: --units G.U,G.U,... in place of
+--group and --unit; each record then names its unit ("unit": "G.U"). --ports 9020,...: only
+those of the three services. Standard library only.
 """
 
 import argparse
@@ -74,47 +76,63 @@ def parseimage(data):
 class Unit:
     def __init__(self, args):
         self.args = args
-        self.address = "%s.%d.%d" % (args.prefix, args.group, args.unit)
-        self.listeners = {}
+        if args.units:
+            self.units = [u.strip() for u in args.units.split(",") if u.strip()]
+        else:
+            self.units = ["%d.%d" % (args.group, args.unit)]
+        self.named = bool(args.units)
+        self.ports = [int(p) for p in args.ports.split(",")] if args.ports else [DISPLAY, TOUCH, COMMAND]
+        self.listeners = {}  # (unit, port) -> socket
         self.clients = {}  # socket -> [kind, bytes, command, bytes looked at]
+        self.unitof = {}  # client socket -> unit
         self.touchclient = None
         self.firmware = "OK 2.1.3.7 x"
         self.reply = "OK"
         self.result = "OK done"
         self.passes = 0
-        for port in (DISPLAY, TOUCH, COMMAND):
-            self.listen(port)
+        for unit in self.units:
+            for port in self.ports:
+                self.listen(unit, port)
 
-    def listen(self, port):
+    def emit(self, conn, record):
+        if self.named and conn in self.unitof:
+            record = dict(record, unit=self.unitof[conn])
+        emit(record)
+
+    def listen(self, unit, port):
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        s.bind((self.address, port + self.args.offset))
+        s.bind(("%s.%s" % (self.args.prefix, unit), port + self.args.offset))
         s.listen(8)
-        self.listeners[port] = s
+        self.listeners[(unit, port)] = s
 
     def refuse(self, port, on):
-        if on and port in self.listeners:
-            self.listeners.pop(port).close()
-        elif not on and port not in self.listeners:
-            self.listen(port)
+        for unit in self.units:
+            if on and (unit, port) in self.listeners:
+                self.listeners.pop((unit, port)).close()
+            elif not on and (unit, port) not in self.listeners and port in self.ports:
+                self.listen(unit, port)
 
-    def accept(self, port):
-        conn, _ = self.listeners[port].accept()
+    def accept(self, key):
+        unit, port = key
+        conn, _ = self.listeners[key].accept()
         self.clients[conn] = [port, bytearray()]
+        self.unitof[conn] = unit
         if port == TOUCH:
             if self.touchclient is not None:
                 self.drop(self.touchclient)
             self.touchclient = conn
-            emit({"touch": "connected"})
+            self.emit(conn, {"touch": "connected"})
 
     def drop(self, conn):
         kind, data = self.clients.pop(conn)[:2]
         if kind == DISPLAY:
-            emit({"image": parseimage(data)})
+            self.emit(conn, {"image": parseimage(data)})
         elif kind == TOUCH:
             if self.touchclient is conn:
                 self.touchclient = None
-            emit({"touch": "closed"})
+            self.emit(conn, {"touch": "closed"})
+        self.unitof.pop(conn, None)
         conn.close()
 
     def send(self, conn, text):
@@ -139,7 +157,7 @@ class Unit:
                 return
             line = data[:end].decode("latin-1")
             entry[1] = data[end + 1 :]
-            emit({"command": line})
+            self.emit(conn, {"command": line})
             if line.startswith("FLASHWRITE") or line.startswith("FLASHVERIFY"):
                 entry.append(line)
                 if entry[1]:
@@ -171,7 +189,7 @@ class Unit:
             with open(self.args.dump + "." + str(self.passes), "wb") as f:
                 f.write(bytes.fromhex(hexpart.decode("ascii")))
         self.passes += 1
-        emit({"flash": entry[2], "hexchars": len(hexpart), "upper": "digits" not in faults,
+        self.emit(conn, {"flash": entry[2], "hexchars": len(hexpart), "upper": "digits" not in faults,
               "end": True, "faults": faults, "trailing": len(data) - end - 2})
         entry[1] = bytearray()
         entry[3] = 0
@@ -209,7 +227,7 @@ class Unit:
         print("ready", flush=True)
         pending = b""
         while True:
-            byport = {s: p for p, s in self.listeners.items()}
+            byport = {s: k for k, s in self.listeners.items()}
             ready, _, _ = select.select([sys.stdin] + list(byport) + list(self.clients), [], [])
             for r in ready:
                 if r is sys.stdin:
@@ -236,8 +254,10 @@ class Unit:
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--group", type=int, required=True)
-    parser.add_argument("--unit", type=int, required=True)
+    parser.add_argument("--group", type=int, default=0)
+    parser.add_argument("--unit", type=int, default=0)
+    parser.add_argument("--units", default="")
+    parser.add_argument("--ports", default="")
     parser.add_argument("--offset", type=int, default=0)
     parser.add_argument("--prefix", default="127.10")
     parser.add_argument("--dump", default="")

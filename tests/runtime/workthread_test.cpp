@@ -49,6 +49,14 @@ struct OWNER {
     }
     return 5;
   }
+  // Returns by itself once `leave` is set, or on its stop event.
+  std::atomic<bool> leave{false};
+  unsigned leaveswhentold(WORKTHRD* t) {
+    ++runs;
+    while (!leave && !t->stopevent()->wait(5)) {
+    }
+    return 3;
+  }
   // Sits in recv() on a socket nobody sends to, as an input thread does.
   std::atomic<bool> inrecv{false};  // marked blocking, about to enter recv()
   unsigned blocksinrecv(WORKTHRD* t) {
@@ -265,6 +273,40 @@ TEST_F(WorkThreadMT, ClosingCoreEndsThreadsWithExitCode0) {
     EXPECT_EQ(t.thread()->exitcode, 0u);
   }
   EXPECT_FALSE(corecloses());
+}
+
+// A thread that leaves by itself once the core closes (an input thread's loop watches the
+// closing flag) traces its end line once; the shutdown's stop then finds it done and traces
+// nothing. One stopped first traces only the stop's line.
+TEST_F(WorkThreadMT, AThreadEndingByItselfOnTheCloseTracesItsEndOnce) {
+  std::atomic<bool> closing{false};
+  static std::atomic<bool>* closingflag;
+  closingflag = &closing;
+  SHELLHOOKS hooks;
+  hooks.corecloses = [] { return closingflag->load(); };
+  SHELLHOOKSCOPE scope(hooks);
+  WORKTHREAD<OWNER> byitself, stopped;
+  ASSERT_TRUE(byitself.start(&owner, &OWNER::leaveswhentold, list, "Graphic Console In 0"));
+  ASSERT_TRUE(stopped.start(&owner, &OWNER::waitsforstop, list, "Remote Orv In 1"));
+  ASSERT_TRUE(eventually([&] { return owner.runs == 2; }));
+  const uint32_t ids[2] = {byitself.thread()->threadid, stopped.thread()->threadid};
+  closing = true;
+  // The first one's procedure returns without a stop, as on the closing flag.
+  owner.leave = true;
+  ASSERT_TRUE(eventually([&] { return byitself.thread()->ended.load(); }));
+  stopped.stop();
+  ASSERT_TRUE(eventually([&] { return stopped.thread()->ended.load(); }));
+  byitself.stop();
+  const std::string all = traced();
+  const std::string names[2] = {"Graphic Console In 0", "Remote Orv In 1"};
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(names[i]);
+    char expect[96];
+    snprintf(expect, sizeof expect, "Ending thread 0x%X --> <%s> time=", ids[i], names[i].c_str());
+    const size_t at = all.find(expect);
+    EXPECT_NE(at, std::string::npos) << all;
+    EXPECT_EQ(all.find(expect, at + 1), std::string::npos) << "once: " << all;
+  }
 }
 
 TEST_F(WorkThreadMT, AutoDeletedThreadFreesItsObject) {

@@ -134,6 +134,7 @@ class SHELL : public FRESHSTATE {
     for (const char* f : DEMOFILES) fs::copy_file(DEMO / f, root / "x_THU" / f);
     writeconfiguration(DEMO / "configuration.txt", root / "cfg" / "Default THU.cfg");
     resetglobalstate();  // the list set the edited values; the start reads them from the file
+    tracemask |= 1u;     // the network channel: the error list's lines
     before = fs::current_path();
     fs::current_path(root);
     ::setenv("KVX_REGISTRY_ROOT", (root / "registry").c_str(), 1);

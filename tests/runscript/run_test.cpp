@@ -1,0 +1,240 @@
+// scripts/run as a user runs it, from a clone of the tree (its scripts, the demo console and
+// the peers), with the test build's programs (KVX_PROGRAMS), so nothing is compiled: a
+// second start while a console runs is refused and leaves that console alone; what the
+// console and its user changed in the working folder is kept from one start to the next
+// unless --fresh is given; an unknown switch is refused before anything is done; the
+// scripted DAW's peers log what the DAW receives; the start's own output. Every wait has its
+// time limit; every socket is on loopback.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class F>
+bool within(int ms, F cond) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > until) return cond();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::string readfile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writefile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+class RUNSCRIPT : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp = fs::temp_directory_path() / ("kvx_runscript_" + std::to_string(::getpid()));
+    fs::remove_all(tmp);
+    clone = tmp / "clone";
+    fs::create_directories(clone / "tests");
+    for (const char* part : {"scripts", "consoles", "tests/peers"})
+      fs::copy(fs::path(KVX_SOURCE_DIR) / part, clone / part, fs::copy_options::recursive);
+    work = clone / "build" / "run" / "console";
+  }
+  void TearDown() override {
+    for (pid_t p : children) {
+      ::kill(p, SIGTERM);
+      if (!within(20000, [&] { return ::waitpid(p, nullptr, WNOHANG) != 0; })) {
+        ::kill(p, SIGKILL);
+        ::waitpid(p, nullptr, 0);
+      }
+    }
+    fs::remove_all(tmp);
+  }
+
+  // bash scripts/run with args, its output (both streams) into the file out; no display,
+  // every socket on loopback and its fixed ports moved out of the way of other tests.
+  pid_t spawn(const std::vector<std::string>& args, const std::string& out) {
+    const std::string script = (clone / "scripts" / "run").string();
+    const std::string logfile = (tmp / out).string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = open(logfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR",
+                            "KVX_REGISTRY_ROOT", "KVX_NET_BINDADDR", "KVX_NET_BROADCAST",
+                            "KVX_NET_PANELNET"})
+        unsetenv(v);
+      setenv("KVX_PROGRAMS", KVX_BINARY_DIR, 1);
+      // Six apart from the demo tests' offsets (scripts/ardweil's tests: four).
+      setenv("KVX_NET_PORTOFFSET", std::to_string(-6994 + (getpid() % 1000) * 8).c_str(), 1);
+      std::vector<std::string> argv{"/bin/bash", script};
+      argv.insert(argv.end(), args.begin(), args.end());
+      std::vector<char*> cargv;
+      for (std::string& a : argv) cargv.push_back(a.data());
+      cargv.push_back(nullptr);
+      execv(cargv[0], cargv.data());
+      _exit(127);
+    }
+    children.push_back(pid);
+    return pid;
+  }
+  // The exit code of a spawned script once it ended (-1 when it did not within ms).
+  int exitcode(pid_t pid, int ms) {
+    int status = 0;
+    if (!within(ms, [&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) return -1;
+    std::erase(children, pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // True once the script has become the console program (it execs it).
+  bool console(pid_t pid) {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    return !ec && exe == fs::weakly_canonical(work / "release_thu" / "tesk");
+  }
+  // True once the console program takes SIGINT (it has installed its handler).
+  bool catchesint(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
+    return false;
+  }
+  // Ends a running console the way Ctrl+C does; its exit code.
+  int end(pid_t pid) {
+    within(60000, [&] { return catchesint(pid); });
+    ::kill(pid, SIGINT);
+    return exitcode(pid, 60000);
+  }
+
+  fs::path tmp, clone, work;
+  std::vector<pid_t> children;
+};
+
+}  // namespace
+
+TEST_F(RUNSCRIPT, UnknownSwitchesAreRefusedWithTheKnownOnesBeforeAnythingIsDone) {
+  const std::string known =
+      "--alone --devices --fresh -P<code> -showerrs -I<n> -F<major>.<minor> -dev=<n> -X -E<text> "
+      "-K<text> -V<text>";
+  for (const char* wrong : {"--device", "-x", "-showerr", "-F1", "alone"}) {
+    SCOPED_TRACE(wrong);
+    EXPECT_EQ(exitcode(spawn({"--alone", wrong}, "refused.log"), 60000), 2);
+    EXPECT_EQ(readfile(tmp / "refused.log"),
+              std::string("run: unknown switch \"") + wrong + "\" (known: " + known + ")\n");
+    EXPECT_FALSE(fs::exists(work));
+  }
+}
+
+TEST_F(RUNSCRIPT, ASecondStartIsRefusedAndLeavesTheRunningConsoleAlone) {
+  const pid_t first = spawn({"--alone", "-pab"}, "first.log");
+  ASSERT_TRUE(within(60000, [&] { return console(first); })) << readfile(tmp / "first.log");
+  const std::string views = readfile(work / "tesk_a_THU.ini");
+  EXPECT_EQ(exitcode(spawn({"--alone"}, "second.log"), 60000), 1);
+  EXPECT_EQ(readfile(tmp / "second.log"), "run: a console already runs in build/run/console (process " +
+                                              std::to_string(first) + "); end it first\n");
+  EXPECT_TRUE(console(first)) << "the first console runs on";
+  EXPECT_EQ(readfile(work / "tesk_a_THU.ini"), views);
+  EXPECT_TRUE(fs::exists(work / "cfg" / "Default THU.cfg"));
+  EXPECT_TRUE(fs::exists(work / "x_THU" / "THUengine.xmc"));
+  EXPECT_EQ(end(first), 0);
+  // Once it has ended, the next start runs.
+  const pid_t third = spawn({"--alone", "-pab"}, "third.log");
+  EXPECT_TRUE(within(60000, [&] { return console(third); })) << readfile(tmp / "third.log");
+  EXPECT_EQ(end(third), 0);
+}
+
+TEST_F(RUNSCRIPT, WhatTheUserChangedIsKeptFromStartToStartUnlessFresh) {
+  const std::string demoviews = readfile(clone / "consoles" / "demo" / "tesk_a_THU.ini");
+  const fs::path scenes = work / "drive_c" / "Korvo Scenes" / "thu";
+  pid_t run = spawn({"--alone", "-pab"}, "first.log");
+  ASSERT_TRUE(within(60000, [&] { return console(run); })) << readfile(tmp / "first.log");
+  ASSERT_EQ(end(run), 0);
+  // What Configure, a cue store, the registry and the debug window would have written; and a
+  // description file that is no longer the demo's.
+  struct KEPT {
+    fs::path file;
+    std::string text;
+  };
+  const std::vector<KEPT> kept = {{work / "cfg" / "Mine THU.cfg", "saved configuration\n"},
+                                  {work / "registry" / "mine", "a setting\n"},
+                                  {scenes / "mine.cue", "a stored cue\n"},
+                                  {work / "tesk_a_THU.ini", demoviews + "[SETUP]\nMOVELOCK=1\n"}};
+  for (const KEPT& k : kept) writefile(k.file, k.text);
+  writefile(work / "x_THU" / "old.xmc", "an old description file\n");
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "--fresh" : "kept");
+    std::vector<std::string> args{"--alone", "-pab"};
+    if (fresh) args.push_back("--fresh");
+    run = spawn(args, "next.log");
+    ASSERT_TRUE(within(60000, [&] { return console(run); })) << readfile(tmp / "next.log");
+    for (const KEPT& k : kept) {
+      SCOPED_TRACE(k.file.string());
+      if (k.file.filename() == "tesk_a_THU.ini")
+        EXPECT_EQ(readfile(k.file), fresh ? demoviews : k.text);
+      else
+        EXPECT_EQ(fs::exists(k.file), !fresh);
+    }
+    EXPECT_FALSE(fs::exists(work / "x_THU" / "old.xmc")) << "the description files are renewed";
+    EXPECT_TRUE(fs::exists(work / "x_THU" / "THUengine.xmc"));
+    EXPECT_TRUE(fs::exists(scenes));
+    ASSERT_EQ(end(run), 0);
+  }
+}
+
+// A start with the demo's peers: the DAW is connected to, the peers' log says what the DAW
+// received from the console (the output key the engine presses on each unit as it connects,
+// one line each), and the start's output holds no line of the error and status lists
+// (they are on the network trace channel) while every thread that started says it ended.
+TEST_F(RUNSCRIPT, TheStartsOutputAndThePeersLog) {
+  const pid_t run = spawn({"-pab"}, "start.log");
+  ASSERT_TRUE(within(60000, [&] { return console(run); })) << readfile(tmp / "start.log");
+  const std::vector<std::string> received = {
+      R"({"daw":"key","unit":0,"key":"0x0B00","down":true})",
+      R"({"daw":"key","unit":0,"key":"0x0B00","down":false})"};
+  for (const std::string& line : received) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(within(60000, [&] { return readfile(work / "peers.log").find(line + "\n") != std::string::npos; }))
+        << readfile(work / "peers.log");
+  }
+  ASSERT_EQ(end(run), 0);
+  const std::string output = readfile(tmp / "start.log");
+  std::vector<std::string> listed, started, ended;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Console error", 0) == 0 || line.rfind("Status ", 0) == 0) listed.push_back(line);
+    if (line.rfind("Started <", 0) == 0) started.push_back(line.substr(9, line.find('>') - 9));
+    for (const char* end : {"Ending thread 0x", "Forced stop thread 0x"}) {
+      if (line.rfind(end, 0) != 0) continue;
+      const size_t at = line.find('<');
+      ended.push_back(line.substr(at + 1, line.find('>', at) - at - 1));
+    }
+  }
+  EXPECT_EQ(output.substr(0, output.find('\n') + 1), "No display: running offscreen\n");
+  EXPECT_EQ(listed, std::vector<std::string>{}) << output;
+  // (a thread stopped twice before it ended, as the touch reader is, says so twice)
+  EXPECT_EQ(std::set<std::string>(ended.begin(), ended.end()),
+            std::set<std::string>(started.begin(), started.end()))
+      << output;
+}
