@@ -53,18 +53,16 @@ FOLDERS& folders() {
 struct CONSOLE {
   VORTHANE core;
   std::string folder;
+  int error = -1;  // the compile error of the build, -1 when none
   bool ok = false;
   CONSOLE() {
     thecore = &core;
     core.mediasense = false;
     core.init();
-    const auto dir = benchconsole::largeconsole("scenekeys", [](const char* file, std::string& text) {
-      if (std::string(file) != "korvoc01.xmc") return;
-      const std::string led = "OBJECT LED ( count=4 range=100 )";
-      const size_t at = text.find(led);
-      if (at != std::string::npos) text.insert(at + led.size(), "\n      OBJECT POINT ( count=8 range=4 )");
-    });
-    ok = benchconsole::buildconsole(core, dir, folder) < 0;
+    // The demo's transport already has its time-code display: four LEDs and eight points.
+    const auto dir = benchconsole::largeconsole("scenekeys", [](const char*, std::string&) {});
+    error = benchconsole::buildconsole(core, dir, folder);
+    ok = error < 0;
     folders();
   }
   ~CONSOLE() {
@@ -80,6 +78,10 @@ CONSOLE& console() {
 
 void BM_EngineTimeCodeReport(benchmark::State& state) {
   CONSOLE& c = console();
+  if (!c.ok) {
+    state.SkipWithError(("the console did not build: compile error " + std::to_string(c.error)).c_str());
+    return;
+  }
   AOBJECT* leds[4];
   AOBJECT* points[8];
   const int ledtype = typeofpath("XPORT/TIMECODE/LED");
@@ -113,7 +115,7 @@ BENCHMARK(BM_EngineTimeCodeReport)->Unit(benchmark::kMicrosecond);
 void copyset500(benchmark::State& state, bool sync) {
   CONSOLE& c = console();
   if (!c.ok) {
-    state.SkipWithError("the console did not build");
+    state.SkipWithError(("the console did not build: compile error " + std::to_string(c.error)).c_str());
     return;
   }
   const fs::path work = folders().root / "work";
