@@ -3,6 +3,7 @@
 // bank nudge, the ALL key's strip run and the monitor volume read-out's pop-up.
 #include "behaviour/actionkeys.h"
 #include "behaviour/keywalk.h"
+#include "core/corethreads.h"
 #include "core/engineiface.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
@@ -88,6 +89,17 @@ void allrun(AOBJECT_ACTION& key, CHANGE_SOURCE s) {
   CONSOLESTATE& cs = consolestate;
   const XPORTTYPES& t = xporttypes;
   key.basechange(1, s);
+  // With a pace between the strips the "All Button" thread steps through them, one per
+  // pace, and sets the ALL keys back to 0 when it is through; a press while it runs starts
+  // nothing more.
+  if (consoleoptions.allbuttonpace.load() != 0) {
+    if (thecore != nullptr) {
+      int32_t idle = thecore->allbuttoncursor.load(std::memory_order_acquire);
+      if (idle < 0 && thecore->allbuttoncursor.compare_exchange_strong(idle, 0))
+        thecore->corethreads.allbuttonevent.set();
+    }
+    return;
+  }
   int n = countof(t.orvchan);
   const bool inuse = engineknowsinuse();
   if (!inuse && n > NOENGINE_STRIPS) n = NOENGINE_STRIPS;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/objectlayer.h"
@@ -44,8 +45,10 @@ class RECORDSEL : public AOBJECT_ORVSELBTN {
   KVX_AOBJECT_COPY(RECORDSEL)
   void press(CHANGE_SOURCE source) override {
     EXPECT_EQ(source, SRC_UI);
+    presser = std::this_thread::get_id();
     record("sel" + std::to_string(parent->index));
   }
+  static inline std::thread::id presser;
   void release(CHANGE_SOURCE) override { releases.fetch_add(1); }
   static inline std::atomic<int> releases{0};
 };
@@ -164,6 +167,23 @@ TEST_F(AllButtonMT, WithoutEngineTheSweepStopsAfter48Strips) {
   KEY d("D");
   d.pushed(1);
   EXPECT_EQ(pressed().back(), "D on");
+}
+
+// The ALL key itself starts the sweep when a pace is set: the strips are pressed by the
+// sweep's thread, and the sweep's end sets the key back to 0.
+TEST_F(AllButtonMT, TheAllKeyStartsTheSweepWhenItHasAPace) {
+  linkhooks.progress = [](VORTHANE&) { return 100; };
+  consoleoptions.allbuttonpace = 10;
+  build(panelconsole(4), true);
+  consolestate.automodesel = 2;  // an automation mode is chosen: the key runs the strips
+  object("MONLOWER/ALL", 0)->press(SRC_UI);
+  ASSERT_TRUE(
+      eventually([&] { return core->allbuttoncursor.load() < 0 && events().size() == 4; }));
+  EXPECT_EQ(pressed(), (std::vector<std::string>{"sel0", "sel1", "sel2", "sel3"}));
+  EXPECT_NE(RECORDSEL::presser, std::this_thread::get_id());
+  EXPECT_EQ(object("MONLOWER/ALL", 0)->getvalue(), 0);
+  SCOPEDLOCK hold(consolestate.queuelock);
+  EXPECT_EQ(consolestate.queueenabled, 0);
 }
 
 // A start event without a sweep to run opens no queue.
