@@ -418,8 +418,9 @@ bool VORDLG_IMPL::initialise() {
     postclose();
     return false;
   }
-  // 15. Engine-instance mutex.
-  if (!closing) {
+  // 15. Engine-instance mutex, also after "Manual Configuration": a second start of a build
+  // that runs already ends here rather than in the parameter dialog.
+  {
     char name[200];
     if (instancenumber != 0)
       std::snprintf(name, sizeof name, "Korvo A/V Tesk Unique Engine Instance %s %d", buildname,

@@ -188,6 +188,23 @@ TEST_F(SHELL, ManualConfigurationEndsTheStartAfterTheParameterDialog) {
   EXPECT_EQ(w.exitcode, 1);
 }
 
+// A configuration that loads but fails the check, left through "Manual Configuration", while
+// the build it names runs already: the already-running box ends the start, no parameter dialog.
+TEST_F(SHELL, ManualConfigurationOfABuildRunningAlreadyEndsWithTheRunningBox) {
+  writelist("Engine type~ = Pro Tools (HUI)\n", root / "cfg" / "Default THU.cfg");
+  plat::NAMEDMUTEX other;
+  ASSERT_TRUE(other.take(mutexfilename("Korvo A/V Tesk Unique Engine Instance tesk_hui").c_str()));
+  VORDLG_IMPL& w = make(setup());
+  pressonwait(w, CFGMSG_MANUAL);
+  EXPECT_FALSE(w.initialise());
+  EXPECT_EQ(boxes, std::vector<std::string>{"Korvo A/V tesk_hui.exe [0] already running !!"});
+  EXPECT_TRUE(modals.empty()) << modals.front();
+  EXPECT_TRUE(w.closing);
+  EXPECT_EQ(w.exitcode, 1);
+  pump();
+  EXPECT_TRUE(w.ended);
+}
+
 // The screen as the program draws it: the message rows in red on the message bitmap, the
 // buttons on the button bitmap, over the screen's background.
 TEST_F(SHELL, TheConfigurationScreenAsDrawn) {
