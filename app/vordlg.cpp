@@ -25,6 +25,7 @@
 #include "app/debugdlg.h"
 #include "app/parmdlg.h"
 #include "app/parmwindow.h"
+#include "app/programicon.h"
 #include "hui/dialogs/huidialogs.h"
 #include "hui/huiengine.h"
 #include "app/shellbox.h"
@@ -160,11 +161,11 @@ VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(g
   resize(356, 46);
   connect(debugbuttonwidget, &QPushButton::clicked, this, [this] { debugbutton(); });
   connect(configurebutton, &QPushButton::clicked, this, [this] { configurebuttonpressed(); });
+  setWindowIcon(programicon());
   auto* about = new QAction(QStringLiteral("About TESK"), this);
   connect(about, &QAction::triggered, this, [this] {
-    QMessageBox aboutbox(QMessageBox::NoIcon, QStringLiteral("About Tesk"),
-                         QStringLiteral("Tesk Version 2.3"), QMessageBox::Ok, this);
-    if (!setup.headless) aboutbox.exec();
+    std::unique_ptr<QMessageBox> box = makeaboutbox();
+    if (!setup.headless) box->exec();
   });
   addAction(about);
   setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -333,6 +334,14 @@ void VORDLG_IMPL::configurebuttonpressed() {
   editedconfig.savecommon();
   editedconfig.derive();
   showconsoleoptions();
+}
+
+std::unique_ptr<QMessageBox> VORDLG_IMPL::makeaboutbox() {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("About Tesk"),
+                                           QStringLiteral("Tesk Version 2.3"), QMessageBox::Ok, this);
+  box->setIconPixmap(programicon().pixmap(32, 32));
+  box->setWindowIcon(programicon());
+  return box;
 }
 
 void VORDLG_IMPL::saveparms() {

@@ -2,6 +2,7 @@
 // clock: the start-up on the demo console and its failures, the configuration screen, the
 // timers' work, the close, the keys and the message boxes of other threads.
 #include <QLabel>
+#include <QMessageBox>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -150,6 +151,20 @@ TEST_F(SHELL, TheForcedVersionNeedsBothNumbersAndAMissingVideoSetIsReported) {
   EXPECT_FALSE(contains(tracedtext(), "Forced version"));
   EXPECT_TRUE(contains(tracedtext(), "Console error 20: video_3.xmc")) << tracedtext();
   EXPECT_FALSE(contains(tracedtext(), "Compile error"));
+}
+
+// The program's icon on the main window and in the About box, as drawn.
+TEST_F(SHELL, TheWindowAndTheAboutBoxShowTheProgramIcon) {
+  VORDLG_IMPL& w = make(setup());
+  ASSERT_FALSE(w.windowIcon().isNull());
+  EXPECT_TRUE(matchespicture(w.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+                             "program-icon"));
+  std::unique_ptr<QMessageBox> about = w.makeaboutbox();
+  EXPECT_EQ(about->windowTitle(), "About Tesk");
+  EXPECT_EQ(about->text(), "Tesk Version 2.3");
+  EXPECT_EQ(about->standardButtons(), QMessageBox::Ok);
+  EXPECT_TRUE(matchespicture(about->iconPixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                             "program-icon"));
 }
 
 // ---- The configuration screen ----
