@@ -25,6 +25,7 @@
 #include "app/debugdlg.h"
 #include "app/parmdlg.h"
 #include "app/parmwindow.h"
+#include "app/programicon.h"
 #include "hui/dialogs/huidialogs.h"
 #include "hui/huiengine.h"
 #include "app/shellbox.h"
@@ -160,11 +161,11 @@ VORDLG_IMPL::VORDLG_IMPL(SHELLSETUP given) : QDialog(nullptr), setup(std::move(g
   resize(356, 46);
   connect(debugbuttonwidget, &QPushButton::clicked, this, [this] { debugbutton(); });
   connect(configurebutton, &QPushButton::clicked, this, [this] { configurebuttonpressed(); });
+  setWindowIcon(programicon());
   auto* about = new QAction(QStringLiteral("About TESK"), this);
   connect(about, &QAction::triggered, this, [this] {
-    QMessageBox aboutbox(QMessageBox::NoIcon, QStringLiteral("About Tesk"),
-                         QStringLiteral("Tesk Version 2.3"), QMessageBox::Ok, this);
-    if (!setup.headless) aboutbox.exec();
+    std::unique_ptr<QMessageBox> box = makeaboutbox();
+    if (!setup.headless) box->exec();
   });
   addAction(about);
   setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -335,6 +336,14 @@ void VORDLG_IMPL::configurebuttonpressed() {
   showconsoleoptions();
 }
 
+std::unique_ptr<QMessageBox> VORDLG_IMPL::makeaboutbox() {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("About Tesk"),
+                                           QStringLiteral("Tesk Version 2.3"), QMessageBox::Ok, this);
+  box->setIconPixmap(programicon().pixmap(32, 32));
+  box->setWindowIcon(programicon());
+  return box;
+}
+
 void VORDLG_IMPL::saveparms() {
   if (parmdialog) parmdialog->save(true);
 }
@@ -418,8 +427,9 @@ bool VORDLG_IMPL::initialise() {
     postclose();
     return false;
   }
-  // 15. Engine-instance mutex.
-  if (!closing) {
+  // 15. Engine-instance mutex, also after "Manual Configuration": a second start of a build
+  // that runs already ends here rather than in the parameter dialog.
+  {
     char name[200];
     if (instancenumber != 0)
       std::snprintf(name, sizeof name, "Korvo A/V Tesk Unique Engine Instance %s %d", buildname,

@@ -23,6 +23,7 @@ class HELLOKORVO;
 class KVXCONNECT;
 class KVXCONNECT_IMPL;
 class PARMDLGCORE;
+class QMessageBox;
 class QPushButton;
 class QSocketNotifier;
 class VIEWWINDOW;
@@ -131,6 +132,9 @@ class VORDLG_IMPL final : public QDialog, public VORDLG {
   void configurebuttonpressed();
   // The "Debug" button (and Alt+d).
   void debugbutton();
+  // The About box (command "About TESK"): caption "About Tesk", the program icon, the text
+  // "Tesk Version 2.3" and OK.
+  std::unique_ptr<QMessageBox> makeaboutbox();
   // A stop signal (SIGTERM, SIGINT) taken from the signal pipe.
   void stopsignal(int signal);
   // Every event of the application before it is delivered; true consumes it.

@@ -146,6 +146,8 @@ void PAGEOPS::draw(PAGEDRAW which, int step, CHANGE_SOURCE source) {
     case DRAW_AUXFORMAT: core->showauxformat(); break;
     case DRAW_DAWLIST: core->showdawlist(); break;
     case DRAW_MACHINEPAGE: core->showmachinepage(); break;
+    case DRAW_SOFTWARESCAN: core->showsoftwarepage(true, false); break;
+    case DRAW_SOFTWAREREAD: core->showsoftwarepage(false, true); break;
     case DRAW_ENGINEPAGE: core->showenginepage(int(source)); break;
     // DRAW_SCENEKEYS: the scene keys that open those states draw them.
     default: break;
@@ -494,6 +496,17 @@ void sysconfirm(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
 // Back to a versions page: 19 software, 20 firmware, 21 edit-panel layouts.
 void backtoversions(int state) { gotostate(state); }
 
+// The software list shown at once from the archives alone, then again with the installed
+// versions, which take a while to read.
+void softwarelisttwice() {
+  PAGEOPS& ops = pageops();
+  const int view = pagerow(PAGE_SOFTWARE).view;
+  ops.draw(DRAW_SOFTWARESCAN, 0, SRC_UI);
+  ops.showpage(view);
+  ops.draw(DRAW_SOFTWAREREAD, 0, SRC_UI);
+  ops.showpage(view);
+}
+
 void dialogconfirm(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
   if (!pressed(v)) return;
   switch (const int page = consolestate.page) {
@@ -562,9 +575,11 @@ void dialogescape(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
       cs.refreshleds();
       break;
     case 57:
-      // The installed versions are read again when the list is drawn next.
+      // The installed versions are read again.
       if (thecore != nullptr) thecore->archives.versionsread = false;
-      backtoversions(PAGE_SOFTWARE);
+      consolestate.page = PAGE_SOFTWARE;
+      consolestate.fmode = PAGE_SOFTWARE;
+      softwarelisttwice();
       break;
     case 55:
     case 59:
@@ -626,7 +641,10 @@ void versionsrow(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
     thecore->archives.cursor = 0;
   }
   cs.setactivevalue(SRC_UI, PARM_NONE, 0, 0);
-  gotostate(STATE);
+  if (STATE == PAGE_SOFTWARE)
+    softwarelisttwice();
+  else
+    gotostate(STATE);
 }
 void pluginrow(AOBJECT_ACTION&, int32_t v, CHANGE_SOURCE) {
   if (pressed(v)) gotoplugins();

@@ -170,17 +170,15 @@ std::string gpioserver() {
 
 }  // namespace
 
-// Each device comes from the creator its link installed; without one the device stays
-// absent, and only "Monitor Out" starts (it runs with or without its device).
+// Each device comes from the creator its link installed; without one, or when its creator
+// threw, the device stays absent. "Monitor Out" starts in every case: it runs with or
+// without its device and drops the monitor outputs while there is none.
 void VORTHANE::startdevices() {
   CORETHREADS& t = corethreads;
   const DEVICECREATORS& make = devicecreators;
-  const bool monitor = workingconfig.monitorkind != 1 ||
-                       createdevice(devices.monitor, make.createmoniface, "Monitor");
-  if (monitor) {
-    monitorevent.reset();
-    t.start(ROLE_MONITOROUT);
-  }
+  if (workingconfig.monitorkind == 1) createdevice(devices.monitor, make.createmoniface, "Monitor");
+  monitorevent.reset();
+  t.start(ROLE_MONITOROUT);
 
   if (workingconfig.videokind == 1 &&
       createdevice(devices.video, make.createvidiface, "Video player") && devices.video) {

@@ -444,6 +444,8 @@ INSTALLREPORT installarchive(const std::string& archive, const std::string& targ
       report.reason = "damaged archive " + archive;
       return report;
     }
+    // Folder entries are skipped; every file is installed, also one without a '.' in its
+    // name: the programs of this platform (tesk_thu, ardweil) carry no extension.
     if (entry.attr & ZIPATTR_FOLDER) continue;
     for (char* c = entry.name; *c; ++c)
       if (*c == '\\') *c = '/';

@@ -339,6 +339,19 @@ bool CompareOutputNames(const char* a, const char* b);
 void PublishOutputNames();
 // The scan and seek job; stop: the job worker's stop event.
 void ScanOutputNames(WORKTHRD* thread);
+// The output V-pot the full scan turns (channel 0's on the manager): the name it shows now,
+// and one step down (-1) or up (+1) with the name shown after it.
+class OUTPUTVPOT {
+ public:
+  virtual ~OUTPUTVPOT() = default;
+  virtual ASTRING Shown() = 0;
+  virtual ASTRING Step(int direction) = 0;
+};
+// The full scan: down to " - " (at most 129 steps), the listing up (at most 129 steps, until
+// a name's first four characters come six times more in a row), back to the name shown at
+// the start (at most 129 steps); the positions and the count go to the file and are
+// published. False when stopped (the old file is kept).
+bool ScanOutputList(OUTPUTVPOT& vpot, WORKTHRD* thread);
 void ReadOutputNamesFile();
 // Engine functions 24 and 25.
 void BusOutputAssign(int channel, int bus, int on);

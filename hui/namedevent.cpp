@@ -20,9 +20,9 @@ uint32_t NAMEDEVENT::Wait(uint32_t ms) {
   if (HuiWait(event, ms)) return SIGNALLED;
   if (ms != 0 && !HuiStopping()) {
     if (name.getlength() > 0)
-      tracechan2("Event timeout (%s) %d ms", static_cast<const char*>(name), static_cast<int>(ms));
+      trace("Event timeout (%s) %d ms", static_cast<const char*>(name), static_cast<int>(ms));
     else
-      tracechan2("Event timeout (unknown)");
+      trace("Event timeout (unknown)");
   }
   return TIMEOUT;
 }

@@ -28,7 +28,7 @@ class NAMEDEVENT {
   void Reset();
   // Waits up to ms on the HUI clock (plat::INFINITE_WAIT: for ever; 0: test only); the HUI
   // stop event ends the wait as a time-out. When ms is not 0 and the time passed first,
-  // traces "Event timeout (<name>) <ms> ms" on the HUI channel (not when stopped).
+  // traces "Event timeout (<name>) <ms> ms" (not when stopped).
   // SIGNALLED or TIMEOUT. Any thread.
   uint32_t Wait(uint32_t ms);
   // The value of the last Set (0 after Reset). Any thread.

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int CHANNELS = HUIENGSTATE::CHANNELS;
 constexpr int MAXSTEPS = 129;
-constexpr int LISTSTEPS = 128;
+constexpr int LISTLAST = 128;  // the listing goes on while the step counter is below it
 constexpr int REPEATSTOP = 6;
 constexpr uint32_t STEPWAITMS = 50;
 constexpr uint32_t PASSWAITMS = 10;
@@ -69,19 +69,34 @@ ASTRING stepandread(HUIManager& m, int c, int direction) {
   return m.ReadOutputName(c);
 }
 
-// The full scan on channel 0. False when stopped (the old file is kept).
-bool fullscan(HUIManager& m, WORKTHRD* thread) {
+// Channel 0's output V-pot on the manager.
+class MANAGERVPOT final : public OUTPUTVPOT {
+ public:
+  explicit MANAGERVPOT(HUIManager& manager) : m(manager) {}
+  ASTRING Shown() override {
+    ASTRING name = m.GetOutputName(0);
+    return name.getlength() != 0 ? name : m.ReadOutputName(0);
+  }
+  ASTRING Step(int direction) override { return stepandread(m, 0, direction); }
+
+ private:
+  HUIManager& m;
+};
+
+}  // namespace
+
+// The full scan. False when stopped (the old file is kept).
+bool ScanOutputList(OUTPUTVPOT& vpot, WORKTHRD* thread) {
   HUIENGSTATE& s = S();
   s.scanProgress.store(0, std::memory_order_release);
   plat::SAVEFILE file(filepath().c_str());
   if (file.file() == nullptr) trace("%s cannot be written: the scan goes on", OUTPUT_NAMES_LIST_FILE);
-  ASTRING start = m.GetOutputName(0);
-  if (start.getlength() == 0) start = m.ReadOutputName(0);
+  ASTRING start = vpot.Shown();
   for (int i = 1; i < HUIENGSTATE::OUTPUTS; ++i) s.outputPosition[i] = -1;
 
   for (int i = 0; i < MAXSTEPS; ++i) {
     if (HuiEngineStopping(thread)) return false;
-    ASTRING name = stepandread(m, 0, -1);
+    ASTRING name = vpot.Step(-1);
     trace("GO TO ZERO name:%s", static_cast<const char*>(name));
     s.scanProgress.store(i * 33 / 128, std::memory_order_release);
     if (CompareOutputNames(name, " - ")) break;
@@ -92,7 +107,7 @@ bool fullscan(HUIManager& m, WORKTHRD* thread) {
   int i = 0;
   for (;; ++i) {
     if (HuiEngineStopping(thread)) return false;
-    ASTRING name = stepandread(m, 0, +1);
+    ASTRING name = vpot.Step(+1);
     if (i > 0 && samefour(name, previous))
       ++repeat;
     else
@@ -105,7 +120,8 @@ bool fullscan(HUIManager& m, WORKTHRD* thread) {
       if (file.file() != nullptr) std::fprintf(file.file(), "%d\n%d\n", index - 1, i);
     }
     s.scanProgress.store(i * 33 / 128 + 33, std::memory_order_release);
-    if (i + 1 >= LISTSTEPS || repeat >= REPEATSTOP) break;
+    // Steps 0 to 128: at most 129, as many as the way down and back.
+    if (i >= LISTLAST || repeat >= REPEATSTOP) break;
   }
   s.outputCount = i + 1;
   if (file.file() != nullptr) std::fprintf(file.file(), "%d\n", s.outputCount.load());
@@ -113,7 +129,7 @@ bool fullscan(HUIManager& m, WORKTHRD* thread) {
 
   for (int k = 0; k < MAXSTEPS; ++k) {
     if (HuiEngineStopping(thread)) return false;
-    ASTRING name = stepandread(m, 0, -1);
+    ASTRING name = vpot.Step(-1);
     s.scanProgress.store(k * 33 / 128 + 66, std::memory_order_release);
     if (samefour(name, start)) break;
   }
@@ -126,6 +142,8 @@ bool fullscan(HUIManager& m, WORKTHRD* thread) {
   s.scanProgress.store(100, std::memory_order_release);
   return true;
 }
+
+namespace {
 
 // A seek on outputScanChannel: down (-1) or up (+1); fallback: " - " or running past the
 // outputs turns a seek down into a seek up.
@@ -310,7 +328,10 @@ void ScanOutputNames(WORKTHRD* thread) {
         setidle();
         break;
       case 1:
-        if (!fullscan(*m, thread)) return;
+        {
+          MANAGERVPOT vpot(*m);
+          if (!ScanOutputList(vpot, thread)) return;
+        }
         break;
       case 2:
       case 5:
@@ -359,7 +380,7 @@ void ReadOutputNamesFile() {
     values[have] = number(line, &ok[have]);
     if (++have < 2) continue;
     have = 0;
-    if (!ok[0] || !ok[1] || values[0] < 0 || values[0] > 27 || values[1] < 0 || values[1] > LISTSTEPS) {
+    if (!ok[0] || !ok[1] || values[0] < 0 || values[0] > 27 || values[1] < 0 || values[1] > LISTLAST) {
       trace("READING OUTPUT_NAMES_LIST_FILE: pair %ld %ld skipped", values[0], values[1]);
       continue;
     }
@@ -367,7 +388,7 @@ void ReadOutputNamesFile() {
     s.outputPosition[idx] = static_cast<int>(values[1]);
     trace("READING OUTPUT_NAMES_LIST_FILE: idx:%d pos:%d", idx, s.outputPosition[idx].load());
   }
-  if (have == 1 && ok[0] && values[0] >= 0 && values[0] <= LISTSTEPS) s.outputCount = static_cast<int>(values[0]);
+  if (have == 1 && ok[0] && values[0] >= 0 && values[0] <= LISTLAST + 1) s.outputCount = static_cast<int>(values[0]);
   std::fclose(f);
   PublishOutputNames();
 }

@@ -264,9 +264,10 @@ void kpress(VORTHANE& core, const char* p) {
       at++;
     };
     if (key < 0x100) {
-      if (key >= 0x20 && key < 0x7F && strchr("\\/:*?\"<>|", int(key)) == nullptr) {
-        insert(char(key));
-      }
+      // Printable in the console's single-byte text (Latin-1, as the views draw it): 0x20 to
+      // 0x7E and 0xA0 to 0xFF; the characters a file name cannot hold are refused.
+      const bool printable = (key >= 0x20 && key < 0x7F) || key >= 0xA0;
+      if (printable && strchr("\\/:*?\"<>|", int(key)) == nullptr) insert(char(key));
     } else if (key == 0x8020) {
       insert(' ');
     } else if (key == 0x8008) {

@@ -163,6 +163,11 @@ bool parsehellorecord(const uint8_t* data, size_t size, uint16_t ownmagic, HELLO
   return true;
 }
 
+namespace {
+// An address (network order) whose dotted form begins with "0.".
+bool zeronet(uint32_t address) { return reinterpret_cast<const uint8_t*>(&address)[0] == 0; }
+}  // namespace
+
 bool readhelloadapters(std::vector<HELLOADAPTER>& list) {
   list.clear();
   ifaddrs* all = nullptr;
@@ -177,7 +182,7 @@ bool readhelloadapters(std::vector<HELLOADAPTER>& list) {
     seen.push_back(name);
     HELLOADAPTER adapter;
     adapter.address = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr;
-    if (adapter.address == 0) continue;
+    if (zeronet(adapter.address)) continue;
     if (a->ifa_netmask != nullptr)
       adapter.mask = reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr;
     if (probe >= 0 && name.size() < IFNAMSIZ) {
@@ -281,7 +286,7 @@ class HELLO_IMPL final : public HELLOKORVO {
           adapters.clear();
           if (ok)
             for (HELLOADAPTER& a : read) {
-              if (a.address == 0) continue;  // 0.0.0.0 is not announced
+              if (zeronet(a.address)) continue;  // no 0.x.x.x address is announced
               if (adapters.size() == HELLO_ADAPTERS) break;
               adapters.push_back(std::move(a));
             }

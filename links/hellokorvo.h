@@ -84,7 +84,8 @@ struct HELLOHOOKS {
 };
 extern HELLOHOOKS hellohooks;
 
-// The system's adapter list (the default of hellohooks.adapters).
+// The system's adapter list (the default of hellohooks.adapters): the first IPv4 address of
+// each adapter but the loopback ones and those whose address begins with "0.", at most 8.
 bool readhelloadapters(std::vector<HELLOADAPTER>& list);
 
 // An entry of the table: the host's texts and adapters, its age and time of receipt (ms of

@@ -123,38 +123,38 @@ int readmessage(const uint8_t* data, int length, void (*report)(const OSCREPORT&
   switch (tag) {
     case 'F':
       r.real = 0.0;
-      tracechan0("false %.256s", r.path);
+      trace("false %.256s", r.path);
       break;
     case 'T':
       r.real = 1.0;
       r.integer = 1;
-      tracechan0("true %.256s", r.path);
+      trace("true %.256s", r.path);
       break;
     case 'i':
       if (left != 4) {
-        tracechan0("OSC invalid int packet");
+        trace("OSC invalid int packet");
         return 0;
       }
       r.integer = int32_t(be32(p));
       r.real = r.integer;
-      tracechan0("int %.256s %d", r.path, r.integer);
+      trace("int %.256s %d", r.path, r.integer);
       break;
     case 'd': {
       if (left != 8) {
-        tracechan0("OSC invalid double packet");
+        trace("OSC invalid double packet");
         return 0;
       }
       const uint64_t bits = uint64_t(be32(p)) << 32 | be32(p + 4);
       std::memcpy(&r.real, &bits, sizeof r.real);
-      tracechan0("int %.256s", r.path);
+      trace("int %.256s", r.path);
       break;
     }
     case 'b':
       if (std::strstr(r.path, "meters") == nullptr && std::strstr(r.path, "version") == nullptr)
-        tracechan0("blob %.256s", r.path);
+        trace("blob %.256s", r.path);
       return 0;  // not applied
     default:
-      tracechan0("etc");
+      trace("etc");
       return 0;
   }
   report(r, context);

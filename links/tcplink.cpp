@@ -230,8 +230,7 @@ unsigned ATCPCLIENT::inproc(WORKTHRD* thread) {
         if (thread->stopevent()->wait(waits.retryms)) break;
         continue;
       }
-      onconnect();
-      wake->set();  // the first keep-alive and the outputs go at once
+      onconnect();  // the first keep-alive goes in the Out thread's next pass
     }
     receive(thread);
   }

@@ -99,6 +99,8 @@ enum PAGEDRAW : uint8_t {
   DRAW_CONNECTPAGE,   // showconnectpage
   DRAW_SCENEKEYS,     // drawn by the scene keys that open the state
   DRAW_MACHINEPAGE,   // showmachinepage
+  DRAW_SOFTWARESCAN,  // showsoftwarepage(1, 0): re-scanned, installed versions not read
+  DRAW_SOFTWAREREAD,  // showsoftwarepage(0, 1): installed versions read when not read yet
   DRAW_COUNT
 };
 

@@ -266,12 +266,12 @@ void SYSPAGES::showconfigpage(int step) {
 
   AOBJECT* active[3] = {core.getobject(T_ACTIVELABELS, 0), core.getobject(T_ACTIVELABELS, 1),
                         core.getobject(T_ACTIVELABELS, 2)};
+  // BACK's display state is the address check's alone: rows without the check leave it.
   if (row.type != ROWTYPE_IP) {
     label(active[0], "--");
     label(active[2], "Parameter");
     label(active[1], "Parameter");
     label(value, "", 'W');
-    viewstate(core.getobject(T_BACK), 1);
   } else {
     for (AOBJECT* a : active) label(a, "--");
     if (checkedrow(row)) {
@@ -279,7 +279,6 @@ void SYSPAGES::showconfigpage(int step) {
       checkaddress(core, row, consoleadapter(false));
     } else {
       label(value, "", 'W');
-      viewstate(core.getobject(T_BACK), 1);
     }
   }
   viewstate(core.getobject(T_UP), before ? 1 : 0);

@@ -350,11 +350,13 @@ void DIALOGDRAWER::line(const LINE& l, DRAWING& d) {
     case LINE_NAME: d.addf(l.text, name().c_str()); break;
     case LINE_CURRENT: d.addf(l.text, currentversion().c_str()); break;
     case LINE_EXPORTNAME: {
-      // The archive's name as the export will write it, shown after the text.
+      // The archive's name shown after the text, with the code of the configured engine kind
+      // (the export itself names its file by the engine file kind, whose code differs for
+      // the kinds that share another kind's description file).
       const std::time_t t = outsideclock().now();
       std::tm local{};
       localtime_r(&t, &local);
-      const ENGINEKINDNAMES* names = enginekindnames(workingconfig.enginefilekind);
+      const ENGINEKINDNAMES* names = enginekindnames(workingconfig.enginekind);
       const std::string path = exportarchivename(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                                  local.tm_hour, local.tm_min, names != nullptr ? names->code : "");
       const size_t head =

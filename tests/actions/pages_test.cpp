@@ -82,7 +82,9 @@ TEST_F(PageStates, DirectPageKeysActOnThePressOutsideStripScan) {
       {"SYSPAGE/MIXES", 1, 1, 38, 38, {drawn(DRAW_MIXFORMAT), view(26)}},
       {"SYSPAGE/MICPRE", 1, 1, 15, 15, {drawn(DRAW_MICPAGE), view(28)}},
       {"SYSPAGE/MICPRE", 1, 25, 25, 1, {}},
-      {"SYSPAGE/VERSIONS", 1, 1, 19, 19, {drawn(DRAW_SOFTWAREPAGE), view(16)}},
+      // The software list at once, then again with the installed versions.
+      {"SYSPAGE/VERSIONS", 1, 1, 19, 19,
+       {drawn(DRAW_SOFTWARESCAN), view(16), drawn(DRAW_SOFTWAREREAD), view(16)}},
       {"SYSPAGE/FIRMWARE", 1, 1, 20, 20, {drawn(DRAW_FIRMWAREPAGE), view(17)}},
       {"SYSPAGE/EDITPANEL", 1, 1, 21, 21, {drawn(DRAW_PANELPAGE), view(18)}},
       {"SYSPAGE/IPCONFIG", 1, 1, 35, 35, {drawn(DRAW_IPPAGE), view(31)}},
@@ -384,7 +386,8 @@ TEST_F(PageStates, DialogKeys) {
       {"DIALOGPAGE/CONFIRM", 0, 62, 0, 0, {"reset"}},
       {"DIALOGPAGE/CONFIRM", 0, 63, 0, 0, {"reset"}},
       {"DIALOGPAGE/CONFIRM", 0, 76, 1, 1, {drawn(DRAW_SYSPAGE), view(2)}},
-      {"DIALOGPAGE/ESCAPE", 0, 57, 19, 19, {drawn(DRAW_SOFTWAREPAGE), view(16)}},
+      {"DIALOGPAGE/ESCAPE", 0, 57, 19, 19,
+       {drawn(DRAW_SOFTWARESCAN), view(16), drawn(DRAW_SOFTWAREREAD), view(16)}},
       {"DIALOGPAGE/ESCAPE", 0, 69, 20, 20, {drawn(DRAW_FIRMWAREPAGE), view(17)}},
       {"DIALOGPAGE/ESCAPE", 0, 78, 21, 21, {drawn(DRAW_PANELPAGE), view(18)}},
       {"DIALOGPAGE/ESCAPE", 0, 48, 48, FMODE_DIALOG, {}},  // progress states wait for their job

@@ -144,7 +144,7 @@ TEST_F(DEMOSTART, DevicesComeFromTheInstalledCreators) {
   EXPECT_NE(traced.find("Monitor problem: no controller on the port"), std::string::npos)
       << traced;
   EXPECT_EQ(core->devices.monitor.get(), nullptr);
-  EXPECT_FALSE(running("Monitor Out")) << "a failed creator starts none of its threads";
+  EXPECT_TRUE(running("Monitor Out")) << "it runs with or without its device";
   EXPECT_NE(core->devices.video.get(), nullptr);
   EXPECT_TRUE(running("Video Player Out"));
   EXPECT_EQ(core->devices.micpre.get(), nullptr);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/vorthane.h"
 #include "foundation/records.h"
@@ -66,6 +67,57 @@ TEST_F(UtilityMT, InstallRunsThePatchesAndReportsFailures) {
   ASSERT_EQ(core->errorlist.size(), 1);
   EXPECT_EQ(core->archivesize("..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"), 11u + 16u);
   EXPECT_EQ(core->archivesize("..\\Archive\\Dudedevuvor 3.0.0.0 THU.zip"), 0u);
+}
+
+// A failed install, patch or export is not reported as done: error 4 names what failed.
+TEST_F(UtilityMT, FailedJobsReportError4) {
+  struct CASE {
+    const char* name;
+    std::function<void(const fs::path& tmp, const fs::path& work)> prepare;
+    int job;
+    const char* text;
+    const char* error;
+  };
+  const CASE cases[] = {
+      {"damaged archive",
+       [](const fs::path& tmp, const fs::path&) {
+         fs::create_directories(tmp / "Archive");
+         writefile(tmp / "Archive" / "Dudedevuvor 3.0.0.0 THU.zip", "no archive");
+       },
+       UTILJOB_INSTALL, "..\\Archive\\Dudedevuvor 3.0.0.0 THU.zip",
+       "..\\Archive\\Dudedevuvor 3.0.0.0 THU.zip: cannot open ../Archive/Dudedevuvor 3.0.0.0 THU.zip"},
+      {"patch folder writable by others",
+       [](const fs::path& tmp, const fs::path& work) {
+         const fs::path src = tmp / "src";
+         writefile(src / "tesk_thu", "new program");
+         fs::create_directories(tmp / "Archive");
+         ASSERT_EQ(run("cd " + quote(src) + " && zip -r -q " +
+                       quote(tmp / "Archive" / "Dudedevuvor 2.0.0.0 THU.zip") + " ."),
+                   0);
+         writefile(work / "patches" / "patch1" / "patchexec.bat", "echo done > ran\n");
+         fs::permissions(work / "patches" / "patch1", fs::perms::all);
+       },
+       UTILJOB_INSTALL, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip",
+       "Patch failed"},
+      {"export without an archive folder", nullptr, UTILJOB_EXPORT,
+       "..\\Archive\\Vezorezizivu 20261215 0900 thu .zip",
+       "..\\Archive\\Vezorezizivu 20261215 0900 thu .zip"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    workingconfig.enginefilekind = 14;
+    if (c.prepare) c.prepare(tmp, work);
+    ASSERT_TRUE(core->startutilityjob(c.job, c.text));
+    EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
+    LISTROW row;
+    int total = 0;
+    ASSERT_EQ(core->errorlist.copyrows(0, 1, &row, &total), 1);
+    EXPECT_EQ(total, 1);
+    EXPECT_EQ(row.code, 4);
+    EXPECT_STREQ(row.text, c.error);
+  }
 }
 
 TEST_F(UtilityMT, ExportGoesToTheLowestRemovableDrive) {

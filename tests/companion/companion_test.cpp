@@ -5,6 +5,8 @@
 // the status item, the command list again after a reconnect and a refused peer.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -437,6 +439,30 @@ TEST_F(CompanionMT, GraphicConsoleMessagesKeysAndKnobs) {
   ASSERT_TRUE(send(peer, "Kpress 41;Kpress 42;Kpress 8025;Kpress 8008;"));
   EXPECT_TRUE(eventually([] { return locked([] { return std::string(consolestate.dovraname); }) == "B"; }));
   EXPECT_EQ(locked([] { return consolestate.namecursor; }), 0);
+  // The printable keys of the single-byte text below 0x100 go in, other codes and the
+  // characters a file name cannot hold do not; "Kpress 5a" (Z) ends each case.
+  struct KEYCASE {
+    const char* key;
+    const char* name;
+  };
+  for (const KEYCASE& k : {KEYCASE{"e9", "\xE9Z"}, KEYCASE{"ff", "\xFFZ"}, KEYCASE{"a0", "\xA0Z"},
+                           KEYCASE{"7e", "~Z"}, KEYCASE{"7f", "Z"}, KEYCASE{"80", "Z"},
+                           KEYCASE{"9f", "Z"}, KEYCASE{"1f", "Z"}, KEYCASE{"3f", "Z"}}) {
+    SCOPED_TRACE(k.key);
+    locked([] {
+      consolestate.dovraname[0] = 0;
+      return consolestate.namecursor = 0;
+    });
+    ASSERT_TRUE(send(peer, std::string("Kpress ") + k.key + ";Kpress 5a;"));
+    EXPECT_TRUE(eventually([] {
+      return locked([] { return std::string(consolestate.dovraname); }).find('Z') != std::string::npos;
+    }));
+    EXPECT_EQ(locked([] { return std::string(consolestate.dovraname); }), k.name);
+  }
+  locked([] {
+    std::strcpy(consolestate.dovraname, "B");
+    return consolestate.namecursor = 0;
+  });
   locked([] { return consolestate.page = 2; });
   ASSERT_TRUE(send(peer, "Kpress 43;Dovra 127.0.0.9:1;"));
   EXPECT_TRUE(eventually([&] { return core->grclinks.consoles[0].announced.load() != 0; }));

@@ -133,6 +133,36 @@ TEST_F(ConfigPage, AddressRowsAreCheckedAgainstTheConsolesAddress) {
   EXPECT_EQ(dhcpasks.load(), 0) << "the check asks only for addresses";
 }
 
+// BACK's display state comes from the address check alone: the fixed engine address (not
+// checked) and the rows that are no address leave it as the last check set it.
+TEST_F(ConfigPage, RowsWithoutTheCheckLeaveBack) {
+  struct STEP {
+    int section;
+    int row;
+    const char* value;  // the address of an address row; null for a row of another type
+    const char* message;
+    int back;
+  };
+  const STEP steps[] = {
+      {2, 8, "192.168.1.0", "Invalid IP address", 0},  // checked
+      {2, 6, "192.168.1.10", "", 0},  // the fixed engine address: shown as it stands
+      {0, 1, nullptr, "", 0},         // a choice row
+      {2, 8, "192.168.1.10", "", 1},  // checked
+      {2, 6, "0.0.0.0", "", 1},
+      {0, 1, nullptr, "", 1},
+  };
+  for (const STEP& st : steps) {
+    SCOPED_TRACE(std::to_string(st.section) + " " + std::to_string(st.row));
+    if (st.value != nullptr) setrow(st.row, double(ip(st.value)));
+    consolestate.configpage[0] = st.section;
+    consolestate.configpage[1] = st.row;
+    core.showconfigpage(0);
+    ASSERT_EQ(row(), st.row);
+    EXPECT_EQ(label("CONFIGPAGE/VALUE", 0, 'W'), st.message);
+    EXPECT_EQ(viewstate("SYSPAGE/BACK"), st.back);
+  }
+}
+
 TEST_F(ConfigPage, TheKnobsRedrawReachesThePage) {
   open(2);
   setrow(6, double(ip("192.168.5.6")));

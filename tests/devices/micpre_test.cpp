@@ -170,6 +170,37 @@ TEST(MicPreOsc, ReportsBundlesAndMalformedPackets) {
   EXPECT_EQ(readpacket(nan), 1) << "decoded; the object step refuses it";
 }
 
+// What a report decodes to is traced whatever trace channels are on.
+TEST(MicPreOsc, DecodedReportsAreTracedWithNoChannelOn) {
+  static std::string seen;
+  const uint32_t savedmask = tracemask;
+  tracemask = 0;
+  const plat::DEBUGSINK saved = plat::setdebugsink([](const char* t) { seen += t; });
+  struct CASE {
+    std::string packet;
+    const char* trace;
+  };
+  const CASE cases[] = {
+      {report("/GXSB/inputs/3/g_phantom", "F", ""), "false /GXSB/inputs/3/g_phantom\n"},
+      {report("/GXSB/inputs/3/g_phantom", "T", ""), "true /GXSB/inputs/3/g_phantom\n"},
+      {report("/GXSB/inputs/12/g_gain", "i", intarg(40)), "int /GXSB/inputs/12/g_gain 40\n"},
+      {report("/GXSB/inputs/12/g_gain", "d", doublearg(2.5)), "int /GXSB/inputs/12/g_gain\n"},
+      {report("/GXSB/inputs/12/g_name", "b", intarg(4) + "abcd"), "blob /GXSB/inputs/12/g_name\n"},
+      {report("/GXSB/meters/1/level", "b", intarg(4) + "abcd"), ""},
+      {report("/GXSB/inputs/12/g_gain", "i", intarg(40).substr(0, 2)), "OSC invalid int packet\n"},
+      {report("/GXSB/inputs/12/g_gain", "d", intarg(40)), "OSC invalid double packet\n"},
+      {report("/GXSB/inputs/12/g_gain", "s", intarg(40)), "etc\n"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.trace);
+    seen.clear();
+    readpacket(c.packet);
+    EXPECT_EQ(seen, c.trace);
+  }
+  plat::setdebugsink(saved);
+  tracemask = savedmask;
+}
+
 // A core with sixteen input channels whose gain and phantom are bound to the preamps, and
 // a device sending to the preamp port given.
 class MicPrePeers : public nettest::NETFIXTURE {

@@ -129,7 +129,7 @@ TEST_F(DialogJobsMT, ExportLeavesTheTildeTabsOut) {
   writefile(tmp / "usb" / "keep", "x");
   setenv("KVX_DRIVE_E", (tmp / "usb").c_str(), 1);
   setenv("KVX_DRIVETYPE_E", "removable", 1);
-  workingconfig.enginefilekind = 14;
+  workingconfig.enginekind = workingconfig.enginefilekind = 14;
   setenv("TZ", "UTC", 1);
   tzset();
   outsideclock().wallclock = [] { return std::time_t(86400 + 3600 + 120); };

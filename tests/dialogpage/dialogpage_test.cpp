@@ -53,7 +53,7 @@ TEST_F(DialogPage, EveryStateFromItsRow) {
   core.archives.progress.done = 2;
   core.archives.installed[11] = "2.1.0.0";  // THU
   core.firmware.toprocess = 2;
-  workingconfig.enginefilekind = 14;
+  workingconfig.enginekind = workingconfig.enginefilekind = 14;
   panelversions(fw(1, 5, 2, 97), fw(1, 5, 2, 97), fw(1, 5, 10, 1));
 
   const std::string oldest = "   1.  5.  2. 97  to  1.  5. 10.  1";
@@ -148,6 +148,26 @@ TEST_F(DialogPage, EveryStateFromItsRow) {
   // The overwrite dialog counts every panel.
   draw(74, "1.5.2.98");
   EXPECT_EQ(label("DIALOGPAGE/TEXT", 0), "Process 3 panels ?");
+}
+
+// The export dialog names the configured engine kind, also where its description file is
+// another kind's (Tolmar + Pyramix V5 uses the Pyramix file).
+TEST_F(DialogPage, TheExportNameShowsTheEngineKindsCode) {
+  struct CASE {
+    int kind, filekind;
+    const char* row;
+  };
+  const CASE cases[] = {
+      {11, 3, "... 1970.01.01 00.00 tlm .zip"},
+      {14, 14, "... 1970.01.01 00.00 thu .zip"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.kind);
+    workingconfig.enginekind = c.kind;
+    workingconfig.enginefilekind = c.filekind;
+    draw(66);
+    EXPECT_EQ(label("DIALOGPAGE/TEXT", 1), c.row);
+  }
 }
 
 TEST_F(DialogPage, NothingToImportAndNothingToProcess) {

@@ -285,8 +285,8 @@ TEST_F(HELLOMT, The201stHostIsNotAdded) {
 }
 
 TEST_F(HELLOMT, TheSenderAnnouncesItsAdaptersAndTexts) {
-  // 0.0.0.0 is not announced; the connection name follows its adapter.
-  fakeadapters = {adapter("0.0.0.0", "255.0.0.0", 1, "down"),
+  // No address beginning "0." is announced; the connection name follows its adapter.
+  fakeadapters = {adapter("0.0.0.0", "255.0.0.0", 1, "down"), adapter("0.1.2.3", "255.0.0.0", 2, "zeronet"),
                   adapter("127.30.0.9", "255.0.0.0", 9, "lo-test")};
   hello->setmagic(HELLO_MAGICTAGGED);
   EXPECT_TRUE(hello->setftext("T_THU"));
@@ -294,14 +294,14 @@ TEST_F(HELLOMT, TheSenderAnnouncesItsAdaptersAndTexts) {
   hello->setsendinterval(1);
   hello->startsend();
   const std::vector<uint8_t> expect = buildhellorecord(
-      {fakeadapters[1]}, HELLOTEXTS{"STUDIO1", "T_THU", "", ""}, HELLO_MAGICTAGGED);
+      {fakeadapters[2]}, HELLOTEXTS{"STUDIO1", "T_THU", "", ""}, HELLO_MAGICTAGGED);
   const std::string line = peer.heard({"\"hex\":\"" + hex(expect) + "\""});
   EXPECT_FALSE(line.empty());
   EXPECT_NE(line.find("\"\\\\C0:lo-test\""), std::string::npos) << line;
 }
 
 TEST_F(HELLOMT, NothingIsSentWithoutAnAdapter) {
-  fakeadapters = {adapter("0.0.0.0", "255.0.0.0", 1)};
+  fakeadapters = {adapter("0.0.0.0", "255.0.0.0", 1), adapter("0.200.1.1", "255.0.0.0", 2)};
   hello->setsendinterval(1);
   hello->setadapterinterval(1);
   hello->startsend();

@@ -25,6 +25,14 @@ TEST_F(HuiNamedEvent, WaitTracesATimeOutButNotATest) {
   EXPECT_NE(tracetext().find("Event timeout (unknown)\n"), std::string::npos);
 }
 
+// The time-out trace is a plain trace: no trace channel needs to be on.
+TEST_F(HuiNamedEvent, TheTimeOutIsTracedWithNoChannelOn) {
+  tracemask = 0;
+  NAMEDEVENT ev(nullptr, true, false, "faderTouch");
+  EXPECT_EQ(ev.Wait(30), NAMEDEVENT::TIMEOUT);
+  EXPECT_EQ(tracetext(), "Event timeout (faderTouch) 30 ms\n");
+}
+
 TEST_F(HuiNamedEvent, SetCarriesItsValueUntilReset) {
   NAMEDEVENT manual(nullptr, true, false, "insertText");
   manual.Set(7);

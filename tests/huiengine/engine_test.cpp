@@ -528,6 +528,61 @@ TEST_F(OUTPUTFILE, StoppedScanKeepsTheOldFile) {
   for (const auto& e : fs::directory_iterator(folder)) EXPECT_EQ(e.path().filename(), OUTPUT_NAMES_LIST_FILE);
 }
 
+// A DAW whose output V-pot shows a new name at every step up (never an output the console
+// knows, never one four characters long twice) and " - " at its bottom.
+class ENDLESSVPOT final : public OUTPUTVPOT {
+ public:
+  int position = 0;
+  int ups = 0;
+  ASTRING Shown() override { return name(); }
+  ASTRING Step(int direction) override {
+    position = direction > 0 ? position + 1 : std::max(position - 1, 0);
+    if (direction > 0) ++ups;
+    return name();
+  }
+
+ private:
+  ASTRING name() const {
+    char text[8];
+    std::snprintf(text, sizeof text, "X%03d", position);
+    return ASTRING(position == 0 ? " - " : text);
+  }
+};
+
+// An instant clock for the scan's 50 ms pauses.
+class INSTANTCLOCK final : public HUICLOCK {
+ public:
+  uint64_t now = 0;
+  uint64_t NowMs() override { return now; }
+  void SleepMs(uint32_t ms) override { now += ms; }
+  bool WaitEvent(plat::EVENT& event, uint32_t ms) override {
+    now += ms;
+    return event.wait(0);
+  }
+  int WaitAny(plat::EVENT* const* events, int count, uint32_t ms) override {
+    now += ms;
+    return plat::waitany(events, count, 0);
+  }
+};
+
+TEST_F(OUTPUTFILE, TheListingMakesAtMost129Steps) {
+  INSTANTCLOCK clock;
+  SetHuiClock(&clock);
+  ENDLESSVPOT vpot;
+  vpot.position = 5;
+  ASSERT_TRUE(ScanOutputList(vpot, nullptr));
+  SetHuiClock(nullptr);
+  EXPECT_EQ(vpot.ups, 129);
+  EXPECT_EQ(HuiEngineState().outputCount.load(), 129);
+  EXPECT_EQ(read(), "129\n");
+  EXPECT_TRUE(traceholds("=======TOTAL EXISTANCE======= NUM_OUTS: 129\n"));
+  EXPECT_EQ(vpot.position, 5) << "back to the name shown at the start";
+  // The file is read back with its count.
+  HuiEngineState().outputCount = 0;
+  HuiCallback().ReadOutputNames();
+  EXPECT_EQ(HuiEngineState().outputCount.load(), 129);
+}
+
 TEST_F(OUTPUTFILE, ResyncBusDeletesTheFileAndRescans) {
   write("0\n0\n1\n");
   HuiEngineState().outputNamesKnown = 1;

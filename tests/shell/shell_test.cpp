@@ -2,6 +2,7 @@
 // clock: the start-up on the demo console and its failures, the configuration screen, the
 // timers' work, the close, the keys and the message boxes of other threads.
 #include <QLabel>
+#include <QMessageBox>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -152,6 +153,20 @@ TEST_F(SHELL, TheForcedVersionNeedsBothNumbersAndAMissingVideoSetIsReported) {
   EXPECT_FALSE(contains(tracedtext(), "Compile error"));
 }
 
+// The program's icon on the main window and in the About box, as drawn.
+TEST_F(SHELL, TheWindowAndTheAboutBoxShowTheProgramIcon) {
+  VORDLG_IMPL& w = make(setup());
+  ASSERT_FALSE(w.windowIcon().isNull());
+  EXPECT_TRUE(matchespicture(w.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+                             "program-icon"));
+  std::unique_ptr<QMessageBox> about = w.makeaboutbox();
+  EXPECT_EQ(about->windowTitle(), "About Tesk");
+  EXPECT_EQ(about->text(), "Tesk Version 2.3");
+  EXPECT_EQ(about->standardButtons(), QMessageBox::Ok);
+  EXPECT_TRUE(matchespicture(about->iconPixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                             "program-icon"));
+}
+
 // ---- The configuration screen ----
 
 // Presses the button once the loop waits for one.
@@ -186,6 +201,23 @@ TEST_F(SHELL, ManualConfigurationEndsTheStartAfterTheParameterDialog) {
   pump();
   EXPECT_TRUE(w.ended);
   EXPECT_EQ(w.exitcode, 1);
+}
+
+// A configuration that loads but fails the check, left through "Manual Configuration", while
+// the build it names runs already: the already-running box ends the start, no parameter dialog.
+TEST_F(SHELL, ManualConfigurationOfABuildRunningAlreadyEndsWithTheRunningBox) {
+  writelist("Engine type~ = Pro Tools (HUI)\n", root / "cfg" / "Default THU.cfg");
+  plat::NAMEDMUTEX other;
+  ASSERT_TRUE(other.take(mutexfilename("Korvo A/V Tesk Unique Engine Instance tesk_hui").c_str()));
+  VORDLG_IMPL& w = make(setup());
+  pressonwait(w, CFGMSG_MANUAL);
+  EXPECT_FALSE(w.initialise());
+  EXPECT_EQ(boxes, std::vector<std::string>{"Korvo A/V tesk_hui.exe [0] already running !!"});
+  EXPECT_TRUE(modals.empty()) << modals.front();
+  EXPECT_TRUE(w.closing);
+  EXPECT_EQ(w.exitcode, 1);
+  pump();
+  EXPECT_TRUE(w.ended);
 }
 
 // The screen as the program draws it: the message rows in red on the message bitmap, the

@@ -136,6 +136,25 @@ TEST_F(LinkMT, FirstKeepAliveAtOnceThenEveryIntervalOnTheClock) {
   ASSERT_TRUE(peer.item("ALIVE:"));
 }
 
+// The connect does not wake the Out thread: the first keep-alive waits for its next pass
+// (here one woken by the test), after what the link sent in the meantime.
+TEST_F(LinkMT, TheFirstKeepAliveGoesInTheOutThreadsNextPass) {
+  ASSERT_TRUE(peer.start());
+  link = std::make_unique<RECORDINGLINK>();
+  link->waits = {5, 20, 60000};
+  ASSERT_TRUE(link->start(htonl(INADDR_LOOPBACK), peer.port, true, 5, 15, "Test link"));
+  ASSERT_TRUE(peer.connected(1));
+  ASSERT_TRUE(eventually([&] { return link->connects.load() == 1; }));
+  ASSERT_TRUE(link->send("MARK;"));
+  ASSERT_TRUE(peer.item("MARK"));
+  link->wakeevent()->set();
+  ASSERT_TRUE(peer.item("ALIVE:"));
+  std::vector<std::string> items;
+  for (const JSON& e : peer.all())
+    if (e["event"].text == "item") items.push_back(e["text"].text);
+  EXPECT_EQ(items, (std::vector<std::string>{"MARK", "ALIVE:"}));
+}
+
 TEST_F(LinkMT, ASilentPeerIsDroppedAfterTheSilenceTimeAndReconnectedAtOnce) {
   ASSERT_TRUE(peer.start());
   startlink(peer.port);
