@@ -31,7 +31,6 @@
 #include "scenes/syspages.h"
 #include "tests/shell/shellfixture.h"
 #include "views/views.h"
-#include "views/viewwindow.h"
 
 namespace {
 
@@ -50,13 +49,14 @@ constexpr size_t fieldcount() {
   else
     return sizeof...(A);
 }
-struct TWOSLOTS {
+// As the hook records mix them: slots, settings, an atomic value and an array of slots.
+struct MIXEDRECORD {
   void (*a)() = nullptr;
   int b = 3;
   std::atomic<int> c{1};
   void (*d[2])(int) = {};
 };
-static_assert(fieldcount<TWOSLOTS>() == 5);
+static_assert(fieldcount<MIXEDRECORD>() == 5);
 
 // The slots found empty, by name; a slot empty on purpose is named with its reason and not
 // counted.
