@@ -30,8 +30,6 @@
 #include "objects/workassign.h"
 #include "scenes/syspages.h"
 #include "objects/encoder.h"
-#include "objects/optionshow.h"
-#include "platform/ticks.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +38,6 @@ namespace {
 constexpr const char* SUBFOLDERS[] = {"cfg", "config", "temp", "patches"};
 constexpr const char* DEVELOPERTREE = "/kvxdev/";
 constexpr const char* LOGFILENAME = "logfile.log";
-constexpr uint32_t ENGINEWAIT_MS = 250;
 
 
 // Device names of the predefined symbols by device kind (0 none, 1 the supported device).
@@ -291,41 +288,5 @@ bool configure(PARMDLGCORE& dialog, std::string& message) {
     message = dialog.filename().substr(0, 256) + "\n" + std::string(reason).substr(0, 256);
     return false;
   }
-  return true;
-}
-
-bool startconsole(KVXCONNECT_IMPL& facade, const TESKSWITCHES& switches,
-                  const std::string& programpath) {
-  VORTHANE& core = *facade.core;
-  core.mediasense = !switches.nomediasense;
-  installroles(core);
-  std::string folder = descriptionfolder(programpath, enginecode);
-  try {
-    core.init();
-    defineconfiguration(facade, workingconfig);
-  } catch (PROTOCOMPERR code) {
-    reportcompileerror(core, code, switches.showerrors);
-    return false;
-  }
-  // The engine's attempt: "Local Engine Out" clears the mark once it has tried, whether or
-  // not an engine came of it.
-  while (core.enginestarting.load(std::memory_order_acquire) != 0) plat::sleepms(ENGINEWAIT_MS);
-  if (core.engine.load(std::memory_order_acquire) == nullptr) {
-    errorbox("Can't initialise engine !!!");
-    return false;
-  }
-
-  try {
-    core.configfolder = folder.c_str();
-    for (const std::string& file : descriptionfiles(workingconfig, "."))
-      facade.compilefile(file.c_str());
-    facade.starthierarchy();
-    facade.setready(true);
-    showconsoleoptions();
-  } catch (PROTOCOMPERR code) {
-    reportcompileerror(core, code, switches.showerrors);
-    return false;
-  }
-  if (ENGINE_IFACE* engine = core.engine.load(std::memory_order_acquire)) engine->activate();
   return true;
 }

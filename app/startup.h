@@ -81,14 +81,6 @@ int prepareparameters(PARMTABLE& table);
 // the message ("<path>\n<reason>" of the load, or "<file name>\n<reason>" of the check).
 bool configure(PARMDLGCORE& dialog, std::string& message);
 
-// The whole window-free start on the facade's core: the layers' thread bodies, init,
-// symbols, engine wait, compile and start, ready, the engine's activation. False, with the
-// text in the error box (the trace and the log file without one), when no engine could be
-// created ("Can't initialise engine !!!") or after a compile error: "Console XMC file(s)
-// corrupt" when the text is withheld for a scrambled file.
-bool startconsole(KVXCONNECT_IMPL& facade, const TESKSWITCHES& switches,
-                  const std::string& programpath);
-
 // Reports a compile error as the program shows it: nothing for code 0 (handled already),
 // else the compile message in the error box, "Console XMC file(s) corrupt" when the text is
 // withheld for a scrambled file.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/desktop.h"
 #include "platform/registry.h"
 
 namespace {
@@ -118,13 +119,15 @@ bool MONITOR::start() {
   plat::REGKEY mon;
   uint32_t v = 1;
   taskhide = !(mon.open(MONITORKEY) && mon.getdword("TASKHIDE", v)) || v != 0;
+  applytaskbar();
   uint32_t type = 0;
   if (mon.open(MONITORKEY) && mon.getdword("HARDWARETYPE", type) && type < HARDWARETYPECOUNT)
     hwtype = int(type);
   maxeng = maxenginesof(getstring(COEXISTKEY, "MaxEngines"));
   setdword(COEXISTKEY, "Restart", 0);
-  started = host.now();
   sethardwaretype(hwtype, false);
+  applytaskbar();
+  started = host.now();
   return true;
 }
 
@@ -207,10 +210,15 @@ void MONITOR::tick1() {
     setdword(ZEMBOKEY, "Restart", 0);
     killdovra();
   }
-  // The taskbar box is kept; this desktop has no taskbar to hide.
+  applytaskbar();
 }
 
-bool MONITOR::tick2() { return host.now() - started <= 1000; }
+bool MONITOR::tick2() {
+  applytaskbar();
+  return host.now() - started <= 1000;
+}
+
+void MONITOR::applytaskbar() { plat::hidedocks(taskhide); }
 
 std::string MONITOR::wantedconfig() const {
   switch (hwtype) {
@@ -298,6 +306,7 @@ void MONITOR::killall() {
 
 void MONITOR::sethidetaskbar(bool hide) {
   taskhide = hide;
+  applytaskbar();
   setdword(MONITORKEY, "TASKHIDE", hide ? 1 : 0);
 }
 

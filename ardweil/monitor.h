@@ -94,13 +94,16 @@ class MONITOR {
   MONITOR(MONITORHOST& host, std::string version, std::string schemecommand = {});
 
   // The start: takes the monitor's own mutex (false: another copy runs, this one closes),
-  // checks the three auto-start boxes, reads the taskbar box, MaxEngines (created as 2 when
-  // missing), clears Coexistence Restart, applies the stored hardware type without writing.
+  // checks the three auto-start boxes, reads the taskbar box and applies it, MaxEngines
+  // (created as 2 when missing), clears Coexistence Restart, applies the stored hardware type
+  // without writing, applies the taskbar box again.
   bool start();
 
-  // Timer 1 (every 2 s): the programs, the countdown, the settings kept in step, requests.
+  // Timer 1 (every 2 s): the programs, the countdown, the settings kept in step, requests,
+  // and the taskbar box applied (not in a tick of the countdown).
   void tick1();
-  // Timer 2 (every 100 ms): false once a second has passed since the start (stop the timer).
+  // Timer 2 (every 100 ms): applies the taskbar box; false once a second has passed since
+  // the start (stop the timer).
   bool tick2();
   // Timer 3 (every 10 s): whether the window is to be put on top.
   bool wanttopmost(bool menuopened, bool minimised, bool toolsopen) const {
@@ -111,6 +114,7 @@ class MONITOR {
   void setautostart(int slot, bool on);
   void killslot(int slot);
   void killall();
+  // The Hide Taskbar box: applied, then stored.
   void sethidetaskbar(bool hide);
   void stepmaxengines(int step);
   void sethardwaretype(int type, bool apply);
@@ -153,6 +157,9 @@ class MONITOR {
   void killdovra() { host.kill("dovra.exe"); }
   void setscheme(std::string_view code);
   void normaltitle();
+  // The taskbar box applied to the desktop: its dock windows hidden while the box is
+  // checked, shown again while it is not (platform/desktop.h; nothing without a display).
+  void applytaskbar();
 
   MONITORHOST& host;
   plat::NAMEDMUTEX own;  // "Korvo A/V Ardweil Unique Instance" while this copy runs

@@ -76,8 +76,9 @@ function(kvx_test_folder)
   target_compile_definitions(${target} PRIVATE KVX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                KVX_TEST_PICTURES="${CMAKE_CURRENT_SOURCE_DIR}/pictures"
                                                KVX_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # Windows in tests are real Qt widgets on the offscreen platform, never on a display.
-  set(env "QT_QPA_PLATFORM=offscreen")
+  # Windows in tests are real Qt widgets on the offscreen platform, never on a display; the
+  # machine's own X display is never reached (a test that needs one starts its own).
+  set(env "QT_QPA_PLATFORM=offscreen;DISPLAY=")
   if(KVX_SANITIZE STREQUAL "tsan" AND KT_TSAN_ALL)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1;${env}")

@@ -11,6 +11,7 @@
 
 #include "foundation/records.h"
 #include "foundation/trace.h"
+#include "platform/desktop.h"
 #include "platform/registry.h"
 
 const char* const modelnames[MODELNAMES] = {
@@ -233,9 +234,15 @@ void CONFIGVALUES::loadcommon() {
         if (commonvalues[i].read != nullptr) texts[i] = stringvalue(key, commonvalues[i].name);
     }
   }
+  // The desktop's values: the X display's screen saver where one opens (its timeout 0 is
+  // off), else the desktop key of the registry.
   bool desktop = false;
   long long timeout = 0, active = 0;
-  {
+  if (int seconds = 0; plat::screensavertimeout(seconds)) {
+    desktop = true;
+    timeout = seconds;
+    active = seconds > 0;
+  } else {
     plat::REGKEY key;
     if (key.open(DESKTOPKEY)) {
       desktop = true;
@@ -271,6 +278,13 @@ void CONFIGVALUES::savecommon() const {
   if (common.create(COMMONKEY)) {
     for (int i = 0; i < COMMONVALUES; i++) common.setstring(commonvalues[i].name, texts[i]);
   }
+  // The X display's screen saver takes the minutes at once (0: off; its longest timeout at
+  // most); without a display the desktop key keeps them.
+  const long long seconds = 60ll * minutes;
+  if (plat::setscreensavertimeout(int(seconds > plat::SCREENSAVER_MAXSECONDS
+                                          ? plat::SCREENSAVER_MAXSECONDS
+                                          : seconds)))
+    return;
   plat::REGKEY desktop;
   if (desktop.open(DESKTOPKEY)) {
     char timeout[32];

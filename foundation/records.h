@@ -78,11 +78,13 @@ struct CONFIGVALUES {
   // parameter lock is taken.
   void derive();
   // Reads the Common key (extension-bay layout, RawModel, ExtBayIP, the device values) and
-  // the desktop's screen-saver values into the record; a missing key leaves its fields, but
-  // a device value missing (or its whole key) gives 0.
+  // the desktop's screen-saver values (the X display's timeout where a display opens, else
+  // the desktop key) into the record; a missing key leaves its fields, but a device value
+  // missing (or its whole key) gives 0.
   void loadcommon();
   // Writes the layout, model, address and device values to the Common key (created when
-  // missing) and the screen-saver minutes to the desktop key when it exists.
+  // missing) and the screen-saver minutes to the X display's screen saver where a display
+  // opens (at once), else to the desktop key when it exists.
   void savecommon() const;
 };
 

@@ -185,7 +185,9 @@ HUIManager* HuiEngineManager() { return manager.load(std::memory_order_acquire);
 
 void UseHuiEngineManager(HUIManager* m) { testmanager.store(m, std::memory_order_release); }
 
-void SetHuiDialogStart(HUIDIALOGSTART start) { dialogstart.store(start, std::memory_order_release); }
+HUIDIALOGSTART SetHuiDialogStart(HUIDIALOGSTART start) {
+  return dialogstart.exchange(start, std::memory_order_acq_rel);
+}
 
 void ResetHuiEngineState() {
   HUIENGSTATE& s = *state();

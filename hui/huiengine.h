@@ -277,7 +277,8 @@ void UseHuiEngineManager(HUIManager* manager);
 // to the program's GUI thread and return at once. The program installs it only when
 // started with "-pab". Null: no windows.
 using HUIDIALOGSTART = void (*)(HUIManager* manager);
-void SetHuiDialogStart(HUIDIALOGSTART start);
+// Returns the hook installed before.
+HUIDIALOGSTART SetHuiDialogStart(HUIDIALOGSTART start);
 // Tests: the tables, flags and events back to their state after InitHuiEngineTables, with
 // no lines posted. Only while no engine thread runs.
 void ResetHuiEngineState();

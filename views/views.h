@@ -32,6 +32,8 @@ struct VIEWHOST {
 void installviewfactories(const VIEWHOST& host);
 // Takes the makers out again (the core's stand-ins return). GUI thread.
 void removeviewfactories();
+// The host record the view windows use; null while no makers are installed. GUI thread.
+const VIEWHOST* installedviewhost();
 
 // The -dev= number the program started with (0 without the switch); an EQ graph whose
 // format's second letter is 'B' presses its object on a touch only at EQGRAPH_DEVTEST

@@ -354,6 +354,7 @@ bool activeinstance() {
 }  // namespace
 
 void setviewhost(const VIEWHOST* host) { viewhost = host; }
+const VIEWHOST* installedviewhost() { return viewhost; }
 
 VIEWWINDOW* makeviewwindow(const char* title, const VIEWRECT& r, const char* bitmap,
                            const char* kindtext, VIEWWINDOW* parent) {

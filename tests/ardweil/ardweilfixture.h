@@ -77,11 +77,12 @@ class ARDWEILFIXTURE : public ziptest::ZIPFIXTURE {
  protected:
   void SetUp() override {
     ZIPFIXTURE::SetUp();
-    for (const char* v : {"KVX_REGISTRY_ROOT", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char* v : {"KVX_REGISTRY_ROOT", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "DISPLAY"}) {
       const char* old = getenv(v);
       saved.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
     }
     setenv("KVX_REGISTRY_ROOT", (tmp / "registry").c_str(), 1);
+    unsetenv("DISPLAY");  // the machine's own desktop is never reached
     setenv("XDG_CONFIG_HOME", (tmp / "config").c_str(), 1);
     fs::create_directories(tmp / "config" / "autostart");
     fs::create_directories(tmp / "runtime");

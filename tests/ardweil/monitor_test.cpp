@@ -2,7 +2,10 @@
 // the restart countdown, the settings kept in step and the hardware types.
 #include "ardweil/monitor.h"
 
+#include <functional>
+
 #include "tests/ardweil/ardweilfixture.h"
+#include "tests/support/xdisplay.h"
 
 namespace {
 
@@ -251,4 +254,55 @@ TEST_F(Monitor, TheBuildCodeComesFromTheRunEntry) {
   run.deletevalue("Tesk");
   EXPECT_EQ(runentrycode(), "");
   EXPECT_FALSE(setrunentry("tesk_tlm.exe"));
+}
+
+// The Hide Taskbar box on an X desktop: its dock windows go while the box is checked and
+// come back when it is cleared; the start, both timers and the box apply it, a tick of the
+// restart countdown does not. Other windows stay as they are.
+TEST_F(Monitor, HideTaskbarHidesTheDesktopsDockWindows) {
+  KVX_NEED_XVFB(x);
+  XWINDOWS desktop;
+  ASSERT_TRUE(desktop.open());
+  const XWINDOWS::WINDOWID bar = desktop.make(true, 448);
+  const XWINDOWS::WINDOWID plain = desktop.make(false, 0);
+  {
+    MONITOR m(host, "1.2");
+    ASSERT_TRUE(m.start());
+    EXPECT_TRUE(m.hidetaskbar()) << "the box's default";
+    EXPECT_EQ(desktop.state(bar), "hidden");
+    struct STEP {
+      const char* what;
+      std::function<void()> act;
+      const char* bar;
+    };
+    const STEP steps[] = {
+        {"the box cleared", [&] { m.sethidetaskbar(false); }, "shown"},
+        {"the box checked", [&] { m.sethidetaskbar(true); }, "hidden"},
+        {"the box cleared again", [&] { m.sethidetaskbar(false); }, "shown"},
+        {"timer 2", [&] { desktop.unmap(bar), host.clock = 500, m.tick2(); }, "shown"},
+        {"timer 1", [&] { desktop.unmap(bar), tickat(m, 2000); }, "shown"},
+        {"a tick of the countdown",
+         [&] {
+           setregdword(COEXISTKEY, "Restart", 1);
+           tickat(m, 4000);  // takes the request
+           ASSERT_TRUE(m.countingdown());
+           desktop.unmap(bar);
+           tickat(m, 6000);
+         },
+         "hidden"},
+    };
+    for (const STEP& s : steps) {
+      SCOPED_TRACE(s.what);
+      s.act();
+      EXPECT_EQ(desktop.state(bar), s.bar);
+      EXPECT_EQ(desktop.state(plain), "shown");
+    }
+    EXPECT_EQ(regdword(MONITORKEY, "TASKHIDE"), 0u);
+  }
+  // The next start reads the cleared box and shows the hidden dock window.
+  host = FAKEHOST();
+  MONITOR next(host, "1.2");
+  ASSERT_TRUE(next.start());
+  EXPECT_FALSE(next.hidetaskbar());
+  EXPECT_EQ(desktop.state(bar), "shown");
 }

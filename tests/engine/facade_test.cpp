@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "app/kvxconnect.h"
-#include "app/startup.h"
 #include "core/aobject.h"
 #include "core/vorthane.h"
 #include "foundation/workthread.h"
@@ -157,25 +156,6 @@ TEST_F(Facade, ShutdownDeletesTheEngineAfterTheThreads) {
   EXPECT_EQ(log.deletes.load(), 1);
   EXPECT_EQ(enginetest::tracecount("Closing PMX engine"), 1);
   EXPECT_EQ(threadlist.count(), 0);
-}
-
-std::string boxed;
-int capturebox(const char* text, const char*, unsigned) {
-  boxed = text;
-  return 1;
-}
-void facadenothingcreator(ENGCONTEXT*, int) {}
-
-TEST_F(Facade, AStartWithoutAnEngineEndsWithItsMessage) {
-  plat::setmessageboxhook(capturebox);
-  boxed.clear();
-  core->enginecreator = facadenothingcreator;
-  TESKSWITCHES switches;
-  switches.nomediasense = true;
-  EXPECT_FALSE(startconsole(*facade, switches, "/nowhere/release_thu/tesk"));
-  EXPECT_EQ(boxed, "Can't initialise engine !!!");
-  EXPECT_EQ(core->enginestarting.load(), 0) << "the mark is cleared after the failed attempt";
-  EXPECT_EQ(core->running.load(), 0);
 }
 
 using FacadeMT = Facade;

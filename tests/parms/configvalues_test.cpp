@@ -21,6 +21,7 @@
 #include "platform/debugout.h"
 #include "platform/registry.h"
 #include "tests/parms/parmfixture.h"
+#include "tests/support/xdisplay.h"
 
 namespace fs = std::filesystem;
 
@@ -390,6 +391,45 @@ TEST_F(CONFIGVALUESTEST, OneConfigurationPassSettlesTheWorkingValues) {
   EXPECT_FALSE(configure(dialog, message));
   EXPECT_EQ(message, "Default THU.cfg\nSubsystem only supports Tolmar + HUI");
   EXPECT_STREQ(enginecode, "HUI");
+}
+
+}  // namespace
+
+namespace {
+
+// On an X desktop the minutes are the display's screen saver: read from its timeout and set
+// on it at once; the desktop key is then neither read nor written.
+TEST_F(CONFIGVALUESTEST, ScreenSaverMinutesFromAndToTheXDisplay) {
+  KVX_NEED_XVFB(x);
+  XWINDOWS server;
+  ASSERT_TRUE(server.open());
+  setvalue(DESKTOPKEY, "ScreenSaveTimeOut", "120");
+  setvalue(DESKTOPKEY, "ScreenSaveActive", "1");
+  struct READ {
+    int timeout;
+    uint32_t minutes;
+  };
+  for (const READ& r : {READ{600, 10}, READ{0, 0}, READ{59, 0}, READ{119, 1}, READ{32767, 546}}) {
+    SCOPED_TRACE(r.timeout);
+    server.settimeout(r.timeout);
+    CONFIGVALUES v;
+    v.screensaver = 99;
+    v.loadcommon();
+    EXPECT_EQ(v.screensaver, r.minutes);
+  }
+  struct WRITE {
+    uint32_t minutes;
+    int timeout;
+  };
+  for (const WRITE& w : {WRITE{10, 600}, WRITE{0, 0}, WRITE{1, 60}, WRITE{1000, 32767}}) {
+    SCOPED_TRACE(w.minutes);
+    CONFIGVALUES v;
+    v.screensaver = w.minutes;
+    v.savecommon();
+    EXPECT_EQ(server.timeout(), w.timeout);
+  }
+  EXPECT_EQ(value(DESKTOPKEY, "ScreenSaveTimeOut"), "120");
+  EXPECT_EQ(value(DESKTOPKEY, "ScreenSaveActive"), "1");
 }
 
 }  // namespace

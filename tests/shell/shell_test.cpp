@@ -127,6 +127,10 @@ TEST_F(SHELL, StartUpFailures) {
     if (std::strcmp(c.name, "scrambled file") == 0) {
       EXPECT_FALSE(contains(boxes[0], "VIEW")) << "no line of a scrambled file is shown";
     }
+    if (std::strcmp(c.name, "engine failure") == 0) {
+      EXPECT_EQ(thecore->enginestarting.load(), 0) << "the mark is cleared after the failed attempt";
+      EXPECT_EQ(thecore->running.load(), 0);
+    }
     EXPECT_EQ(boxes.size(), 1u) << "the close after a failed start asks nothing";
     EXPECT_EQ(w.closing, c.closing);
     EXPECT_EQ(w.closestate, c.closestate);

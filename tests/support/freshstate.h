@@ -7,11 +7,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "tests/support/statereset.h"
 
 class FRESHSTATE : public ::testing::Test {
  protected:
-  void SetUp() override { resetglobalstate(); }
+  // The machine's own desktop is never reached: a test that needs one starts its own.
+  void SetUp() override {
+    ::unsetenv("DISPLAY");
+    resetglobalstate();
+  }
   void TearDown() override { resetglobalstate(); }
 };
