@@ -144,6 +144,10 @@ TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
       {"Meter 2", "ORV/METERMODE", 0, 1, nullptr, 1, 1, true},
       // A toggle of the monitor section.
       {"Group on", "MONLOWER/GROUP/ON", 0, 0, nullptr, 1, 1, true},
+      // Push keys with lamps of their own: a modifier lit only while held, a post function
+      // key that stays armed.
+      {"Modif 2", "MONLOWER/MODIF/KEY", 1, 0, "MONLOWER/MODIF/LED", 1, 0, false},
+      {"Post F3", "POSTPANEL/GROUP2/KEY", 2, 0, "POSTPANEL/GROUP2/LED", 1, 0, true},
   };
   for (const CLICK& c : clicks) {
     SCOPED_TRACE(c.key);
