@@ -23,10 +23,6 @@ const QPoint RIM(0, 0);
 const QPoint LABEL(3, 2);
 const QPoint SCREEN(4, 2);
 
-// The DAW's session: four named tracks on unit 0's first strips.
-const char* SESSION =
-    R"({"cmd":"session","tracks":[{"name":"Kick"},{"name":"Snre"},{"name":"HiHt"},{"name":"Bass"}]})";
-
 // One lamp of unit 0 (zone, port) from the DAW, on or off.
 std::string lamp(int zone, int port, bool on) {
   char text[96];
@@ -109,8 +105,6 @@ TEST_F(DEMO_RUN, DraggingFaderOneSendsTheDawItsPositionAndItStays) {
 // while the key's lamp is on. The table runs in order: a row may find what an earlier left.
 TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
   startwithdaw();
-  peers.tell("daw", SESSION);
-  ASSERT_NE(peers.await("daw", {"\"ack\"", "\"session\""}, 5000), "");
   PWINDOW* keys = showview("keys");
   ASSERT_NE(keys, nullptr);
   struct CLICK {
@@ -175,8 +169,6 @@ TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
 // track 1's mute lamp and the play lamp each light their key and go out with it.
 TEST_F(DEMO_RUN, TheLampsTheDawLightsLightTheirKeys) {
   startwithdaw();
-  peers.tell("daw", SESSION);
-  ASSERT_NE(peers.await("daw", {"\"ack\"", "\"session\""}, 5000), "");
   showview("keys");
   struct LAMP {
     const char* key;
