@@ -108,6 +108,20 @@ void BMPBUTN::setdrawnvalue(int32_t v) {
   repaintcontrol(this);
 }
 
+void BMPBUTN::showEvent(QShowEvent* e) {
+  VIEWCONTROL::showEvent(e);
+  // Once the controls being made with it are all there (and the binding with its font items):
+  // a control that a later sibling covers whole gets no paint to read its W item in.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (bindingof(widget) == nullptr) return;
+        readgeometry();
+        if (ontop) raise();
+      },
+      Qt::QueuedConnection);
+}
+
 void BMPBUTN::readgeometry() {
   if (geometrydone) return;
   if (frameheight == 0) frameheight = strip.height();
@@ -129,6 +143,7 @@ void BMPBUTN::readgeometry() {
       keyx = x;
       keyy = y;
     } else if (letter == 'W' && (*v == 'T')) {
+      ontop = true;
       raise();
     }
     while (*p && *p != ',') ++p;

@@ -36,16 +36,21 @@ class BMPBUTN : public VIEWCONTROL {
   bool focused = false;  // drawn with the focus (the views never give focus)
   int keyx = -1, keyy = -1;
   bool geometrydone = false;
+  bool ontop = false;  // font item W:T: above its siblings
   int rows = 1, columns = 1;
   std::string stripname;
   QImage strip;  // as loaded; a keyed copy when the font names a key pixel
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  // The strip's rows and columns and the font items, once: at the first paint, or after the
+  // first show once the event loop runs again (a button that a later sibling covers whole is
+  // never painted until its W item has put it on top).
   void readgeometry();
 };
 

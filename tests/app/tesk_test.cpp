@@ -209,7 +209,7 @@ TEST_F(TeskTest, TheSurfaceIsHandedOverBetweenProcesses) {
   ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
 
   paneltest::PEER unit;
-  ASSERT_TRUE(unit.start("1.3", port, "127.0.0.1"));
+  ASSERT_TRUE(unit.start("2.3", port, "127.0.0.1"));  // the demo's channel strip 3
   unit.command("silence all on");  // the unit never reports itself alive
 
   CHILD taker = spawn(root / "debug_thu" / "tesk", {"-pab", "-X"}, root, root, net);
@@ -219,7 +219,7 @@ TEST_F(TeskTest, TheSurfaceIsHandedOverBetweenProcesses) {
   // The giver lets go of both, hands its unit positions over and names the taker.
   ::close(held);
   giver.release();
-  coex("HWPositions", "1=3 ");
+  coex("HWPositions", "2=3 ");
   const auto handed = std::chrono::steady_clock::now();
   coex("NextEngine", "tesk_thu");
   bool bound = false;
@@ -233,7 +233,7 @@ TEST_F(TeskTest, TheSurfaceIsHandedOverBetweenProcesses) {
   std::printf("NextEngine written to port bound: %.1f ms\n", ms);
   EXPECT_EQ(coexread("NextEngine"), "");
   paneltest::JSON out = unit.waitrecord(
-      [](const paneltest::JSON& j) { return j.has("to") && j["to"].text == "1.3"; }, 20000);
+      [](const paneltest::JSON& j) { return j.has("to") && j["to"].text == "2.3"; }, 20000);
   EXPECT_TRUE(out.has("to")) << "the outputs are sent again to the handed-over unit";
 
   // A second instance of the build runs inactive and ends itself when no slot offers it.

@@ -7,7 +7,7 @@ Started with:
   --work DIR         folder for the serial line's links (with --devices)
   --offset N         the console's port offset (KVX_NET_PORTOFFSET, default 0)
   --console-pid PID  ends everything once that process has ended
-  --units 1.0,...    the panel units (default the demo's 1.0 to 1.27)
+  --units 1.16,...   the panel units (default the demo's 1.16 to 1.27 and 2.1 to 2.16)
   --devices          also the monitor controller (on a pseudo-terminal pair made by socat,
                      its far end linked as DIR/monitor_line), the mic preamps, the video
                      player and the extension bay
@@ -58,7 +58,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 TRACKS = ["Kick", "Snre", "HiHt", "Bass", "Gtr1", "Gtr2", "Keys", "Pad ",
           "Vox1", "Vox2", "BVs ", "Horn", "Str ", "Perc", "FX  ", "Room"]
-DEMO_UNITS = ",".join("1.%d" % u for u in range(28))
+DEMO_UNITS = ",".join(["1.%d" % u for u in range(16, 28)] + ["2.%d" % u for u in range(1, 17)])
 # The firmware version the panel units report (their five version words): one step older
 # than the image scripts/demoarchive puts in the demo's Archive folder.
 UNIT_VERSION = "1.5.2.97.0"

@@ -472,6 +472,22 @@ TEST_F(Views, ATextOnlyPresses) {
   EXPECT_EQ(core.pressedwidget, nullptr);
 }
 
+// A button whose font says W:T stands above a text made after it on the same place, though
+// the text covers it whole: the press and the release are the button's.
+TEST_F(Views, AButtonMarkedOnTopTakesThePressOverATextMadeAfterIt) {
+  ASSERT_TRUE(build(console(keysview(
+      "C",
+      "WIDGET ( class=BUTTON x=10 y=10 w=40 h=30 id=BMP_MUTE_25_25 font=\"W:T\" cond=SCROLL==0 )\n"
+      "WIDGET ( class=LABEL x=10 y=10 w=40 h=30 id=\"Key\" cond=SCROLL==0 )\n"))));
+  QApplication::processEvents();
+  PWINDOW* view = window()->window.data();
+  EXPECT_EQ(view->childAt(30, 25), key(0));
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(30, 25));
+  EXPECT_EQ(value(0), 1);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(30, 25));
+  EXPECT_EQ(value(0), 0) << "released: the button took the press, not the text";
+}
+
 TEST_F(Views, ClicksMoveNeitherFocusNorTheActiveWindow) {
   ASSERT_TRUE(build(console(keysview("T", BUTTONS))));
   auto* edit = new QWidget(main.get());

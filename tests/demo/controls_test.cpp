@@ -1,0 +1,248 @@
+// The demo's faders, knobs and keys as a person uses them, with the scripted DAW: the DAW's
+// fader of track 1 sets channel 1's fader, its slider on the strips view and the channel
+// strip's motor fader to the step the fader's HUI table gives; a drag of the slider sends the
+// DAW its position and stays; the keys view's keys light with their lamps and show a key held
+// while the mouse holds it; the master knob turns by its drag's steps.
+#include "tests/demo/walk.h"
+
+#include <cstdio>
+
+using namespace demowalk;
+
+namespace {
+
+// A keys-view key as drawn (RRGGBB): its label's background unlit and lit, the rim of the frame
+// over it while held, and the dark screen the held frame lays over the label.
+constexpr uint32_t LABEL_UNLIT = 0x2a3646;
+constexpr uint32_t LABEL_LIT = 0xf0c040;
+constexpr uint32_t RIM_HELD = 0xffffff;
+constexpr uint32_t SCREEN_HELD = 0x000000;
+// The points of a key looked at: its rim, a point of the label clear of its text, and a point
+// of the held frame's screen (the label shows there while the key is not held).
+const QPoint RIM(0, 0);
+const QPoint LABEL(3, 2);
+const QPoint SCREEN(4, 2);
+
+// One lamp of unit 0 (zone, port) from the DAW, on or off.
+std::string lamp(int zone, int port, bool on) {
+  char text[96];
+  std::snprintf(text, sizeof text, R"({"cmd":"send","unit":0,"hex":"B0 0C %02X B0 2C %02X"})", zone,
+                port | (on ? 0x40 : 0));
+  return text;
+}
+
+}  // namespace
+
+// The DAW moves track 1 to the bottom, two places between, unity and the top: channel 1's
+// fader takes the step of its HUI table nearest the position the engine posts (one higher at
+// some positions, the engine's correction), the strips view's slider stands there (its
+// position counts from the top) and the motor fader of channel strip 2.1 is sent that step.
+// The DAW's other faders rest at the bottom, and so do the channels' faders.
+TEST_F(DEMO_RUN, TheDawMovingTrackOneMovesChannelOnesFaderSliderAndMotor) {
+  startwithdaw();
+  for (int channel = 1; channel < 8; channel++) {
+    SCOPED_TRACE(channel + 1);
+    EXPECT_TRUE(guiuntil([&] { return object("MIX/CHAN/LEVEL", channel)->getvalue() == 0; }, 10000));
+    EXPECT_EQ(object("MIX/CHAN/LEVEL", channel)->getvalue(), 0);
+  }
+  AOBJECT* level = object("MIX/CHAN/LEVEL", 0);
+  ASLIDER* slider = controlon<ASLIDER>("strips", level);
+  ASSERT_NE(slider, nullptr);
+  ASSERT_EQ(slider->maximum(), 1023);
+  struct MOVE {
+    const char* where;
+    int daw;      // the DAW's position, 0-511
+    int posted;   // what the engine posts
+    int step;     // the fader's step: the HUI table's entry nearest the posted position
+  };
+  const MOVE moves[] = {
+      {"between", 128, 128, 257},
+      {"top", 511, 511, 1023},
+      {"between, posted one higher", 260, 261, 523},
+      {"unity (0 dB)", 386, 387, 775},
+      {"bottom", 0, 0, 0},
+  };
+  for (const MOVE& m : moves) {
+    SCOPED_TRACE(m.where);
+    peers.tell("daw", R"({"cmd":"fader","unit":0,"strip":0,"value":)" + std::to_string(m.daw) + "}");
+    EXPECT_TRUE(guiuntil([&] { return level->getvalue() == m.step; }, 10000));
+    EXPECT_EQ(level->getvalue(), m.step);
+    EXPECT_TRUE(guiuntil([&] { return slider->value() == 1023 - m.step; }, 5000));
+    EXPECT_EQ(slider->value(), 1023 - m.step);
+    EXPECT_EQ(unitreceives("2.1", 3, [&](long v) { return v == m.step; }, 10000), m.step)
+        << "the motor fader of channel strip 2.1";
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A drag of channel 1's slider from its middle to a quarter of its height: the fader takes the
+// step there, the DAW receives track 1's fader at the HUI table's position for it, and the
+// slider and the fader stay there after the release.
+TEST_F(DEMO_RUN, DraggingFaderOneSendsTheDawItsPositionAndItStays) {
+  startwithdaw();
+  peers.tell("daw", R"({"cmd":"frames","on":true})");
+  ASSERT_NE(peers.await("daw", {"\"ack\"", "\"frames\""}, 5000), "");
+  AOBJECT* level = object("MIX/CHAN/LEVEL", 0);
+  ASLIDER* slider = controlon<ASLIDER>("strips", level);
+  ASSERT_NE(slider, nullptr);
+  ASSERT_TRUE(guiuntil([&] { return level->getvalue() == 0; }, 10000)) << "the DAW's bottom";
+  showview("strips");
+  drag(slider, QPoint(24, 150), QPoint(24, 75));
+  EXPECT_EQ(level->getvalue(), 781);
+  EXPECT_EQ(slider->value(), 1023 - 781);
+  // Position 390 (781 / 2): B0 00 390 / 4, B0 20 (390 % 4) << 5.
+  EXPECT_NE(peers.await("daw", {"\"frame\"", "\"unit\": 0", "\"B0 00 61 B0 20 40\""}, 10000), "")
+      << peers.said("daw");
+  guiuntil([] { return false; }, 2000);
+  EXPECT_EQ(level->getvalue(), 781);
+  EXPECT_EQ(slider->value(), 1023 - 781);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Each family of keys on the keys view, clicked with the mouse in turn: while held the key's
+// object takes its press, the frame shows the key held (a white rim, a dark screen over the
+// label); after the release the object is as its key makes it and the label is lit exactly
+// while the key's lamp is on. The table runs in order: a row may find what an earlier left.
+TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
+  startwithdaw();
+  PWINDOW* keys = showview("keys");
+  ASSERT_NE(keys, nullptr);
+  struct CLICK {
+    const char* key;
+    const char* path;  // the key's object
+    int i1, i2;
+    const char* lamppath;  // its lamp; null: the key itself
+    int held;              // the key's object while held
+    int after;             // after the release
+    bool lit;              // the label after the release
+  };
+  const CLICK clicks[] = {
+      // Recorder strip: Sel is held while pressed (it selects the channel); Arm is a lamp
+      // only, which a click leaves as it is.
+      {"Sel 2", "ORV/CHAN/SEL", 0, 1, nullptr, 1, 0, false},
+      {"Arm 3", "ORV/CHAN/ARM", 0, 2, nullptr, 0, 0, false},
+      // Work strip keys: On toggles, Hold latches.
+      {"work strip 1 On", "WORK/CHAN/ON", 0, 0, nullptr, 0, 0, false},
+      {"work strip 1 On again", "WORK/CHAN/ON", 0, 0, nullptr, 1, 1, true},
+      {"work strip 1 Hold", "WORK/CHAN/HOLD", 0, 0, nullptr, 1, 1, true},
+      // Transport: Play is held while pressed; its lamp is the DAW's.
+      {"Play", "XPORT/CTRL/KEY", 3, 0, "XPORT/CTRL/LED", 1, 0, false},
+      // Keypad: Store arms the store (its lamp flashes), Recall arms the recall instead.
+      {"keypad Store", "XPORT/KEYPAD/KEY", 11, 0, "XPORT/KEYPAD/LED", 0, 0, true},
+      {"keypad Recall", "XPORT/KEYPAD/KEY", 12, 0, "XPORT/KEYPAD/LED", 0, 0, true},
+      // Memory 3 records while held, and stops when let go.
+      {"Memory 3", "MONLOWER/MEMORY/KEY", 2, 0, "MONLOWER/MEMORY/LED", 1, 0, false},
+      // Radio keys: one of the set is on.
+      {"EQ band 2", "SELECT/EQBAND/SEL", 1, 0, nullptr, 1, 1, true},
+      {"Solo mode 2", "MONLOWER/SOLOMODE", 1, 0, nullptr, 1, 1, true},
+      {"Meter 2", "ORV/METERMODE", 0, 1, nullptr, 1, 1, true},
+      // A toggle of the monitor section.
+      {"Group on", "MONLOWER/GROUP/ON", 0, 0, nullptr, 1, 1, true},
+      // Push keys with lamps of their own: a modifier lit only while held, a post function
+      // key that stays armed.
+      {"Modif 2", "MONLOWER/MODIF/KEY", 1, 0, "MONLOWER/MODIF/LED", 1, 0, false},
+      {"Post F3", "POSTPANEL/GROUP2/KEY", 2, 0, "POSTPANEL/GROUP2/LED", 1, 0, true},
+  };
+  for (const CLICK& c : clicks) {
+    SCOPED_TRACE(c.key);
+    AOBJECT* o = object(c.path, c.i1, c.i2);
+    AOBJECT* lit = c.lamppath != nullptr ? object(c.lamppath, c.i1, c.i2) : o;
+    BMPBUTN* key = controlon<BMPBUTN>("keys", o);
+    ASSERT_TRUE(o != nullptr && lit != nullptr && key != nullptr);
+    QTest::mousePress(key, Qt::LeftButton, {}, key->rect().center());
+    EXPECT_TRUE(guiuntil([&] { return o->getvalue() == c.held && shows(key, RIM) == RIM_HELD; }, 5000));
+    EXPECT_EQ(o->getvalue(), c.held);
+    EXPECT_EQ(shows(key, RIM), RIM_HELD);
+    EXPECT_EQ(shows(key, SCREEN), SCREEN_HELD);
+    QTest::mouseRelease(key, Qt::LeftButton, {}, key->rect().center());
+    const uint32_t label = c.lit ? LABEL_LIT : LABEL_UNLIT;
+    EXPECT_TRUE(guiuntil([&] { return o->getvalue() == c.after && shows(key, LABEL) == label; }, 5000));
+    EXPECT_EQ(o->getvalue(), c.after);
+    EXPECT_EQ(lit->getvalue() != 0, c.lit) << lit->getvalue();
+    EXPECT_EQ(shows(key, LABEL), label);
+    EXPECT_EQ(shows(key, SCREEN), label) << "no longer held";
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The lamps the DAW lights reach the keys view: track 3's record lamp, on and off as it blinks,
+// track 1's mute lamp and the play lamp each light their key and go out with it.
+TEST_F(DEMO_RUN, TheLampsTheDawLightsLightTheirKeys) {
+  startwithdaw();
+  showview("keys");
+  struct LAMP {
+    const char* key;
+    int zone, port;    // the DAW's lamp on unit 0
+    const char* path;  // the key's object
+    int i1, i2;
+  };
+  const LAMP lamps[] = {
+      {"Arm 3 (record)", 2, 7, "ORV/CHAN/ARM", 0, 2},
+      {"Mute 1", 0, 2, "ORV/CHAN/ON", 0, 0},
+      {"Play", 0x0E, 4, "XPORT/CTRL/KEY", 3, 0},
+  };
+  for (const LAMP& l : lamps) {
+    BMPBUTN* key = controlon<BMPBUTN>("keys", object(l.path, l.i1, l.i2));
+    ASSERT_NE(key, nullptr) << l.key;
+    for (bool on : {true, false, true, false}) {
+      SCOPED_TRACE(std::string(l.key) + (on ? " on" : " off"));
+      peers.tell("daw", lamp(l.zone, l.port, on));
+      const uint32_t label = on ? LABEL_LIT : LABEL_UNLIT;
+      EXPECT_TRUE(guiuntil([&] { return shows(key, LABEL) == label; }, 5000));
+      EXPECT_EQ(shows(key, LABEL), label);
+      EXPECT_EQ(shows(key, SCREEN), label) << "not held";
+    }
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Memory 3 clicked and let go records nothing more: a recorder strip's Sel then selects its
+// channel (the selected channel's EQ, dynamics and panner show it) and marks no memory on it.
+TEST_F(DEMO_RUN, AMemoryKeyLetGoStopsRecordingSoSelSelectsTheChannel) {
+  startwithdaw();
+  showview("keys");
+  BMPBUTN* memory = controlon<BMPBUTN>("keys", object("MONLOWER/MEMORY/KEY", 2));
+  BMPBUTN* sel = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 1));
+  ASSERT_TRUE(memory != nullptr && sel != nullptr);
+  QTest::mousePress(memory, Qt::LeftButton, {}, memory->rect().center());
+  EXPECT_EQ(consolestate.membit, 2) << "memory 3 records while held";
+  QTest::mouseRelease(memory, Qt::LeftButton, {}, memory->rect().center());
+  EXPECT_EQ(consolestate.membit, -1);
+  QTest::mouseClick(sel, Qt::LeftButton, {}, sel->rect().center());
+  EXPECT_TRUE(guiuntil([&] { return object("MIX/CHAN/SEL", 1)->getvalue() == 1; }, 5000));
+  EXPECT_EQ(object("MIX/CHAN/SEL", 1)->getvalue(), 1);
+  EXPECT_EQ(object("MIX/CHAN/SEL", 0)->getvalue(), 0);
+  EXPECT_EQ(object("MIX/CHAN/MEMSTATE", 1)->getvalue(), 0);
+  EXPECT_EQ(object("MIX/CHAN/MEMSTATE", 0)->getvalue(), 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The master knob (60 pixels wide, factor 5, 1024 steps) dragged along the screen turns by
+// trunc(dx x 1024 / (30 x 50) x 5) steps from where it was pressed, stopping at its ends; a
+// drag up or down does not turn it.
+TEST_F(DEMO_RUN, DraggingTheMasterKnobTurnsItByItsSteps) {
+  startwithdaw();
+  AOBJECT* level = object("MASTER/CHAN/LEVEL");
+  KNOB* knob = controlon<KNOB>("strips", level);
+  ASSERT_NE(knob, nullptr);
+  ASSERT_EQ(knob->width(), 60);
+  ASSERT_EQ(level->getvalue(), 800);
+  struct TURN {
+    const char* drag;
+    QPoint by;
+    int value;
+  };
+  const TURN turns[] = {
+      {"100 px left", QPoint(-100, 0), 459},   // 341 steps down
+      {"30 px right", QPoint(30, 0), 561},     // 102 steps up
+      {"100 px down", QPoint(0, 100), 561},    // not along the screen
+      {"300 px right", QPoint(300, 0), 1023},  // 1024 steps: at the top
+  };
+  const QPoint centre(30, 30);
+  for (const TURN& t : turns) {
+    SCOPED_TRACE(t.drag);
+    drag(knob, centre, centre + t.by);
+    EXPECT_EQ(level->getvalue(), t.value);
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}

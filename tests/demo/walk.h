@@ -1,0 +1,379 @@
+// The demo console walked through as a person does: the working folder laid out as
+// `scripts/run` lays it out, the program's window made in this process on the offscreen
+// platform, the demo's peers (tests/peers/demo_peers.py) on loopback, and the view windows'
+// controls found by the object they show, to be clicked, dragged and looked at.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/parmlist.h"
+#include "app/parmtable.h"
+#include "app/shellbox.h"
+#include "app/vordlg.h"
+#include "core/objtype.h"
+#include "core/subobject.h"
+#include "core/viewobject.h"
+#include "core/vorthane.h"
+#include "foundation/fwversion.h"
+#include "objects/consolestate.h"
+#include "platform/debugout.h"
+#include "platform/msgbox.h"
+#include "platform/registry.h"
+#include "tests/panel/peer.h"
+#include "tests/support/programrun.h"
+#include "tests/support/freshstate.h"
+#include "tests/support/picturecompare.h"
+#include "views/drawncontrols.h"
+#include "views/textcontrols.h"
+#include "views/viewwindow.h"
+
+namespace demowalk {
+
+namespace fs = std::filesystem;
+using paneltest::JSON;
+
+
+inline const fs::path DEMO =
+    fs::path(KVX_TEST_DATA).parent_path().parent_path().parent_path() / "consoles" / "demo";
+
+inline QApplication& application() {
+  static int argc = 1;
+  static char name[] = "test_demo";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// What the program traces, kept for the checks of the start's output.
+inline std::mutex tracedlock;
+inline std::string traced;
+inline void capture(const char* text) {
+  std::lock_guard<std::mutex> hold(tracedlock);
+  traced += text;
+}
+inline std::string tracedtext() {
+  std::lock_guard<std::mutex> hold(tracedlock);
+  return traced;
+}
+
+// Nobody answers a message box here: each is recorded and answered OK.
+inline std::vector<std::string> boxes;
+inline int recordbox(const char* text, const char*, unsigned) {
+  boxes.emplace_back(text);
+  return BOXANSWEROK;
+}
+
+// The demo's peers: every line a peer prints comes as {"peer": name, "line": text}.
+class DEMOPEERS : public PEERCHILD {
+ public:
+  // Without the session unless asked for: the DAW then plays only what a test tells it.
+  bool start(const fs::path& work, int offset, const std::vector<std::string>& more = {},
+             bool session = false) {
+    std::vector<std::string> args = {std::string(KVX_PEERS) + "/demo_peers.py", "--work",
+                                     work.string(), "--offset", std::to_string(offset)};
+    if (!session) args.push_back("--no-session");
+    args.insert(args.end(), more.begin(), more.end());
+    running = PEERCHILD::start(args);
+    return running;
+  }
+  // One line to a peer.
+  void tell(const std::string& peer, const std::string& text) { writeline(peer + " " + text); }
+  // Waits (running the GUI thread's events) until a line of the peer not yet taken holds
+  // all the parts; it and the lines before it are taken. The line, or "" after the time.
+  std::string await(const std::string& peer, const std::vector<std::string>& parts, int ms) {
+    std::string found;
+    auto match = [&](const std::string& l) {
+      const JSON j = JSON::parse(l);
+      if (j["peer"].text != peer) return false;
+      for (const std::string& p : parts)
+        if (j["line"].text.find(p) == std::string::npos) return false;
+      found = j["line"].text;
+      return true;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (found.empty() && std::chrono::steady_clock::now() < end) {
+      QApplication::processEvents();
+      waittaken(match, 10);
+    }
+    return found;
+  }
+  // Waits until the peer has printed the line, taking nothing.
+  bool printed(const std::string& peer, const std::string& line, int ms) {
+    return waitline(
+        [&](const std::string& l) {
+          const JSON j = JSON::parse(l);
+          return j["peer"].text == peer && j["line"].text == line;
+        },
+        ms);
+  }
+  // Waits until the program says {"<word>": true}.
+  bool says(const std::string& word, int ms) {
+    return waitline([&](const std::string& l) { return l == "{\"" + word + "\":true}"; }, ms);
+  }
+  // What the peer printed, a line each (failure messages).
+  std::string said(const std::string& peer) {
+    std::lock_guard<std::mutex> g(lock);
+    std::string out;
+    for (const std::string& l : lines)
+      if (JSON::parse(l)["peer"].text == peer) out += JSON::parse(l)["line"].text + "\n";
+    return out;
+  }
+  // The peers end in order (the kill of stop then finds the program gone or ending).
+  void quit() {
+    if (!running) return;
+    writeline("quit");
+    ::usleep(500000);
+  }
+  bool running = false;
+};
+
+// Runs the GUI thread's events until pred holds or ms have passed.
+template <class PRED>
+bool guiuntil(PRED pred, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ::usleep(2000);
+  }
+  return true;
+}
+
+class DEMO_RUN : public FRESHSTATE {
+ protected:
+  void SetUp() override {
+    FRESHSTATE::SetUp();
+    application();
+    // The working folder lies in a folder of its own, which holds its "..\Archive".
+    top = fs::temp_directory_path() / ("kvx_demo_" + std::to_string(::getpid()));
+    fs::remove_all(top);
+    root = top / "console";
+    // The working folder as scripts/run lays it out.
+    fs::create_directories(root / "x_THU");
+    fs::create_directories(root / "cfg");
+    fs::create_directories(root / "run");
+    fs::create_directories(root / "drive_c" / "Korvo Scenes");
+    for (const auto& e : fs::directory_iterator(DEMO)) {
+      const fs::path ext = e.path().extension();
+      if (ext == ".xmc") fs::copy_file(e.path(), root / "x_THU" / e.path().filename());
+      if (ext == ".names" || ext == ".bmp" || ext == ".ini")
+        fs::copy_file(e.path(), root / e.path().filename());
+    }
+    fs::copy(DEMO / "scenes", root / "drive_c" / "Korvo Scenes" / "thu", fs::copy_options::recursive);
+    writeconfiguration();
+    const std::string archive = "python3 '" + (DEMO.parent_path().parent_path() / "scripts" / "demoarchive").string() +
+                                "' '" + root.string() + "'";
+    ASSERT_EQ(std::system(archive.c_str()), 0) << archive;
+    resetglobalstate();
+    before = fs::current_path();
+    fs::current_path(root);
+    // Every fixed port stays a port: the panel units' 9000 from 2000 up, the host
+    // announcement's 55766 below 57000.
+    offset = -7000 + (::getpid() % 1000) * 8;
+    env = {{"KVX_REGISTRY_ROOT", (root / "registry").string()},
+           {"XDG_RUNTIME_DIR", (root / "run").string()},
+           {"KVX_DRIVE_C", (root / "drive_c").string()},
+           {"KVX_NET_BINDADDR", "127.0.0.1"},
+           {"KVX_NET_BROADCAST", "127.255.255.255"},
+           {"KVX_NET_PANELNET", "127.10"},
+           {"KVX_NET_PORTOFFSET", std::to_string(offset)}};
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    installshellboxes(false);
+    setboxrunner(recordbox);
+    boxes.clear();
+    {
+      std::lock_guard<std::mutex> hold(tracedlock);
+      traced.clear();
+    }
+    plat::setdebugsink(capture);
+  }
+  void TearDown() override {
+    peers.quit();
+    if (window) {
+      window->onclose();
+      guiuntil([&] { return window->ended; }, 10000);
+      window.reset();
+    }
+    peers.stop();
+    plat::setdebugsink(nullptr);
+    setboxrunner(nullptr);
+    removeshellboxes();
+    fs::current_path(before);
+    for (const auto& [name, value] : env) ::unsetenv(name.c_str());
+    fs::remove_all(top);
+    FRESHSTATE::TearDown();
+  }
+  // The demo's configuration as the configuration file the program reads at its start, with
+  // the lines of `changed` (a description and its new value) in place of the demo's.
+  void writeconfiguration(const std::vector<std::pair<std::string, std::string>>& changed = {}) {
+    std::ifstream in(DEMO / "configuration.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [description, value] : changed) {
+      const std::string::size_type at = text.find("\n" + description + " = ");
+      ASSERT_NE(at, std::string::npos) << description;
+      const std::string::size_type end = text.find('\n', at + 1);
+      text.replace(at + 1, end - at - 1, description + " = " + value);
+    }
+    PARMTABLE table(PARMFORMTAG, parmrows, PARMROWS);
+    std::string error;
+    ASSERT_TRUE(readparmlist(table, text, error)) << error;
+    FILE* out = std::fopen((root / "cfg" / "Default THU.cfg").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    table.readwrite(out, true);
+    std::fclose(out);
+  }
+
+  // The window as the program makes it: its own clock, timers, engine and views.
+  VORDLG_IMPL& start() {
+    SHELLSETUP s;
+    s.programpath = (root / "release_thu" / "tesk").string();
+    s.args = {s.programpath, "-X"};
+    s.screens = {QSize(1920, 1080)};
+    s.changefolder = false;
+    window = std::make_unique<VORDLG_IMPL>(std::move(s));
+    return *window;
+  }
+
+  // A control of the object on the views, a shown one before a hidden one (an object may
+  // have a widget on several pages); null when it has none.
+  template <class CONTROL>
+  CONTROL* control(const char* path, int index) {
+    const int type = findtypepath(path);
+    AOBJECT* o = type >= 0 ? thecore->getobject(type, 0, index, 0) : nullptr;
+    if (o == nullptr) return nullptr;
+    CONTROL* found = nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+      VIEWOBJECT* widget = nullptr;
+      if (auto* c = dynamic_cast<VIEWCONTROL*>(w)) widget = c->widget;
+      if (auto* s = dynamic_cast<ASLIDER*>(w)) widget = s->widget;
+      if (widget == nullptr || widget->binding == nullptr || widget->binding->owner != o) continue;
+      if (auto* c = dynamic_cast<CONTROL*>(w); c && (found == nullptr || c->isVisible())) found = c;
+      if (found != nullptr && found->isVisible()) break;
+    }
+    return found;
+  }
+  // True when the object has a control on a shown page.
+  bool shown(const char* path) {
+    QWidget* c = control<VIEWCONTROL>(path, 0);
+    return c != nullptr && c->isVisible();
+  }
+  int32_t value(const char* path, int index) {
+    const int type = findtypepath(path);
+    AOBJECT* o = type >= 0 ? thecore->getobject(type, 0, index, 0) : nullptr;
+    return o != nullptr ? o->getvalue() : -1;
+  }
+
+  // ---- Walking the views as a person does ----
+
+  // The object at the path with the indices of its numbered levels in order; null for none.
+  static AOBJECT* object(const char* path, int i1 = 0, int i2 = 0, int i3 = 0) {
+    const int type = findtypepath(path);
+    return type >= 0 && thecore != nullptr ? thecore->getobject(type, i1, i2, i3) : nullptr;
+  }
+  // The control of that class showing the object on the named view; null for none.
+  template <class CONTROL>
+  static CONTROL* controlon(const char* viewname, const AOBJECT* o) {
+    if (o == nullptr) return nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+      VIEWOBJECT* widget = nullptr;
+      if (auto* c = dynamic_cast<VIEWCONTROL*>(w)) widget = c->widget;
+      if (auto* s = dynamic_cast<ASLIDER*>(w)) widget = s->widget;
+      if (widget == nullptr || widget->binding == nullptr || widget->binding->owner != o) continue;
+      auto* c = dynamic_cast<CONTROL*>(w);
+      auto* v = dynamic_cast<PWINDOW*>(w->window());
+      if (c != nullptr && v != nullptr && v->name == viewname) return c;
+    }
+    return nullptr;
+  }
+  // A view window by its name, shown where the views file puts it.
+  static PWINDOW* showview(const char* name) {
+    PWINDOW* found = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* p = dynamic_cast<PWINDOW*>(t); p != nullptr && p->name == name) found = p;
+    if (found != nullptr && !found->isVisible() && found->host != nullptr) {
+      found->host->move(found->x(), found->y(), true);
+      guiuntil([&] { return found->isVisible(); }, 5000);
+    }
+    return found;
+  }
+  // What the control's view window shows at a point of the control: the window's drawing
+  // with every control over it, as RRGGBB.
+  static uint32_t shows(QWidget* control, QPoint at) {
+    QWidget* view = control->window();
+    const QPoint p = control->mapTo(view, at);
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    view->render(&image, QPoint(), QRegion(p.x(), p.y(), 1, 1), QWidget::DrawChildren);
+    return image.pixel(0, 0) & 0xffffff;
+  }
+  // A left-button drag on a control: pressed at from, moved to to with the button held,
+  // released there.
+  static void drag(QWidget* control, QPoint from, QPoint to) {
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+      QMouseEvent e(type, QPointF(at), QPointF(control->mapToGlobal(at)), button, held,
+                    Qt::NoModifier);
+      QApplication::sendEvent(control, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  }
+  // The peers without a session and the program; returns once the engine is connected to
+  // the DAW and the DAW counts the master unit present.
+  void startwithdaw() {
+    ASSERT_TRUE(peers.start(root, offset));
+    ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
+    ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
+    VORDLG_IMPL& w = start();
+    ASSERT_TRUE(w.initialise());
+    ASSERT_NE(thecore, nullptr);
+    ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
+    ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
+  }
+  // The first 16-bit value the panel unit's control receives after now that passes the
+  // test, or -1 when none comes within the time.
+  template <class PRED>
+  long unitreceives(const std::string& unit, int index, PRED pass, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string line = peers.await("panel", {"\"to\":\"" + unit + "\"", "\"index\":" + std::to_string(index) + ","}, 500);
+      if (line.empty()) continue;
+      const JSON record = JSON::parse(line);
+      for (const JSON& m : record["messages"].items) {
+        if (m["index"].number == index && !m["values"].items.empty() && pass(m["values"].items[0].integer()))
+          return m["values"].items[0].integer();
+      }
+    }
+    return -1;
+  }
+
+  fs::path top, root, before;
+  int offset = 0;
+  std::vector<std::pair<std::string, std::string>> env;
+  DEMOPEERS peers;
+  std::unique_ptr<VORDLG_IMPL> window;
+};
+
+
+}  // namespace demowalk
