@@ -234,6 +234,10 @@ void HUIProtocol::ReceiveMidi(const uint8_t* bytes, int length) {
   if (!bytes) length = 0;
   lastreceive.store(HuiNow(), std::memory_order_release);
   received.store(1, std::memory_order_release);
+  // A block of more than one short message (the relay passes several at once, or a running
+  // status): traced, and every message in it decoded below.
+  if (length > 3 && bytes[0] != SYSEX && online.load(std::memory_order_acquire))
+    tracechan2("Multi-msg:%d", length);
   int i = 0;
   while (i < length) {
     uint8_t b = bytes[i];

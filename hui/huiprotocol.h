@@ -134,7 +134,8 @@ class HUIProtocol {
   // skipped; a message cut short by the end of the block is traced and dropped. F0 starts
   // a system-exclusive message that runs to F7 or the end of the block. While the unit is
   // offline only pings are decoded. Every ping 90 00 00 is answered with 90 00 7F (online
-  // or not) before it is decoded.
+  // or not) before it is decoded. While online, a block of more than three bytes that does
+  // not begin with F0 is traced "Multi-msg:<length>".
   void ReceiveMidi(const uint8_t* bytes, int length);
 
   // Evaluates and stores the online flag: output open, something received, and the last

@@ -152,4 +152,38 @@ TEST_F(HuiVectors, OnlineFollowsTheActivityTimeout) {
   EXPECT_TRUE(rec.calls.empty()) << "decoded while offline";
 }
 
+// A received block of more than three bytes, not a system-exclusive message, is traced
+// with its length while the unit is online; every message in it is still decoded.
+TEST_F(HuiVectors, BlocksOfSeveralMessagesAreTracedWithTheirLength) {
+  struct {
+    const char* what;
+    bool online;
+    const char* block;
+    const char* trace;
+    size_t calls;
+  } const cases[] = {
+      {"fader by running status", true, "B0 02 7F 22 60", "Multi-msg:5\n", 1},
+      {"lamp zone and port", true, "B0 0C 0E B0 2C 43", "Multi-msg:6\n", 1},
+      {"one short message", true, "B0 0C 0E", "", 0},
+      {"strip name", true, "F0 00 00 66 05 00 10 00 4B 69 63 6B F7", "", 1},
+      {"offline lamp", false, "B0 0C 0E B0 2C 43", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RIG rig;
+    if (c.online) {
+      rig.receive({0x90, 0x10, 0x7F});
+      ASSERT_TRUE(rig.proto.IsOnline());
+      rig.rec.clear();
+    }
+    {
+      std::lock_guard<std::mutex> g(tracemutex);
+      traced.clear();
+    }
+    rig.receive(hex(c.block));
+    EXPECT_EQ(tracetext(), c.trace);
+    EXPECT_EQ(rig.rec.calls.size(), c.calls);
+  }
+}
+
 }  // namespace
