@@ -316,10 +316,13 @@ void HUIProtocol::DecodeShort(uint8_t status, uint8_t d1, uint8_t d2) {
     }
   } else if (status == CC && d1 <= 0x07) {
     faderchannel = d1;
+    faderhigh = d2;
     fadervalue = d2;
   } else if (status == CC && d1 >= 0x20 && d1 <= 0x27) {
     if (d1 - 0x20 == faderchannel) {
-      fadervalue = fadervalue * 4 + ((d2 >> 5) & 3);
+      // assembled from the kept high byte: a second low byte of the same fader gives a
+      // position of that high byte again, never one beyond 511
+      fadervalue = faderhigh * 4 + ((d2 >> 5) & 3);
       r->FaderPositionCallback(faderchannel, fadervalue);
     }
   } else if (status == PRESSURE && d1 <= 0x07) {

@@ -181,8 +181,9 @@ class HUIProtocol {
   std::atomic<int> blanklines{0};
 
   // Decoder state, receive thread only.
-  int faderchannel = -1;
-  int fadervalue = 0;
+  int faderchannel = -1;   // strip of the last fader high byte
+  int faderhigh = 0;       // that high byte, kept for every low byte of the strip
+  int fadervalue = 0;      // the high byte, then the assembled position
   uint8_t ledzone = 255;
   uint8_t runningstatus = 0;   // 0: none
 };
