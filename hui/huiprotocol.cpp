@@ -155,6 +155,7 @@ void HUIProtocol::PressSwitch(int key, int mode) {
     tracechan2("hui[%d] switch 0x%X mode %d not sent: key or mode out of range", UnitNumber(), key, mode);
     return;
   }
+  if (!outputopen.load(std::memory_order_acquire)) return;  // no tap, no pause
   if (mode == 2) {
     Send(EncodeSwitch(key, true));
     HuiSleep(TAPMS);
@@ -177,6 +178,8 @@ void HUIProtocol::SetFaderTouch(int strip, int touched) {
     tracechan2("hui[%d] fader touch of strip %d not sent: no such strip", UnitNumber(), strip);
     return;
   }
+  // while the output is closed the touch is neither sent nor taken as the strip's state
+  if (!outputopen.load(std::memory_order_acquire)) return;
   int t = touched ? 1 : 0;
   if (fadertouch[strip].exchange(t, std::memory_order_acq_rel) != t) Send(EncodeFaderTouch(strip, t));
 }

@@ -129,6 +129,20 @@ TEST_F(HuiVectors, OutputOpensWithTheCommsCallbackAndRefusalsAreTraced) {
   EXPECT_NE(tracetext().find("hui[2] switch 0x1E00 mode 1 not sent"), std::string::npos) << tracetext();
 }
 
+// Before the comms callback is set a fader touch is not kept as sent and a tap does not
+// pause: once the output is open the same touch goes out.
+TEST_F(HuiVectors, NothingIsKeptOrAwaitedBeforeTheOutputOpens) {
+  PROTOCOLREC rec;
+  HUIProtocol proto;
+  uint64_t t0 = clock.NowMs();
+  proto.SetFaderTouch(2, 1);
+  proto.PressSwitch(0x0E03, 2);
+  EXPECT_EQ(clock.NowMs() - t0, 0u);
+  proto.SetCommsCallback(&rec, 0);
+  proto.SetFaderTouch(2, 1);
+  EXPECT_EQ(rec.sent, std::vector<std::string>{"B0 0F 02 B0 2F 40"});
+}
+
 // The online evaluation: output open, something received, the last receive younger than
 // the activity time-out; offline again once it has passed.
 TEST_F(HuiVectors, OnlineFollowsTheActivityTimeout) {
