@@ -155,6 +155,7 @@ void HUIProtocol::PressSwitch(int key, int mode) {
     tracechan2("hui[%d] switch 0x%X mode %d not sent: key or mode out of range", UnitNumber(), key, mode);
     return;
   }
+  if (!outputopen.load(std::memory_order_acquire)) return;  // no tap, no pause
   if (mode == 2) {
     Send(EncodeSwitch(key, true));
     HuiSleep(TAPMS);
@@ -177,6 +178,8 @@ void HUIProtocol::SetFaderTouch(int strip, int touched) {
     tracechan2("hui[%d] fader touch of strip %d not sent: no such strip", UnitNumber(), strip);
     return;
   }
+  // while the output is closed the touch is neither sent nor taken as the strip's state
+  if (!outputopen.load(std::memory_order_acquire)) return;
   int t = touched ? 1 : 0;
   if (fadertouch[strip].exchange(t, std::memory_order_acq_rel) != t) Send(EncodeFaderTouch(strip, t));
 }
@@ -234,6 +237,10 @@ void HUIProtocol::ReceiveMidi(const uint8_t* bytes, int length) {
   if (!bytes) length = 0;
   lastreceive.store(HuiNow(), std::memory_order_release);
   received.store(1, std::memory_order_release);
+  // A block of more than one short message (the relay passes several at once, or a running
+  // status): traced, and every message in it decoded below.
+  if (length > 3 && bytes[0] != SYSEX && online.load(std::memory_order_acquire))
+    tracechan2("Multi-msg:%d", length);
   int i = 0;
   while (i < length) {
     uint8_t b = bytes[i];
@@ -312,10 +319,13 @@ void HUIProtocol::DecodeShort(uint8_t status, uint8_t d1, uint8_t d2) {
     }
   } else if (status == CC && d1 <= 0x07) {
     faderchannel = d1;
+    faderhigh = d2;
     fadervalue = d2;
   } else if (status == CC && d1 >= 0x20 && d1 <= 0x27) {
     if (d1 - 0x20 == faderchannel) {
-      fadervalue = fadervalue * 4 + ((d2 >> 5) & 3);
+      // assembled from the kept high byte: a second low byte of the same fader gives a
+      // position of that high byte again, never one beyond 511
+      fadervalue = faderhigh * 4 + ((d2 >> 5) & 3);
       r->FaderPositionCallback(faderchannel, fadervalue);
     }
   } else if (status == PRESSURE && d1 <= 0x07) {

@@ -134,7 +134,8 @@ class HUIProtocol {
   // skipped; a message cut short by the end of the block is traced and dropped. F0 starts
   // a system-exclusive message that runs to F7 or the end of the block. While the unit is
   // offline only pings are decoded. Every ping 90 00 00 is answered with 90 00 7F (online
-  // or not) before it is decoded.
+  // or not) before it is decoded. While online, a block of more than three bytes that does
+  // not begin with F0 is traced "Multi-msg:<length>".
   void ReceiveMidi(const uint8_t* bytes, int length);
 
   // Evaluates and stores the online flag: output open, something received, and the last
@@ -180,8 +181,9 @@ class HUIProtocol {
   std::atomic<int> blanklines{0};
 
   // Decoder state, receive thread only.
-  int faderchannel = -1;
-  int fadervalue = 0;
+  int faderchannel = -1;   // strip of the last fader high byte
+  int faderhigh = 0;       // that high byte, kept for every low byte of the strip
+  int fadervalue = 0;      // the high byte, then the assembled position
   uint8_t ledzone = 255;
   uint8_t runningstatus = 0;   // 0: none
 };

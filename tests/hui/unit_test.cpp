@@ -358,6 +358,21 @@ TEST_F(HuiUnit, InsertLinesAndTheWayBackFromInserts5To8) {
   EXPECT_EQ(comms.take(), CALLS{"B0 4C 0A"});
 }
 
+// The current insert slot as the DAW's page line sets it: a new name in that slot of the
+// insert line reports the mix change; the names are published with the delayed graphs.
+TEST_F(HuiUnit, InsertNameOfTheSlotThePageLineMadeCurrent) {
+  display("Page 1/ 2 EQ3 1-Band             (Ins 2)", "");
+  EXPECT_EQ(mgr.take(), (CALLS{"SetCurrentInsert(1)", "CurrentChannel(-1,1)"}));
+  run(200);
+  mgr.take();
+  display("Insert 1  Insert 2  Insert 3  Insert 4", "Comp      EQ3 7Band           D-Verb    ");
+  EXPECT_EQ(mgr.take(), CALLS{"MixCurrentChange()"});
+  run(880);
+  EXPECT_EQ(mgr.take(), CALLS{}) << "the graphs wait 900 ms";
+  run(80);
+  EXPECT_EQ(mgr.take(), (CALLS{"InsertDisplay(0,-1)", "PluginPage(0,-1)"}));
+}
+
 TEST_F(HuiUnit, PromptsAreNotReadAsPluginPages) {
   display("Page 2/ 4", "Enter = yes");
   display("Page 2/ 4", "Yes = Ent., F8/Esc = Cancel");

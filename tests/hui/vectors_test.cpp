@@ -129,6 +129,20 @@ TEST_F(HuiVectors, OutputOpensWithTheCommsCallbackAndRefusalsAreTraced) {
   EXPECT_NE(tracetext().find("hui[2] switch 0x1E00 mode 1 not sent"), std::string::npos) << tracetext();
 }
 
+// Before the comms callback is set a fader touch is not kept as sent and a tap does not
+// pause: once the output is open the same touch goes out.
+TEST_F(HuiVectors, NothingIsKeptOrAwaitedBeforeTheOutputOpens) {
+  PROTOCOLREC rec;
+  HUIProtocol proto;
+  uint64_t t0 = clock.NowMs();
+  proto.SetFaderTouch(2, 1);
+  proto.PressSwitch(0x0E03, 2);
+  EXPECT_EQ(clock.NowMs() - t0, 0u);
+  proto.SetCommsCallback(&rec, 0);
+  proto.SetFaderTouch(2, 1);
+  EXPECT_EQ(rec.sent, std::vector<std::string>{"B0 0F 02 B0 2F 40"});
+}
+
 // The online evaluation: output open, something received, the last receive younger than
 // the activity time-out; offline again once it has passed.
 TEST_F(HuiVectors, OnlineFollowsTheActivityTimeout) {
@@ -150,6 +164,40 @@ TEST_F(HuiVectors, OnlineFollowsTheActivityTimeout) {
   uint8_t lamp[] = {0xB0, 0x0C, 0x0E, 0xB0, 0x2C, 0x43};
   proto.ReceiveMidi(lamp, 6);
   EXPECT_TRUE(rec.calls.empty()) << "decoded while offline";
+}
+
+// A received block of more than three bytes, not a system-exclusive message, is traced
+// with its length while the unit is online; every message in it is still decoded.
+TEST_F(HuiVectors, BlocksOfSeveralMessagesAreTracedWithTheirLength) {
+  struct {
+    const char* what;
+    bool online;
+    const char* block;
+    const char* trace;
+    size_t calls;
+  } const cases[] = {
+      {"fader by running status", true, "B0 02 7F 22 60", "Multi-msg:5\n", 1},
+      {"lamp zone and port", true, "B0 0C 0E B0 2C 43", "Multi-msg:6\n", 1},
+      {"one short message", true, "B0 0C 0E", "", 0},
+      {"strip name", true, "F0 00 00 66 05 00 10 00 4B 69 63 6B F7", "", 1},
+      {"offline lamp", false, "B0 0C 0E B0 2C 43", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RIG rig;
+    if (c.online) {
+      rig.receive({0x90, 0x10, 0x7F});
+      ASSERT_TRUE(rig.proto.IsOnline());
+      rig.rec.clear();
+    }
+    {
+      std::lock_guard<std::mutex> g(tracemutex);
+      traced.clear();
+    }
+    rig.receive(hex(c.block));
+    EXPECT_EQ(tracetext(), c.trace);
+    EXPECT_EQ(rig.rec.calls.size(), c.calls);
+  }
 }
 
 }  // namespace
