@@ -1,4 +1,7 @@
 // Cue files: store, recall, the rewrite of [RECALL] and the recall-isolate file.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "tests/scenes/scenefixture.h"
 
 namespace {
@@ -44,6 +47,26 @@ TEST_F(CUES, StoreWritesTheThreeSectionsAndKeepsTheName) {
   cs.currentkey = scenekey(0, 0, 1);
   ASSERT_TRUE(cs.storecue());
   EXPECT_TRUE(fs::exists(scenefolderpath(0, 0) / "cue01.ccf"));
+}
+
+// A store that runs out of room (a file size limit) gives false and leaves the cue it was to
+// replace as it was, with no other file beside it.
+TEST_F(CUES, AFailedStoreKeepsTheOldCue) {
+  cs.currentkey = scenekey(1, 2, 5);
+  const std::string old = "[RECALL]\n[ERGO]\n[ACRONYM]\n";
+  writetext(scenefolderpath(1, 2) / "cue05 Verse.ccf", old);
+  rlimit saved = {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved;
+  limit.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool stored = cs.storecue();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, handler);
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(names(scenefolderpath(1, 2)), (std::vector<std::string>{"cue05 Verse.ccf"}));
+  EXPECT_EQ(readtext(scenefolderpath(1, 2) / "cue05 Verse.ccf"), old);
 }
 
 TEST_F(CUES, RecallSetsRecallValuesAtOnceAndQueuesTheRest) {
