@@ -91,6 +91,21 @@ TEST_F(CUES, RecallSetsRecallValuesAtOnceAndQueuesTheRest) {
   EXPECT_FALSE(cs.loadcue());  // no file: nothing changes
 }
 
+// Key 0 recalls the root cue beside the sets, named or not.
+TEST_F(CUES, KeyZeroRecallsTheRootCue) {
+  AOBJECT* fading = object("MIX/CHAN/SCENE/FADING", 2);
+  char path[256];
+  core->pathname(path, sizeof path, fading);
+  fading->change(0, SRC_UI);
+  cs.currentkey = 0;
+  EXPECT_FALSE(cs.loadcue());
+  writetext(folders->setscenes(1) / "act00" / "scene00" / "cue00.ccf",
+            std::string("[RECALL]\n") + path + "=0\n");
+  writetext(folders->scenes() / "cue00 Opening.ccf", std::string("[RECALL]\n") + path + "=1\n");
+  EXPECT_TRUE(cs.loadcue());
+  EXPECT_EQ(value(fading), 1);
+}
+
 TEST_F(CUES, UpdateRewritesRecallAndKeepsTheOtherSectionsByteForByte) {
   cs.currentkey = scenekey(2, 3, 4);
   const std::string ergo = "[ERGO]\r\nA0 x1,y2\nW a0\n";
