@@ -280,11 +280,9 @@ void CONSOLESTATE::deletescenetree(const char* folder, int level) {
       if (path.find("\\act00\\scene00\\cue00 ") == std::string::npos) pendingfile = path;
     }
   }
+  // A folder that still holds a kept cue stays: its removal fails and is traced.
   removefile(pendingfile);
-  if (!pendingfolder.empty()) {
-    // A folder that still holds a kept cue stays.
-    if (plat::findfiles(pendingfolder + "\\*.*").empty()) removefolder(pendingfolder);
-  }
+  removefolder(pendingfolder);
 }
 
 bool CONSOLESTATE::copyscenetree(const char* destination, const char* source, int level) {

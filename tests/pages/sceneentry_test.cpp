@@ -180,6 +180,22 @@ TEST_F(SCENEENTRY, StepsGoToTheNeighbouringCuesOnDisk) {
   EXPECT_EQ(cs.currentkey, scenekey(1, 2, 4));
 }
 
+// A rebuild of the scene index lets the next step look at the disk again.
+TEST_F(SCENEENTRY, TheIndexRebuildDropsTheCueCache) {
+  for (uint32_t k : {scenekey(1, 2, 3), scenekey(1, 2, 5)}) cue(k);
+  cs.scenemode = 1;
+  cs.keypadmode = 3;
+  cs.currentkey = scenekey(1, 2, 3);
+  core.stepscenecode(1);
+  ASSERT_EQ(cs.currentkey, scenekey(1, 2, 5));
+  cue(scenekey(1, 2, 4));
+  cs.buildsceneindex(cs.currentset);
+  EXPECT_EQ(cs.cuecachekey, -1);
+  cs.currentkey = scenekey(1, 2, 3);
+  core.stepscenecode(1);
+  EXPECT_EQ(cs.currentkey, scenekey(1, 2, 4));
+}
+
 TEST_F(SCENEENTRY, TheListMovesByGroupsAtItsLevel) {
   for (uint32_t k : {scenekey(1, 1, 0), scenekey(1, 1, 1), scenekey(1, 2, 0)}) cue(k);
   cs.buildsceneindex(0);

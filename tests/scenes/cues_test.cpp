@@ -1,4 +1,7 @@
 // Cue files: store, recall, the rewrite of [RECALL] and the recall-isolate file.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "tests/scenes/scenefixture.h"
 
 namespace {
@@ -46,6 +49,26 @@ TEST_F(CUES, StoreWritesTheThreeSectionsAndKeepsTheName) {
   EXPECT_TRUE(fs::exists(scenefolderpath(0, 0) / "cue01.ccf"));
 }
 
+// A store that runs out of room (a file size limit) gives false and leaves the cue it was to
+// replace as it was, with no other file beside it.
+TEST_F(CUES, AFailedStoreKeepsTheOldCue) {
+  cs.currentkey = scenekey(1, 2, 5);
+  const std::string old = "[RECALL]\n[ERGO]\n[ACRONYM]\n";
+  writetext(scenefolderpath(1, 2) / "cue05 Verse.ccf", old);
+  rlimit saved = {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved;
+  limit.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool stored = cs.storecue();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, handler);
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(names(scenefolderpath(1, 2)), (std::vector<std::string>{"cue05 Verse.ccf"}));
+  EXPECT_EQ(readtext(scenefolderpath(1, 2) / "cue05 Verse.ccf"), old);
+}
+
 TEST_F(CUES, RecallSetsRecallValuesAtOnceAndQueuesTheRest) {
   AOBJECT* fading = object("MIX/CHAN/SCENE/FADING", 2);
   AOBJECT* level = object("MIX/CHAN/LEVEL", 2);
@@ -66,6 +89,21 @@ TEST_F(CUES, RecallSetsRecallValuesAtOnceAndQueuesTheRest) {
 
   cs.currentkey = scenekey(0, 1, 3);
   EXPECT_FALSE(cs.loadcue());  // no file: nothing changes
+}
+
+// Key 0 recalls the root cue beside the sets, named or not.
+TEST_F(CUES, KeyZeroRecallsTheRootCue) {
+  AOBJECT* fading = object("MIX/CHAN/SCENE/FADING", 2);
+  char path[256];
+  core->pathname(path, sizeof path, fading);
+  fading->change(0, SRC_UI);
+  cs.currentkey = 0;
+  EXPECT_FALSE(cs.loadcue());
+  writetext(folders->setscenes(1) / "act00" / "scene00" / "cue00.ccf",
+            std::string("[RECALL]\n") + path + "=0\n");
+  writetext(folders->scenes() / "cue00 Opening.ccf", std::string("[RECALL]\n") + path + "=1\n");
+  EXPECT_TRUE(cs.loadcue());
+  EXPECT_EQ(value(fading), 1);
 }
 
 TEST_F(CUES, UpdateRewritesRecallAndKeepsTheOtherSectionsByteForByte) {

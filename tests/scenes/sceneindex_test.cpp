@@ -1,8 +1,16 @@
 // The scene index: the scan of a set's folders, the lookups and the tree operations.
+#include <cstring>
+
+#include "platform/debugout.h"
 #include "platform/filefind.h"
 #include "tests/scenes/scenefixture.h"
 
 namespace {
+
+std::vector<std::string> traced;
+void tracesink(const char* text) {
+  if (std::strcmp(text, "\n") != 0) traced.emplace_back(text);
+}
 
 class SCENEINDEX : public SCENETEST {
  protected:
@@ -79,6 +87,25 @@ TEST_F(SCENEINDEX, TheTreeDeleteKeepsTheNamedFirstCue) {
   EXPECT_FALSE(fs::exists(set / "act00" / "scene00" / "cue01.ccf"));
   EXPECT_FALSE(fs::exists(set / "act00" / "scene01"));
   EXPECT_FALSE(fs::exists(set / "act01"));
+}
+
+// The folders that hold the kept cue are the last of their listings: their removal is still
+// tried, fails, and is traced.
+TEST_F(SCENEINDEX, TheTreeDeleteTracesTheFoldersOfTheKeptCue) {
+  const fs::path set = folders->setscenes(1);
+  cue(set / "act00" / "scene00" / "cue00 Start.ccf");
+  cue(set / "act00" / "scene00" / "cue01.ccf");
+  traced.clear();
+  const plat::DEBUGSINK previous = plat::setdebugsink(tracesink);
+  cs.deletescenetree(setfolder(0).c_str(), 0);
+  plat::setdebugsink(previous);
+  EXPECT_TRUE(fs::exists(set / "act00" / "scene00" / "cue00 Start.ccf"));
+  EXPECT_FALSE(fs::exists(set / "act00" / "scene00" / "cue01.ccf"));
+  const std::vector<std::string> expected = {
+      "rmdir failed C:\\Korvo Scenes\\thu\\set01\\act00\\scene00 39 !!",
+      "rmdir failed C:\\Korvo Scenes\\thu\\set01\\act00 39 !!",
+  };
+  EXPECT_EQ(traced, expected);
 }
 
 TEST_F(SCENEINDEX, TheTreeCopyCopiesEveryCueAndEmptyFoldersGo) {
