@@ -378,7 +378,9 @@ TEST_F(SETS, ASetSaveKilledAmongItsMovesLoadsWhollyOldOrWhollyNew) {
       if (versions[v].count(name) == 0) left.push_back(name);
     }
     EXPECT_EQ(left.size(), at < 0 ? 1u : 0u);
-    if (at < 0 && left.size() == 1) EXPECT_TRUE(left[0].starts_with("set01.bmp.kvxsave")) << left[0];
+    if (at < 0 && left.size() == 1) {
+      EXPECT_TRUE(left[0].starts_with("set01.bmp.kvxsave")) << left[0];
+    }
   }
 }
 
