@@ -455,4 +455,34 @@ TEST_F(WALK, ClickingTheKeysOfEachFamilyChangesTheirObjects) {
   EXPECT_TRUE(messageboxes.empty()) << messageboxes.front();
 }
 
+// In scene mode, a cue number typed on the keys view's keypad and its Store key clicked twice
+// store a cue: the first click arms the store and lights the key's lamp, the second stores
+// the cue (cue 5 of act 0, scene 0, without a name), which the cue list then shows between
+// the root cue and the named ones.
+TEST_F(WALK, StoringACueFromTheKeypadListsIt) {
+  startwithpeers();
+  click("keys", "DOVRASTATE/SCENEMODE");
+  ASSERT_TRUE(until([] { return consolestate.scenecount == 4; }, 5000)) << consolestate.scenecount;
+  const int STORE = 11, FIVE = 5;
+  click("keys", "XPORT/KEYPAD/KEY", FIVE);
+  click("keys", "XPORT/KEYPAD/KEY", STORE);
+  EXPECT_TRUE(until([] { return valueof("XPORT/KEYPAD/LED", STORE) == 2; }, 3000)) << valueof("XPORT/KEYPAD/LED", STORE);
+  click("keys", "XPORT/KEYPAD/KEY", STORE);
+  ASSERT_TRUE(until([] { return consolestate.scenecount == 5; }, 5000)) << consolestate.scenecount;
+  EXPECT_EQ(consolestate.sceneindex[1].key, 0x050000u);
+  EXPECT_STREQ(static_cast<const char*>(consolestate.sceneindex[1].name), "");
+  EXPECT_TRUE(fs::exists(root / "drive_c" / "Korvo Scenes" / "thu" / "set01" / "act00" / "scene00" / "cue05.ccf"));
+  click("keys", "SCENEPAGE/MANAGE");
+  ASSERT_TRUE(until([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  auto column = [](int x) {
+    std::vector<std::string> c;
+    for (const SHOWN& t : texts("Fcues"))
+      if (t.x == x && t.y >= 60 && t.y < 300) c.push_back(t.text);
+    return c;
+  };
+  const std::vector<std::string> cues = {"00", "05", "01", "02", "01", " ", " ", " "};
+  const std::vector<std::string> names = {"Start", " ", "Opening", "Verse", "Finale", " ", " ", " "};
+  EXPECT_TRUE(until([&] { return column(170) == cues && column(260) == names; }, 5000)) << dump("Fcues");
+}
+
 }  // namespace walkpages
