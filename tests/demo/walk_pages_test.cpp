@@ -485,4 +485,27 @@ TEST_F(WALK, StoringACueFromTheKeypadListsIt) {
   EXPECT_TRUE(until([&] { return column(170) == cues && column(260) == names; }, 5000)) << dump("Fcues");
 }
 
+// The firmware page's Install opens the dialog page, whose three progress bars are meters
+// filled from the left, not sliders to drag.
+TEST_F(WALK, TheDialogPagesBarsAreMeters) {
+  startwithpeers();
+  click(shownpage(), "SYSPAGE/FIRMWARE");
+  ASSERT_TRUE(until([] { return shownpage() == "Ffirmware"; }, 5000)) << shownpage();
+  click("Ffirmware", "VERSIONPAGE/INSTALL");
+  ASSERT_TRUE(until([] { return shownpage() == "Fdialog"; }, 5000)) << shownpage();
+  AOBJECT* bars = object("DIALOGPAGE/PROGRESS");
+  int meters = 0, sliders = 0;
+  for (QWidget* w : view("Fdialog")->findChildren<QWidget*>()) {
+    VIEWOBJECT* widget = nullptr;
+    if (auto* c = dynamic_cast<VIEWCONTROL*>(w)) widget = c->widget;
+    if (auto* s = dynamic_cast<ASLIDER*>(w)) widget = s->widget;
+    if (widget == nullptr || widget->binding == nullptr || widget->binding->owner->type != bars->type) continue;
+    if (dynamic_cast<ASLIDER*>(w) != nullptr) sliders++;
+    if (dynamic_cast<VUMETER*>(w) != nullptr) meters++;
+  }
+  EXPECT_EQ(meters, 3);
+  EXPECT_EQ(sliders, 0);
+  click("Fdialog", "DIALOGPAGE/ESCAPE");
+}
+
 }  // namespace walkpages
