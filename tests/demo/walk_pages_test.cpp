@@ -508,4 +508,25 @@ TEST_F(WALK, TheDialogPagesBarsAreMeters) {
   click("Fdialog", "DIALOGPAGE/ESCAPE");
 }
 
+// The plug-in page's Add key opens the list of plug-ins to add: the scripted DAW describes
+// none, so the list is empty, one page of one.
+TEST_F(WALK, ThePluginPagesAddKeyOpensTheEmptyListOfOnePage) {
+  startwithpeers();
+  click(shownpage(), "SYSPAGE/PLUGIN");
+  ASSERT_TRUE(until([] { return shownpage() == "Fplugins"; }, 5000)) << shownpage();
+  click("Fplugins", "PLUGPAGE/ADD");
+  ASSERT_TRUE(until([] { return shownpage() == "Fplugadd"; }, 5000)) << shownpage();
+  EXPECT_EQ(consolestate.page.load(), 43);
+  auto rows = [] {
+    std::vector<std::string> r;
+    for (const SHOWN& t : texts("Fplugadd")) r.push_back(t.text);
+    return r;
+  };
+  std::vector<std::string> want = {"Add a plug-in"};
+  for (int i = 0; i < 16; i++) want.push_back(" ");
+  want.push_back(" 1");
+  want.push_back(" of 1 ");
+  EXPECT_TRUE(until([&] { return rows() == want; }, 5000)) << dump("Fplugadd");
+}
+
 }  // namespace walkpages
