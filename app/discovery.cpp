@@ -67,6 +67,14 @@ uint8_t macbyte(int64_t mac, int k) { return uint8_t(uint64_t(mac) >> (8 * k)); 
 // The console's own subnet: the first adapter outside the panel network and not 0.x.x.x.
 void localsubnet(uint32_t& address, uint32_t& mask) {
   address = mask = 0;
+  // A console whose sockets are bound to a loopback address talks on that network alone
+  // (the platform's adapter list leaves loopback out): it is the console's subnet.
+  const uint32_t bound = plat::netsettings().bindaddress;
+  if (hellohooks.adapters == nullptr && (bound >> 24) == 127) {
+    address = htonl(bound);
+    mask = htonl(0xFF000000u);
+    return;
+  }
   std::vector<HELLOADAPTER> list;
   const bool ok = hellohooks.adapters != nullptr ? hellohooks.adapters(list) : readhelloadapters(list);
   if (!ok) return;

@@ -453,6 +453,13 @@ bool VORDLG_IMPL::initialise() {
   if (closing) {
     setWindowTitle(QStringLiteral("Korvo A/V -- Please Configure"));
     debugbuttonwidget->setEnabled(false);
+    // The dialog saves the values it starts from: an engine this build refuses (the start
+    // values after a file that did not load, or a refused file's) would be refused again at
+    // the next start, so the dialog starts from this build's engine.
+    if (configurationcheck(editedconfig) != nullptr) {
+      editedconfig.engineguid = ENGINEGUID{uint32_t(ENGINEKIND_THU)};
+      editedconfig.derive();
+    }
     if (!setup.headless) {
       // The program ends after the dialog either way: the user reads what came of it.
       if (showparmdialog() == QDialog::Accepted && !parmdialog->savedfile().empty()) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 #include "core/corethreads.h"
 #include "links/adapters.h"
@@ -33,6 +34,23 @@ bool systemhostbyaddress(uint32_t address, char* name, size_t size) {
                      nullptr, 0, NI_NAMEREQD) == 0;
 }
 
+// The name a discovered DAW announces for itself at the address, as a name service of the
+// local network answers for a host that announces itself: false when no entry holds it.
+bool announcedhostbyaddress(uint32_t address, char* name, size_t size) {
+  COREHOLD hold;
+  const int count = consolestate.dawcount < 0 ? 0
+                    : consolestate.dawcount > DAWTABLE_SIZE ? DAWTABLE_SIZE
+                                                            : consolestate.dawcount;
+  for (int i = 0; i < count; i++) {
+    const DAWENTRY& e = consolestate.dawtable[i];
+    const char* host = static_cast<const char*>(e.host);
+    if (e.address != address || host == nullptr || *host == 0) continue;
+    std::snprintf(name, size, "%s", host);
+    return true;
+  }
+  return false;
+}
+
 bool bothready(VORTHANE& core) {
   return std::atomic_ref<uint8_t>(core.networkready).load(std::memory_order_acquire) != 0 &&
          core.hierarchyready != 0;
@@ -56,7 +74,9 @@ void lookuphostname(VORTHANE& core) {
   char name[HOSTNAME_MAX] = {};
   bool (*lookup)(uint32_t, char*, size_t) =
       linkhooks.hostbyaddress != nullptr ? linkhooks.hostbyaddress : systemhostbyaddress;
-  core.setenginehostname(lookup(address, name, sizeof name) ? name : "");
+  const bool found = lookup(address, name, sizeof name) ||
+                     (linkhooks.hostbyaddress == nullptr && announcedhostbyaddress(address, name, sizeof name));
+  core.setenginehostname(found ? name : "");
 }
 
 }  // namespace
@@ -114,11 +134,18 @@ unsigned networkmonitor(const ROLECALL& call) {
   if (!waitready(core, thread)) return 0;
   bool first = true;
   int64_t lastlookup = 0;
+  uint32_t lookedup = 0;  // the engine address of the last lookup
   do {
     const int64_t now = linknow();
-    const bool lookup = first || now - lastlookup >= LOOKUP_EVERY_S * perffrequency;
+    // A new engine address is looked up at once: the name of the old one would stand for
+    // the new DAW until the next round.
+    const uint32_t address = core.dawip.load(std::memory_order_acquire);
+    const bool lookup = first || address != lookedup || now - lastlookup >= LOOKUP_EVERY_S * perffrequency;
     networkmonitorpass(core, lookup);
-    if (lookup) lastlookup = now;
+    if (lookup) {
+      lastlookup = now;
+      lookedup = address;
+    }
     first = false;
   } while (!thread.stopevent()->wait(linkhooks.monitorms));
   return 0;

@@ -224,6 +224,19 @@ TEST_F(SHELL, ManualConfigurationOfABuildRunningAlreadyEndsWithTheRunningBox) {
   EXPECT_TRUE(w.ended);
 }
 
+// "Manual Configuration" after a file that did not load: the dialog starts from this build's
+// engine, not from the start values' engine that the next start would refuse.
+TEST_F(SHELL, ManualConfigurationStartsFromAnEngineThisBuildDrives) {
+  fs::remove(root / "cfg" / "Default THU.cfg");
+  VORDLG_IMPL& w = make(setup());
+  pressonwait(w, CFGMSG_MANUAL);
+  EXPECT_TRUE(w.initialise());
+  EXPECT_EQ(modals, std::vector<std::string>{"Korvo AV Configuration Parameters"});
+  EXPECT_EQ(editedconfig.engineguid, ENGINEGUID{14});
+  EXPECT_STREQ(configurationcheck(editedconfig), nullptr);
+  pump();
+}
+
 // The screen as the program draws it: the message rows in red on the message bitmap, the
 // buttons on the button bitmap, over the screen's background.
 TEST_F(SHELL, TheConfigurationScreenAsDrawn) {
