@@ -118,6 +118,7 @@ CONNECTION {
    }
    OBJECT LEVEL {
     ENGINE ( class=INT addr=3 p1=CHAN )
+    QUARN ( id=fader name=Fader option=v count=1 range=1024 step=1 offset=0 factor=1 )
    }
   }
  }
@@ -183,8 +184,14 @@ TEST_F(COMPILEDBOUND, RecallEnablesOfTheDescriptionMarkTheirChannel) {
 }
 
 // A value the engine wrote goes to the panel output but not back to the engine; the same
-// value from the debug window's command line goes to both.
+// value from the debug window's command line goes to both. The plug-in host binding, which
+// no host has bound, hears neither.
 TEST_F(COMPILEDBOUND, EngineLinesDoNotGoBackToTheEngine) {
+  int quarns = 0;
+  for (SUBOBJECT* b = at("Mc0F")->subobjects; b != nullptr; b = b->next) {
+    if (b->kind == SUBOBJ_QUARN) quarns++;
+  }
+  ASSERT_EQ(quarns, 1);
   struct CASE {
     CHANGE_SOURCE source;
     bool engine;
@@ -206,6 +213,7 @@ TEST_F(COMPILEDBOUND, EngineLinesDoNotGoBackToTheEngine) {
     SUBOBJECT* engine = core.queues.enginequeue.pop();
     EXPECT_EQ(engine != nullptr && engine->kind == SUBOBJ_ENGINE_INT && engine->owner == level,
               c.engine);
+    EXPECT_EQ(core.queues.enginequeue.pop(), nullptr);
   }
 }
 
