@@ -591,7 +591,9 @@ void VORDLG_IMPL::afterstart() {
     source->force = 1;
     source->change(0, SRC_UI);
   }
-  consolestate.sourcemask = 1;
+  // The transport meters follow the first source's sound field until a source key is
+  // pressed or the engine names its own fields.
+  consolestate.fieldmask = 1;
   // 33. A Zembo console shows the ordinary channels on recorder section 1.
   if (workingconfig.zembo) {
     if (AOBJECT* seltype = object(core, typeofpath("ORV/SELTYPE"), 1)) seltype->change(0, SRC_UI);

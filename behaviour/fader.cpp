@@ -182,10 +182,15 @@ bool AOBJECT_CHNFADER::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE s
   const int32_t own = getvalue();
   const CHANGE_ORIGIN copy = origin.usemx(channel);
 
+  // The strip meters that show fader positions first, then the strips' own faders.
+  if (cs.metermode == METERMODE_FADER) {
+    for (int s = 0; s < RECORDER_SECTIONS; s++) {
+      if (strips[s] != nullptr) cs.orvstripmeter(s, strips[s]->index);
+    }
+  }
   for (int s = 0; s < RECORDER_SECTIONS; s++) {
     AOBJECT* strip = strips[s];
     if (strip == nullptr) continue;
-    if (cs.metermode == METERMODE_FADER) cs.orvstripmeter(s, strip->index);
     if (AOBJECT* level = spreadmember(strip, fadertypes.orvlevel)) {
       level->setvalue(own, copy, source);
     }

@@ -230,7 +230,6 @@ bool sourcepress(AOBJECT_RADIOB* key, CHANGE_SOURCE source) {
   const int n = key->index;
   if (n < 0 || n >= 6) return false;
   if (source == SRC_UI || source == SRC_GRC || source == SRC_INTERN) {
-    consolestate.sourcemask = 1 << n;
     consolestate.fieldmask = 1 << n;
     consolestate.meterpeaks();
   }

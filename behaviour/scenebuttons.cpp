@@ -124,8 +124,12 @@ void scenenamecursor() {
   if (AOBJECT* n = object(scenekeytypes.scenename)) n->change(consolestate.namecursor, SRC_UI);
 }
 
+// The name keypad edits the name being typed under the console lock, as the PC keyboard and
+// the graphic consoles (on their own threads) do.
+
 // Inserts c at the name cursor when the name has room.
 void insertchar(char c, CHANGE_SOURCE source) {
+  COREHOLD hold;
   CONSOLESTATE& cs = consolestate;
   const int len = static_cast<int>(strnlen(cs.dovraname, NAMEBUF_CHARS));
   if (len >= NAMEBUF_CHARS) return;
@@ -140,6 +144,7 @@ void insertchar(char c, CHANGE_SOURCE source) {
 void namekeypad(int n, CHANGE_SOURCE source) {
   CONSOLESTATE& cs = consolestate;
   if (n == PAD_LEFT || n == PAD_RIGHT) {
+    COREHOLD hold;
     const int len = static_cast<int>(strnlen(cs.dovraname, NAMEBUF_CHARS));
     cs.namecursor = std::clamp(cs.namecursor + (n == PAD_LEFT ? -1 : 1), 0, len);
     scenenamecursor();
@@ -159,6 +164,7 @@ void namekeypad(int n, CHANGE_SOURCE source) {
 }
 
 void backspace(CHANGE_SOURCE source) {
+  COREHOLD hold;
   CONSOLESTATE& cs = consolestate;
   const int len = static_cast<int>(strnlen(cs.dovraname, NAMEBUF_CHARS));
   const int at = std::min(cs.namecursor, len);

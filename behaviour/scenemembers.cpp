@@ -67,14 +67,15 @@ AOBJECT* scenemember(AOBJECT* channel, MEMBERREF ref) {
   return ref.index == 0 ? first : sibling(first, ref.index);
 }
 
-// The channel side: the screen mark (RECALL only), the base setter, then the copy to the
-// button when the origin propagates and the owner is the selected channel.
+// The channel side: the screen mark (any member changed from a screen leaves the recall
+// settings unsaved), the base setter, then the copy to the button when the origin
+// propagates and the owner is the selected channel.
 bool channelside(AOBJECT* member, int role, int32_t value, CHANGE_ORIGIN origin,
                  CHANGE_SOURCE source) {
   COREHOLD hold;
   const SCENETYPES& t = scenetypes();
   AOBJECT* ch = ownerchannel(member);
-  if (role == ROLE_SCENE_RECALL && source == SRC_UI && value != member->getvalue()) {
+  if (source == SRC_UI && value != member->getvalue()) {
     consolestate.modified = 1;
     if (AOBJECT* store = object(t.store)) store->setviewstate(SRC_UI, 2);
   }

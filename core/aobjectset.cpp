@@ -204,9 +204,10 @@ bool AOBJECT::setvalue(int32_t v, CHANGE_ORIGIN, CHANGE_SOURCE source) {
     heldvalue = v;
     return true;
   }
-  // Traced: the sets a person makes (on the screens, through a group, from a companion
-  // program or a graphic console) and every set of a traced type.
-  if ((source == SRC_UI || source == SRC_GROUP || source == SRC_REMOTE || source == SRC_GRC ||
+  // Traced: the sets that arrive through a group, from a companion program or a graphic
+  // console, and every set of a traced type. A screen's own sets are traced only for a
+  // traced type, so a fader drag does not flood the window.
+  if ((source == SRC_GROUP || source == SRC_REMOTE || source == SRC_GRC ||
        (validtype(type) && (objtype(type).flags & OBJFLAG_TRACED) != 0)) &&
       debugchannel() == SETTRACE_CATEGORY) {
     char name[NAMEBUFFER];

@@ -13,6 +13,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "core/aobject.h"
+#include "foundation/trace.h"
 #include "platform/netif.h"
 
 #undef COMPERR_SOURCE
@@ -126,9 +127,12 @@ void HWINMAP::clear() {
 }
 
 void HWINMAP::enter(SUBOBJECT_HWIN_INT* input) {
-  const int group = input->address[2];
-  const int unit = input->address[3];
-  if (group >= HW_GROUPS || unit >= HW_UNITS) throwcomperr(COMPERR_ILLEGALVALUE);
+  const int group = input->address[2] % HW_GROUPS;
+  const int unit = input->address[3] % HW_UNITS;
+  if (group != input->address[2] || unit != input->address[3]) {
+    trace("Hardware in %d.%d.%d.%d control %d filed under group %d unit %d", input->address[0],
+          input->address[1], input->address[2], input->address[3], input->control, group, unit);
+  }
   HWINWINDOW& w = windows[group][unit];
   const int32_t k = input->control;
   const int32_t base = k - k % HWINWINDOW::STEP;
@@ -153,8 +157,7 @@ void HWINMAP::enter(SUBOBJECT_HWIN_INT* input) {
 }
 
 SUBOBJECT_HWIN_INT* HWINMAP::find(int group, int unit, int control) const {
-  if (group < 0 || group >= HW_GROUPS || unit < 0 || unit >= HW_UNITS) return nullptr;
-  const HWINWINDOW& w = windows[group][unit];
+  const HWINWINDOW& w = windows[group & (HW_GROUPS - 1)][unit & (HW_UNITS - 1)];
   if (control < w.first || control >= w.first + w.count) return nullptr;
   return w.items[control - w.first];
 }
@@ -181,13 +184,15 @@ void bindhwaddress(SUBOBJECT_HWARE& binding) {
     p = dot ? dot + 1 : end;
     if (dot != nullptr && p == end && n == 3) throwcomperr(COMPERR_ILLEGALVALUE);
   }
+  // Every octet is a byte of the address word: a number outside 0..255 keeps its low
+  // eight bits, and "iplow" carries no further than the unit octet.
   for (long octet : octets) {
-    if (octet < 0 || octet > 255) throwcomperr(COMPERR_ILLEGALVALUE);
+    if (octet < 0 || octet > 255) {
+      trace("Hardware address %.256s: octet %ld taken as %d", text.c_str(), octet,
+            static_cast<int>(static_cast<uint8_t>(octet)));
+    }
   }
   const uint8_t unit = static_cast<uint8_t>(octets[3] + bindint(binding, ATTR_IPLOW));
-  // Group and unit name one panel unit; a number outside the panel's range would reach
-  // another unit than the one written.
-  if (octets[2] >= HW_GROUPS || unit >= HW_UNITS) throwcomperr(COMPERR_ILLEGALVALUE);
   binding.address[0] = static_cast<uint8_t>(octets[0]);
   binding.address[1] = static_cast<uint8_t>(octets[1]);
   binding.address[2] = static_cast<uint8_t>(octets[2]);

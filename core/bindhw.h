@@ -54,13 +54,13 @@ class HWINMAP {
   HWINMAP(const HWINMAP&) = delete;
   HWINMAP& operator=(const HWINMAP&) = delete;
 
-  // Enters the input under its address's group and unit and its control, growing the
-  // unit's window to cover the control. Throws 8 for a group above 15 or a unit above 31,
-  // 30 "Hardware in duplicate address" when the control already has an input, 29 when a
-  // window cannot be allocated (the map is unchanged then).
+  // Enters the input under its address's group (third octet modulo 16) and unit (fourth
+  // octet modulo 32) and its control, growing the unit's window to cover the control; a
+  // folded address is traced. Throws 30 "Hardware in duplicate address" when the control
+  // already has an input, 29 when a window cannot be allocated (the map is unchanged then).
   void enter(SUBOBJECT_HWIN_INT* input);
-  // The input bound to the control of the unit; null when none, or for a group or unit
-  // outside the map (never folded onto another unit). Any thread once the tree is resolved.
+  // The input bound to the control of the unit (group modulo 16, unit modulo 32, as they
+  // were entered); null when none. Any thread once the tree is resolved.
   SUBOBJECT_HWIN_INT* find(int group, int unit, int control) const;
   // The window of a unit (group 0..15, unit 0..31).
   const HWINWINDOW& window(int group, int unit) const { return windows[group][unit]; }
@@ -74,8 +74,9 @@ class HWINMAP {
 // The common part of the panel binds: the unit address from "ip" (the panel network's
 // prefix, "10.10." by default, put before a text of fewer than three dots) with "iplow"
 // added to the unit octet, and the control index from "addr" as an unsigned 16-bit number.
-// Throws 8 "Illegal value" for more than four octets, an octet above 255, a group above 15
-// or a unit above 31.
+// Each octet is kept modulo 256 (the unit octet after "iplow" is added), as stored
+// descriptions rely on; an octet so folded is traced. Throws 8 "Illegal value" for more
+// than four octets.
 void bindhwaddress(SUBOBJECT_HWARE& binding);
 
 // The binds of the panel and GPIO kinds; true keeps the binding, false drops it. A binding

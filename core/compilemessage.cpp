@@ -28,9 +28,18 @@ std::string markedline(const VORTHANE& core) {
 std::string compileerrortext(const VORTHANE& core, PROTOCOMPERR code, bool showscrambled) {
   if (code == COMPERR_HANDLED) return {};
   char text[4096];
+  if (code == COMPERR_CANTOPEN && core.errorline < 0 && !core.errorfile.isempty() &&
+      strcmp(comperrsubject, core.errorfile) == 0) {
+    // The file the driver could not open: it is the error's file, at line -1, and no line
+    // of it was read.
+    std::snprintf(text, sizeof text, "Compile error -- %.256s in line %d of %s\n%.512s",
+                  comperrmessage(code), core.errorline,
+                  static_cast<const char*>(core.errorfile), "");
+    return text;
+  }
   if (core.errorline < 0) {
-    // No line caused it (a file that cannot be opened, an error of the start): no line or
-    // file of the compile is named, but what the error is about.
+    // No line caused it (an error of the start): no line or file of the compile is named,
+    // but what the error is about.
     const char* subject = comperrsubject;
     std::snprintf(text, sizeof text, "Compile error -- %.256s%s%.512s\n", comperrmessage(code),
                   *subject != 0 ? ": " : "", subject);

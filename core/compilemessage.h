@@ -14,7 +14,8 @@ class VORTHANE;
 // "Compile error -- %.256s in line %d of %s from %s\n%.512s" (include file, then the first
 // file). The shown line is taken up to 2048 characters. Empty when the file holding the
 // error is stored scrambled and showscrambled is false, and for code 0 (already handled).
-// An error that no line caused (errorline -1) gives "Compile error -- %.256s: %.512s\n" with
-// what it is about (comperrsubject: a file, a table, a binding), or without ": "
-// and the subject when that is not known.
+// A first file that cannot be opened gives "Compile error -- Can't open file in line -1 of
+// <that file>\n". Any other error that no line caused (errorline -1, the start's) gives
+// "Compile error -- %.256s: %.512s\n" with what it is about (comperrsubject: a table, a
+// binding), or without ": " and the subject when that is not known.
 std::string compileerrortext(const VORTHANE& core, PROTOCOMPERR code, bool showscrambled);

@@ -185,13 +185,22 @@ bool CORETHREADS::start(THREADROLE role, int index) {
   } else {
     t.setwakeup({});
   }
-  if (!t.launchthread(threadlist, name, true, info.priority)) return false;
-  if (pendingcount < THREAD_COUNT) pending[pendingcount++] = &t;
+  if (!t.launchthread(name, true, info.priority)) return false;
+  if (pendingcount < THREAD_COUNT) {
+    pending[pendingcount++] = &t;
+  } else {
+    t.writestarted();
+    threadlist.add(&t);
+  }
   return true;
 }
 
+// Each thread is entered in the process's list after its "Started" line.
 void CORETHREADS::writestarted() {
-  for (int i = 0; i < pendingcount; i++) pending[i]->writestarted();
+  for (int i = 0; i < pendingcount; i++) {
+    pending[i]->writestarted();
+    threadlist.add(pending[i]);
+  }
   pendingcount = 0;
 }
 

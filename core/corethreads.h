@@ -167,15 +167,16 @@ class CORETHREADS {
   ROLETHREAD& thread(THREADROLE role, int index = 0);
 
   // Starts the role instance's thread with its installed body (the placeholder without one),
-  // named after the role and registered in the process's THREADLIST; gives it the role's
-  // priority and the installed wake hook. Does not touch the wake event and does not wait
-  // for the thread to run: its "Started <name> thread ..." trace is written, in the order of
-  // the starts, by writestarted. A thread that still runs is left as it is (true). False when
-  // the thread could not be made. The main window's thread (init, start, the network start).
+  // named after the role; gives it the role's priority and the installed wake hook. Does not
+  // touch the wake event and does not wait for the thread to run: its "Started <name>
+  // thread ..." trace is written, in the order of the starts, by writestarted, which then
+  // registers it in the process's THREADLIST. A thread that still runs is left as it is
+  // (true). False when the thread could not be made. The main window's thread (init, start, the network start).
   bool start(THREADROLE role, int index = 0);
   // Writes the "Started" traces of the threads started since the last call, in the order
-  // they were started (each once its thread has begun). Every batch of starts ends with it;
-  // the stops call it too. The main window's thread.
+  // they were started (each once its thread has begun), and enters each in the process's
+  // THREADLIST after its trace. Every batch of starts ends with it; the stops call it too.
+  // The main window's thread.
   void writestarted();
 
   // Calls every installed stop hook, in role order. Main window's thread, in stopthreads.

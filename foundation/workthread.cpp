@@ -48,13 +48,14 @@ void WORKTHREADBASE::markdone() {
 }
 
 bool WORKTHREADBASE::startthread(THREADLIST& list, const char* name, bool traced) {
-  if (!launchthread(list, name, traced, plat::THREAD_PRIORITY_NORMAL)) return false;
+  // The "Started" line is written before the thread is entered in the list.
+  if (!launchthread(name, traced, plat::THREAD_PRIORITY_NORMAL)) return false;
   writestarted();
+  list.add(this);
   return true;
 }
 
-bool WORKTHREADBASE::launchthread(THREADLIST& list, const char* name, bool traced,
-                                  int priority) {
+bool WORKTHREADBASE::launchthread(const char* name, bool traced, int priority) {
   RUNTHREAD* old = nullptr;
   {
     SCOPEDLOCK hold(lock);
@@ -83,7 +84,6 @@ bool WORKTHREADBASE::launchthread(THREADLIST& list, const char* name, bool trace
     return false;
   }
   runthread.store(run, std::memory_order_release);
-  list.add(this);
   return true;
 }
 

@@ -108,14 +108,16 @@ class WORKTHREADBASE : public WORKTHRD {
   bool deletethread();
 
  protected:
-  // Starts the thread and registers it in list (see WORKTHREAD::start); a second start
-  // while the thread runs starts nothing and returns true. On the starting thread.
+  // Starts the thread, writes its "Started" trace (when traced) and then registers it in
+  // list (see WORKTHREAD::start); a second start while the thread runs starts nothing and
+  // returns true. On the starting thread.
   bool startthread(THREADLIST& list, const char* name, bool traced);
-  // The same start without waiting for the new thread to run: its "Started" trace (when
-  // traced) waits for writestarted, which the starter calls once it has started a batch of
-  // threads, or for the thread's first stop. The thread takes priority (plat::
+  // The same start without waiting for the new thread to run and without registering it:
+  // its "Started" trace (when traced) waits for writestarted, which the starter calls once
+  // it has started a batch of threads, or for the thread's first stop; the starter enters
+  // the thread in its list after that trace. The thread takes priority (plat::
   // THREAD_PRIORITY_*) itself as it begins.
-  bool launchthread(THREADLIST& list, const char* name, bool traced, int priority);
+  bool launchthread(const char* name, bool traced, int priority);
 
  public:
   // Writes the "Started <name> thread -> 0x<id> ..." trace a launch left to be written, once

@@ -113,7 +113,8 @@ void fail(ZIPWRITER* w, ZIPRESULT r) {
 // Every byte of the archive goes through here; returns the count written.
 size_t outwrite(ZIPWRITER* w, const void* p, size_t n) {
   if (w->mem) {
-    if (w->mempos + n > w->capacity) {
+    // The write must stay below the block's capacity.
+    if (w->mempos + n >= w->capacity) {
       fail(w, ZIPRES_MEMSIZE);
       return 0;
     }
@@ -218,8 +219,11 @@ void setnow(ZIPWRITER* w) {
 }
 
 bool isexecutable(int fd, uint64_t size) {
+  // The position p is the 32-bit value at byte 60: a file that ends before all four of its
+  // bytes has none, and is no executable.
   uint8_t head[64];
-  if (size <= 40 || pread(fd, head, sizeof head, 0) < 62 || head[0] != 'M' || head[1] != 'Z')
+  if (size <= 40 || pread(fd, head, sizeof head, 0) < static_cast<ssize_t>(sizeof head) ||
+      head[0] != 'M' || head[1] != 'Z')
     return false;
   uint32_t p = le32(head + 60);
   if (static_cast<uint64_t>(p) + 52 >= size) return false;
@@ -391,9 +395,11 @@ ZIPRESULT addentry(ZIPWRITER* w, const char* rawname, SOURCE src) {
   e.offset = static_cast<uint32_t>(headerpos + w->start);
   std::vector<uint8_t> header = localheader(w, e);
   uint32_t firstcompsize = e.compsize;
+  // A header not written whole is a write failure of this add (the output's own error,
+  // such as a full memory block, stays sticky for the adds after it).
   if (outwrite(w, header.data(), header.size()) != header.size()) {
     srcrelease(w);
-    return w->sticky == ZIPRES_OK ? ZIPRES_WRITE : w->sticky;
+    return ZIPRES_WRITE;
   }
   w->written += static_cast<uint32_t>(header.size());
 

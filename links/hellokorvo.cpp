@@ -215,10 +215,11 @@ class HELLO_IMPL final : public HELLOKORVO {
   }
 
   void startsend() override {
-    sendthread.start(this, &HELLO_IMPL::sendmain, *threads, "Hellokorvo Send");
+    // The announcer's threads are listed like every other but write no "Started" line.
+    sendthread.start(this, &HELLO_IMPL::sendmain, *threads, "Hellokorvo Send", false);
   }
   void startrecv() override {
-    recvthread.start(this, &HELLO_IMPL::recvmain, *threads, "Hellokorvo Recv");
+    recvthread.start(this, &HELLO_IMPL::recvmain, *threads, "Hellokorvo Recv", false);
   }
   void setsendinterval(int seconds) override {
     sendinterval.store(seconds < 2 ? 1 : seconds, std::memory_order_relaxed);

@@ -645,6 +645,8 @@ class CONSOLESTATE {
   int32_t stemsel = 0;
   int32_t fieldsel = 0;
   int32_t bankfield = 0;
+  // Bit n set: sound field n feeds the transport meters. Written by the source keys (the
+  // chosen key's bit), the engine (its own mask) and the start (the first source).
   int32_t fieldmask = 0;
   int32_t auxformat = 0;
   int32_t stemfield[6] = {0, 1, 2, 3, 4, 5};
@@ -865,8 +867,6 @@ class CONSOLESTATE {
   // Meter decay suspended since meterholdtime (set by the panel meter code, any thread).
   ATOMICFIELD<uint8_t> meterhold = 0;
   ATOMICFIELD<int64_t> meterholdtime = 0;
-  // The bit of the XPORT/SOURCE element chosen last.
-  int32_t sourcemask = 0;
   // The cursor of the name being typed on the name-entry pages (0..its length); the name
   // itself is dovraname (at most 100 characters).
   int32_t namecursor = 0;

@@ -20,6 +20,9 @@ class AOBJECT_CHNSCENEFTIME : public AOBJECT {
   // Marks a screen change as modified (RECALL), then the copy to SELECT/SCENE.
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
   KVX_CHANGE_HOPS(3)
+  // The base resolve, then "step" and "offset" as reals (when present) and the "table"
+  // attribute's table. Core start thread, before the tree is marked ready.
+  void resolve() override;
 
   double step = 1.0;               // from the "step" attribute
   double offset = 0.0;             // from the "offset" attribute

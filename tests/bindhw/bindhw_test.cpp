@@ -162,20 +162,22 @@ TEST_F(BindTest, PanelAddressesFromIpAndIplow) {
     int error;
     const char* address;
     int control;
+    int group, unit;  // where the panel input map files it
   } cases[] = {
-      {"ip=\"3.5\" iplow=2 addr=7", OK, "10.10.3.7", 7},
-      {"ip=\"10.10.3.5\" addr=7", OK, "10.10.3.5", 7},
-      {"ip=\"3\" addr=7", OK, "10.10.3.0", 7},
-      {"ip=\"3.x\" addr=7", OK, "10.10.3.0", 7},  // a segment that is no number is 0
-      {"ip=\"3.5\" addr=65537", OK, "10.10.3.5", 1},
-      {"ip=\"1.2.3.4.5\" addr=7", COMPERR_ILLEGALVALUE, nullptr, 0},
-      {"ip=\"1.2.3.4.\" addr=7", COMPERR_ILLEGALVALUE, nullptr, 0},
-      // Group and unit outside the panel are refused, never folded onto another unit.
-      {"ip=\"19.5\" addr=7", COMPERR_ILLEGALVALUE, nullptr, 0},
-      {"ip=\"3.32\" addr=7", COMPERR_ILLEGALVALUE, nullptr, 0},
-      {"ip=\"3.30\" iplow=2 addr=7", COMPERR_ILLEGALVALUE, nullptr, 0},
-      {"ip=\"10.10.259.5\" addr=7", COMPERR_ILLEGALVALUE, nullptr, 0},
-      {"ip=\"10.10.3.-1\" addr=7", COMPERR_ILLEGALVALUE, nullptr, 0},
+      {"ip=\"3.5\" iplow=2 addr=7", OK, "10.10.3.7", 7, 3, 7},
+      {"ip=\"10.10.3.5\" addr=7", OK, "10.10.3.5", 7, 3, 5},
+      {"ip=\"3\" addr=7", OK, "10.10.3.0", 7, 3, 0},
+      {"ip=\"3.x\" addr=7", OK, "10.10.3.0", 7, 3, 0},  // a segment that is no number is 0
+      {"ip=\"3.5\" addr=65537", OK, "10.10.3.5", 1, 3, 5},
+      {"ip=\"1.2.3.4.5\" addr=7", COMPERR_ILLEGALVALUE, nullptr, 0, 0, 0},
+      {"ip=\"1.2.3.4.\" addr=7", COMPERR_ILLEGALVALUE, nullptr, 0, 0, 0},
+      // Group and unit beyond the map fold onto it; octets keep their low eight bits.
+      {"ip=\"19.5\" addr=7", OK, "10.10.19.5", 7, 3, 5},
+      {"ip=\"3.32\" addr=7", OK, "10.10.3.32", 7, 3, 0},
+      {"ip=\"3.30\" iplow=2 addr=7", OK, "10.10.3.32", 7, 3, 0},
+      {"ip=\"3.254\" iplow=4 addr=7", OK, "10.10.3.2", 7, 3, 2},
+      {"ip=\"10.10.259.5\" addr=7", OK, "10.10.3.5", 7, 3, 5},
+      {"ip=\"10.10.3.-1\" addr=7", OK, "10.10.3.255", 7, 3, 31},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.attributes);
@@ -187,7 +189,10 @@ TEST_F(BindTest, PanelAddressesFromIpAndIplow) {
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(dotted(in->address), c.address);
     EXPECT_EQ(in->control, c.control);
-    EXPECT_EQ(core->hwinmap.find(in->address[2], in->address[3], c.control), in);
+    EXPECT_EQ(core->hwinmap.find(c.group, c.unit, c.control), in);
+    const HWINWINDOW& w = core->hwinmap.window(c.group, c.unit);
+    EXPECT_EQ(w.first, 0);
+    EXPECT_EQ(w.count, HWINWINDOW::STEP);
   }
 }
 
@@ -254,7 +259,7 @@ TEST(Hwinmap, WindowsGrowDownAndUpInSteps) {
   EXPECT_EQ(map.find(3, 5, 101), nullptr);
   EXPECT_EQ(map.find(3, 5, 20000), nullptr);
   EXPECT_EQ(map.find(3, 6, 100), nullptr);
-  EXPECT_EQ(map.find(19, 5, 100), nullptr);  // never folded onto group 3
+  EXPECT_EQ(map.find(19, 5, 100), &in[1]);  // group 19 is group 3
   EXPECT_EQ(map.window(3, 6).count, 0);
 }
 

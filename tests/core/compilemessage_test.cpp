@@ -216,10 +216,24 @@ TEST_F(COMPILEMESSAGE, EachProvokedErrorNamesItsMessageLineAndFile) {
   }
 }
 
-TEST_F(COMPILEMESSAGE, TheFirstFileMissingIsNamedBeforeAnyLine) {
+TEST_F(COMPILEMESSAGE, TheFirstFileMissingIsNamedAtLineMinusOne) {
   ASSERT_EQ(run(COMPILE), COMPERR_CANTOPEN);
   EXPECT_EQ(compileerrortext(*core, COMPERR_CANTOPEN, false),
-            nolineheader("Can't open file", path("main.xmc")) + "\n");
+            header("Can't open file", -1, false) + "\n");
+}
+
+// A file compiled before the missing one does not lend its name or its line.
+TEST_F(COMPILEMESSAGE, AMissingSecondFileIsTheOneNamed) {
+  write("main.xmc", "HIERARCHY {\n}\n");
+  ASSERT_EQ(run(COMPILE), -1);
+  try {
+    core->compilefile("second.xmc");
+    FAIL() << "no error";
+  } catch (PROTOCOMPERR code) {
+    ASSERT_EQ(code, COMPERR_CANTOPEN);
+  }
+  EXPECT_EQ(compileerrortext(*core, COMPERR_CANTOPEN, false),
+            "Compile error -- Can't open file in line -1 of " + path("second.xmc") + "\n");
 }
 
 TEST_F(COMPILEMESSAGE, ValueTableErrorsAreShownByTheirBuilderOnly) {

@@ -323,9 +323,9 @@ TEST_F(DebugDemo, TheThreeAssignmentFormsAndBothBoxes) {
   EXPECT_EQ(std::string(name->gettext()), "Drums");
 }
 
-// With "Trace value changes" chosen and enabled, what the user does on the screens is
-// traced: a fader drag and a key press, each a set from the views.
-TEST_F(DebugDemo, TraceValueChangesShowsTheUsersOwnChanges) {
+// With "Trace value changes" chosen and enabled, a set from a graphic console is traced,
+// while a fader drag and a key press on the screens (untraced types) are not.
+TEST_F(DebugDemo, TraceValueChangesShowsGraphicConsoleSetsNotTheScreensOwn) {
   DEBUGDLG& w = make();
   w.show();
   w.enabledbox->setChecked(true);
@@ -342,14 +342,15 @@ TEST_F(DebugDemo, TraceValueChangesShowsTheUsersOwnChanges) {
   on->press(SRC_UI);
   on->release(SRC_UI);
   ASSERT_NE(on->getvalue(), was) << "the key toggled";
+  level->change(33, SRC_GRC);
   pump();
   std::vector<std::string> lines;
   for (int i = 0; i < w.list->count(); i++) lines.push_back(w.list->item(i)->text().toStdString());
   auto traced = [&](const std::string& start) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
   };
-  EXPECT_TRUE(traced("Set:UI  MIX CHAN 2 LEVEL = 17 (")) << ::testing::PrintToString(lines);
-  EXPECT_TRUE(traced("Set:UI  MIX CHAN 2 ON = " + std::to_string(on->getvalue()) + " (" + std::to_string(was) + ")")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(traced("Set:GRC  MIX CHAN 2 LEVEL = 33 (17)")) << ::testing::PrintToString(lines);
+  EXPECT_FALSE(traced("Set:UI ")) << ::testing::PrintToString(lines);
 }
 
 TEST_F(DebugDemo, AViewBeyondTheRightEdgeIsResetInTheViewsFile) {

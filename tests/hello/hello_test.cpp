@@ -10,11 +10,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "foundation/workthread.h"
 #include "links/hellokorvo.h"
+#include "platform/debugout.h"
 #include "tests/hello/hellopeer.h"
 #include "tests/support/eventually.h"
 
@@ -298,6 +300,23 @@ TEST_F(HELLOMT, TheSenderAnnouncesItsAdaptersAndTexts) {
   const std::string line = peer.heard({"\"hex\":\"" + hex(expect) + "\""});
   EXPECT_FALSE(line.empty());
   EXPECT_NE(line.find("\"\\\\C0:lo-test\""), std::string::npos) << line;
+}
+
+// The announcer's two threads are listed in the caller's list and write no "Started" line.
+std::mutex hellotracelock;
+std::string hellotrace;
+TEST_F(HELLOMT, ItsThreadsAreListedWithoutAStartedLine) {
+  hellotrace.clear();
+  plat::DEBUGSINK before = plat::setdebugsink([](const char* t) {
+    std::lock_guard<std::mutex> hold(hellotracelock);
+    hellotrace += t;
+  });
+  hello->startsend();
+  hello->startrecv();
+  plat::setdebugsink(before);
+  EXPECT_EQ(list.count(), 2);
+  std::lock_guard<std::mutex> hold(hellotracelock);
+  EXPECT_EQ(hellotrace.find("Started <"), std::string::npos) << hellotrace;
 }
 
 TEST_F(HELLOMT, NothingIsSentWithoutAnAdapter) {

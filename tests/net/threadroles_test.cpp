@@ -2,6 +2,7 @@
 // installed, and the bodies, stop hooks and wake hooks a layer installs.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,28 @@ TEST_F(RolesMT, InitStartsEveryRoleInOrderWithThePlaceholders) {
     core.reset();
     EXPECT_EQ(threadlist.count(), 0);
   }
+}
+
+// Each core thread is entered in the process's list after its "Started" line: the n-th
+// line finds the n threads before it listed, not itself.
+std::mutex listedlock;
+std::vector<int> listedatstart;
+TEST_F(RolesMT, EachThreadIsListedAfterItsStartedLine) {
+  listedatstart.clear();
+  plat::DEBUGSINK before = plat::setdebugsink([](const char* t) {
+    if (std::string(t).rfind("Started <", 0) != 0) return;
+    const int listed = threadlist.count();
+    std::lock_guard<std::mutex> hold(listedlock);
+    listedatstart.push_back(listed);
+  });
+  core->mediasense = false;
+  core->init();
+  plat::setdebugsink(before);
+  std::lock_guard<std::mutex> hold(listedlock);
+  const int n = threadlist.count();
+  std::vector<int> expected;
+  for (int i = 0; i < n; i++) expected.push_back(i);
+  EXPECT_EQ(listedatstart, expected);
 }
 
 TEST_F(RolesMT, InstalledBodyRunsPerInstanceWithItsEventAndItsStopHookRunsFirst) {

@@ -148,6 +148,25 @@ TEST_F(WorkThreadMT, UnnamedThreadIsStartedTracedAndListed) {
   EXPECT_EQ(list.count(), 1);
 }
 
+// The "Started" line is written before the thread enters the list: the trace sees the list
+// still without it.
+THREADLIST* orderlist = nullptr;
+std::atomic<int> listedattrace{-1};
+TEST_F(WorkThreadMT, TheStartedLineComesBeforeTheThreadIsListed) {
+  orderlist = &list;
+  listedattrace = -1;
+  plat::DEBUGSINK before = plat::setdebugsink([](const char* t) {
+    if (std::string(t).rfind("Started <", 0) == 0) listedattrace = orderlist->count();
+  });
+  WORKTHREAD<OWNER> t;
+  ASSERT_TRUE(t.start(&owner, &OWNER::waitsforstop, list, "Scene Change"));
+  plat::setdebugsink(before);
+  EXPECT_EQ(listedattrace.load(), 0);
+  EXPECT_EQ(list.count(), 1);
+  t.stop();
+  EXPECT_TRUE(eventually([&] { return t.wait(); }));
+}
+
 TEST_F(WorkThreadMT, LongNameIsCutTo255AndStopLinesTo32) {
   std::string name(300, 'n');
   for (int i = 0; i < 300; ++i) name[i] = char('a' + i % 26);

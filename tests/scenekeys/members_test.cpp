@@ -61,6 +61,29 @@ TEST_F(SceneMembers, OnlyAScreenChangeMarksTheRecallSettingsModified) {
   EXPECT_EQ(value("SELECT/SCENE/RECALL", 0), 0);
 }
 
+TEST_F(SceneMembers, EveryMemberChangedFromTheScreenMarksTheRecallSettingsModified) {
+  struct CASE {
+    const char* button;
+    int index;
+    const char* member;
+  } cases[] = {
+      {"SELECT/SCENE/RECALL", 2, "MIX/CHAN/SCENE/RECALL"},
+      {"SELECT/SCENE/ISOLATE", 1, "MIX/CHAN/SCENE/ISOLATE"},
+      {"SELECT/SCENE/FADING", 0, "MIX/CHAN/SCENE/FADING"},
+      {"SELECT/SCENE/PANNING", 0, "MIX/CHAN/SCENE/PANNING"},
+      {"SELECT/SCENE/FADETIME", 0, "MIX/CHAN/SCENE/FADETIME"},
+      {"SELECT/SCENE/PANTIME", 0, "MIX/CHAN/SCENE/PANTIME"},
+  };
+  channelview(true);
+  for (const CASE& k : cases) {
+    SCOPED_TRACE(k.button);
+    consolestate.modified = 0;
+    press(k.button, k.index);
+    EXPECT_EQ(value(k.member, 5, k.index), 1);
+    EXPECT_EQ(consolestate.modified, 1);
+  }
+}
+
 TEST_F(SceneMembers, RecordingAModeMemoryCapturesTheChannelsMemberAndChangesNothing) {
   channelview(true);
   consolestate.membit = 1;

@@ -1,6 +1,8 @@
 // The scene page's keys: manage keys that need an entry, the list level pair, the ALL row,
 // the name keypad, and the failed isolate store.
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include <string>
 
 #include "objects/scenefiles.h"
@@ -78,6 +80,22 @@ TEST_F(SceneButtons, AllSwitchesTheRowOnUnlessEveryButtonIsOn) {
   press("SCENEPAGE/ALL");
   for (int i = 0; i < 4; i++) EXPECT_EQ(value("SELECT/SCENE/RECALL", i), 0) << i;
   EXPECT_EQ(value("SELECT/SCENE/ISOLATE", 0), 0) << "the isolate row is another page's";
+}
+
+// The name keypad and another thread editing the same name (a graphic console's keyboard)
+// take turns: every character typed on either side is in the name, none is lost.
+TEST_F(SceneButtons, NameKeypadMT) {
+  typename_("");
+  std::thread other([&] {
+    for (int i = 0; i < 40; i++) press("SCENEPAGE/KEYPAD", 11);  // b
+  });
+  for (int i = 0; i < 40; i++) press("SCENEPAGE/KEYPAD", 10);  // a
+  other.join();
+  const std::string name = consolestate.dovraname;
+  EXPECT_EQ(name.size(), 80u);
+  EXPECT_EQ(std::count(name.begin(), name.end(), 'a'), 40);
+  EXPECT_EQ(std::count(name.begin(), name.end(), 'b'), 40);
+  EXPECT_EQ(consolestate.namecursor, 80);
 }
 
 TEST_F(SceneButtons, NameKeypadInsertsAtTheCursor) {

@@ -49,7 +49,7 @@ class TRACES : public SETTERS {
   SHELLHOOKSCOPE shellscope;
 };
 
-TEST_F(TRACES, SetsFromTheScreensGroupRemoteAndGraphicConsoleAndOfTracedTypesAreShown) {
+TEST_F(TRACES, SetsFromGroupRemoteAndGraphicConsoleAndOfTracedTypesAreShown) {
   AOBJECT_ROOT root;
   root.allocmembers(1);
   AOBJECT* o = root.buildelement0<AOBJECT>(0, 1);
@@ -57,19 +57,21 @@ TEST_F(TRACES, SetsFromTheScreensGroupRemoteAndGraphicConsoleAndOfTracedTypesAre
   o->value = 5;
   EXPECT_FALSE(o->change(5, SRC_GROUP));  // unchanged: shown all the same
   EXPECT_TRUE(o->change(6, SRC_REMOTE));
-  EXPECT_TRUE(o->change(7, SRC_UI));
+  EXPECT_TRUE(o->change(7, SRC_UI));      // not shown
   EXPECT_TRUE(o->change(8, SRC_EXTERN));  // not shown
   EXPECT_TRUE(o->change(9, SRC_GRC));
   o->timedpending = 1;
   EXPECT_TRUE(o->change(10, SRC_GROUP));  // held: no trace
   const std::vector<std::string> expected = {"30:Set:GROUP  WORK = 5 (5)", "30:Set:REMOTE  WORK = 6 (5)",
-                                             "30:Set:UI  WORK = 7 (6)", "30:Set:GRC  WORK = 9 (8)"};
+                                             "30:Set:GRC  WORK = 9 (8)"};
   EXPECT_EQ(debuglines, expected);
   debuglines.clear();
   AOBJECT* t = newobject(TYPE_TRACED);
   EXPECT_TRUE(t->change(1, SRC_EXTERN));
-  ASSERT_EQ(debuglines.size(), 1u);
+  EXPECT_TRUE(t->change(2, SRC_UI));
+  ASSERT_EQ(debuglines.size(), 2u);
   EXPECT_EQ(debuglines[0].rfind("30:Set:EXTERN ", 0), 0u);
+  EXPECT_EQ(debuglines[1].rfind("30:Set:UI ", 0), 0u);
 }
 
 TEST_F(TRACES, ControlRoomLedsTraceEveryStoredValue) {

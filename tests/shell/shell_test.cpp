@@ -26,7 +26,7 @@ TEST_F(SHELL, TheDemoConsoleStartsAndClosesInTwoStages) {
   EXPECT_EQ(forcedversion, 1005);
   EXPECT_EQ(panelversion, 1005);
   EXPECT_TRUE(contains(tracedtext(), "Console error 0: Forced version 1.5 [was 1.2]"));
-  EXPECT_EQ(consolestate.sourcemask, 1);
+  EXPECT_EQ(consolestate.fieldmask, 1) << "the first source's field feeds the transport meters";
   for (const char* sub : {"cfg", "config", "temp", "patches"}) EXPECT_TRUE(fs::is_directory(sub));
   ASSERT_NE(thecore, nullptr);
   EXPECT_NE(thecore->running.load(), 0);

@@ -6,6 +6,18 @@
 
 namespace {
 
+// A binding that writes its name into a shared list each time its owner notifies it.
+class ORDERLOG : public SUBOBJECT {
+ public:
+  ORDERLOG(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {
+    kind = 0;
+  }
+  void copyto(SUBOBJECT*) const override {}
+  void valueout(CHANGE_SOURCE) override { log.push_back(name); }
+  std::vector<std::string>& log;
+  std::string name;
+};
+
 class FADER : public SPREADTREE {
  protected:
   void SetUp() override {
@@ -189,6 +201,21 @@ TEST_F(FADER, SelectTakesTheRequestedValueAndStripsTheStoredOne) {
   consolestate.metermode = 2;
   fader(0)->change(1023, SRC_INTERN);
   EXPECT_GT(value("ORV/CHAN/OVERLOAD", 0, 0), 0);
+}
+
+// In meter mode 2 every recorder section's strip meter is refreshed before any recorder
+// strip's fader is set.
+TEST_F(FADER, StripMetersAreRefreshedBeforeTheStripFaders) {
+  consolestate.banks.type[1] = CHANTYPE_CHANNEL;  // both sections show channels 0..7
+  consolestate.banks.offset[1] = 0;
+  consolestate.metermode = 2;
+  std::vector<std::string> log;
+  for (int s : {0, 1}) {
+    object("ORV/CHAN/OVERLOAD", s, 0)->addsubobject(new ORDERLOG(log, "meter " + std::to_string(s)));
+    object("ORV/CHAN/LEVEL", s, 0)->addsubobject(new ORDERLOG(log, "fader " + std::to_string(s)));
+  }
+  fader(0)->change(700, SRC_INTERN);
+  EXPECT_EQ(log, (std::vector<std::string>{"meter 0", "meter 1", "fader 0", "fader 1"}));
 }
 
 TEST_F(FADER, AutomationModeShowsMixedOnlyForOrdinaryChannels) {

@@ -17,7 +17,8 @@ namespace {
 //                                AUXSEND x sends / LEVEL,
 //                                SCENE (type 1) / FADING, FADETIME, RECALL x recalls, ISOLATE x4
 //       MONLOWER / ERGO x10 / LED
-std::string smallconsole(int recalls, int sends) {
+std::string smallconsole(int recalls, int sends, const std::string& fadetime = "range=100",
+                         const std::string& mappings = "") {
   return "HIERARCHY {\n"
          " SECTION MIX {\n"
          "  SECTION CHAN ( count=3 type=5 ) {\n"
@@ -34,7 +35,7 @@ std::string smallconsole(int recalls, int sends) {
          "   }\n"
          "   SECTION SCENE ( type=1 ) {\n"
          "    OBJECT FADING ( range=2 )\n"
-         "    OBJECT FADETIME ( range=100 )\n"
+         "    OBJECT FADETIME ( " + fadetime + " )\n"
          "    OBJECT RECALL ( count=" + std::to_string(recalls) + " range=2 value=1 )\n"
          "    OBJECT ISOLATE ( count=4 range=2 )\n"
          "   }\n"
@@ -45,7 +46,7 @@ std::string smallconsole(int recalls, int sends) {
          "   OBJECT LED ( range=2 )\n"
          "  }\n"
          " }\n"
-         "}\n";
+         "}\n" + mappings;
 }
 
 bool contains(const std::string& text, const std::string& what) {
@@ -176,6 +177,34 @@ TEST(ReadSettings, AcronymLinesQueueOnlyChangedValuesOfEnabledNotIsolatedChannel
   ASSERT_TRUE(c.readsettings("[RECALL]\nMc0sR=,,,\n[ACRONYM]\nMc0F=700\n"));
   EXPECT_EQ(c.core->queues.fadequeue.pop(), nullptr);
   EXPECT_EQ(c.core->queues.scenequeue.pop(), nullptr);
+}
+
+// The fade time of a recalled fader comes from its channel's FADETIME as the description
+// scales it: through its table when it names one, else value x step + offset.
+TEST(ReadSettings, TheFadeTimeIsScaledAsTheDescriptionSays) {
+  const std::string table = "MAPPINGS {\n TABLE FT ( count=4 ) {\n  DATA \"0, 1, 6, 9\"\n }\n}\n";
+  struct CASE {
+    const char* attributes;
+    int32_t value;
+    int64_t ticks;  // at 1e9 ticks a second
+  } cases[] = {
+      {"range=100", 4, 4'000'000'000},
+      {"range=100 step=0.5 offset=1", 3, 2'500'000'000},
+      {"range=100 step=0.25", 6, 1'500'000'000},
+      {"range=4 step=5 table=\"FT\"", 2, 6'000'000'000},
+  };
+  for (const CASE& k : cases) {
+    SCOPED_TRACE(k.attributes);
+    CONSOLE c;
+    ASSERT_TRUE(c.build(smallconsole(4, 3, k.attributes, table)));
+    c.set("Mc0sFf", 1);
+    c.set("Mc0stf", k.value);
+    ASSERT_TRUE(c.readsettings("[RECALL]\nMc0sR=,,1,\n[ACRONYM]\nMc0F=500\n"));
+    AOBJECT* level = c.core->queues.fadequeue.pop();
+    ASSERT_EQ(level, c.at("Mc0F"));
+    EXPECT_EQ(level->scenefade, k.ticks);
+    EXPECT_EQ(c.core->queues.fadequeue.pop(), nullptr);
+  }
 }
 
 TEST(ReadSettings, SectionsCommentsAndTheErgoHeader) {

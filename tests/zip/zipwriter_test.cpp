@@ -224,6 +224,63 @@ TEST_F(ZipWriter, OutputFailureIsSticky) {
   EXPECT_EQ(lastzipwriteresult.load(), ZIPRES_NOFILE);
 }
 
+// Every write into a memory block must stay below its capacity: one stored entry of six
+// bytes makes an archive of 140 bytes (52 local header, 6 data, 60 central record, 22 end
+// record), which a block of 141 holds and a block of exactly 140 does not.
+TEST_F(ZipWriter, AMemoryArchiveStaysBelowItsBlocksCapacity) {
+  struct CASE {
+    size_t capacity;
+    ZIPRESULT finished;
+    size_t length;
+  } cases[] = {{141, ZIPRES_OK, 140}, {140, ZIPRES_WRITE, 118}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    std::vector<char> block(c.capacity);
+    ZIPHANDLE* z = createzipmemory(block.data(), block.size(), nullptr);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(zipaddmemory(z, "b.zip", "stored", 6), ZIPRES_OK);
+    void* out;
+    size_t length;
+    EXPECT_EQ(zipgetmemory(z, &out, &length), c.finished);
+    EXPECT_EQ(length, c.length);
+    EXPECT_EQ(closezipwriter(z), ZIPRES_OK);
+  }
+}
+
+// A local header that does not fit the block is a failed write (0x400) of that add; the
+// full block stays sticky for the next add (0x40000).
+TEST_F(ZipWriter, ALocalHeaderBeyondTheBlockIsAWriteFailure) {
+  char block[40];
+  ZIPHANDLE* z = createzipmemory(block, sizeof block, nullptr);
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(zipaddmemory(z, "a.txt", "x", 1), ZIPRES_WRITE);
+  EXPECT_EQ(zipaddmemory(z, "b.txt", "y", 1), ZIPRES_FAILED);
+  EXPECT_EQ(closezipwriter(z), ZIPRES_OK);
+}
+
+// A file starting "MZ" is an executable only when its 32-bit value at byte 60 is there whole:
+// 62 bytes hold half of it.
+TEST_F(ZipWriter, AnExecutableNeedsTheWholePositionAtByte60) {
+  struct CASE {
+    size_t size;
+    uint32_t external;
+  } cases[] = {{62, 0x81800020u}, {64, 0x81C00020u}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string exe(c.size, '\0');
+    exe.replace(0, 2, "MZ");
+    exe.replace(4, 2, "MZ");  // the signature 0x5A4D at p = 4
+    exe[60] = 4;
+    writefile(tmp / "src/short.exe", exe);
+    ZIPHANDLE* w = createzipfile((tmp / "s.zip").c_str(), nullptr);
+    ASSERT_EQ(zipaddfile(w, "short.exe", (tmp / "src/short.exe").c_str()), ZIPRES_OK);
+    ASSERT_EQ(closezipwriter(w), ZIPRES_OK);
+    PARSED p = parsezip(readfile(tmp / "s.zip"));
+    ASSERT_EQ(p.entries.size(), 1u);
+    EXPECT_EQ(p.entries[0].external, c.external);
+  }
+}
+
 // An output that cannot seek gets data descriptors after each entry (flags keep bit 3);
 // unzip accepts the result.
 TEST_F(ZipWriter, PipeOutputUsesDataDescriptors) {
