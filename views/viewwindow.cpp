@@ -197,8 +197,8 @@ void PWINDOW::setbackground(const char* bitmap) {
   update();
 }
 
-void PWINDOW::placeat(const QPoint& at) {
-  if (viewlocked()) return;
+void PWINDOW::placeat(const QPoint& at, bool first) {
+  if (viewlocked() && !first) return;
   QPoint to = at;
   if (isWindow()) {
     // A window never goes where no screen shows it (a views file from a larger desktop, a
@@ -399,11 +399,11 @@ VIEWWINDOW* makeviewwindow(const char* title, const VIEWRECT& r, const char* bit
                                          primary ? primary->geometry().width() : 0,
                                          &largestright);
     w->resize(placed.size());
-    w->placeat(placed.topLeft());
+    w->placeat(placed.topLeft(), true);
   } else {
     w = new PWINDOW(parentwidget, Qt::Tool, title);
     w->resize(rect.size());
-    w->placeat(rect.topLeft());
+    w->placeat(rect.topLeft(), true);
   }
   host->orientation = w->orientation;
   host->window = w;

@@ -618,6 +618,25 @@ TEST_F(Views, ViewWindowsArePlacedInsideTheScreen) {
   delete tool;
 }
 
+// The lock holds views that are already placed: windows made while it is on (a lock saved by
+// the last run) still go to their rectangle and to the monitor placement.
+TEST_F(Views, ViewsMadeWhileLockedTakeTheirPlaces) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  setviewlock(true);
+  VIEWWINDOW* tool = createviewwindow("tool", VIEWRECT{30, 40, 230, 140}, nullptr, "", nullptr);
+  VIEWWINDOW* page = createviewwindow("page", VIEWRECT{0, 0, 200, 100}, nullptr, "F", nullptr);
+  auto* ptool = dynamic_cast<MSWWINDOW*>(tool)->window.data();
+  auto* ppage = dynamic_cast<MSWWINDOW*>(page)->window.data();
+  EXPECT_EQ(ptool->pos(), QPoint(30, 40));
+  EXPECT_EQ(ppage->pos(), QPoint(screen.width() - 200, 0));
+  // Once made they stay put.
+  tool->move(70, 80, true);
+  EXPECT_EQ(ptool->pos(), QPoint(30, 40));
+  setviewlock(false);
+  delete page;
+  delete tool;
+}
+
 TEST_F(Views, AMovedViewSavesItsPositionUnlessLocked) {
   const std::string folder = ::testing::TempDir() + "views_positions";
   std::filesystem::remove_all(folder);
