@@ -508,3 +508,36 @@ TEST_F(TextControls, InsertButtonsFollowThePluginAndItsBypass) {
   EXPECT_EQ(rows(7, 2), (std::pair{0, 2})) << "flag 2: the bypass value is the row";
   EXPECT_EQ(rows(7, 9), (std::pair{0, 3})) << "held to the last row";
 }
+
+// The plug-in name button asks for a repaint when the bypass moves its frame row, though its
+// own value (the plug-in) stays the same; an update that changes nothing asks for none.
+TEST_F(TextControls, APluginButtonRepaintsWhenItsBypassMovesTheRow) {
+  const int ident = findtypepath("SELECT/INSERT/IDENT"), parm = findtypepath("SELECT/INSERT/PARM");
+  AOBJECT* name = core.getobject(ident, 0);
+  AOBJECT* bypass = core.getobject(parm, 0, 0);
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(bypass, nullptr);
+  TEXTBUTN* button = control<TEXTBUTN>("SELECT/INSERT/IDENT");
+  ASSERT_NE(button, nullptr);
+  auto* d = new PLUGINDESCR;  // the core's plug-in map owns it
+  d->setcount(2);
+  core.plugins[7] = d;
+  name->value = 7;
+  bypass->value = 0;
+  button->setdrawnvalue(7);
+  const uint64_t first = button->repaints;
+  EXPECT_EQ(button->lastrow, 1);
+  struct STEP {
+    int32_t bypass;
+    int row;
+    uint64_t repaints;
+  };
+  const STEP steps[] = {{0, 1, 0}, {1, 0, 1}, {1, 0, 1}, {0, 1, 2}};
+  for (const STEP& step : steps) {
+    SCOPED_TRACE(step.bypass);
+    bypass->value = step.bypass;
+    button->setdrawnvalue(7);
+    EXPECT_EQ(button->lastrow, step.row);
+    EXPECT_EQ(button->repaints - first, step.repaints);
+  }
+}
