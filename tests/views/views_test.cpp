@@ -437,6 +437,25 @@ TEST_F(Views, ATouchPressesAndReleasesTheButtonUnderItsPoint) {
   EXPECT_EQ(value(2), 0);
 }
 
+// A touch on a meter is the meter's own button-down: it presses the object and holds the
+// mouse for its drag; the touch's release on the view ends the drag and releases the object.
+TEST_F(Views, ATouchOnAMeterPressesItAndItsReleaseEndsTheDrag) {
+  ASSERT_TRUE(build(console(
+      keysview("C", "WIDGET ( class=VU x=10 y=10 w=20 h=100 cond=SCROLL==1 )\n"))));
+  auto* b = binding<SUBOBJECT_VIEW_VU>(object("ORV/SCROLL", 1));
+  ASSERT_NE(b, nullptr);
+  VIEWCONTROL* meter = control(b->widget.get());
+  ASSERT_NE(meter, nullptr);
+  auto shown = [] { return 0; };
+  posttouchbutton(shown, 20, 60, true);
+  EXPECT_TRUE(guiuntil([&] { return value(1) == 1; }));
+  EXPECT_EQ(QWidget::mouseGrabber(), meter);
+  posttouchbutton(shown, 20, 60, false);
+  EXPECT_TRUE(guiuntil([&] { return value(1) == 0; }));
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(core.pressedwidget, nullptr);
+}
+
 TEST_F(Views, CtrlReleasesKeepUpToThreeKeysPressedUntilARightClick) {
   ASSERT_TRUE(build(console(keysview("C", BUTTONS))));
   for (int i = 0; i < 4; i++) {
