@@ -434,6 +434,23 @@ TEST_F(TextControls, CentredTextAndMarker) {
   EXPECT_EQ(qGreen(image.pixel(1, 20)), 0);
 }
 
+// On a view turned a quarter the marker lies across the control's width at the text's
+// start (its top), inside the control like the text.
+TEST_F(TextControls, AMarkerOnAQuarterTurnedTextStaysOnTheControl) {
+  TEXTBUTN* marked = control<TEXTBUTN>("SELECT/INUSE");
+  ASSERT_NE(marked, nullptr);
+  object("SELECT/INUSE")->value = 0;
+  marked->widget->orientation = 1;
+  marked->resize(40, 200);
+  marked->setdrawnvalue(0);
+  const QImage image = render(marked);
+  for (int x : {2, 20, 37}) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(qGreen(image.pixel(x, 1)), 102, 3);
+    EXPECT_EQ(qGreen(image.pixel(x, 6)), 0);
+  }
+}
+
 TEST_F(TextControls, RepaintOnlyWhenSomethingVisibleChanged) {
   TEXTBUTN* fixed = control<TEXTBUTN>("SELECT/CHTYPE");  // "WWW" for every value
   ASSERT_NE(fixed, nullptr);
