@@ -358,8 +358,15 @@ void TEXTBUTN::setdrawnvalue(int32_t v) {
   const auto* b = dynamic_cast<const SUBOBJECT_VIEWTEXTLIKE*>(bindingof(widget));
   bool changed = !drawnonce || style.fore != lastfore || style.back != lastback ||
                  lasttext != style.text || style.markerpos != lastmarker;
+  // A bitmap text compares the frame it would draw now with the one drawn last: an insert's
+  // plug-in button changes its row with the bypass while its value stays the plug-in.
+  int row = 0, column = 0;
   if (bitmap) {
-    changed = changed || style.repaintalways || v != lastrow || style.framestate != lastcolumn;
+    if (!style.blank) {
+      row = striprow();
+      column = std::min(std::max(style.framestate, 0), style.columns - 1);
+    }
+    changed = changed || style.repaintalways || row != lastrow || column != lastcolumn;
   } else {
     changed = changed || (b != nullptr && b->repaint != 0);
   }
@@ -370,8 +377,8 @@ void TEXTBUTN::setdrawnvalue(int32_t v) {
   lastmarker = style.markerpos;
   lasttext = style.text;
   if (bitmap) {
-    lastrow = v;
-    lastcolumn = style.framestate;
+    lastrow = row;
+    lastcolumn = column;
   }
   ++repaints;
   repaintcontrol(this);

@@ -100,7 +100,7 @@ class TEXTBUTN : public VIEWCONTROL {
   TEXTSTYLE style;
   QImage stripimage;
   QImage marker;
-  int lastrow = -1, lastcolumn = -1;
+  int lastrow = -1, lastcolumn = -1;  // strip row and column of the frame drawn last
   COLOUR lastfore = 0, lastback = 0;
   int lastmarker = -1;
   std::string lasttext;

@@ -197,8 +197,8 @@ void PWINDOW::setbackground(const char* bitmap) {
   update();
 }
 
-void PWINDOW::placeat(const QPoint& at) {
-  if (viewlocked()) return;
+void PWINDOW::placeat(const QPoint& at, bool first) {
+  if (viewlocked() && !first) return;
   QPoint to = at;
   if (isWindow()) {
     // A window never goes where no screen shows it (a views file from a larger desktop, a
@@ -229,10 +229,19 @@ void PWINDOW::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) {
     // A press on the view itself (the touch road posts here): to the visible control under
     // the point.
-    QWidget* child = childAt(e->position().toPoint());
+    const QPoint point = e->position().toPoint();
+    QWidget* child = childAt(point);
     while (child != nullptr && child->parentWidget() != this) child = child->parentWidget();
-    if (auto* control = dynamic_cast<VIEWCONTROL*>(child); control && control->isVisible()) {
+    auto* control = dynamic_cast<VIEWCONTROL*>(child);
+    const bool visible = child != nullptr && child->isVisible();
+    if (visible && control != nullptr && control->kind != CONTROL_SHOWN) {
       control->touchpress();
+    } else if (visible && (control != nullptr || dynamic_cast<QSlider*>(child) != nullptr)) {
+      // A meter, knob, graph or slider takes the press as its own button-down: it starts
+      // its drag (and holds the mouse) as under a pointer.
+      QMouseEvent press(QEvent::MouseButtonPress, child->mapFrom(this, point),
+                        e->globalPosition(), Qt::LeftButton, Qt::LeftButton, e->modifiers());
+      QCoreApplication::sendEvent(child, &press);
     }
   } else if (e->button() == Qt::RightButton) {
     if (thecore != nullptr) thecore->releaseselection();
@@ -243,6 +252,14 @@ void PWINDOW::mousePressEvent(QMouseEvent* e) {
 void PWINDOW::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 
 void PWINDOW::mouseReleaseEvent(QMouseEvent* e) {
+  // A drag that a forwarded press began ends with the release that reaches the view.
+  QWidget* grabber = QWidget::mouseGrabber();
+  if (e->button() == Qt::LeftButton && grabber != nullptr && grabber != this &&
+      isAncestorOf(grabber)) {
+    QMouseEvent up(QEvent::MouseButtonRelease, grabber->mapFrom(this, e->position().toPoint()),
+                   e->globalPosition(), Qt::LeftButton, Qt::NoButton, e->modifiers());
+    QCoreApplication::sendEvent(grabber, &up);
+  }
   if (e->button() == Qt::LeftButton && thecore != nullptr) {
     thecore->viewreleased(nullptr, ctrlheld(e));
   }
@@ -399,11 +416,11 @@ VIEWWINDOW* makeviewwindow(const char* title, const VIEWRECT& r, const char* bit
                                          primary ? primary->geometry().width() : 0,
                                          &largestright);
     w->resize(placed.size());
-    w->placeat(placed.topLeft());
+    w->placeat(placed.topLeft(), true);
   } else {
     w = new PWINDOW(parentwidget, Qt::Tool, title);
     w->resize(rect.size());
-    w->placeat(rect.topLeft());
+    w->placeat(rect.topLeft(), true);
   }
   host->orientation = w->orientation;
   host->window = w;

@@ -24,8 +24,10 @@ class PWINDOW : public QWidget {
 
   // Sets the background from the image cache turned by the window's orientation.
   void setbackground(const char* bitmap);
-  // Moves the window as the program asks; refused while the views are locked.
-  void placeat(const QPoint& at);
+  // Moves the window as the program asks; refused while the views are locked, unless it is
+  // the window's first place (the lock holds the views the user has placed, not a window
+  // being made).
+  void placeat(const QPoint& at, bool first = false);
   // Puts a new window at its rectangle (relative to its parent for a child), locked or not.
   void firstplace(const QRect& at);
 

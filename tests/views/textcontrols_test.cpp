@@ -434,6 +434,23 @@ TEST_F(TextControls, CentredTextAndMarker) {
   EXPECT_EQ(qGreen(image.pixel(1, 20)), 0);
 }
 
+// On a view turned a quarter the marker lies across the control's width at the text's
+// start (its top), inside the control like the text.
+TEST_F(TextControls, AMarkerOnAQuarterTurnedTextStaysOnTheControl) {
+  TEXTBUTN* marked = control<TEXTBUTN>("SELECT/INUSE");
+  ASSERT_NE(marked, nullptr);
+  object("SELECT/INUSE")->value = 0;
+  marked->widget->orientation = 1;
+  marked->resize(40, 200);
+  marked->setdrawnvalue(0);
+  const QImage image = render(marked);
+  for (int x : {2, 20, 37}) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(qGreen(image.pixel(x, 1)), 102, 3);
+    EXPECT_EQ(qGreen(image.pixel(x, 6)), 0);
+  }
+}
+
 TEST_F(TextControls, RepaintOnlyWhenSomethingVisibleChanged) {
   TEXTBUTN* fixed = control<TEXTBUTN>("SELECT/CHTYPE");  // "WWW" for every value
   ASSERT_NE(fixed, nullptr);
@@ -507,4 +524,37 @@ TEST_F(TextControls, InsertButtonsFollowThePluginAndItsBypass) {
   d->flags = 2;
   EXPECT_EQ(rows(7, 2), (std::pair{0, 2})) << "flag 2: the bypass value is the row";
   EXPECT_EQ(rows(7, 9), (std::pair{0, 3})) << "held to the last row";
+}
+
+// The plug-in name button asks for a repaint when the bypass moves its frame row, though its
+// own value (the plug-in) stays the same; an update that changes nothing asks for none.
+TEST_F(TextControls, APluginButtonRepaintsWhenItsBypassMovesTheRow) {
+  const int ident = findtypepath("SELECT/INSERT/IDENT"), parm = findtypepath("SELECT/INSERT/PARM");
+  AOBJECT* name = core.getobject(ident, 0);
+  AOBJECT* bypass = core.getobject(parm, 0, 0);
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(bypass, nullptr);
+  TEXTBUTN* button = control<TEXTBUTN>("SELECT/INSERT/IDENT");
+  ASSERT_NE(button, nullptr);
+  auto* d = new PLUGINDESCR;  // the core's plug-in map owns it
+  d->setcount(2);
+  core.plugins[7] = d;
+  name->value = 7;
+  bypass->value = 0;
+  button->setdrawnvalue(7);
+  const uint64_t first = button->repaints;
+  EXPECT_EQ(button->lastrow, 1);
+  struct STEP {
+    int32_t bypass;
+    int row;
+    uint64_t repaints;
+  };
+  const STEP steps[] = {{0, 1, 0}, {1, 0, 1}, {1, 0, 1}, {0, 1, 2}};
+  for (const STEP& step : steps) {
+    SCOPED_TRACE(step.bypass);
+    bypass->value = step.bypass;
+    button->setdrawnvalue(7);
+    EXPECT_EQ(button->lastrow, step.row);
+    EXPECT_EQ(button->repaints - first, step.repaints);
+  }
 }

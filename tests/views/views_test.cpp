@@ -437,6 +437,25 @@ TEST_F(Views, ATouchPressesAndReleasesTheButtonUnderItsPoint) {
   EXPECT_EQ(value(2), 0);
 }
 
+// A touch on a meter is the meter's own button-down: it presses the object and holds the
+// mouse for its drag; the touch's release on the view ends the drag and releases the object.
+TEST_F(Views, ATouchOnAMeterPressesItAndItsReleaseEndsTheDrag) {
+  ASSERT_TRUE(build(console(
+      keysview("C", "WIDGET ( class=VU x=10 y=10 w=20 h=100 cond=SCROLL==1 )\n"))));
+  auto* b = binding<SUBOBJECT_VIEW_VU>(object("ORV/SCROLL", 1));
+  ASSERT_NE(b, nullptr);
+  VIEWCONTROL* meter = control(b->widget.get());
+  ASSERT_NE(meter, nullptr);
+  auto shown = [] { return 0; };
+  posttouchbutton(shown, 20, 60, true);
+  EXPECT_TRUE(guiuntil([&] { return value(1) == 1; }));
+  EXPECT_EQ(QWidget::mouseGrabber(), meter);
+  posttouchbutton(shown, 20, 60, false);
+  EXPECT_TRUE(guiuntil([&] { return value(1) == 0; }));
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(core.pressedwidget, nullptr);
+}
+
 TEST_F(Views, CtrlReleasesKeepUpToThreeKeysPressedUntilARightClick) {
   ASSERT_TRUE(build(console(keysview("C", BUTTONS))));
   for (int i = 0; i < 4; i++) {
@@ -614,6 +633,25 @@ TEST_F(Views, ViewWindowsArePlacedInsideTheScreen) {
   EXPECT_EQ(ppage->pos(), screen.topLeft());
   tool->move(screen.width() + 40, 10, true);
   EXPECT_EQ(ptool->pos(), QPoint(screen.right() + 1 - 200, 10));
+  delete page;
+  delete tool;
+}
+
+// The lock holds views that are already placed: windows made while it is on (a lock saved by
+// the last run) still go to their rectangle and to the monitor placement.
+TEST_F(Views, ViewsMadeWhileLockedTakeTheirPlaces) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  setviewlock(true);
+  VIEWWINDOW* tool = createviewwindow("tool", VIEWRECT{30, 40, 230, 140}, nullptr, "", nullptr);
+  VIEWWINDOW* page = createviewwindow("page", VIEWRECT{0, 0, 200, 100}, nullptr, "F", nullptr);
+  auto* ptool = dynamic_cast<MSWWINDOW*>(tool)->window.data();
+  auto* ppage = dynamic_cast<MSWWINDOW*>(page)->window.data();
+  EXPECT_EQ(ptool->pos(), QPoint(30, 40));
+  EXPECT_EQ(ppage->pos(), QPoint(screen.width() - 200, 0));
+  // Once made they stay put.
+  tool->move(70, 80, true);
+  EXPECT_EQ(ptool->pos(), QPoint(30, 40));
+  setviewlock(false);
   delete page;
   delete tool;
 }
