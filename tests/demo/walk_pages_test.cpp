@@ -235,7 +235,9 @@ class WALK : public FRESHSTATE {
                     int second = 0) {
     VIEWCONTROL* c = controlon(viewname, path, index, text, second);
     ASSERT_NE(c, nullptr) << viewname << ": " << path << " " << index << " " << text;
-    if (viewname[0] == 'F') ASSERT_TRUE(c->isVisible()) << viewname << ": " << path << " " << index;
+    if (viewname[0] == 'F') {
+      ASSERT_TRUE(c->isVisible()) << viewname << ": " << path << " " << index;
+    }
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
   }
   // The texts the page view shows, top to bottom and left to right.
