@@ -73,8 +73,10 @@ void tcdigit(char c) {
   if (cs.tcentry == 0) {
     if (v != nullptr) v->cleartimecode();
     cs.tcentry = ENTRY_TYPING;
-    cs.setentrymode(1);
   }
+  // Every digit renews the entry, so that after a clear the next clear empties the new
+  // digits again rather than leaving the entry.
+  cs.setentrymode(1);
   if (v == nullptr) return;
   v->entertcdigit(doublezero ? 0 : c - '0');
   if (doublezero) v->entertcdigit(0);

@@ -62,6 +62,23 @@ TEST_F(Keypad, ClearTwiceEndsTheEntry) {
   EXPECT_EQ(consolestate.storerecall, 0);
 }
 
+// Typing after a clear starts the two clear steps again: K clears the new digits first and
+// only a second K leaves the entry.
+TEST_F(Keypad, TypingAfterAClearRenewsTheEntry) {
+  key(KEY_3);
+  key(KEY_K);
+  EXPECT_EQ(consolestate.tcentry, 1);
+  object("XPORT/KEYPAD/KEY", 8)->change(1, SRC_UI);  // '1'
+  object("XPORT/KEYPAD/KEY", 9)->change(1, SRC_UI);  // '2'
+  EXPECT_EQ(consolestate.tcentry, 2);
+  EXPECT_EQ(enteredtimecode(), 12 << 24);
+  key(KEY_K);
+  EXPECT_EQ(consolestate.tcentry, 1) << "the first clear keeps the entry";
+  EXPECT_EQ(enteredtimecode(), 0);
+  key(KEY_K);
+  EXPECT_EQ(consolestate.tcentry, 0);
+}
+
 class KeypadScenes : public SCENEKEYSTREE {
  protected:
   void SetUp() override {
