@@ -10,6 +10,7 @@
 namespace {
 
 // Keypad elements.
+constexpr int KEY_DOWN = 7;
 constexpr int KEY_3 = 10;
 constexpr int KEY_S = 11;
 constexpr int KEY_R = 12;
@@ -19,10 +20,17 @@ constexpr int KEY_00 = 15;
 class Keypad : public SCENEKEYSTREE {
  protected:
   void key(int element) { object("XPORT/KEYPAD/KEY", element)->change(1, SRC_UI); }
+  // The machine's running time code as the engine reports it, digit pair by digit pair.
+  void running(uint32_t code) {
+    for (int k = 0; k < 4; k++) {
+      object("XPORT/TIMECODE/LED", k)->change(static_cast<int32_t>(code >> (8 * k) & 0xFF), SRC_EXTERN);
+    }
+  }
 };
 
 TEST_F(Keypad, StoreAndRecallATimeCodeMemory) {
-  setenteredtimecode(0x0A141E05);
+  setenteredtimecode(0x01010101);  // an old entry
+  running(0x0A141E05);
   key(KEY_S);
   EXPECT_EQ(consolestate.storerecall, 1);
   key(KEY_3);
@@ -48,6 +56,17 @@ TEST_F(Keypad, StoreAndRecallATimeCodeMemory) {
   EXPECT_EQ(consolestate.storerecall, 1);
   for (int i = 0; i < 10; i++) EXPECT_EQ(consolestate.tcmemories[i], i == 3 ? 0x0A141E05 : -1) << i;
   for (int32_t m : consolestate.locatememories) EXPECT_EQ(m, -1);
+}
+
+// The down key takes the running time code into the entry, for a locate or a store.
+TEST_F(Keypad, DownTakesTheRunningTimeCode) {
+  running(0x04030201);
+  key(KEY_DOWN);
+  EXPECT_EQ(enteredtimecode(), 0x04030201);
+  EXPECT_EQ(consolestate.tcentry, 2);
+  key(KEY_S);
+  key(KEY_3);
+  EXPECT_EQ(consolestate.tcmemories[3], 0x04030201);
 }
 
 TEST_F(Keypad, ClearTwiceEndsTheEntry) {
