@@ -118,6 +118,23 @@ TEST_F(KeypadScenes, RecallOfAMissingCueStaysArmedWithTheFailedByte) {
   EXPECT_EQ(consolestate.storemode, 2);
 }
 
+// From an idle keypad the first digit arms the recall; R then recalls the cue typed.
+TEST_F(KeypadScenes, DigitsArmTheRecallAndRecallLoadsTheTypedCue) {
+  writetext(folders->setscenes(1) / "act01" / "scene02" / "cue03 Verse.ccf", "[RECALL]\n");
+  consolestate.scenemode = 1;
+  consolestate.currentset = 0;
+  consolestate.keypadmode = 3;
+  ASSERT_EQ(consolestate.storemode, 0);
+  const int digits[] = {14, 8, 14, 9, 14, 10};  // 0 1 0 2 0 3
+  for (int e : digits) object("XPORT/KEYPAD/KEY", e)->change(1, SRC_UI);
+  EXPECT_EQ(consolestate.storemode, 2);
+  EXPECT_EQ(consolestate.currentkey, scenekey(1, 2, 3));
+  object("XPORT/KEYPAD/KEY", KEY_R)->change(1, SRC_UI);
+  EXPECT_EQ(consolestate.storemode, 0);
+  EXPECT_EQ(consolestate.cueloadfailed, 0);
+  EXPECT_EQ(consolestate.loadedkey, scenekey(1, 2, 3));
+}
+
 TEST_F(Keypad, ExternalSwitchNeedsTheDeveloperTest) {
   setpage(PAGE_SCENEMAIN, PAGE_SCENEMAIN);
   object("SCENEPAGE/LABEL")->change(1, SRC_UI);
