@@ -459,6 +459,8 @@ TEST_F(WIRING, EveryPageDrawReachesItsOwnDrawer) {
       {DRAW_CONNECTPAGE, {"showconnectpage"}},
       {DRAW_SCENEKEYS, {}},  // the scene keys that open those states draw them
       {DRAW_MACHINEPAGE, {"showmachinepage"}},
+      {DRAW_SOFTWARESCAN, {drawcall("showversionpage", {ARCHIVE_SOFTWARE, 1, 0})}},
+      {DRAW_SOFTWAREREAD, {drawcall("showversionpage", {ARCHIVE_SOFTWARE, 0, 1})}},
   };
   static_assert(std::size(cases) == DRAW_COUNT, "a drawing added needs its case here");
   for (size_t i = 0; i < std::size(cases); i++) {
