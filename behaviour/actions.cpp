@@ -268,6 +268,9 @@ void library(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
       if (fmode == PAGE_SETS) {
         resetpagestate();
       } else {
+        // The current set is saved before its page opens; a change to the set already
+        // loaded saves nothing by itself, so the save is asked for first.
+        cs.changeset(-1);
         cs.changeset(cs.currentset);
         gotostate(PAGE_SETS);
       }

@@ -49,6 +49,14 @@ bool managestate(int page) {
 
 // ---- Time-code mode ----
 
+// The running time code shown on the display and taken as the entered one, so that a store
+// or a locate that follows works on the code the machine stands at.
+void showrunningcode() {
+  CONSOLESTATE& cs = consolestate;
+  cs.showtimecode();
+  setenteredtimecode(cs.tcshown);
+}
+
 void tcdigit(char c) {
   CONSOLESTATE& cs = consolestate;
   VORTHANE* v = core();
@@ -73,8 +81,10 @@ void tcdigit(char c) {
   if (cs.tcentry == 0) {
     if (v != nullptr) v->cleartimecode();
     cs.tcentry = ENTRY_TYPING;
-    cs.setentrymode(1);
   }
+  // Every digit renews the entry, so that after a clear the next clear empties the new
+  // digits again rather than leaving the entry.
+  cs.setentrymode(1);
   if (v == nullptr) return;
   v->entertcdigit(doublezero ? 0 : c - '0');
   if (doublezero) v->entertcdigit(0);
@@ -87,7 +97,7 @@ void tckey(AOBJECT_ACTION& key, const KEYPADKEY& k, int32_t value, CHANGE_SOURCE
     case KEYPAD_DIGIT: tcdigit(k.key); return;
     case KEYPAD_UPDOWN:
       if (k.key == 'D') {
-        cs.showtimecode();
+        showrunningcode();
         cs.setentrymode(1);
       }
       return;
@@ -103,7 +113,7 @@ void tckey(AOBJECT_ACTION& key, const KEYPADKEY& k, int32_t value, CHANGE_SOURCE
         return;
       }
       if (k.key == 'S' && cs.tcentry == 0) {
-        cs.showtimecode();
+        showrunningcode();
         cs.setentrymode(1);
       }
       {

@@ -255,6 +255,7 @@ void filerename(AOBJECT*, int32_t, CHANGE_SOURCE source) {
   cs.namecursor = static_cast<int32_t>(n);
   cs.setdovraname(source);
   gotostate(PAGE_SETNAME, source);
+  drawfilepage(source);  // like every set-page key, whatever the state now
 }
 
 void setrename(AOBJECT*, int32_t, CHANGE_SOURCE) {

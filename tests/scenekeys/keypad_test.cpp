@@ -10,6 +10,7 @@
 namespace {
 
 // Keypad elements.
+constexpr int KEY_DOWN = 7;
 constexpr int KEY_3 = 10;
 constexpr int KEY_S = 11;
 constexpr int KEY_R = 12;
@@ -19,10 +20,17 @@ constexpr int KEY_00 = 15;
 class Keypad : public SCENEKEYSTREE {
  protected:
   void key(int element) { object("XPORT/KEYPAD/KEY", element)->change(1, SRC_UI); }
+  // The machine's running time code as the engine reports it, digit pair by digit pair.
+  void running(uint32_t code) {
+    for (int k = 0; k < 4; k++) {
+      object("XPORT/TIMECODE/LED", k)->change(static_cast<int32_t>(code >> (8 * k) & 0xFF), SRC_EXTERN);
+    }
+  }
 };
 
 TEST_F(Keypad, StoreAndRecallATimeCodeMemory) {
-  setenteredtimecode(0x0A141E05);
+  setenteredtimecode(0x01010101);  // an old entry
+  running(0x0A141E05);
   key(KEY_S);
   EXPECT_EQ(consolestate.storerecall, 1);
   key(KEY_3);
@@ -50,6 +58,17 @@ TEST_F(Keypad, StoreAndRecallATimeCodeMemory) {
   for (int32_t m : consolestate.locatememories) EXPECT_EQ(m, -1);
 }
 
+// The down key takes the running time code into the entry, for a locate or a store.
+TEST_F(Keypad, DownTakesTheRunningTimeCode) {
+  running(0x04030201);
+  key(KEY_DOWN);
+  EXPECT_EQ(enteredtimecode(), 0x04030201);
+  EXPECT_EQ(consolestate.tcentry, 2);
+  key(KEY_S);
+  key(KEY_3);
+  EXPECT_EQ(consolestate.tcmemories[3], 0x04030201);
+}
+
 TEST_F(Keypad, ClearTwiceEndsTheEntry) {
   key(KEY_3);
   EXPECT_EQ(consolestate.tcentry, 2) << "the first digit starts an entry";
@@ -60,6 +79,23 @@ TEST_F(Keypad, ClearTwiceEndsTheEntry) {
   // A release does nothing.
   object("XPORT/KEYPAD/KEY", KEY_S)->change(0, SRC_UI);
   EXPECT_EQ(consolestate.storerecall, 0);
+}
+
+// Typing after a clear starts the two clear steps again: K clears the new digits first and
+// only a second K leaves the entry.
+TEST_F(Keypad, TypingAfterAClearRenewsTheEntry) {
+  key(KEY_3);
+  key(KEY_K);
+  EXPECT_EQ(consolestate.tcentry, 1);
+  object("XPORT/KEYPAD/KEY", 8)->change(1, SRC_UI);  // '1'
+  object("XPORT/KEYPAD/KEY", 9)->change(1, SRC_UI);  // '2'
+  EXPECT_EQ(consolestate.tcentry, 2);
+  EXPECT_EQ(enteredtimecode(), 12 << 24);
+  key(KEY_K);
+  EXPECT_EQ(consolestate.tcentry, 1) << "the first clear keeps the entry";
+  EXPECT_EQ(enteredtimecode(), 0);
+  key(KEY_K);
+  EXPECT_EQ(consolestate.tcentry, 0);
 }
 
 class KeypadScenes : public SCENEKEYSTREE {
@@ -80,6 +116,23 @@ TEST_F(KeypadScenes, RecallOfAMissingCueStaysArmedWithTheFailedByte) {
   EXPECT_EQ(consolestate.cueloadfailed, 1);
   EXPECT_EQ(consolestate.loadedkey, scenekey(1, 1, 1));
   EXPECT_EQ(consolestate.storemode, 2);
+}
+
+// From an idle keypad the first digit arms the recall; R then recalls the cue typed.
+TEST_F(KeypadScenes, DigitsArmTheRecallAndRecallLoadsTheTypedCue) {
+  writetext(folders->setscenes(1) / "act01" / "scene02" / "cue03 Verse.ccf", "[RECALL]\n");
+  consolestate.scenemode = 1;
+  consolestate.currentset = 0;
+  consolestate.keypadmode = 3;
+  ASSERT_EQ(consolestate.storemode, 0);
+  const int digits[] = {14, 8, 14, 9, 14, 10};  // 0 1 0 2 0 3
+  for (int e : digits) object("XPORT/KEYPAD/KEY", e)->change(1, SRC_UI);
+  EXPECT_EQ(consolestate.storemode, 2);
+  EXPECT_EQ(consolestate.currentkey, scenekey(1, 2, 3));
+  object("XPORT/KEYPAD/KEY", KEY_R)->change(1, SRC_UI);
+  EXPECT_EQ(consolestate.storemode, 0);
+  EXPECT_EQ(consolestate.cueloadfailed, 0);
+  EXPECT_EQ(consolestate.loadedkey, scenekey(1, 2, 3));
 }
 
 TEST_F(Keypad, ExternalSwitchNeedsTheDeveloperTest) {

@@ -51,6 +51,28 @@ TEST_F(SetPage, CopyOfANamedSetWritesEveryFileAndTheCues) {
   EXPECT_TRUE(fs::exists(folders->setscenes(2) / "act01" / "scene01" / "cue01 Intro.ccf"));
 }
 
+// Library key 1 saves the set already loaded before its page opens; on the set page it only
+// resets the page.
+TEST_F(SetPage, LibraryKeyOneSavesTheCurrentSetBeforeItsPage) {
+  const char* files[] = {"set02.ecf", "set02.gcf", "set02.mcf", "set02.tcf", "set02.xcf"};
+  const struct {
+    int page;
+    bool saved;
+    int topage;
+  } cases[] = {{PAGE_SETS, false, 0}, {PAGE_SYSTEM, true, PAGE_SETS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    fs::remove_all(config());
+    consolestate.currentset = 1;
+    setpage(c.page, c.page);
+    key("ANCIL/UPPER/LIBRARY/KEY", 1);
+    EXPECT_EQ(consolestate.page.load(), c.topage);
+    EXPECT_EQ(consolestate.currentset, 1);
+    for (const char* f : files) EXPECT_EQ(fs::exists(config() / f), c.saved) << f;
+  }
+  EXPECT_EQ(readtext(config() / "set02.xcf").rfind("[SETTING]\n", 0), 0u);
+}
+
 TEST_F(SetPage, ClearEmptiesTheSet) {
   writetext(folders->work / "defimage.bmp", "BM-default");
   writetext(folders->work / "temp" / "vfd.bmp", "BM-mine");
