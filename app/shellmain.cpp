@@ -10,6 +10,7 @@
 #include "app/shellbox.h"
 #include "app/stopsignals.h"
 #include "app/vordlg.h"
+#include "platform/fontsetup.h"
 #include "platform/heap.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +36,8 @@ int teskshell(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::fprintf(stderr, "No display: running offscreen\n");
   }
+  // The screens are drawn with the build's own fonts, not whatever the machine has.
+  plat::useownfonts();
   int code = 0;
   {
     QApplication app(argc, argv);

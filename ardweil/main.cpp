@@ -9,9 +9,11 @@
 
 #include "ardweil/monitordlg.h"
 #include "foundation/sysutil.h"
+#include "platform/fontsetup.h"
 #include "views/minimiseonshow.h"
 
 int main(int argc, char** argv) {
+  plat::useownfonts();  // the build's own fonts, not whatever the machine has
   QApplication app(argc, argv);
   const char* grace = std::getenv("KVX_KILL_GRACE");
   long seconds = grace && *grace ? std::strtol(grace, nullptr, 10) : 10;

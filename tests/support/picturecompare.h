@@ -9,6 +9,9 @@
 // match when no colour channel (alpha included) differs by more than `channel`; the pictures
 // match when they have the same size and at most `pixels` (a fraction of all pixels) differ.
 // The slack absorbs anti-aliasing and font hinting, not a moved line or a changed colour.
+// Texts are drawn with the build's own fonts whatever fonts the machine has: the test main
+// sets FONTCONFIG_FILE to <build>/fonts/fonts.conf (the DejaVu faces only, every face the
+// views name mapped onto them) before the first font is made.
 //
 // On a mismatch the result names three files under <build>/pictures/<folder>/: <name>.png
 // (what was drawn), <name>-reference.png and <name>-diff.png (the reference greyed, every
