@@ -82,6 +82,34 @@ TEST_F(FADER, TouchGuardDropsOutsidePositionsWhileAStripFaderIsHeld) {
   EXPECT_EQ(fader(0)->force, 0);
 }
 
+// The hold comes from the operator's hand on the work strip's fader (its input sets the
+// strip's FADERTOUCH), and its release lets the next engine position through to every
+// binding even when it equals the stored one.
+TEST_F(FADER, EnginePositionWaitsForTheHandOnTheStripFader) {
+  show(0, 3);
+  AOBJECT* strip = object("WORK/CHAN/LEVEL", 0);
+  std::vector<std::string> log;
+  fader(3)->addsubobject(new ORDERLOG(log, "channel"));
+
+  strip->input(400, 1.0, 0.0);
+  ASSERT_EQ(value("WORK/CHAN/FADERTOUCH", 0), 1);
+  ASSERT_EQ(fader(3)->getvalue(), 400);
+  log.clear();
+
+  EXPECT_TRUE(fader(3)->setvalue(600, CHANGE_ORIGIN(2), SRC_EXTERN));
+  EXPECT_EQ(fader(3)->getvalue(), 400);
+  EXPECT_EQ(strip->getvalue(), 400);
+  EXPECT_EQ(value("ORV/CHAN/LEVEL", 0, 3), 400);
+  EXPECT_EQ(fader(3)->force, 1);
+  EXPECT_EQ(log, std::vector<std::string>{});
+
+  strip->input(65535, 1.0, 0.0);
+  EXPECT_EQ(value("WORK/CHAN/FADERTOUCH", 0), 0);
+  EXPECT_TRUE(fader(3)->setvalue(400, CHANGE_ORIGIN(2), SRC_EXTERN));
+  EXPECT_EQ(log, std::vector<std::string>{"channel"});
+  EXPECT_EQ(fader(3)->force, 0);
+}
+
 TEST_F(FADER, RelativeGroupKeepsTheDbDistanceAndAHeldPartnerTakesANewOffset) {
   group(0, {fader(0), fader(1)});
   fader(0)->storevalue(db(-10));
@@ -200,7 +228,8 @@ TEST_F(FADER, SelectTakesTheRequestedValueAndStripsTheStoredOne) {
   // In meter mode 2 the recorder strip's meter shows the fader.
   consolestate.metermode = 2;
   fader(0)->change(1023, SRC_INTERN);
-  EXPECT_GT(value("ORV/CHAN/OVERLOAD", 0, 0), 0);
+  // 15 steps of the 16-step meter for the top of 1024 fader positions: 15 * 1023 / 1024 + 1.
+  EXPECT_EQ(value("ORV/CHAN/OVERLOAD", 0, 0), 15);
 }
 
 // In meter mode 2 every recorder section's strip meter is refreshed before any recorder
