@@ -66,6 +66,7 @@ inline std::string recordertree() {
          "  SECTION MODIF ( count=3 ) {\n   OBJECT KEY\n   OBJECT LED\n  }\n"
          "  SECTION MEMORY ( count=4 ) {\n   OBJECT KEY\n   OBJECT LED\n  }\n }\n"
          " SECTION PANEL {\n  OBJECT TMTR ( range=100 )\n }\n"
+         " SECTION XPORT {\n  SECTION CONTROLROOM ( count=4 ) {\n   OBJECT LED ( range=2 )\n  }\n }\n"
          "}\n";
 }
 

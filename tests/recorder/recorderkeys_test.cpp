@@ -33,6 +33,26 @@ TEST_F(RECORDERKEYS, APlainPressPutsTheChannelOnTheNextFreeStripAndLightsTheKey)
   EXPECT_EQ(shown(2), 6);
 }
 
+// With look mode on, a strip's select key makes its channel the look channel; from then on
+// the channel's on state, whoever changes it, shows on control-room lamp 3, and another
+// channel's on key leaves that lamp alone.
+TEST_F(RECORDERKEYS, ALookPickPutsTheChannelsOnStateOnTheControlRoomLamp) {
+  consolestate.lookmode = 1;
+  object("MIX/CHAN/ON", 5)->storevalue(1);
+  AOBJECT* key = object("ORV/CHAN/SEL", 0, 5);
+  key->press(SRC_INTERN);
+  key->release(SRC_INTERN);
+  EXPECT_EQ(consolestate.lookchannel(), object("MIX/CHAN", 5));
+  EXPECT_EQ(value("XPORT/CONTROLROOM/LED", 3), 1);
+
+  object("MIX/CHAN/ON", 5)->change(0, SRC_EXTERN);
+  EXPECT_EQ(value("XPORT/CONTROLROOM/LED", 3), 0);
+  object("MIX/CHAN/ON", 6)->change(1, SRC_INTERN);
+  EXPECT_EQ(value("XPORT/CONTROLROOM/LED", 3), 0);
+  object("MIX/CHAN/ON", 5)->change(1, SRC_INTERN);
+  EXPECT_EQ(value("XPORT/CONTROLROOM/LED", 3), 1);
+}
+
 TEST_F(RECORDERKEYS, TheSoloSafeSlideAppliesTheFirstStripsDecision) {
   consolestate.page = 54;
   toswitch(object("ANCIL/UPPER/ACTIVEITEM"))->pressed = 1;
