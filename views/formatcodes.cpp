@@ -96,6 +96,13 @@ void printv(ROWCALL& r, double x) {
   printi(r, static_cast<long long>(std::trunc(x)));
 }
 void prints(ROWCALL& r, const char* t) { printtext(r.c.style, r.c.out, r.c.size, r.c.print, t); }
+// "prints" of an integer and a text (a letter by %c, a number by %d): a print part that does
+// not suit them prints them plainly, as the one-argument prints do.
+void printpair(ROWCALL& r, int x, const char* t, const char* plain) {
+  if (checkedformat(r.c.out, r.c.size, r.c.print, {x, t})) return;
+  traceformat(r.c.style, r.c.print);
+  std::snprintf(r.c.out, r.c.size, plain, x, t);
+}
 
 int typeof_(const AOBJECT* o) { return o != nullptr ? o->type : -1; }
 AOBJECT* parentof(const AOBJECT* o) { return o != nullptr ? o->parent : nullptr; }
@@ -157,9 +164,12 @@ void aindex(ROWCALL& r) {
   const char ch = p < 6 ? static_cast<char>('1' + p) : static_cast<char>('A' + p - 6);
   std::string dest = textof(objectat(types().auxdest, p));
   if (dest.empty()) dest = " ";
-  std::snprintf(r.c.out, r.c.size, "%c%s", ch, dest.c_str());
+  printpair(r, ch, dest.c_str(), "%c%s");
 }
-void aprefix(ROWCALL& r) { put(r, r.c.v != 0 ? "Pre" : " "); }
+void aprefix(ROWCALL& r) {
+  if (r.c.v != 0) return prints(r, "Pre");
+  put(r, " ");
+}
 const ROW arows[] = {{"L", alevel}, {"P", apre},    {"b", aletter},
                      {"d", adest},  {"i", aindex}, {"p", aprefix}};
 
@@ -339,7 +349,7 @@ const char* const shorttypes[6] = {"HPF", "LSh", "Pk", "HSh", "LPF", "Nch"};
 const char* const longtypes[6] = {"Hi Pass", "Lo Shelf", "Peak", "Hi Shelf", "Lo Pass", "Notch"};
 void eband(ROWCALL& r) {
   const int t = bandtype(r);
-  std::snprintf(r.c.out, r.c.size, "%d%s", r.p + 1, t >= 0 && t < 6 ? shorttypes[t] : "");
+  printpair(r, r.p + 1, t >= 0 && t < 6 ? shorttypes[t] : "", "%d%s");
 }
 void efreq(ROWCALL& r) {
   const int k = enginekindk();
@@ -485,7 +495,7 @@ void gtext(ROWCALL& r) {
   put(r, t.empty() ? " " : t.c_str());
 }
 void gscene(ROWCALL& r) {
-  if ((r.c.r & 0xffffff) == 0xffffff) return put(r, " ");
+  if (r.c.r == 0xffffff) return put(r, " ");
   std::snprintf(r.c.out, r.c.size, "%02d", (r.c.r >> 16) & 0xff);
 }
 void gtitle(ROWCALL& r) {
@@ -641,8 +651,10 @@ void iname(ROWCALL& r) {
   const AOBJECT* o = r.c.object;
   if (o != nullptr && o->type == types().insnames && valueat(types().insclass, 0, 1) == 0)
     return put(r, r.i % 8 == 0 ? "Loading..." : "");
+  // The identifier is the object's value as it is (r), never mapped by the binding's table,
+  // factor or offset.
   std::string name;
-  if (r.n == 0 || !pluginpart(r.n, PLUGIN_NAME, 0, name)) return put(r, " ");
+  if (r.c.r == 0 || !pluginpart(r.c.r, PLUGIN_NAME, 0, name)) return put(r, " ");
   std::snprintf(r.c.out, r.c.size, "%.256s", name.c_str());
 }
 void iinsert(ROWCALL& r) {

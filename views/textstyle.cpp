@@ -217,16 +217,12 @@ STYLEINPUT styleinput(const SUBOBJECT_VIEW* b) {
   return in;
 }
 
-namespace {
-
 void traceformat(TEXTSTYLE& s, const char* print) {
   if (s.formattraced) return;
   s.formattraced = 1;
   trace("View text: the format \"%.64s\" does not suit its value; printed plainly\n",
         print ? print : "");
 }
-
-}  // namespace
 
 void printint(TEXTSTYLE& s, char* out, size_t size, const char* print, long long value) {
   const int v = static_cast<int>(value);

@@ -113,3 +113,5 @@ void runtextpipeline(TEXTSTYLE& style, const STYLEINPUT& in);
 void printint(TEXTSTYLE& style, char* out, size_t size, const char* print, long long value);
 void printdouble(TEXTSTYLE& style, char* out, size_t size, const char* print, double value);
 void printtext(TEXTSTYLE& style, char* out, size_t size, const char* print, const char* text);
+// Traces once per control (style.formattraced) that a print part did not suit its value.
+void traceformat(TEXTSTYLE& style, const char* print);

@@ -354,7 +354,7 @@ TEST_F(TextStyle, FormatterCodes) {
       {"ORV/SCROLL", 40, 0, "{Gk}%d", "?"},
       {"SELECT/EQBAND/ON", 2, 1, "{ET}%d", "3.Peak"},
       {"SELECT/EQBAND/ON", 2, 1, "{Et}%d", "3.Pk"},
-      {"SELECT/EQBAND/GAIN", 2, 0, "{E}%d", "3Pk"},
+      {"SELECT/EQBAND/GAIN", 2, 0, "{E}%d%s", "3Pk"},
       {"ORV/SCROLL", 0, 0, "{Ax}%d", "?"},
       {"ORV/SCROLL", 0, 3, "{AL}%5d", "III"},
       {"ORV/SCROLL", 0, 3000, "{AL}%5d", "IIIII"},
@@ -389,6 +389,35 @@ TEST_F(TextStyle, FormatterCodes) {
   // Px with the field's format 0 shows nothing.
   setvalue("SELECT/FIELD/TYPE", 0, 0);
   EXPECT_STREQ(run(binding(object("SELECT/FIELD/XPAN")), 25, "{Px}%d").text, " ");
+}
+
+// Codes that print two things, or a fixed word, hand them to the print part; the scene
+// number is blank only for the key 0xffffff itself.
+TEST_F(TextStyle, FormatterCodesPrintThroughTheirPrintPart) {
+  object("SELECT/EQBAND/EQTYPE", 2)->value = 2;
+  const struct {
+    const char* path;
+    int index;
+    int value;
+    const char* format;
+    const char* text;
+  } cases[] = {
+      {"SELECT/EQBAND/GAIN", 2, 0, "{E}%d", "3"},
+      {"SELECT/EQBAND/GAIN", 2, 0, "{E}%d.%s", "3.Pk"},
+      {"SELECT/EQBAND/GAIN", 2, 0, "{E}%s", "3Pk"},  // refused: printed plainly
+      {"ORV/SCROLL", 0, 0, "{Ai}%c%s", "1 "},        // no send destination: " "
+      {"ORV/SCROLL", 0, 0, "{Ai}%c", "1"},
+      {"ORV/SCROLL", 0, 0, "{Ai}<%c:%s>", "<1: >"},
+      {"ORV/SCROLL", 0, 1, "{Ap}%4s", " Pre"},
+      {"ORV/SCROLL", 0, 0, "{Ap}%4s", " "},
+      {"ORV/SCROLL", 0, 0xffffff, "{Gs}%s", " "},
+      {"ORV/SCROLL", 0, 0x030201, "{Gs}%s", "03"},
+      {"ORV/SCROLL", 0, 0x1ffffff, "{Gs}%s", "255"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.format + " " + std::to_string(c.value));
+    EXPECT_STREQ(run(binding(object(c.path, c.index)), c.value, c.format).text, c.text);
+  }
 }
 
 // The current cue from the scene index, the name page's capitals, the machine page's arm
@@ -528,7 +557,11 @@ TEST_F(TextStyle, PluginCodesReadTheDescriptors) {
     ASSERT_NE(c.b, nullptr);
     EXPECT_STREQ(run(c.b, c.value, c.format).text, c.text);
   }
-  // The add list's names while the list is loading (class 0).
+  // The identifier is the value itself: a binding's factor maps the text's number only.
+  ident->factor = 0.5;
+  EXPECT_STREQ(run(ident, 7, "{Ii}").text, "Reverb Hall");
+  ident->factor = 0;
+    // The add list's names while the list is loading (class 0).
   object("SELECT/INSVIEW/CLASS")->value = 0;
   EXPECT_STREQ(run(binding(object("SELECT/INSVIEW/INSNAMES", 8)), 7, "{Ii}").text, "Loading...");
   EXPECT_STREQ(run(binding(object("SELECT/INSVIEW/INSNAMES", 9)), 7, "{Ii}").text, "");
