@@ -320,6 +320,9 @@ bool CPanel::FlashMain(bool verify) {
         }
         reply[r] = 0;
         trace3(t.result, reply);
+        // Like every reply, a good result begins with "OK"; anything else is the controller
+        // refusing the pass (a flash that differs from the image, a write that failed).
+        if (std::strncmp(reply, "OK", 2) != 0) break;
         setprogress(100.0f);
         success = true;
         break;

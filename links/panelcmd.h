@@ -80,7 +80,7 @@ class CPanel {
   virtual void Reboot();
   // When found: writes (Program) or compares (Verify) the controller's flash with the image
   // file, keeping *progress (percent) up to date; true only when the whole file went out
-  // and the result reply was read. False when not found.
+  // and a result reply beginning with "OK" was read. False when not found.
   virtual bool Program(const char* path, std::atomic<float>* progress);
   virtual bool Verify(const char* path, std::atomic<float>* progress);
 
