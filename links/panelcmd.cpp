@@ -236,18 +236,21 @@ void CPanel::Reboot() {
   tracechan3("[Reboot]");
 }
 
-bool CPanel::Program(const char* path, std::atomic<float>* target) {
-  if (!foundflag) return false;
+bool CPanel::keepimage(const char* path, std::atomic<float>* target) {
+  if (!foundflag || path == nullptr) return false;
+  // A path the record cannot hold is refused whole: cut short it would name another file.
+  if (std::strlen(path) >= sizeof imagepath) return false;
   progress = target;
-  std::snprintf(imagepath, sizeof imagepath, "%s", path != nullptr ? path : "");
-  return ProgramMain();
+  std::snprintf(imagepath, sizeof imagepath, "%s", path);
+  return true;
+}
+
+bool CPanel::Program(const char* path, std::atomic<float>* target) {
+  return keepimage(path, target) && ProgramMain();
 }
 
 bool CPanel::Verify(const char* path, std::atomic<float>* target) {
-  if (!foundflag) return false;
-  progress = target;
-  std::snprintf(imagepath, sizeof imagepath, "%s", path != nullptr ? path : "");
-  return VerifyMain();
+  return keepimage(path, target) && VerifyMain();
 }
 
 bool CPanel::ProgramMain() { return FlashMain(false); }

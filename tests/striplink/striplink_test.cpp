@@ -743,3 +743,34 @@ TEST_F(FirmwarePeerMT, AResultReplyNotBeginningWithOkFailsThePanel) {
   }
 }
 
+// An image path longer than the command link keeps (255 characters) is refused whole: cut
+// short it would name another file, here one that exists.
+TEST_F(FirmwarePeerMT, AnImagePathTooLongIsRefusedNotCutShort) {
+  SERVICES peer;
+  ASSERT_TRUE(peer.start(4, 7, offset));
+  const std::string base = folder + "/";
+  ASSERT_LT(base.size(), 200u);
+  const std::string name(258 - base.size(), 'i');
+  const std::string full = base + name;  // 258 characters
+  const std::string cut = full.substr(0, 255);
+  {
+    std::ofstream(full, std::ios::binary) << "image";
+    std::ofstream(cut, std::ios::binary) << "other";
+  }
+  FIRMPANELRECORD r;
+  r.mode = FIRMMODE_UPDATE;
+  r.address = unit();
+  std::snprintf(r.path, sizeof r.path, "%s", full.c_str());
+  ASSERT_EQ(std::strlen(r.path), 258u);
+  runrecord(r);
+  EXPECT_EQ(r.connected.load(), 1);
+  EXPECT_EQ(r.failed.load(), 1);
+  EXPECT_EQ(r.readstate(nullptr), 0);
+  // The controller heard the probe and FIRMWARE, then nothing until the next exchange.
+  EXPECT_EQ(peer.waitrecord("command")["command"].text, ".");
+  EXPECT_EQ(peer.waitrecord("command")["command"].text, "FIRMWARE");
+  CPanel next;
+  ASSERT_TRUE(next.Find(unit()));
+  EXPECT_EQ(peer.waitrecord("command")["command"].text, ".");
+  EXPECT_EQ(nettest::traced().find("[Rebooting]"), std::string::npos);
+}
