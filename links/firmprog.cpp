@@ -88,9 +88,9 @@ unsigned FIRMPROGRUN::run(WORKTHRD*) {
     made->disconnect();
     {
       SCOPEDLOCK hold(r.lock);
+      delete made;
       r.panel = nullptr;
     }
-    delete made;
     return 0u;
   };
   // A controller that cannot be reached, or an image that is gone, fails the panel rather

@@ -236,18 +236,21 @@ void CPanel::Reboot() {
   tracechan3("[Reboot]");
 }
 
-bool CPanel::Program(const char* path, std::atomic<float>* target) {
-  if (!foundflag) return false;
+bool CPanel::keepimage(const char* path, std::atomic<float>* target) {
+  if (!foundflag || path == nullptr) return false;
+  // A path the record cannot hold is refused whole: cut short it would name another file.
+  if (std::strlen(path) >= sizeof imagepath) return false;
   progress = target;
-  std::snprintf(imagepath, sizeof imagepath, "%s", path != nullptr ? path : "");
-  return ProgramMain();
+  std::snprintf(imagepath, sizeof imagepath, "%s", path);
+  return true;
+}
+
+bool CPanel::Program(const char* path, std::atomic<float>* target) {
+  return keepimage(path, target) && ProgramMain();
 }
 
 bool CPanel::Verify(const char* path, std::atomic<float>* target) {
-  if (!foundflag) return false;
-  progress = target;
-  std::snprintf(imagepath, sizeof imagepath, "%s", path != nullptr ? path : "");
-  return VerifyMain();
+  return keepimage(path, target) && VerifyMain();
 }
 
 bool CPanel::ProgramMain() { return FlashMain(false); }
@@ -320,6 +323,9 @@ bool CPanel::FlashMain(bool verify) {
         }
         reply[r] = 0;
         trace3(t.result, reply);
+        // Like every reply, a good result begins with "OK"; anything else is the controller
+        // refusing the pass (a flash that differs from the image, a write that failed).
+        if (std::strncmp(reply, "OK", 2) != 0) break;
         setprogress(100.0f);
         success = true;
         break;

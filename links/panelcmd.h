@@ -80,7 +80,8 @@ class CPanel {
   virtual void Reboot();
   // When found: writes (Program) or compares (Verify) the controller's flash with the image
   // file, keeping *progress (percent) up to date; true only when the whole file went out
-  // and the result reply was read. False when not found.
+  // and a result reply beginning with "OK" was read. False when not found or when the path
+  // has 256 characters or more (nothing is done then).
   virtual bool Program(const char* path, std::atomic<float>* progress);
   virtual bool Verify(const char* path, std::atomic<float>* progress);
 
@@ -91,6 +92,9 @@ class CPanel {
   bool found() const { return foundflag != 0; }
 
  private:
+  // Takes the path and the progress target of a pass; false when not found or when the
+  // path does not fit.
+  bool keepimage(const char* path, std::atomic<float>* target);
   bool ProgramMain();
   bool VerifyMain();
   // The pass of both: verify selects the command and the texts.

@@ -705,3 +705,72 @@ TEST_F(FirmwarePeerMT, AFailedVerifyARefusedControllerAndAMissingImageEndFailed)
   }
   EXPECT_EQ(nettest::traced().find("[Rebooting]"), std::string::npos);
 }
+
+// The result reply after a flash pass decides the pass like every reply: one that does not
+// begin with "OK" fails the panel (no reboot after a write), and is still traced.
+TEST_F(FirmwarePeerMT, AResultReplyNotBeginningWithOkFailsThePanel) {
+  struct CASE {
+    int mode;
+    const char* result;
+    uint8_t failed;
+    const char* resulttrace;
+    bool rebooted;
+  };
+  const CASE cases[] = {
+      {FIRMMODE_UPDATE, "OK done", 0, "[ProgramMain - result:OK done", true},
+      {FIRMMODE_UPDATE, "ERR write", 1, "[ProgramMain - result:ERR write", false},
+      {FIRMMODE_VERIFY, "OK same", 0, "[VerifyMain - Verify result:OK same\n", false},
+      {FIRMMODE_VERIFY, "ERR differs at 12", 1, "[VerifyMain - Verify result:ERR differs at 12\n", false},
+  };
+  SERVICES peer;
+  ASSERT_TRUE(peer.start(4, 7, offset));
+  const std::string path = image(1000);
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.result);
+    peer.command(std::string("result ") + c.result);
+    ASSERT_TRUE(peer.sync());
+    nettest::cleartrace();
+    FIRMPANELRECORD r;
+    r.mode = c.mode;
+    r.address = unit();
+    std::snprintf(r.path, sizeof r.path, "%s", path.c_str());
+    runrecord(r);
+    EXPECT_EQ(r.connected.load(), 1);
+    EXPECT_EQ(r.failed.load(), c.failed);
+    const std::string t = nettest::traced();
+    EXPECT_NE(t.find(c.resulttrace), std::string::npos) << t;
+    EXPECT_EQ(t.find("[Rebooting]") != std::string::npos, c.rebooted) << t;
+  }
+}
+
+// An image path longer than the command link keeps (255 characters) is refused whole: cut
+// short it would name another file, here one that exists.
+TEST_F(FirmwarePeerMT, AnImagePathTooLongIsRefusedNotCutShort) {
+  SERVICES peer;
+  ASSERT_TRUE(peer.start(4, 7, offset));
+  const std::string base = folder + "/";
+  ASSERT_LT(base.size(), 200u);
+  const std::string name(258 - base.size(), 'i');
+  const std::string full = base + name;  // 258 characters
+  const std::string cut = full.substr(0, 255);
+  {
+    std::ofstream(full, std::ios::binary) << "image";
+    std::ofstream(cut, std::ios::binary) << "other";
+  }
+  FIRMPANELRECORD r;
+  r.mode = FIRMMODE_UPDATE;
+  r.address = unit();
+  std::snprintf(r.path, sizeof r.path, "%s", full.c_str());
+  ASSERT_EQ(std::strlen(r.path), 258u);
+  runrecord(r);
+  EXPECT_EQ(r.connected.load(), 1);
+  EXPECT_EQ(r.failed.load(), 1);
+  EXPECT_EQ(r.readstate(nullptr), 0);
+  // The controller heard the probe and FIRMWARE, then nothing until the next exchange.
+  EXPECT_EQ(peer.waitrecord("command")["command"].text, ".");
+  EXPECT_EQ(peer.waitrecord("command")["command"].text, "FIRMWARE");
+  CPanel next;
+  ASSERT_TRUE(next.Find(unit()));
+  EXPECT_EQ(peer.waitrecord("command")["command"].text, ".");
+  EXPECT_EQ(nettest::traced().find("[Rebooting]"), std::string::npos);
+}
