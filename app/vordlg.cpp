@@ -640,10 +640,7 @@ bool VORDLG_IMPL::configurationloop() {
   while (!passed && !closing && !stoprequested()) {
     std::string message;
     passed = configure(*parmdialog, message);
-    if (passed) {
-      readdawsettings();
-      break;  // the names and the scene root are settled
-    }
+    if (passed) break;  // the names, the scene root and the chosen DAW are settled
     if (setup.headless) {
       // Nobody can press a button: the start ends like "Manual Configuration".
       std::fprintf(stderr, "Configuration error starting %s\n%s\n",
