@@ -324,11 +324,14 @@ int VORDLG_IMPL::showparmdialog() {
 }
 
 void VORDLG_IMPL::configurebuttonpressed() {
-  if (consolestate.fmode.load() == 33 && thecore != nullptr) {
+  // The on-screen configuration page gives way to the system page first.
+  if (consolestate.fmode.load() == 33) {
     consolestate.page = 1;
     consolestate.fmode = 1;
-    thecore->resetsyspage();
-    thecore->showpage(2);
+    if (VORTHANE* core = thecore) {
+      core->resetsyspage();
+      core->showpage(2);
+    }
   }
   showparmdialog();
   editedconfig.savecommon();
