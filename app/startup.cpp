@@ -12,6 +12,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/discovery.h"
 #include "app/kvxconnect.h"
 #include "hui/huiengine.h"
 #include "hui/huimanager.h"
@@ -284,6 +285,9 @@ bool configure(PARMDLGCORE& dialog, std::string& message) {
     logfile = std::fopen(LOGFILENAME, "w");
   }
   setenginenames(workingconfig);
+  // The chosen DAW of the build just named, also for a configuration the check refuses: the
+  // parameter dialog of "Manual Configuration" shows it.
+  readdawsettings();
   if (const char* reason = configurationcheck(workingconfig)) {
     message = dialog.filename().substr(0, 256) + "\n" + std::string(reason).substr(0, 256);
     return false;

@@ -77,7 +77,8 @@ int prepareparameters(PARMTABLE& table);
 // One pass of the configuration loop without its screen: loads the current configuration
 // (empty name), then on the edited values loadcommon, savecommon and derive; the working
 // values become the edited ones; the log file is opened (emptied) when its flag is set; the
-// engine names and the scene root are settled; the configuration check runs. False with
+// engine names and the scene root are settled; the chosen DAW's addresses are read from the
+// profile of that build; the configuration check runs. False with
 // the message ("<path>\n<reason>" of the load, or "<file name>\n<reason>" of the check).
 bool configure(PARMDLGCORE& dialog, std::string& message);
 

@@ -324,11 +324,14 @@ int VORDLG_IMPL::showparmdialog() {
 }
 
 void VORDLG_IMPL::configurebuttonpressed() {
-  if (consolestate.fmode.load() == 33 && thecore != nullptr) {
+  // The on-screen configuration page gives way to the system page first.
+  if (consolestate.fmode.load() == 33) {
     consolestate.page = 1;
     consolestate.fmode = 1;
-    thecore->resetsyspage();
-    thecore->showpage(2);
+    if (VORTHANE* core = thecore) {
+      core->resetsyspage();
+      core->showpage(2);
+    }
   }
   showparmdialog();
   editedconfig.savecommon();
@@ -640,10 +643,7 @@ bool VORDLG_IMPL::configurationloop() {
   while (!passed && !closing && !stoprequested()) {
     std::string message;
     passed = configure(*parmdialog, message);
-    if (passed) {
-      readdawsettings();
-      break;  // the names and the scene root are settled
-    }
+    if (passed) break;  // the names, the scene root and the chosen DAW are settled
     if (setup.headless) {
       // Nobody can press a button: the start ends like "Manual Configuration".
       std::fprintf(stderr, "Configuration error starting %s\n%s\n",

@@ -159,7 +159,7 @@ void setenginenames(const CONFIGVALUES& values) {
     buildname = names->build;
   }
   if (const char* display = enginedisplayof(values.enginetype)) enginedisplayname = display;
-  const char* underscore = std::strrchr(buildname, '_');
+  const char* underscore = std::strchr(buildname, '_');
   std::snprintf(sceneroot, sizeof sceneroot, "%s\\%s", SCENEFOLDER,
                 underscore != nullptr ? underscore + 1 : "");
 }

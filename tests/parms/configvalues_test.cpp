@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -391,6 +393,25 @@ TEST_F(CONFIGVALUESTEST, OneConfigurationPassSettlesTheWorkingValues) {
   EXPECT_FALSE(configure(dialog, message));
   EXPECT_EQ(message, "Default THU.cfg\nSubsystem only supports Tolmar + HUI");
   EXPECT_STREQ(enginecode, "HUI");
+}
+
+// A configuration the check refuses still settles the chosen DAW, from the profile of the
+// build it names, before the check: "Manual Configuration" shows them in the dialog.
+TEST_F(CONFIGVALUESTEST, ARefusedConfigurationReadsTheChosenDawOfItsBuild) {
+  PARMDLGCORE dialog("t", "THU", PARMFORMTAG, parmrows, PARMROWS);
+  std::string message;
+  EXPECT_FALSE(configure(dialog, message));
+  editedconfig.engineguid = ENGINEGUID{8};
+  ASSERT_TRUE(dialog.save(false));
+  setvalue("Software\\Korvo AV Tesk\\tesk_hui\\SETUP", "DAWIP", "127.0.0.5");
+  setvalue("Software\\Korvo AV Tesk\\tesk_hui\\SETUP", "DAWMAC", "02:11:22:33:44:55");
+  consoleoptions.dawip = 0;
+  consoleoptions.dawmac = 0;
+  EXPECT_FALSE(configure(dialog, message));
+  EXPECT_EQ(message, "Default THU.cfg\nSubsystem only supports Tolmar + HUI");
+  EXPECT_STREQ(buildname, "tesk_hui");
+  EXPECT_EQ(uint32_t(consoleoptions.dawip), htonl(0x7F000005u));
+  EXPECT_EQ(int64_t(consoleoptions.dawmac), int64_t(0x554433221102));
 }
 
 }  // namespace

@@ -505,6 +505,62 @@ TEST_F(WIRING, EveryPageDrawReachesItsOwnDrawer) {
   core.pages.store(layer);
 }
 
+// "Configure": from the on-screen configuration page the console first returns to the
+// system page; after the dialog the shared values are written, the edited values derived and
+// the options shown; the working values wait for the next start.
+TEST_F(WIRING, ConfigureLeavesTheConfigurationPageAndSettlesTheEditedValues) {
+  VORDLG_IMPL& w = start(setup());
+  ASSERT_NE(thecore, nullptr);
+  VORTHANE& core = *thecore;
+  PAGEIFACE* layer = core.pages.load();
+  PAGENOTES notes(*layer);
+  core.pages.store(&notes);
+  struct CASE {
+    int fmode, page;
+    int fmodeafter, pageafter;
+    std::vector<std::string> calls;
+  };
+  const CASE cases[] = {
+      {33, 40, 1, 1, {"resetsyspage", "showpage 2"}},  // the configuration page is open
+      {1, 7, 1, 7, {}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.fmode);
+    // The demo's configuration is a 24-strip console (model 2); the derived values and the
+    // shared model are spoilt to see them settled again.
+    const CONFIGVALUES working = workingconfig;
+    editedconfig.consolesize = 0;
+    editedconfig.faderstrips = 0;
+    {
+      plat::REGKEY common;
+      ASSERT_TRUE(common.create("Software\\Korvo AV Tesk\\Common"));
+      ASSERT_TRUE(common.setstring("RawModel", "9"));
+    }
+    consolestate.fmode = c.fmode;
+    consolestate.page = c.page;
+    core.lowdisk = 0;
+    notes.calls.clear();
+    const size_t shown = modals.size();
+    w.configurebutton->click();
+    EXPECT_EQ(modals.size(), shown + 1) << "the parameter dialog ran";
+    EXPECT_EQ(notes.calls, c.calls);
+    EXPECT_EQ(consolestate.fmode.load(), c.fmodeafter);
+    EXPECT_EQ(int(consolestate.page), c.pageafter);
+    plat::REGKEY common;
+    std::string rawmodel;
+    ASSERT_TRUE(common.open("Software\\Korvo AV Tesk\\Common"));
+    ASSERT_TRUE(common.getstring("RawModel", rawmodel));
+    EXPECT_EQ(rawmodel, "2");
+    EXPECT_EQ(editedconfig.consolesize, 24);
+    EXPECT_EQ(editedconfig.faderstrips, 24);
+    EXPECT_EQ(workingconfig.consolesize, working.consolesize);
+    EXPECT_EQ(workingconfig.model, working.model);
+    EXPECT_EQ(workingconfig.faderstrips, working.faderstrips);
+    EXPECT_EQ(core.lowdisk, -1) << "the options were shown";
+  }
+  core.pages.store(layer);
+}
+
 // The debug window's "Sync" reaches the engine's command 0; Alt+j writes the hierarchy and
 // removes the status lines of code 12; the page keys ask the shell whether the parameter
 // dialog is open.
