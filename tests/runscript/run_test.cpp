@@ -233,8 +233,10 @@ TEST_F(RUNSCRIPT, TheStartsOutputAndThePeersLog) {
   }
   EXPECT_EQ(output.substr(0, output.find('\n') + 1), "No display: running offscreen\n");
   EXPECT_EQ(listed, std::vector<std::string>{}) << output;
-  // (a thread stopped twice before it ended, as the touch reader is, says so twice)
-  EXPECT_EQ(std::set<std::string>(ended.begin(), ended.end()),
-            std::set<std::string>(started.begin(), started.end()))
-      << output;
+  // (a thread stopped twice before it ended, as the touch reader is, says so twice; the
+  // discovery announcer's two threads start without a line, and end with one)
+  std::set<std::string> expectended(started.begin(), started.end());
+  expectended.insert({"Hellokorvo Send", "Hellokorvo Recv"});
+  EXPECT_EQ(std::set<std::string>(ended.begin(), ended.end()), expectended) << output;
+  EXPECT_EQ(std::count(started.begin(), started.end(), "Hellokorvo Send"), 0) << output;
 }
