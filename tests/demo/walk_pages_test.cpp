@@ -245,4 +245,131 @@ TEST_F(WALK, ThePluginPagesAddKeyOpensTheEmptyListOfOnePage) {
   EXPECT_TRUE(guiuntil([&] { return rows() == want; }, 5000)) << dump("Fplugadd");
 }
 
+// By mouse alone: channel 1's fader dragged to 781, cue 5 stored from the keys view's keypad
+// in scene mode, named "Intro" on the name page from the cue list (Caps, I, Caps, n, t, r, o;
+// Back keeps the name), the fader dragged away, and the scene page's Recall brings it back to
+// 781; the cue list names the cue and its file carries the name.
+TEST_F(WALK, StoringNamingAndRecallingACueByMouseBringsTheFaderBack) {
+  startonpages();
+  AOBJECT* level = object("MIX/CHAN/LEVEL", 0);
+  ASLIDER* slider = controlon<ASLIDER>("strips", level);
+  ASSERT_NE(slider, nullptr);
+  showview("strips");
+  drag(slider, QPoint(24, 150), QPoint(24, 75));
+  ASSERT_EQ(level->getvalue(), 781);
+  click("keys", "DOVRASTATE/SCENEMODE");
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecount == 4; }, 5000)) << consolestate.scenecount;
+  const int STORE = 11, FIVE = 5;
+  for (int k : {FIVE, STORE, STORE}) click("keys", "XPORT/KEYPAD/KEY", k);
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecount == 5; }, 5000)) << consolestate.scenecount;
+  EXPECT_EQ(consolestate.scenecursor, 1) << "the cursor on the cue stored";
+  click("keys", "SCENEPAGE/MANAGE");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  click("Fcues", "SCENEPAGE/NAME");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcuename"; }, 5000)) << shownpage();
+  // The name page's keys: 10 + n is the n-th letter of the alphabet.
+  const int CAPS = -1, I = 18, N = 23, T = 29, R = 27, O = 24;
+  for (int k : {CAPS, I, CAPS, N, T, R, O}) {
+    if (k == CAPS) {
+      click("Fcuename", "SCENEPAGE/CAPS");
+    } else {
+      click("Fcuename", "SCENEPAGE/KEYPAD", k);
+    }
+  }
+  EXPECT_TRUE(guiuntil([] { return reads("Fcuename", "Intro"); }, 5000)) << dump("Fcuename");
+  click("keys", "SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  const std::vector<std::string> cues = {"00", "05", "01", "02", "01", " ", " ", " "};
+  const std::vector<std::string> names = {"Start", "Intro", "Opening", "Verse", "Finale", " ", " ", " "};
+  EXPECT_TRUE(guiuntil([&] { return cuecolumn(170) == cues && cuecolumn(260) == names; }, 5000)) << dump("Fcues");
+  EXPECT_TRUE(fs::exists(root / "drive_c" / "Korvo Scenes" / "thu" / "set01" / "act00" / "scene00" / "cue05 Intro.ccf"));
+  showview("strips");
+  drag(slider, QPoint(24, 75), QPoint(24, 200));
+  ASSERT_EQ(level->getvalue(), 332) << "dragged away";
+  click("keys", "SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fscenes"; }, 5000)) << shownpage();
+  click("Fscenes", "SCENEPAGE/RECALL");
+  EXPECT_TRUE(guiuntil([&] { return level->getvalue() == 781; }, 5000)) << level->getvalue();
+  EXPECT_TRUE(guiuntil([&] { return slider->value() == 1023 - 781; }, 5000)) << slider->value();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Library key 11 ("DAW view") held with the mouse shows the DAW view page (page type 37) over
+// the page that was open, with its title and transport row; let go, the DAW view goes and the
+// page before shows again, its state unchanged.
+TEST_F(WALK, HoldingTheDawViewKeyShowsTheDawPageUntilLetGo) {
+  startonpages();
+  const std::string before = shownpage();
+  const int state = consolestate.page.load();
+  PWINDOW* daw = view("Fdawview");
+  ASSERT_NE(daw, nullptr);
+  EXPECT_FALSE(daw->isVisible());
+  VIEWCONTROL* held = key("keys", "ANCIL/UPPER/LIBRARY/KEY", 11);
+  ASSERT_NE(held, nullptr);
+  QTest::mousePress(held, Qt::LeftButton, {}, held->rect().center());
+  EXPECT_TRUE(guiuntil([&] { return daw->isVisible(); }, 3000));
+  for (const char* text : {"DAW view", "Rewind", "Forward", "Stop", "Play", "Record"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(reads("Fdawview", text)) << dump("Fdawview");
+  }
+  QTest::mouseRelease(held, Qt::LeftButton, {}, held->rect().center());
+  EXPECT_TRUE(guiuntil([&] { return !daw->isVisible(); }, 3000)) << "the DAW view goes";
+  EXPECT_EQ(shownpage(), before);
+  EXPECT_TRUE(view(before)->isVisible());
+  EXPECT_EQ(consolestate.page.load(), state);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The volume's up arrow clicked twice on the keys view: the volume steps 500, 501, 502 and the
+// sum beside it reads each step.
+TEST_F(WALK, SteppingTheVolumeUpShowsTheSumBesideIt) {
+  startonpages();
+  auto sum = [] {
+    for (const SHOWN& t : texts("keys"))
+      if (t.text.rfind("Sum ", 0) == 0) return t.text;
+    return std::string("<none>");
+  };
+  ASSERT_EQ(valueof("XPORT/VOLUME"), 500);
+  for (int step : {501, 502}) {
+    SCOPED_TRACE(step);
+    spinup("keys", "XPORT/VOLUME");
+    EXPECT_TRUE(guiuntil([&] { return valueof("XPORT/VOLUME") == step; }, 3000)) << valueof("XPORT/VOLUME");
+    EXPECT_TRUE(guiuntil([&] { return sum() == "Sum " + std::to_string(step); }, 3000)) << sum();
+    EXPECT_TRUE(reads("keys", "Volume " + std::to_string(step))) << dump("keys");
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The DAW's play lamp on and off: the keys view's "Play st" lamp and the DAW view's Play light
+// with it and go out with it; the other status lamps stay dark.
+TEST_F(WALK, TheDawPlayingLightsThePlayStatusLamp) {
+  startonpages();
+  PWINDOW* keys = showview("keys");
+  ASSERT_NE(keys, nullptr);
+  // The DAW view key: held, the DAW view shows; the check runs while it is held.
+  VIEWCONTROL* dawkey = key("keys", "ANCIL/UPPER/LIBRARY/KEY", 11);
+  ASSERT_NE(dawkey, nullptr);
+  VIEWCONTROL* play = key("keys", "XPORT/CTRL/LED", 3, "Play st");
+  ASSERT_NE(play, nullptr);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "playing" : "stopped");
+    peers.tell("daw", on ? R"({"cmd":"send","unit":0,"hex":"B0 0C 0E B0 2C 44"})"
+                         : R"({"cmd":"send","unit":0,"hex":"B0 0C 0E B0 2C 04"})");
+    const uint32_t label = on ? 0xf0c040 : 0x2a3646;
+    EXPECT_TRUE(guiuntil([&] { return shows(play, QPoint(3, 2)) == label; }, 5000)) << std::hex << shows(play, QPoint(3, 2));
+    EXPECT_EQ(valueof("XPORT/CTRL/LED", 3), on ? 1 : 0);
+    for (const char* other : {"Rew st", "FF st", "Stop st", "Rec st"}) {
+      const int n = std::string(other) == "Rew st" ? 0 : std::string(other) == "FF st" ? 1 : std::string(other) == "Stop st" ? 2 : 4;
+      EXPECT_EQ(shows(key("keys", "XPORT/CTRL/LED", n, other), QPoint(3, 2)), 0x2a3646u) << other;
+    }
+    QTest::mousePress(dawkey, Qt::LeftButton, {}, dawkey->rect().center());
+    VIEWCONTROL* dawplay = key("Fdawview", "XPORT/CTRL/LED", 3, "Play");
+    ASSERT_NE(dawplay, nullptr);
+    EXPECT_TRUE(guiuntil([&] { return dawplay->isVisible() && shows(dawplay, QPoint(3, 2)) == label; }, 3000))
+        << std::hex << shows(dawplay, QPoint(3, 2));
+    QTest::mouseRelease(dawkey, Qt::LeftButton, {}, dawkey->rect().center());
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 }  // namespace walkpages
