@@ -83,12 +83,7 @@ TEST_F(DEMO_RUN, TheSessionsNamesTimeCodeAndMetersShow) {
 }
 
 TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) {
-  ASSERT_TRUE(peers.start(root, offset));
-  ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
-  ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
-  VORDLG_IMPL& w = start();
-  ASSERT_TRUE(w.initialise());
-  ASSERT_NE(thecore, nullptr);
+  startwithpeers();
   // The start finds every member its channels check and every file it reads.
   for (const char* fault : {"Assertion failed", "Can't open"})
     EXPECT_EQ(tracedtext().find(fault), std::string::npos) << fault;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -17,6 +18,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -84,6 +86,29 @@ inline int recordbox(const char* text, const char*, unsigned) {
   return BOXANSWEROK;
 }
 
+// Runs the GUI thread's events until pred holds or ms have passed.
+template <class PRED>
+bool guiuntil(PRED pred, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ::usleep(2000);
+  }
+  return true;
+}
+// Runs the GUI thread's events for ms.
+inline void settle(int ms) {
+  guiuntil([] { return false; }, ms);
+}
+
+// One text a page shows: where it stands, what it reads and the frame state it is drawn in.
+struct SHOWN {
+  int x, y;
+  std::string text;
+  int state;
+};
+
 // The demo's peers: every line a peer prints comes as {"peer": name, "line": text}.
 class DEMOPEERS : public PEERCHILD {
  public:
@@ -118,12 +143,17 @@ class DEMOPEERS : public PEERCHILD {
     }
     return found;
   }
-  // Waits until the peer has printed the line, taking nothing.
+  // Waits (running the GUI thread's events) until the peer has printed the line, taking
+  // nothing.
   bool printed(const std::string& peer, const std::string& line, int ms) {
-    return waitline(
-        [&](const std::string& l) {
-          const JSON j = JSON::parse(l);
-          return j["peer"].text == peer && j["line"].text == line;
+    return guiuntil(
+        [&] {
+          return waitline(
+              [&](const std::string& l) {
+                const JSON j = JSON::parse(l);
+                return j["peer"].text == peer && j["line"].text == line;
+              },
+              10);
         },
         ms);
   }
@@ -148,17 +178,6 @@ class DEMOPEERS : public PEERCHILD {
   bool running = false;
 };
 
-// Runs the GUI thread's events until pred holds or ms have passed.
-template <class PRED>
-bool guiuntil(PRED pred, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ::usleep(2000);
-  }
-  return true;
-}
 
 class DEMO_RUN : public FRESHSTATE {
  protected:
@@ -190,7 +209,7 @@ class DEMO_RUN : public FRESHSTATE {
     fs::current_path(root);
     // Every fixed port stays a port: the panel units' 9000 from 2000 up, the host
     // announcement's 55766 below 57000.
-    offset = -7000 + (::getpid() % 1000) * 8;
+    offset = -7000 + (::getpid() % 1000) * 8 + portshift;
     env = {{"KVX_REGISTRY_ROOT", (root / "registry").string()},
            {"XDG_RUNTIME_DIR", (root / "run").string()},
            {"KVX_DRIVE_C", (root / "drive_c").string()},
@@ -339,17 +358,120 @@ class DEMO_RUN : public FRESHSTATE {
     send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
   }
-  // The peers without a session and the program; returns once the engine is connected to
-  // the DAW and the DAW counts the master unit present.
-  void startwithdaw() {
+  // The peers without a session, the panel units and the host ready, and the program started.
+  void startwithpeers() {
     ASSERT_TRUE(peers.start(root, offset));
     ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
     ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
     VORDLG_IMPL& w = start();
     ASSERT_TRUE(w.initialise());
     ASSERT_NE(thecore, nullptr);
+  }
+  // As startwithpeers; returns once the engine is connected to the DAW and the DAW counts the
+  // master unit present.
+  void startwithdaw() {
+    ASSERT_NO_FATAL_FAILURE(startwithpeers());
     ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
     ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
+  }
+  // As startwithdaw; returns once the DAW found is the chosen one and the home or system page
+  // shows.
+  void startonpages() {
+    ASSERT_NO_FATAL_FAILURE(startwithdaw());
+    ASSERT_TRUE(guiuntil([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000));
+    ASSERT_TRUE(guiuntil([] { return shownpage() == "Fhome" || shownpage() == "Fsystem"; }, 10000))
+        << shownpage();
+  }
+
+  // ---- The pages ----
+
+  // The name of the page view shown, "" for none.
+  static std::string shownpage() {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* p = dynamic_cast<PWINDOW*>(t); p && p->isVisible() && p->name.size() > 1 && p->name[0] == 'F')
+        return p->name;
+    return "";
+  }
+  static PWINDOW* view(const std::string& name) {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* p = dynamic_cast<PWINDOW*>(t); p && p->name == name) return p;
+    return nullptr;
+  }
+  // The control of an object's element on a view (the first one, or the one whose text is
+  // `text`); null when none.
+  static VIEWCONTROL* key(const std::string& viewname, const char* path, int index,
+                          const std::string& text = "", int second = 0) {
+    AOBJECT* o = object(path, index, second);
+    PWINDOW* v = view(viewname);
+    if (o == nullptr || v == nullptr) return nullptr;
+    for (QWidget* w : v->findChildren<QWidget*>()) {
+      auto* c = dynamic_cast<VIEWCONTROL*>(w);
+      if (c == nullptr || c->widget == nullptr || c->widget->binding == nullptr || c->widget->binding->owner != o) continue;
+      if (text.empty()) return c;
+      if (auto* t = dynamic_cast<TEXTBUTN*>(c)) {
+        t->setdrawnvalue(t->value);
+        if (t->style.text == text) return c;
+      }
+    }
+    return nullptr;
+  }
+  // A click on the control of the view, as a finger or the mouse gives it; a page's control
+  // must show.
+  static void click(const std::string& viewname, const char* path, int index = 0, const std::string& text = "",
+                    int second = 0) {
+    VIEWCONTROL* c = key(viewname, path, index, text, second);
+    ASSERT_NE(c, nullptr) << viewname << ": " << path << " " << index << " " << text;
+    if (viewname[0] == 'F') {
+      ASSERT_TRUE(c->isVisible()) << viewname << ": " << path << " " << index;
+    }
+    QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
+  }
+  // The texts the page view shows, top to bottom and left to right.
+  static std::vector<SHOWN> texts(const std::string& viewname) {
+    std::vector<SHOWN> out;
+    PWINDOW* v = view(viewname);
+    if (v == nullptr) return out;
+    for (QWidget* w : v->findChildren<QWidget*>()) {
+      auto* t = dynamic_cast<TEXTBUTN*>(w);
+      if (t == nullptr || !t->isVisibleTo(v)) continue;
+      t->setdrawnvalue(t->value);
+      out.push_back({t->x(), t->y(), t->style.text, t->style.framestate});
+    }
+    std::sort(out.begin(), out.end(), [](const SHOWN& a, const SHOWN& b) {
+      return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    return out;
+  }
+  static std::string dump(const std::string& viewname) {
+    std::string s;
+    for (const SHOWN& t : texts(viewname))
+      s += std::to_string(t.x) + "," + std::to_string(t.y) + " [" + t.text + "] " + std::to_string(t.state) + "\n";
+    return s;
+  }
+  // True when the page shows the text, in the state when one is given.
+  static bool reads(const std::string& viewname, const std::string& text, int state = -1) {
+    for (const SHOWN& t : texts(viewname))
+      if (t.text == text && (state < 0 || t.state == state)) return true;
+    return false;
+  }
+  static int32_t valueof(const char* path, int index = 0, int second = 0) {
+    AOBJECT* o = object(path, index, second);
+    return o != nullptr ? o->getvalue() : -1;
+  }
+  // A click on the up arrow of the object's spin text on the view.
+  static void spinup(const std::string& viewname, const char* path, int index = 0) {
+    AOBJECT* o = object(path, index);
+    PWINDOW* v = view(viewname);
+    ASSERT_TRUE(o != nullptr && v != nullptr) << path;
+    for (QWidget* w : v->findChildren<QWidget*>()) {
+      auto* spin = dynamic_cast<TEXTSPIN*>(w);
+      if (spin == nullptr || spin->widget == nullptr || spin->widget->binding == nullptr ||
+          spin->widget->binding->owner != o)
+        continue;
+      QTest::mouseClick(spin->up, Qt::LeftButton);
+      return;
+    }
+    FAIL() << "no spin text of " << path << " " << index << " on " << viewname;
   }
   // The first 16-bit value the panel unit's control receives after now that passes the
   // test, or -1 when none comes within the time.
@@ -369,6 +491,8 @@ class DEMO_RUN : public FRESHSTATE {
   }
 
   fs::path top, root, before;
+  // Added to the port offset: a fixture apart from the others sets it in its constructor.
+  int portshift = 0;
   int offset = 0;
   std::vector<std::pair<std::string, std::string>> env;
   DEMOPEERS peers;

@@ -2,302 +2,22 @@
 // page opens its page with the rows the demo's state gives (the cue names, the DAW found, the
 // versions), a cue is stored and recalled from the keys view and the scene pages, and the
 // keys view's keys of each family change the object they stand for.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QTest>
-#include <QToolButton>
-
-#include <arpa/inet.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "app/parmlist.h"
-#include "app/parmtable.h"
-#include "app/shellbox.h"
-#include "app/vordlg.h"
-#include "core/objtype.h"
-#include "core/subobject.h"
-#include "core/viewobject.h"
-#include "core/vorthane.h"
-#include "objects/consolestate.h"
-#include "platform/debugout.h"
-#include "platform/msgbox.h"
-#include "tests/panel/peer.h"
-#include "tests/support/freshstate.h"
-#include "views/drawncontrols.h"
-#include "views/textcontrols.h"
-#include "views/viewwindow.h"
+#include "tests/demo/walk.h"
 
 namespace walkpages {
 
-namespace fs = std::filesystem;
-using paneltest::JSON;
+using namespace demowalk;
 
-const fs::path DEMODIR =
-    fs::path(KVX_TEST_DATA).parent_path().parent_path().parent_path() / "consoles" / "demo";
-
-void ensureapplication() {
-  static int argc = 1;
-  static char name[] = "test_demo";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
-
-std::vector<std::string> messageboxes;
-int answerbox(const char* text, const char*, unsigned) {
-  messageboxes.emplace_back(text);
-  return BOXANSWEROK;
-}
-
-// Runs the GUI thread's events until pred holds or ms have passed.
-template <class PRED>
-bool until(PRED pred, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ::usleep(2000);
-  }
-  return true;
-}
-void settle(int ms) {
-  until([] { return false; }, ms);
-}
-
-// The demo's peers, as scripts/run starts them.
-class PEERS : public PEERCHILD {
- public:
-  bool start(const fs::path& work, int offset) {
-    running = PEERCHILD::start({std::string(KVX_PEERS) + "/demo_peers.py", "--work", work.string(),
-                                "--offset", std::to_string(offset), "--no-session"});
-    return running;
-  }
-  bool printed(const std::string& peer, const std::string& line, int ms) {
-    return waitline(
-        [&](const std::string& l) {
-          const JSON j = JSON::parse(l);
-          return j["peer"].text == peer && j["line"].text == line;
-        },
-        ms);
-  }
-  bool saw(const std::string& peer, const std::string& part, int ms) {
-    bool found = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!found && std::chrono::steady_clock::now() < end) {
-      QApplication::processEvents();
-      found = waitline(
-          [&](const std::string& l) {
-            const JSON j = JSON::parse(l);
-            return j["peer"].text == peer && j["line"].text.find(part) != std::string::npos;
-          },
-          10);
-    }
-    return found;
-  }
-  void quit() {
-    if (!running) return;
-    writeline("quit");
-    ::usleep(500000);
-  }
-  bool running = false;
-};
-
-// One text a page shows: where it stands and what it reads.
-struct SHOWN {
-  int x, y;
-  std::string text;
-  int state;  // the frame state the text is drawn in
-};
-
-class WALK : public FRESHSTATE {
+// The demo started with its peers, walked from its home or system page.
+class WALK : public DEMO_RUN {
  protected:
-  void SetUp() override {
-    FRESHSTATE::SetUp();
-    ensureapplication();
-    top = fs::temp_directory_path() / ("kvx_walk_" + std::to_string(::getpid()));
-    fs::remove_all(top);
-    root = top / "console";
-    for (const char* d : {"x_THU", "cfg", "run", "drive_c/Korvo Scenes"}) fs::create_directories(root / d);
-    for (const auto& e : fs::directory_iterator(DEMODIR)) {
-      const fs::path ext = e.path().extension();
-      if (ext == ".xmc") fs::copy_file(e.path(), root / "x_THU" / e.path().filename());
-      if (ext == ".names" || ext == ".bmp" || ext == ".ini") fs::copy_file(e.path(), root / e.path().filename());
-    }
-    fs::copy(DEMODIR / "scenes", root / "drive_c" / "Korvo Scenes" / "thu", fs::copy_options::recursive);
-    writeconfiguration();
-    const std::string archive = "python3 '" +
-                                (DEMODIR.parent_path().parent_path() / "scripts" / "demoarchive").string() +
-                                "' '" + root.string() + "'";
-    ASSERT_EQ(std::system(archive.c_str()), 0) << archive;
-    resetglobalstate();
-    before = fs::current_path();
-    fs::current_path(root);
-    offset = -7000 + (::getpid() % 1000) * 8;
-    env = {{"KVX_REGISTRY_ROOT", (root / "registry").string()},
-           {"XDG_RUNTIME_DIR", (root / "run").string()},
-           {"KVX_DRIVE_C", (root / "drive_c").string()},
-           {"KVX_NET_BINDADDR", "127.0.0.1"},
-           {"KVX_NET_BROADCAST", "127.255.255.255"},
-           {"KVX_NET_PANELNET", "127.10"},
-           {"KVX_NET_PORTOFFSET", std::to_string(offset)}};
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    installshellboxes(false);
-    setboxrunner(answerbox);
-    messageboxes.clear();
+  // The cue list's cue numbers (x 170) or names (x 260), row by row from the top.
+  static std::vector<std::string> cuecolumn(int x) {
+    std::vector<std::string> c;
+    for (const SHOWN& t : texts("Fcues"))
+      if (t.x == x && t.y >= 60 && t.y < 300) c.push_back(t.text);
+    return c;
   }
-  void TearDown() override {
-    peers.quit();
-    if (window) {
-      window->onclose();
-      until([&] { return window->ended; }, 10000);
-      window.reset();
-    }
-    peers.stop();
-    setboxrunner(nullptr);
-    removeshellboxes();
-    fs::current_path(before);
-    for (const auto& [name, value] : env) ::unsetenv(name.c_str());
-    fs::remove_all(top);
-    FRESHSTATE::TearDown();
-  }
-  void writeconfiguration() {
-    std::ifstream in(DEMODIR / "configuration.txt", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    PARMTABLE table(PARMFORMTAG, parmrows, PARMROWS);
-    std::string error;
-    ASSERT_TRUE(readparmlist(table, text, error)) << error;
-    FILE* out = std::fopen((root / "cfg" / "Default THU.cfg").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    table.readwrite(out, true);
-    std::fclose(out);
-  }
-  // The console with its DAW and panels, the DAW connected.
-  void startwithpeers() {
-    ASSERT_TRUE(peers.start(root, offset));
-    ASSERT_TRUE(peers.printed("panel", "ready", 30000));
-    ASSERT_TRUE(peers.printed("host", "ready", 30000));
-    SHELLSETUP s;
-    s.programpath = (root / "release_thu" / "tesk").string();
-    s.args = {s.programpath, "-X"};
-    s.screens = {QSize(1920, 1080)};
-    s.changefolder = false;
-    window = std::make_unique<VORDLG_IMPL>(std::move(s));
-    ASSERT_TRUE(window->initialise());
-    ASSERT_TRUE(peers.saw("daw", "\"connected\"", 30000));
-    // The DAW found is the chosen one.
-    ASSERT_TRUE(until([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000));
-    ASSERT_TRUE(until([] { return shownpage() == "Fhome" || shownpage() == "Fsystem"; }, 10000));
-  }
-
-  // The name of the page view shown, "" for none.
-  static std::string shownpage() {
-    for (QWidget* t : QApplication::topLevelWidgets())
-      if (auto* p = dynamic_cast<PWINDOW*>(t); p && p->isVisible() && p->name.size() > 1 && p->name[0] == 'F')
-        return p->name;
-    return "";
-  }
-  static PWINDOW* view(const std::string& name) {
-    for (QWidget* t : QApplication::topLevelWidgets())
-      if (auto* p = dynamic_cast<PWINDOW*>(t); p && p->name == name) return p;
-    return nullptr;
-  }
-  // The control of an object's element on a view (the first one, or the one whose text is
-  // `text`); null when none.
-  static VIEWCONTROL* controlon(const std::string& viewname, const char* path, int index,
-                                const std::string& text = "", int second = 0) {
-    AOBJECT* o = object(path, index, second);
-    PWINDOW* v = view(viewname);
-    if (o == nullptr || v == nullptr) return nullptr;
-    for (QWidget* w : v->findChildren<QWidget*>()) {
-      auto* c = dynamic_cast<VIEWCONTROL*>(w);
-      if (c == nullptr || c->widget == nullptr || c->widget->binding == nullptr || c->widget->binding->owner != o) continue;
-      if (text.empty()) return c;
-      if (auto* t = dynamic_cast<TEXTBUTN*>(c)) {
-        t->setdrawnvalue(t->value);
-        if (t->style.text == text) return c;
-      }
-    }
-    return nullptr;
-  }
-  // A click on the control of the view, as a finger or the mouse gives it.
-  static void click(const std::string& viewname, const char* path, int index = 0, const std::string& text = "",
-                    int second = 0) {
-    VIEWCONTROL* c = controlon(viewname, path, index, text, second);
-    ASSERT_NE(c, nullptr) << viewname << ": " << path << " " << index << " " << text;
-    if (viewname[0] == 'F') {
-      ASSERT_TRUE(c->isVisible()) << viewname << ": " << path << " " << index;
-    }
-    QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
-  }
-  // The texts the page view shows, top to bottom and left to right.
-  static std::vector<SHOWN> texts(const std::string& viewname) {
-    std::vector<SHOWN> out;
-    PWINDOW* v = view(viewname);
-    if (v == nullptr) return out;
-    for (QWidget* w : v->findChildren<QWidget*>()) {
-      auto* t = dynamic_cast<TEXTBUTN*>(w);
-      if (t == nullptr || !t->isVisibleTo(v)) continue;
-      t->setdrawnvalue(t->value);
-      out.push_back({t->x(), t->y(), t->style.text, t->style.framestate});
-    }
-    std::sort(out.begin(), out.end(), [](const SHOWN& a, const SHOWN& b) {
-      return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
-    return out;
-  }
-  static std::string dump(const std::string& viewname) {
-    std::string s;
-    for (const SHOWN& t : texts(viewname))
-      s += std::to_string(t.x) + "," + std::to_string(t.y) + " [" + t.text + "] " + std::to_string(t.state) + "\n";
-    return s;
-  }
-  // True when the page shows the text, in the state when one is given.
-  static bool shows(const std::string& viewname, const std::string& text, int state = -1) {
-    for (const SHOWN& t : texts(viewname))
-      if (t.text == text && (state < 0 || t.state == state)) return true;
-    return false;
-  }
-  // The object of the path, its numbered levels taking the indexes in turn.
-  static AOBJECT* object(const char* path, int index = 0, int second = 0) {
-    const int type = findtypepath(path);
-    return type >= 0 ? thecore->getobject(type, index, second) : nullptr;
-  }
-  static int32_t valueof(const char* path, int index = 0, int second = 0) {
-    AOBJECT* o = object(path, index, second);
-    return o != nullptr ? o->getvalue() : -1;
-  }
-  // A click on the up arrow of the object's spin text on the view.
-  static void spinup(const std::string& viewname, const char* path, int index = 0) {
-    AOBJECT* o = object(path, index);
-    PWINDOW* v = view(viewname);
-    ASSERT_TRUE(o != nullptr && v != nullptr) << path;
-    for (QWidget* w : v->findChildren<QWidget*>()) {
-      auto* spin = dynamic_cast<TEXTSPIN*>(w);
-      if (spin == nullptr || spin->widget == nullptr || spin->widget->binding == nullptr ||
-          spin->widget->binding->owner != o)
-        continue;
-      QTest::mouseClick(spin->up, Qt::LeftButton);
-      return;
-    }
-    FAIL() << "no spin text of " << path << " " << index << " on " << viewname;
-  }
-
-  fs::path top, root, before;
-  int offset = 0;
-  std::vector<std::pair<std::string, std::string>> env;
-  PEERS peers;
-  std::unique_ptr<VORDLG_IMPL> window;
 };
 
 // One row a page shows: its text and the state it is drawn in (-1: any state).
@@ -311,7 +31,7 @@ struct ROW {
 // the stages of the connection to the DAW found, the selected channel's mic pre-amp, the
 // archives' versions).
 TEST_F(WALK, ClickingEachSystemPageKeyOpensItsPageWithItsRows) {
-  startwithpeers();
+  startonpages();
   struct PAGE {
     const char* key;
     const char* view;
@@ -334,9 +54,9 @@ TEST_F(WALK, ClickingEachSystemPageKeyOpensItsPageWithItsRows) {
   for (const PAGE& p : pages) {
     SCOPED_TRACE(p.key);
     click("keys", "SYSPAGE/BACK");
-    ASSERT_TRUE(until([] { return shownpage() == "Fsystem" || shownpage() == "Fhome"; }, 5000)) << shownpage();
+    ASSERT_TRUE(guiuntil([] { return shownpage() == "Fsystem" || shownpage() == "Fhome"; }, 5000)) << shownpage();
     click(shownpage(), p.key);
-    ASSERT_TRUE(until([&] { return shownpage() == p.view; }, 5000)) << shownpage();
+    ASSERT_TRUE(guiuntil([&] { return shownpage() == p.view; }, 5000)) << shownpage();
     // The rows, in their order from the top; the connection page is drawn again every 2.5 s
     // and learns the DAW's host name within 30 s.
     auto rows = [&] {
@@ -354,35 +74,35 @@ TEST_F(WALK, ClickingEachSystemPageKeyOpensItsPageWithItsRows) {
         if (r[i].text != p.rows[i].text || r[i].state != p.rows[i].state) return false;
       return true;
     };
-    EXPECT_TRUE(until(same, 40000)) << dump(p.view);
+    EXPECT_TRUE(guiuntil(same, 40000)) << dump(p.view);
   }
-  EXPECT_TRUE(messageboxes.empty()) << messageboxes.front();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 // The DAW key of the engine select page opens the DAW chooser, which lists the DAW the console
 // found, marked as the one in use, with the way of finding it that is chosen lit.
 TEST_F(WALK, TheEnginePagesDawKeyOpensTheChooserListingTheDaw) {
-  startwithpeers();
+  startonpages();
   click(shownpage(), "SYSPAGE/ENGINES");
-  ASSERT_TRUE(until([] { return shownpage() == "Fengines"; }, 5000));
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fengines"; }, 5000));
   click("Fengines", "ENGINEPAGE/CHOOSER", 0, "DAW");
-  ASSERT_TRUE(until([] { return shownpage() == "Fdaws"; }, 5000)) << shownpage();
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fdaws"; }, 5000)) << shownpage();
   EXPECT_EQ(consolestate.page.load(), 23);
   const std::vector<std::pair<std::string, int>> rows = {
       {"Find the DAW", 2}, {"The DAW chosen below", 0}, {"Fixed engine address", 0}, {"DEMODAW", 3}};
   for (const auto& [text, state] : rows) {
     SCOPED_TRACE(text);
-    EXPECT_TRUE(until([&] { return shows("Fdaws", text, state); }, 5000)) << dump("Fdaws");
+    EXPECT_TRUE(guiuntil([&] { return reads("Fdaws", text, state); }, 5000)) << dump("Fdaws");
   }
 }
 
 // In scene mode (the keys view's "Scene mode" key), the keys view's "Cue list" key opens the
 // cue list, and its Back key the scene page: both list the demo's cues by their names.
 TEST_F(WALK, TheCueListAndTheScenePageNameTheCues) {
-  startwithpeers();
+  startonpages();
   click("keys", "DOVRASTATE/SCENEMODE");
   click("keys", "SCENEPAGE/MANAGE");
-  ASSERT_TRUE(until([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
   auto names = [](const std::string& viewname) {
     std::vector<std::string> n;
     for (const SHOWN& t : texts(viewname))
@@ -390,16 +110,16 @@ TEST_F(WALK, TheCueListAndTheScenePageNameTheCues) {
     return n;
   };
   const std::vector<std::string> cues = {"Start", "Opening", "Verse", "Finale", " ", " ", " ", " "};
-  EXPECT_TRUE(until([&] { return names("Fcues") == cues; }, 5000)) << dump("Fcues");
+  EXPECT_TRUE(guiuntil([&] { return names("Fcues") == cues; }, 5000)) << dump("Fcues");
   click("keys", "SYSPAGE/BACK");
-  ASSERT_TRUE(until([] { return shownpage() == "Fscenes"; }, 5000)) << shownpage();
-  EXPECT_TRUE(until([&] { return names("Fscenes") == cues; }, 5000)) << dump("Fscenes");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fscenes"; }, 5000)) << shownpage();
+  EXPECT_TRUE(guiuntil([&] { return names("Fscenes") == cues; }, 5000)) << dump("Fscenes");
 }
 
 // The keys of each family, clicked on the keys view or the plumbing page: each changes the
 // object its kind of key changes.
 TEST_F(WALK, ClickingTheKeysOfEachFamilyChangesTheirObjects) {
-  startwithpeers();
+  startonpages();
   struct KEY {
     const char* view;
     const char* path;
@@ -426,35 +146,35 @@ TEST_F(WALK, ClickingTheKeysOfEachFamilyChangesTheirObjects) {
     SCOPED_TRACE(std::string(k.path) + " " + std::to_string(k.index) + " -> " + k.what + " " +
                  std::to_string(k.windex) + "," + std::to_string(k.wsecond));
     click(k.view, k.path, k.index, "", k.second);
-    EXPECT_TRUE(until([&] { return valueof(k.what, k.windex, k.wsecond) == k.value; }, 3000))
+    EXPECT_TRUE(guiuntil([&] { return valueof(k.what, k.windex, k.wsecond) == k.value; }, 3000))
         << valueof(k.what, k.windex, k.wsecond);
   }
   EXPECT_EQ(consolestate.chanlock.load(), 0) << "the second click unlocks";
   // The selected channel's phase key, clicked, makes the phase the active parameter.
   click("keys", "SELECT/MIC/PHASE");
-  EXPECT_TRUE(until([] { return consolestate.activeparm == 8; }, 3000)) << consolestate.activeparm;
+  EXPECT_TRUE(guiuntil([] { return consolestate.activeparm == 8; }, 3000)) << consolestate.activeparm;
   // A recorder section's bank type and the monitor volume step by their arrows.
   const int32_t volume = valueof("XPORT/VOLUME");
   spinup("keys", "ORV/SELTYPE", 1);
   spinup("keys", "XPORT/VOLUME");
-  EXPECT_TRUE(until([] { return valueof("ORV/SELTYPE", 1) == 1; }, 3000)) << valueof("ORV/SELTYPE", 1);
-  EXPECT_TRUE(until([&] { return valueof("XPORT/VOLUME") == volume + 1; }, 3000)) << valueof("XPORT/VOLUME");
+  EXPECT_TRUE(guiuntil([] { return valueof("ORV/SELTYPE", 1) == 1; }, 3000)) << valueof("ORV/SELTYPE", 1);
+  EXPECT_TRUE(guiuntil([&] { return valueof("XPORT/VOLUME") == volume + 1; }, 3000)) << valueof("XPORT/VOLUME");
   // The plumbing page (the library key 6): channel 3's phase and its bus 4.
   click("keys", "ANCIL/UPPER/LIBRARY/KEY", 6);
-  ASSERT_TRUE(until([] { return shownpage() == "Fplumbing"; }, 5000)) << shownpage();
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fplumbing"; }, 5000)) << shownpage();
   click("Fplumbing", "MIX/CHAN/PHASE", 2);
   click("Fplumbing", "MIX/CHAN/ROUTE", 2, "", 3);
-  EXPECT_TRUE(until([] { return valueof("MIX/CHAN/PHASE", 2) == 1; }, 3000));
-  EXPECT_TRUE(until([] { return valueof("MIX/CHAN/ROUTE", 2, 3) == 1; }, 3000));
-  EXPECT_TRUE(shows("Fplumbing", "03"));
+  EXPECT_TRUE(guiuntil([] { return valueof("MIX/CHAN/PHASE", 2) == 1; }, 3000));
+  EXPECT_TRUE(guiuntil([] { return valueof("MIX/CHAN/ROUTE", 2, 3) == 1; }, 3000));
+  EXPECT_TRUE(reads("Fplumbing", "03"));
   // The DAW view key shows the DAW's page while it is held.
-  VIEWCONTROL* held = controlon("keys", "ANCIL/UPPER/LIBRARY/KEY", 11);
+  VIEWCONTROL* held = key("keys", "ANCIL/UPPER/LIBRARY/KEY", 11);
   ASSERT_NE(held, nullptr);
   QTest::mousePress(held, Qt::LeftButton, {}, held->rect().center());
-  EXPECT_TRUE(until([] { return view("Fdawview")->isVisible(); }, 3000));
-  EXPECT_TRUE(shows("Fdawview", "Play"));
+  EXPECT_TRUE(guiuntil([] { return view("Fdawview")->isVisible(); }, 3000));
+  EXPECT_TRUE(reads("Fdawview", "Play"));
   QTest::mouseRelease(held, Qt::LeftButton, {}, held->rect().center());
-  EXPECT_TRUE(messageboxes.empty()) << messageboxes.front();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 // In scene mode, a cue number typed on the keys view's keypad and its Store key clicked twice
@@ -462,39 +182,33 @@ TEST_F(WALK, ClickingTheKeysOfEachFamilyChangesTheirObjects) {
 // the cue (cue 5 of act 0, scene 0, without a name), which the cue list then shows between
 // the root cue and the named ones.
 TEST_F(WALK, StoringACueFromTheKeypadListsIt) {
-  startwithpeers();
+  startonpages();
   click("keys", "DOVRASTATE/SCENEMODE");
-  ASSERT_TRUE(until([] { return consolestate.scenecount == 4; }, 5000)) << consolestate.scenecount;
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecount == 4; }, 5000)) << consolestate.scenecount;
   const int STORE = 11, FIVE = 5;
   click("keys", "XPORT/KEYPAD/KEY", FIVE);
   click("keys", "XPORT/KEYPAD/KEY", STORE);
-  EXPECT_TRUE(until([] { return valueof("XPORT/KEYPAD/LED", STORE) == 2; }, 3000)) << valueof("XPORT/KEYPAD/LED", STORE);
+  EXPECT_TRUE(guiuntil([] { return valueof("XPORT/KEYPAD/LED", STORE) == 2; }, 3000)) << valueof("XPORT/KEYPAD/LED", STORE);
   click("keys", "XPORT/KEYPAD/KEY", STORE);
-  ASSERT_TRUE(until([] { return consolestate.scenecount == 5; }, 5000)) << consolestate.scenecount;
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecount == 5; }, 5000)) << consolestate.scenecount;
   EXPECT_EQ(consolestate.sceneindex[1].key, 0x050000u);
   EXPECT_STREQ(static_cast<const char*>(consolestate.sceneindex[1].name), "");
   EXPECT_TRUE(fs::exists(root / "drive_c" / "Korvo Scenes" / "thu" / "set01" / "act00" / "scene00" / "cue05.ccf"));
   click("keys", "SCENEPAGE/MANAGE");
-  ASSERT_TRUE(until([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
-  auto column = [](int x) {
-    std::vector<std::string> c;
-    for (const SHOWN& t : texts("Fcues"))
-      if (t.x == x && t.y >= 60 && t.y < 300) c.push_back(t.text);
-    return c;
-  };
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
   const std::vector<std::string> cues = {"00", "05", "01", "02", "01", " ", " ", " "};
   const std::vector<std::string> names = {"Start", " ", "Opening", "Verse", "Finale", " ", " ", " "};
-  EXPECT_TRUE(until([&] { return column(170) == cues && column(260) == names; }, 5000)) << dump("Fcues");
+  EXPECT_TRUE(guiuntil([&] { return cuecolumn(170) == cues && cuecolumn(260) == names; }, 5000)) << dump("Fcues");
 }
 
 // The firmware page's Install opens the dialog page, whose three progress bars are meters
 // filled from the left, not sliders to drag.
 TEST_F(WALK, TheDialogPagesBarsAreMeters) {
-  startwithpeers();
+  startonpages();
   click(shownpage(), "SYSPAGE/FIRMWARE");
-  ASSERT_TRUE(until([] { return shownpage() == "Ffirmware"; }, 5000)) << shownpage();
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Ffirmware"; }, 5000)) << shownpage();
   click("Ffirmware", "VERSIONPAGE/INSTALL");
-  ASSERT_TRUE(until([] { return shownpage() == "Fdialog"; }, 5000)) << shownpage();
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fdialog"; }, 5000)) << shownpage();
   AOBJECT* bars = object("DIALOGPAGE/PROGRESS");
   int meters = 0, sliders = 0;
   for (QWidget* w : view("Fdialog")->findChildren<QWidget*>()) {
@@ -513,11 +227,11 @@ TEST_F(WALK, TheDialogPagesBarsAreMeters) {
 // The plug-in page's Add key opens the list of plug-ins to add: the scripted DAW describes
 // none, so the list is empty, one page of one.
 TEST_F(WALK, ThePluginPagesAddKeyOpensTheEmptyListOfOnePage) {
-  startwithpeers();
+  startonpages();
   click(shownpage(), "SYSPAGE/PLUGIN");
-  ASSERT_TRUE(until([] { return shownpage() == "Fplugins"; }, 5000)) << shownpage();
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fplugins"; }, 5000)) << shownpage();
   click("Fplugins", "PLUGPAGE/ADD");
-  ASSERT_TRUE(until([] { return shownpage() == "Fplugadd"; }, 5000)) << shownpage();
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fplugadd"; }, 5000)) << shownpage();
   EXPECT_EQ(consolestate.page.load(), 43);
   auto rows = [] {
     std::vector<std::string> r;
@@ -528,7 +242,134 @@ TEST_F(WALK, ThePluginPagesAddKeyOpensTheEmptyListOfOnePage) {
   for (int i = 0; i < 16; i++) want.push_back(" ");
   want.push_back(" 1");
   want.push_back(" of 1 ");
-  EXPECT_TRUE(until([&] { return rows() == want; }, 5000)) << dump("Fplugadd");
+  EXPECT_TRUE(guiuntil([&] { return rows() == want; }, 5000)) << dump("Fplugadd");
+}
+
+// By mouse alone: channel 1's fader dragged to 781, cue 5 stored from the keys view's keypad
+// in scene mode, named "Intro" on the name page from the cue list (Caps, I, Caps, n, t, r, o;
+// Back keeps the name), the fader dragged away, and the scene page's Recall brings it back to
+// 781; the cue list names the cue and its file carries the name.
+TEST_F(WALK, StoringNamingAndRecallingACueByMouseBringsTheFaderBack) {
+  startonpages();
+  AOBJECT* level = object("MIX/CHAN/LEVEL", 0);
+  ASLIDER* slider = controlon<ASLIDER>("strips", level);
+  ASSERT_NE(slider, nullptr);
+  showview("strips");
+  drag(slider, QPoint(24, 150), QPoint(24, 75));
+  ASSERT_EQ(level->getvalue(), 781);
+  click("keys", "DOVRASTATE/SCENEMODE");
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecount == 4; }, 5000)) << consolestate.scenecount;
+  const int STORE = 11, FIVE = 5;
+  for (int k : {FIVE, STORE, STORE}) click("keys", "XPORT/KEYPAD/KEY", k);
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecount == 5; }, 5000)) << consolestate.scenecount;
+  EXPECT_EQ(consolestate.scenecursor, 1) << "the cursor on the cue stored";
+  click("keys", "SCENEPAGE/MANAGE");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  click("Fcues", "SCENEPAGE/NAME");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcuename"; }, 5000)) << shownpage();
+  // The name page's keys: 10 + n is the n-th letter of the alphabet.
+  const int CAPS = -1, I = 18, N = 23, T = 29, R = 27, O = 24;
+  for (int k : {CAPS, I, CAPS, N, T, R, O}) {
+    if (k == CAPS) {
+      click("Fcuename", "SCENEPAGE/CAPS");
+    } else {
+      click("Fcuename", "SCENEPAGE/KEYPAD", k);
+    }
+  }
+  EXPECT_TRUE(guiuntil([] { return reads("Fcuename", "Intro"); }, 5000)) << dump("Fcuename");
+  click("keys", "SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  const std::vector<std::string> cues = {"00", "05", "01", "02", "01", " ", " ", " "};
+  const std::vector<std::string> names = {"Start", "Intro", "Opening", "Verse", "Finale", " ", " ", " "};
+  EXPECT_TRUE(guiuntil([&] { return cuecolumn(170) == cues && cuecolumn(260) == names; }, 5000)) << dump("Fcues");
+  EXPECT_TRUE(fs::exists(root / "drive_c" / "Korvo Scenes" / "thu" / "set01" / "act00" / "scene00" / "cue05 Intro.ccf"));
+  showview("strips");
+  drag(slider, QPoint(24, 75), QPoint(24, 200));
+  ASSERT_EQ(level->getvalue(), 332) << "dragged away";
+  click("keys", "SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fscenes"; }, 5000)) << shownpage();
+  click("Fscenes", "SCENEPAGE/RECALL");
+  EXPECT_TRUE(guiuntil([&] { return level->getvalue() == 781; }, 5000)) << level->getvalue();
+  EXPECT_TRUE(guiuntil([&] { return slider->value() == 1023 - 781; }, 5000)) << slider->value();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Library key 11 ("DAW view") held with the mouse shows the DAW view page (page type 37) over
+// the page that was open, with its title and transport row; let go, the DAW view goes and the
+// page before shows again, its state unchanged.
+TEST_F(WALK, HoldingTheDawViewKeyShowsTheDawPageUntilLetGo) {
+  startonpages();
+  const std::string before = shownpage();
+  const int state = consolestate.page.load();
+  PWINDOW* daw = view("Fdawview");
+  ASSERT_NE(daw, nullptr);
+  EXPECT_FALSE(daw->isVisible());
+  VIEWCONTROL* held = key("keys", "ANCIL/UPPER/LIBRARY/KEY", 11);
+  ASSERT_NE(held, nullptr);
+  QTest::mousePress(held, Qt::LeftButton, {}, held->rect().center());
+  EXPECT_TRUE(guiuntil([&] { return daw->isVisible(); }, 3000));
+  for (const char* text : {"DAW view", "Rewind", "Forward", "Stop", "Play", "Record"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(reads("Fdawview", text)) << dump("Fdawview");
+  }
+  QTest::mouseRelease(held, Qt::LeftButton, {}, held->rect().center());
+  EXPECT_TRUE(guiuntil([&] { return !daw->isVisible(); }, 3000)) << "the DAW view goes";
+  EXPECT_EQ(shownpage(), before);
+  EXPECT_TRUE(view(before)->isVisible());
+  EXPECT_EQ(consolestate.page.load(), state);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The volume's up arrow clicked twice on the keys view: the volume steps 500, 501, 502 and the
+// sum beside it reads each step.
+TEST_F(WALK, SteppingTheVolumeUpShowsTheSumBesideIt) {
+  startonpages();
+  auto sum = [] {
+    for (const SHOWN& t : texts("keys"))
+      if (t.text.rfind("Sum ", 0) == 0) return t.text;
+    return std::string("<none>");
+  };
+  ASSERT_EQ(valueof("XPORT/VOLUME"), 500);
+  for (int step : {501, 502}) {
+    SCOPED_TRACE(step);
+    spinup("keys", "XPORT/VOLUME");
+    EXPECT_TRUE(guiuntil([&] { return valueof("XPORT/VOLUME") == step; }, 3000)) << valueof("XPORT/VOLUME");
+    EXPECT_TRUE(guiuntil([&] { return sum() == "Sum " + std::to_string(step); }, 3000)) << sum();
+    EXPECT_TRUE(reads("keys", "Volume " + std::to_string(step))) << dump("keys");
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The DAW's play lamp on and off: the keys view's "Play st" lamp and the DAW view's Play light
+// with it and go out with it; the other status lamps stay dark.
+TEST_F(WALK, TheDawPlayingLightsThePlayStatusLamp) {
+  startonpages();
+  PWINDOW* keys = showview("keys");
+  ASSERT_NE(keys, nullptr);
+  // The DAW view key: held, the DAW view shows; the check runs while it is held.
+  VIEWCONTROL* dawkey = key("keys", "ANCIL/UPPER/LIBRARY/KEY", 11);
+  ASSERT_NE(dawkey, nullptr);
+  VIEWCONTROL* play = key("keys", "XPORT/CTRL/LED", 3, "Play st");
+  ASSERT_NE(play, nullptr);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "playing" : "stopped");
+    peers.tell("daw", on ? R"({"cmd":"send","unit":0,"hex":"B0 0C 0E B0 2C 44"})"
+                         : R"({"cmd":"send","unit":0,"hex":"B0 0C 0E B0 2C 04"})");
+    const uint32_t label = on ? 0xf0c040 : 0x2a3646;
+    EXPECT_TRUE(guiuntil([&] { return shows(play, QPoint(3, 2)) == label; }, 5000)) << std::hex << shows(play, QPoint(3, 2));
+    EXPECT_EQ(valueof("XPORT/CTRL/LED", 3), on ? 1 : 0);
+    for (const char* other : {"Rew st", "FF st", "Stop st", "Rec st"}) {
+      const int n = std::string(other) == "Rew st" ? 0 : std::string(other) == "FF st" ? 1 : std::string(other) == "Stop st" ? 2 : 4;
+      EXPECT_EQ(shows(key("keys", "XPORT/CTRL/LED", n, other), QPoint(3, 2)), 0x2a3646u) << other;
+    }
+    QTest::mousePress(dawkey, Qt::LeftButton, {}, dawkey->rect().center());
+    VIEWCONTROL* dawplay = key("Fdawview", "XPORT/CTRL/LED", 3, "Play");
+    ASSERT_NE(dawplay, nullptr);
+    EXPECT_TRUE(guiuntil([&] { return dawplay->isVisible() && shows(dawplay, QPoint(3, 2)) == label; }, 3000))
+        << std::hex << shows(dawplay, QPoint(3, 2));
+    QTest::mouseRelease(dawkey, Qt::LeftButton, {}, dawkey->rect().center());
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 }  // namespace walkpages
