@@ -97,10 +97,10 @@ static bool takestate(SUBOBJECT* b, TAKEN& t) {
   AOBJECT* o = b->owner;
   SUBOBJECT_ENGINE* engineb = toengine(b);
   if (o == nullptr || engineb == nullptr) return false;
-  // The bits are taken off before the state is read (the fence pairs with markout's), so
-  // a change whose bits a producer found pending is in the state read here.
+  // The bits are taken off before the state is read (the exchange reads markout's read-
+  // modify-write of them), so a change whose bits a producer found pending is in the state
+  // read here.
   t.dirty = std::atomic_ref<uint32_t>(engineb->dirty).exchange(0, std::memory_order_seq_cst);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
   t.value = o->getvalue();
   t.touched = o->gettouched() != 0;
   if (objectlayer.jogstep != nullptr) objectlayer.jogstep(o, &t.value);

@@ -85,12 +85,13 @@ void SUBOBJECT_ENGINE::markout(uint32_t bits) {
   VORTHANE* core = thecore;
   if (core == nullptr) return;
   // The caller stored the object's new state before this. Bits already pending belong to a
-  // binding that is queued (or being pushed); "Local Engine Out" takes them off (ordered
-  // with the fence) before it reads the object's state, so it sends the new state with
-  // them: nothing more to do, and no lock taken, while a fader moves faster than it sends.
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // binding that is queued (or being pushed); "Local Engine Out" takes them off with an
+  // exchange before it reads the object's state. The bits are read here by a read-modify-
+  // write that changes nothing: if the exchange comes after it, the exchange reads it and so
+  // sees the new state; if before, the bits read here are clear and the binding is queued
+  // again. So nothing more to do, and no lock taken, while a fader moves faster than it sends.
   std::atomic_ref<uint32_t> pendingbits(dirty);
-  if ((pendingbits.load(std::memory_order_relaxed) & bits) == bits) return;
+  if ((pendingbits.fetch_or(0, std::memory_order_seq_cst) & bits) == bits) return;
   bool pending;
   {
     SCOPEDLOCK hold(core->enginelock);
