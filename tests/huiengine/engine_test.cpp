@@ -543,7 +543,7 @@ class ENDLESSVPOT final : public OUTPUTVPOT {
 
  private:
   ASTRING name() const {
-    char text[8];
+    char text[16];  // "X" and any int
     std::snprintf(text, sizeof text, "X%03d", position);
     return ASTRING(position == 0 ? " - " : text);
   }
