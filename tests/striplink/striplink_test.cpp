@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +45,7 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 // A strip bitmap file: "BM", the two headers, then the pixels at offset 62 (a palette of
 // two entries between), biSizeImage as given.
 std::vector<uint8_t> bitmap(const std::vector<uint8_t>& pixels, uint32_t sizeimage) {
-  std::vector<uint8_t> b(62, 0);
+  std::vector<uint8_t> b(62 + pixels.size(), 0);
   b[0] = 'B';
   b[1] = 'M';
   put32(b, 2, uint32_t(62 + pixels.size()));
@@ -55,7 +56,7 @@ std::vector<uint8_t> bitmap(const std::vector<uint8_t>& pixels, uint32_t sizeima
   b[26] = 1;
   b[28] = 1;
   put32(b, 34, sizeimage);
-  b.insert(b.end(), pixels.begin(), pixels.end());
+  std::copy(pixels.begin(), pixels.end(), b.begin() + 62);
   return b;
 }
 
