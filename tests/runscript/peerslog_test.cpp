@@ -3,6 +3,8 @@
 // touch, move and release, a strip's key and a key of no strip, with unit and strip.
 #include <gtest/gtest.h>
 
+#include "scripttest.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -23,21 +25,8 @@ namespace peerslog {
 
 namespace fs = std::filesystem;
 
-std::string readfile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-template <class F>
-bool within(int ms, F cond) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > until) return cond();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
+using scripttest::readfile;
+using scripttest::within;
 struct RECEIVED {
   const char* what;
   std::vector<uint8_t> midi;  // one MIDI message of the console to the DAW

@@ -7,6 +7,8 @@
 // time limit; every socket is on loopback.
 #include <gtest/gtest.h>
 
+#include "scripttest.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -28,21 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <class F>
-bool within(int ms, F cond) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > until) return cond();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-std::string readfile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
+using scripttest::within;
+using scripttest::readfile;
 void writefile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
   out << text;
