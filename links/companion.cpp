@@ -285,7 +285,7 @@ unsigned runcompanionserver(const ROLECALL& call, const COMPANIONSERVER& server)
         if (got < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) continue;
         if (got <= 0) break;
         framer->take(int(got), [&](char* text) {
-          if (server.command != nullptr) server.command(server.context, n, text);
+          return server.command == nullptr || server.command(server.context, n, text);
         });
       }
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "core/companions.h"
 #include "core/corethreads.h"
@@ -56,6 +57,7 @@ bool companionreadint(const char*& p, long& value);
 
 // Splits received bytes into commands at each ';'. The text after the last ';' is kept for
 // the next receive while it stays within RECEIVESIZE bytes; a longer one is dropped (traced).
+// (A stream link cannot drop it: the rest of that command comes in the next receive.)
 // One thread (the link's In thread, or a test).
 class COMMANDFRAMER {
  public:
@@ -65,7 +67,9 @@ class COMMANDFRAMER {
   char* room() { return buffer + partial; }
   int roomsize() const { return RECEIVESIZE - partial; }
   // Takes length bytes written at room(): calls handle(command) for every command, its ';'
-  // replaced by a NUL, in order.
+  // replaced by a NUL, in order. A handle that returns bool ends the handling of this
+  // receive with false: the whole commands after it are dropped (the unended rest is still
+  // kept, it begins the next command of the stream).
   template <class HANDLE>
   void take(int length, HANDLE&& handle) {
     const int total = partial + length;
@@ -73,11 +77,16 @@ class COMMANDFRAMER {
     partial = 0;
     char* start = buffer;
     char* const end = buffer + total;
+    bool handling = true;
     while (start < end) {
       char* stop = static_cast<char*>(memchr(start, ';', size_t(end - start)));
       if (stop == nullptr) break;
       *stop = 0;
-      handle(start);
+      if constexpr (std::is_same_v<decltype(handle(start)), bool>) {
+        if (handling) handling = handle(start);
+      } else {
+        handle(start);
+      }
       start = stop + 1;
     }
     keep(start, int(end - start));
@@ -111,8 +120,8 @@ struct COMPANIONSERVER {
   void* context = nullptr;
   // After an accept, on the In thread (the core is ready).
   void (*onaccept)(void* context, int index) = nullptr;
-  // One command, on the In thread.
-  void (*command)(void* context, int index, char* text) = nullptr;
+  // One command, on the In thread; false ends the handling of the receive it came in.
+  bool (*command)(void* context, int index, char* text) = nullptr;
   // After the connection closed, on the In thread.
   void (*onclose)(void* context, int index) = nullptr;
 };

@@ -602,8 +602,10 @@ void grcaccepted(void* context, int) {
   core.grcoutevent.set();
 }
 
-void grccommand(void* context, int index, char* text) {
+// Every message of a receive is handled.
+bool grccommand(void* context, int index, char* text) {
   grcmessage(*static_cast<VORTHANE*>(context), index, text);
+  return true;
 }
 
 }  // namespace

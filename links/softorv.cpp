@@ -493,8 +493,9 @@ unsigned softorvout(const ROLECALL& call) {
 
 namespace {
 
-void orvcommand(void* context, int index, char* text) {
-  softorvcommand(*static_cast<VORTHANE*>(context), index, text);
+// A command that does not parse ends the handling of its receive.
+bool orvcommand(void* context, int index, char* text) {
+  return softorvcommand(*static_cast<VORTHANE*>(context), index, text);
 }
 
 void orvclosed(void* context, int index) {

@@ -308,18 +308,24 @@ TEST_F(CompanionMT, CommandsMalformedIgnoredAndTheirEffects) {
   EXPECT_EQ(core->softorv.displays[0].active.load(), 0u);
   EXPECT_EQ(core->softorv.valuemap[0][0].load(), -1);
 
-  // The first command malformed: only it is lost.
+  // A malformed command ends the handling of its receive: the command before it is applied,
+  // the announcement after it in the same receive is lost.
   const std::vector<std::string> malformed = {"SoftOrv 2 127.0.0.9:1 0:8:0", "SoftOrv x 1:1",
                                              "SoftOrv 0 127.0.0.9", "SOGroup 7 1",
                                              "SOGroup 0", "SOChan 0 x", "SoftOrv 0 1.2.3:1"};
   int value = 2;
   for (const std::string& bad : malformed) {
     SCOPED_TRACE(bad);
-    ASSERT_TRUE(send(peer, bad + ";SOGroup 0 " + std::to_string(value) + ";"));
+    ASSERT_TRUE(send(peer, "SOGroup 0 " + std::to_string(value) + ";" + bad +
+                               ";SoftOrv 0 127.0.0.9:1 0:8:0;"));
     EXPECT_TRUE(eventually([&] { return group->getvalue() == value; }));
     value++;
   }
+  // A later receive is handled whole again; by then every announcement above would have been.
+  ASSERT_TRUE(send(peer, "SOGroup 0 15;"));
+  ASSERT_TRUE(eventually([&] { return group->getvalue() == 15; }));
   EXPECT_EQ(core->softorv.displays[0].active.load(), 0u);
+  EXPECT_EQ(core->softorv.valuemap[0][0].load(), -1);
 
   // '*' holds the meters; '$' sets the zoom of the three scroll objects.
   ASSERT_TRUE(send(peer, "SoftOrv 0* 127.0.0.9:1 $7 0:8:0;"));

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto framer = std::make_unique<COMMANDFRAMER>();
   for (size_t i = 0; i <= n && rest > 0; i++) {
     const size_t piece = i < n && lengths[i] < rest ? lengths[i] : rest;
-    framer->feed(stream, int(piece), [&](char* text) { softorvcommand(c, 0, text); });
+    framer->feed(stream, int(piece), [&](char* text) { return softorvcommand(c, 0, text); });
     stream += piece;
     rest -= piece;
   }
