@@ -420,16 +420,14 @@ void softorvpass(VORTHANE& core, SOFTORVOUT& state, int64_t now) {
       if (!isactive(t)) continue;
       const int s = t.section.load(std::memory_order_acquire);
       if (!validsection(s)) continue;
-      snprintf(item, sizeof item, "l%d=%d;", s, workingconfig.recorderlayers);
-      sendto(t, item);
-      snprintf(item, sizeof item, "W%d=%d;", s, workingconfig.recorderchannels);
-      sendto(t, item);
       int32_t metermode = 0;
       {
         COREHOLD hold;
         metermode = consolestate.metermode;
       }
-      snprintf(item, sizeof item, "F%d=%d;", s, metermode);
+      // Layers, channels and meter mode of the section: one item, one NUL.
+      snprintf(item, sizeof item, "l%d=%d;W%d=%d;F%d=%d;", s, workingconfig.recorderlayers, s,
+               workingconfig.recorderchannels, s, metermode);
       sendto(t, item);
     }
     state.refreshed = true;

@@ -283,13 +283,12 @@ TEST_F(CompanionMT, AnnouncedDisplayGetsItsStripsMapsAndAFullResend) {
   ASSERT_TRUE(send(peer, "SoftOrv 1 127.0.0.9:1;SOGroup 1 9;"));
   ASSERT_TRUE(peer.item("A1c0G0=9;"));
   const int strips = count(peer.all(), "V0c47X=1;");
-  const int layers = count(peer.all(), "l1=3;");
+  const int layers = count(peer.all(), "l1=3;W1=48;F1=0;");
   fakenow += seconds(5.5);
   core->orvoutevent.set();
   EXPECT_TRUE(eventually([&] {
     auto all = peer.all();
-    return count(all, "V0c47X=1;") > strips && count(all, "l1=3;") > layers &&
-           count(all, "W1=48;") > layers && count(all, "F1=0;") > layers;
+    return count(all, "V0c47X=1;") > strips && count(all, "l1=3;W1=48;F1=0;") > layers;
   }));
   EXPECT_EQ(count(peer.all(), "C1=0;"), 1);
   EXPECT_EQ(count(peer.all(), "L1=0;"), 1);
