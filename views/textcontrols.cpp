@@ -265,8 +265,9 @@ void BMPBUTN::paintEvent(QPaintEvent*) {
   int w = 0, h = 0;
   turnarea(p, o, width(), height(), &w, &h);
   const int column = std::min(pressed ? 2 : focused ? 1 : 0, columns - 1);
-  const int sx = framewidth * column - (o == 3 ? 1 : 0);
-  const QRect source(sx, frameheight * c.row, framewidth, frameheight);
+  // The painter maps the turned area onto the control exactly, so every orientation takes
+  // its frame from where it lies in the strip (no pixel of a neighbouring frame).
+  const QRect source(framewidth * column, frameheight * c.row, framewidth, frameheight);
   p.drawImage(QRect(0, 0, w, h), strip, source);
 }
 

@@ -370,6 +370,33 @@ TEST_F(TextControls, KeyPixelAndTurnedButton) {
   EXPECT_EQ(image.pixel(12, 70), qRgb(0, 0, 255));
 }
 
+// Every orientation fills the whole control with the chosen frame: no edge row or column is
+// left unpainted or taken from the neighbouring frame.
+TEST_F(TextControls, TurnedButtonsCoverTheirControlWithTheirFrame) {
+  putskinimage("BMP_PAIR_25_25", strip(3, 1));
+  BMPBUTN* button = control<BMPBUTN>("SELECT/ON");
+  button->loadstrip("BMP_PAIR_25_25", 25, 25);
+  button->geometrydone = false;
+  button->resize(25, 25);
+  button->setdrawnvalue(0);
+  for (int o = 0; o < 4; ++o) {
+    for (const bool pressed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "orientation " << o << (pressed ? " pressed" : ""));
+      button->widget->orientation = o;
+      button->pressed = pressed;
+      const QImage image = render(button);
+      const QRgb expect = framecolour(pressed ? 2 : 0, 0);
+      for (const QPoint at : {QPoint(0, 0), QPoint(24, 0), QPoint(0, 24), QPoint(24, 24),
+                              QPoint(12, 0), QPoint(0, 12), QPoint(24, 12), QPoint(12, 24)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        EXPECT_EQ(image.pixel(at), expect);
+      }
+    }
+  }
+  button->pressed = false;
+  button->widget->orientation = 0;
+}
+
 TEST_F(TextControls, TextOnAFilmStripFrame) {
   TEXTBUTN* box = control<TEXTBUTN>("SELECT/CHNUM");
   ASSERT_NE(box, nullptr);
