@@ -906,6 +906,31 @@ TEST_F(Panner, TypesPlaceTheDotAndTakeTouches) {
   EXPECT_EQ(radius->getvalue(), 3);
 }
 
+// Every orientation shows the background frame of the field type and the display state:
+// the frame is cut from the strip as loaded and turned, so a quarter turn either way picks
+// the same frame as no turn.
+TEST_F(Panner, TurnedViewsShowTheFrameOfTheirTypeAndState) {
+  x->value = 0;
+  y->value = 0;
+  struct CASE {
+    int orientation, type, state;
+  };
+  const CASE cases[] = {{0, 2, 0}, {1, 2, 0}, {3, 2, 0}, {1, 0, 1}, {3, 4, 1}, {1, 14, 0}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " type " << c.type
+                                    << " state " << c.state);
+    type->value = c.type;
+    cartesian->widget->binding->viewstate = c.state;
+    cartesian->widget->orientation = c.orientation;
+    cartesian->paintall();
+    // Away from the dot (a corner for type 2 and 4, the middle for 0 and 14).
+    EXPECT_EQ(at(cartesian, 60, 150), rgb(framecolour(c.state, c.type)));
+    EXPECT_EQ(at(cartesian, 150, 60), rgb(framecolour(c.state, c.type)));
+  }
+  cartesian->widget->orientation = 0;
+  cartesian->widget->binding->viewstate = 0;
+}
+
 TEST_F(Panner, DotAndMarkerRepairEachOther) {
   consoleoptions.panref = 1;
   auto* xpan = toselpan(x);
