@@ -444,16 +444,16 @@ void substitutenumber(const char* name, int32_t number, char* out, size_t size) 
 void includefile(COMPILERSTATE& state, TEXTSOURCE& source, bool optional) {
   char name[WORDSIZE];
   if (!compilercursor.nextstring(name, sizeof name)) throwcomperr(COMPERR_SYNTAX);
-  char path[WORDSIZE];
+  // The name is a format for one number: the :"expression" value, 0 without one.
+  int32_t number = 0;
   if (!compilercursor.skipblanks()) {
     if (compilercursor.nextchar() != ':' || *compilercursor.cursor != '"')
       throwcomperr(COMPERR_SYNTAX);
     ++compilercursor.cursor;
-    int32_t number = truncatevalue(evaluatehere("\""));
-    formatincludename(name, true, number, path, sizeof path);
-  } else {
-    formatincludename(name, false, 0, path, sizeof path);
+    number = truncatevalue(evaluatehere("\""));
   }
+  char path[WORDSIZE];
+  formatincludename(name, true, number, path, sizeof path);
   if (optional && state.configfolder.isempty()) {
     char prefixed[WORDSIZE];
     safecopy(prefixed, "optfiles\\", sizeof prefixed);

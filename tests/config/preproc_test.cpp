@@ -353,9 +353,18 @@ TEST_F(PREPROC, SelfIncludeIsErrorOne) {
   EXPECT_EQ(source.level(), 50);
 }
 
+TEST_F(PREPROC, IncludeNameWithoutExpressionTakesNumberZero) {
+  LISTSOURCE source({"#include_optional a%d.xmc", "#include_optional \"b%02d\"",
+                     "#include_optional c%s.xmc", "x"});
+  EXPECT_EQ(run(source), std::vector<std::string>{"x"});
+  std::vector<std::string> names = {"optfiles\\a0.xmc", "optfiles\\b00",
+                                    "optfiles\\c%s.xmc"};
+  EXPECT_EQ(source.includes, names);
+}
+
 TEST_F(PREPROC, IncludeNamesAreTextNotFormats) {
-  // Only the :"expression" form selects a file by number, through one integer conversion;
-  // any other '%' is a character of the name.
+  // A name selects a file by number through one integer conversion; any other '%' is a
+  // character of the name.
   state.configfolder = (DATA + "/").c_str();
   FILESOURCE source;
   ASSERT_TRUE(source.open((DATA + "/pre_names.xmc").c_str()));
