@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "config/comperr.h"
 #include "config/compstate.h"
@@ -245,55 +244,28 @@ void definemacro(MACRO& macro) {
 
 // ---- macro expansion ----
 
-// Every character of the line being expanded carries the expansion it came from, so that a
-// macro is not called again inside its own expansion. Context 0 is the line as written;
-// context k names the macro expanded and the context of its call.
-struct EXPANSION {
-  struct CONTEXT {
-    int parent;
-    const MACRO* macro;
-  };
-  std::vector<CONTEXT> contexts;
-  int from[COMPILE_LINESIZE];
-  int to[COMPILE_LINESIZE];
-
-  void reset() {
-    contexts.clear();
-    contexts.push_back({0, nullptr});
-  }
-  bool within(int context, const MACRO* macro) const {
-    for (; context; context = contexts[context].parent)
-      if (contexts[context].macro == macro) return true;
-    return false;
-  }
-};
-EXPANSION expansion;
-
 struct OUTLINE {
   char* text;
-  int* context;
   int length = 0;
 
-  void put(const char* begin, const char* end, const int* contexts, PROTOCOMPERR overflow) {
+  void put(const char* begin, const char* end, PROTOCOMPERR overflow) {
     int n = static_cast<int>(end - begin);
     if (length + n > MAXLINE) throwcomperr(overflow);
     memcpy(text + length, begin, static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) context[length + i] = contexts[i];
     length += n;
   }
-  void putchar(char c, int ctx) {
+  void putchar(char c) {
     if (length + 1 > MAXLINE) throwcomperr(COMPERR_TOOLONG);
-    text[length] = c;
-    context[length++] = ctx;
+    text[length++] = c;
   }
 };
 
-// One pass over the text at the compiler cursor (which lies in line, whose characters carry
-// the contexts in lineContext) into out.
-bool expandpass(COMPILERSTATE& state, const char* line, const int* linecontext, OUTLINE& out) {
+// One pass over the text at the compiler cursor into out. Every token naming a macro is a
+// call, also one that a body wrote: a macro that calls itself is expanded again on the next
+// pass, until the line outgrows its room or the passes run out.
+bool expandpass(COMPILERSTATE& state, OUTLINE& out) {
   char token[COMPILE_LINESIZE];
   bool expanded = false;
-  auto ctxat = [&](const char* p) { return linecontext + (p - line); };
   for (;;) {
     const char* before = compilercursor.cursor;
     if (compilercursor.skipblanks()) break;
@@ -302,9 +274,8 @@ bool expandpass(COMPILERSTATE& state, const char* line, const int* linecontext, 
     const char* end = compilercursor.cursor;
     MACRO* macro = nullptr;
     if (!isalnumchar(*start) || state.macros.getcount() == 0 ||
-        !state.macros.lookup(start, static_cast<size_t>(end - start), macro) || !macro ||
-        expansion.within(*ctxat(start), macro)) {
-      out.put(before, end, ctxat(before), COMPERR_MACROTOOLONG);
+        !state.macros.lookup(start, static_cast<size_t>(end - start), macro) || !macro) {
+      out.put(before, end, COMPERR_MACROTOOLONG);
       continue;
     }
 
@@ -326,17 +297,15 @@ bool expandpass(COMPILERSTATE& state, const char* line, const int* linecontext, 
     }
     if (argcount < macro->paramcount) throwcomperr(COMPERR_TOOFEWMACROPARAMS);
 
-    out.put(before, start, ctxat(before), COMPERR_MACROTOOLONG);
-    int callcontext = static_cast<int>(expansion.contexts.size());
-    expansion.contexts.push_back({*ctxat(start), macro});
+    out.put(before, start, COMPERR_MACROTOOLONG);
     for (const char* b = macro->body; *b; ++b) {
       auto c = static_cast<unsigned char>(*b);
       // Only bytes naming one of this macro's parameters are markers: a control byte
       // written in the description text stays a plain character.
       if (c >= 1 && c <= static_cast<unsigned>(macro->paramcount)) {
-        out.put(argbegin[c - 1], argend[c - 1], ctxat(argbegin[c - 1]), COMPERR_TOOLONG);
+        out.put(argbegin[c - 1], argend[c - 1], COMPERR_TOOLONG);
       } else {
-        out.putchar(*b, callcontext);
+        out.putchar(*b);
       }
     }
     expanded = true;
@@ -377,15 +346,11 @@ void expandline(COMPILERSTATE& state) {
   if (!callsmacro(state, compilercursor.cursor)) {
     keepuptolasttoken(compilercursor.cursor, state.shownline);
   } else {
-    expansion.reset();
-    size_t length = strlen(state.workline);
-    memset(expansion.from, 0, sizeof(int) * (length + 1));
     for (int pass = 0;; ++pass) {
       if (pass == MAXPASSES) throwcomperr(COMPERR_MACROTOOLONG);
-      OUTLINE out{state.shownline, expansion.to};
-      if (!expandpass(state, state.workline, expansion.from, out)) break;
+      OUTLINE out{state.shownline};
+      if (!expandpass(state, out)) break;
       memcpy(state.workline, state.shownline, static_cast<size_t>(out.length) + 1);
-      memcpy(expansion.from, expansion.to, sizeof(int) * static_cast<size_t>(out.length + 1));
       compilercursor.cursor = state.workline;
       if (pass + 1 < MAXPASSES && !callsmacro(state, state.workline)) {
         keepuptolasttoken(state.workline, state.shownline);
@@ -444,16 +409,16 @@ void substitutenumber(const char* name, int32_t number, char* out, size_t size) 
 void includefile(COMPILERSTATE& state, TEXTSOURCE& source, bool optional) {
   char name[WORDSIZE];
   if (!compilercursor.nextstring(name, sizeof name)) throwcomperr(COMPERR_SYNTAX);
-  char path[WORDSIZE];
+  // The name is a format for one number: the :"expression" value, 0 without one.
+  int32_t number = 0;
   if (!compilercursor.skipblanks()) {
     if (compilercursor.nextchar() != ':' || *compilercursor.cursor != '"')
       throwcomperr(COMPERR_SYNTAX);
     ++compilercursor.cursor;
-    int32_t number = truncatevalue(evaluatehere("\""));
-    formatincludename(name, true, number, path, sizeof path);
-  } else {
-    formatincludename(name, false, 0, path, sizeof path);
+    number = truncatevalue(evaluatehere("\""));
   }
+  char path[WORDSIZE];
+  formatincludename(name, true, number, path, sizeof path);
   if (optional && state.configfolder.isempty()) {
     char prefixed[WORDSIZE];
     safecopy(prefixed, "optfiles\\", sizeof prefixed);

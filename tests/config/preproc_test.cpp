@@ -125,11 +125,7 @@ const TAGCASE tagcases[] = {
     {"parameter names match with case", {"#define C(a) a A", "C(1)"}, {"1 A"}},
     {"second pass", {"#define F(x) x*2", "F(F(3))"}, {"3*2*2"}},
     {"body calls another macro", {"#define G(x) x+1", "#define H(x) G(x)", "H(2)"}, {"2+1"}},
-    {"self-naming macro expands once", {"#define R(x) R(x)+1", "R(5)"}, {"R(5)+1"}},
     {"control byte in a body is no marker", {"#define M(a) x\x18y", "M(1)"}, {"x\x18y"}},
-    {"mutual macros stop", {"#define A(x) B(x)", "#define B(x) A(x)", "A(1)"}, {"A(1)"}},
-    {"self name from an argument expands", {"#define R(x) R(x)+1", "#define I(x) x", "I(R)(2)"},
-     {"R(2)+1"}},
     {"enum",
      {"enum {", "P", "Q = 5", "R // six", "}", "after"},
      {"enum {", "after"}},
@@ -212,6 +208,21 @@ const ERRCASE errcases[] = {
     {"body beyond the line", {"#define W(a) " + WIDE, "W(1) W(1) W(1)"}, COMPERR_TOOLONG, 2},
     {"copied text beyond the line", {"#define W(a) " + WIDE, "W(1) W(1) " + WIDE},
      COMPERR_MACROTOOLONG, 2},
+    // A name of a macro is a call wherever it stands, also in a body: a macro that calls
+    // itself is expanded again pass after pass until the line has no room left. Where the
+    // line grows by copied text ("+1" after the call) that copy overflows first (23); where
+    // only the call's own body grows it (the blank before the body), the body does (14).
+    {"self-calling macro", {"#define R(x) R(x)+1", "R(5)"}, COMPERR_MACROTOOLONG, 2},
+    {"self-calling macro that only adds a blank", {"#define R(x) R(x)", "R(5)"},
+     COMPERR_TOOLONG, 2},
+    {"self-calling macro that never grows", {"#define R(x)R(x)", "R(5)"}, COMPERR_MACROTOOLONG,
+     2},
+    {"mutual macros", {"#define A(x) B(x)", "#define B(x) A(x)", "A(1)"},
+     COMPERR_TOOLONG, 3},
+    {"self name from an argument", {"#define R(x) R(x)+1", "#define I(x) x", "I(R)(2)"},
+     COMPERR_MACROTOOLONG, 3},
+    {"own name without parentheses in a body", {"#define F(x) F x", "F(1)"},
+     COMPERR_MACROSYNTAX, 2},
     {"include without a name", {"#include"}, COMPERR_SYNTAX, 1},
     {"include that cannot be opened", {"#include \"x.xmc\""}, COMPERR_CANTOPEN, 1},
     {"include with junk", {"#include x.xmc junk"}, COMPERR_SYNTAX, 1},
@@ -353,9 +364,18 @@ TEST_F(PREPROC, SelfIncludeIsErrorOne) {
   EXPECT_EQ(source.level(), 50);
 }
 
+TEST_F(PREPROC, IncludeNameWithoutExpressionTakesNumberZero) {
+  LISTSOURCE source({"#include_optional a%d.xmc", "#include_optional \"b%02d\"",
+                     "#include_optional c%s.xmc", "x"});
+  EXPECT_EQ(run(source), std::vector<std::string>{"x"});
+  std::vector<std::string> names = {"optfiles\\a0.xmc", "optfiles\\b00",
+                                    "optfiles\\c%s.xmc"};
+  EXPECT_EQ(source.includes, names);
+}
+
 TEST_F(PREPROC, IncludeNamesAreTextNotFormats) {
-  // Only the :"expression" form selects a file by number, through one integer conversion;
-  // any other '%' is a character of the name.
+  // A name selects a file by number through one integer conversion; any other '%' is a
+  // character of the name.
   state.configfolder = (DATA + "/").c_str();
   FILESOURCE source;
   ASSERT_TRUE(source.open((DATA + "/pre_names.xmc").c_str()));

@@ -217,6 +217,22 @@ TEST_F(WorkThreadMT, StopSignalsTheThreadWhichEndsByItself) {
   EXPECT_EQ(t.thread(), nullptr);
 }
 
+// A stop made as soon as start returns reaches the procedure, however late the new thread
+// gets going: nothing the thread does as it begins clears the stop again.
+TEST_F(WorkThreadMT, AStopMadeAsSoonAsStartReturnsIsNotLost) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    THREADLIST roundlist;  // outlives the thread it lists
+    WORKTHREAD<OWNER> t;
+    ASSERT_TRUE(t.start(&owner, &OWNER::waitsforstop, roundlist, "Scene Cross Fade"));
+    t.stop();
+    ASSERT_TRUE(eventually([&] { return t.finished(); }));
+    ASSERT_TRUE(eventually([&] { return t.thread()->ended.load(); }));
+    EXPECT_EQ(t.thread()->exitcode, 5u);
+  }
+  EXPECT_EQ(owner.runs, 20);
+}
+
 TEST_F(WorkThreadMT, FinishedThreadIsNeitherStoppedNorForced) {
   WORKTHREAD<OWNER> t;
   ASSERT_TRUE(t.start(&owner, &OWNER::returnsatonce, list, "Image Send"));
