@@ -108,6 +108,12 @@ TEST_F(SCENEPAGES, TheManagePageListsDestinationsWithTheirCues) {
   EXPECT_EQ(value("SCENEPAGE/SCENELIST/ACTSCENE", 2), static_cast<int32_t>(scenekey(1, 0, 0)));
   EXPECT_EQ(value("SCENEPAGE/SCENELIST/SUB", 2), 0xFFFFFF);
   EXPECT_EQ(label("SELECT/LABELS/ACTIVE", 0), "Select Dest");
+  // Each row names what lies under it: nothing, the one cue's name, or how many cues.
+  const std::vector<std::string> names = {"<empty>", "<empty>", "<empty>", "<empty>", "<3 cues>", "Solo"};
+  for (int row = 0; row < 6; row++) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(text("SCENEPAGE/SCENELIST/NAME", row), names[size_t(row)]);
+  }
 }
 
 TEST_F(SCENEPAGES, TheSelectivePageIsTitled) {
