@@ -249,8 +249,11 @@ void KVXCONNECT_IMPL::connectpage(int64_t t) {
     if (AOBJECT* bar = c.getobject(types.progress)) bar->change(progress, SRC_UI);
   }
   if (progress >= 100) {
-    if (cs.page == PAGE_CONNECT) cs.resetpage();
-    c.grcoutevent.set();
+    // Closed once: with the page away there is nothing to close and no one to wake.
+    if (cs.page == PAGE_CONNECT) {
+      cs.resetpage();
+      c.grcoutevent.set();
+    }
   } else if (cs.page != PAGE_CONNECT && !cs.pagetest(PAGE_CONNECT) &&
              consoleoptions.noconnectdialog == 0) {
     cs.page = PAGE_CONNECT;

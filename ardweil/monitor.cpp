@@ -123,6 +123,13 @@ bool MONITOR::start() {
   uint32_t type = 0;
   if (mon.open(MONITORKEY) && mon.getdword("HARDWARETYPE", type) && type < HARDWARETYPECOUNT)
     hwtype = int(type);
+  {
+    // The count of builds that may coexist is there for every program to read: written as
+    // the default when it is missing.
+    plat::REGKEY coex;
+    plat::REGVALUE present;
+    if (coex.create(COEXISTKEY) && !coex.getvalue("MaxEngines", present)) coex.setstring("MaxEngines", "2");
+  }
   maxeng = maxenginesof(getstring(COEXISTKEY, "MaxEngines"));
   setdword(COEXISTKEY, "Restart", 0);
   sethardwaretype(hwtype, false);

@@ -140,7 +140,12 @@ std::string teskversionrow(const std::string& root, int type) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (lower(name).rfind("tesk_", 0) == 0 && it->is_regular_file(ec) && safefilename(name))
+    // The builds' program files, "tesk_<code>" or "tesk_<code>.exe": not the files beside
+    // them that share the prefix (the view places "tesk_a_THU.ini").
+    const std::string low = lower(name);
+    const bool program = low.find('.') == std::string::npos ||
+                         (low.size() > 4 && low.compare(low.size() - 4, 4, ".exe") == 0);
+    if (low.rfind("tesk_", 0) == 0 && program && it->is_regular_file(ec) && safefilename(name))
       files.push_back(name);
   }
   std::sort(files.begin(), files.end());

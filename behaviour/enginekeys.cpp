@@ -159,8 +159,9 @@ void enginerestart(AOBJECT*, int32_t, CHANGE_SOURCE) {
   opendialog(60);
   outsideclock().wait(1000);
   const std::string text = slottext(slot);
-  const size_t dot = text.find('.');
-  const std::string name = dot == std::string::npos ? std::string() : text.substr(0, dot);
+  // The program's name as the slot shows it, cut at the first '.' when it has one: the
+  // programs of this platform carry no extension.
+  const std::string name = cutatdot(text);
   bool allowed = false;
   if (!name.empty()) {
     if (strcasecmp(name.c_str(), ownbuild()) == 0) {

@@ -31,7 +31,6 @@
 namespace {
 
 constexpr const char* OLDSCENE = "temp\\oldscene.ccf";
-constexpr int LINE_MAX_CHARS = 10000;
 
 enum SECTION { SECTION_RECALL, SECTION_ISOLATE, SECTION_ACRONYM, SECTION_ERGO, SECTION_SETTING, SECTION_NONE };
 constexpr const char* SECTIONNAMES[] = {"RECALL", "ISOLATE", "ACRONYM", "ERGO", "SETTING"};
@@ -430,6 +429,7 @@ int CONSOLESTATE::sectionindex(const char* line) {
   return SECTION_NONE;
 }
 
+// Lines are read and written whole, however long: a cut line would be a damaged state line.
 bool CONSOLESTATE::mergecue(FILE* output, FILE* target, FILE* source, int mask) {
   if (output == nullptr || target == nullptr || source == nullptr) return false;
   VORTHANE* core = thecore;
@@ -456,7 +456,6 @@ bool CONSOLESTATE::mergecue(FILE* output, FILE* target, FILE* source, int mask) 
   int section = SECTION_ACRONYM;
   for (ssize_t n; ok && (n = getline(&line, &size, target)) > 0;) {
     chomp(line, n);
-    if (n > LINE_MAX_CHARS) line[LINE_MAX_CHARS] = 0;
     if (line[0] == '$') {
       ok = write(line);
       continue;
@@ -471,7 +470,6 @@ bool CONSOLESTATE::mergecue(FILE* output, FILE* target, FILE* source, int mask) 
       int sourcesection = SECTION_ACRONYM;
       for (ssize_t m; ok && (m = getline(&other, &othersize, source)) > 0;) {
         chomp(other, m);
-        if (m > LINE_MAX_CHARS) other[LINE_MAX_CHARS] = 0;
         if (other[0] == '$') continue;
         if (other[0] == '[') {
           sourcesection = sectionindex(other);

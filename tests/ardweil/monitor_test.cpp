@@ -64,6 +64,7 @@ TEST_F(Monitor, MaxEnginesStaysWithinOneToFour) {
     ASSERT_TRUE(m.start());
     EXPECT_EQ(regdword(COEXISTKEY, "Restart"), 0u) << "cleared at start";
     EXPECT_EQ(m.maxengineslabel(), "Max " + std::to_string(c.shown) + " engines coexist");
+    EXPECT_EQ(reg(COEXISTKEY, "MaxEngines"), c.stored ? c.stored : "2") << "written when missing, else kept";
     m.stepmaxengines(c.step);
     EXPECT_EQ(reg(COEXISTKEY, "MaxEngines"), c.written);
     EXPECT_EQ(m.maxengineslabel(), std::string("Max ") + c.written + " engines coexist");

@@ -106,6 +106,10 @@ TEST_F(Tools, VersionRowsShowOneVersionOrEveryBuild) {
   EXPECT_EQ(teskversionrow(root.string(), 0), "Tesk: 1.2.3.4");
   program(prog / "tesk_nue.exe", "1, 2, 3, 5");
   EXPECT_EQ(teskversionrow(root.string(), 0), "Tesk: NUE:1.2.3.5, THU:1.2.3.4");
+  // Files beside the programs that share their prefix are no builds.
+  writefile(prog / "tesk_a_THU.ini", "[VIEWS]\n");
+  program(prog / "tesk_thu.log", "9,9,9,9");
+  EXPECT_EQ(teskversionrow(root.string(), 0), "Tesk: NUE:1.2.3.5, THU:1.2.3.4");
   EXPECT_EQ(teskversionrow(root.string(), 1), "Tesk: ");
   program(prog / "tesklet", "7,0,0,1");
   EXPECT_EQ(teskversionrow(root.string(), 1), "Tesk: 7.0.0.1");

@@ -242,9 +242,14 @@ TEST_F(CoreWork, ConnectionPageWhileTheEngineIsNotConnected) {
   EXPECT_EQ(consolestate.fmode, 47);
   enginetest::ENGINELOG log;
   core->enginehost.attachengine(new enginetest::RECORDINGENGINE(log));
+  core->grcoutevent.reset();
   facade->periodic();
   EXPECT_EQ(value("DIALOGPAGE/PROGRESS"), 100);
   EXPECT_EQ(consolestate.page, 0);
+  EXPECT_TRUE(core->grcoutevent.isset()) << "the close wakes the core";
+  core->grcoutevent.reset();
+  facade->periodic();
+  EXPECT_FALSE(core->grcoutevent.isset()) << "no page to close: no wake";
   delete core->engine.exchange(nullptr);
 }
 

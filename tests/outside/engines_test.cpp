@@ -160,11 +160,21 @@ TEST_F(ENGINEKEYS, RestartOfItselfOfARunningBuildAndOfAStoppedOne) {
   EXPECT_EQ(consolestate.engineslot, -1);
   EXPECT_EQ(takehooks(), std::vector<std::string>{"probe Korvo A/V Tesk Unique Engine Instance tesk_hui"});
   EXPECT_EQ(execof("Tesk"), "/opt/kvx/tesk_thu -x");
-  // Without a '.' in the program's name the restart is refused.
+  // A program named without a '.' (as the programs of this platform are) is probed and
+  // started under its whole name.
+  press("SYSPAGE/ENGINES");
+  press("ENGINEPAGE/SLOT", 3);
+  press("ENGINEPAGE/RESTART");
+  EXPECT_EQ(takehooks(),
+            (std::vector<std::string>{"probe Korvo A/V Tesk Unique Engine Instance noextension", "close"}));
+  EXPECT_EQ(execof("Tesk"), "/opt/kvx/noextension");
+  // A name that is running is refused the same way.
+  heldmutexes = {"Korvo A/V Tesk Unique Engine Instance noextension"};
   press("SYSPAGE/ENGINES");
   press("ENGINEPAGE/SLOT", 3);
   press("ENGINEPAGE/RESTART");
   EXPECT_EQ(consolestate.page.load(), 61);
+  EXPECT_EQ(takehooks(), std::vector<std::string>{"probe Korvo A/V Tesk Unique Engine Instance noextension"});
   // Itself, named in another letter case: always allowed, no probe.
   buildname = "TESK_thu";
   press("SYSPAGE/ENGINES");

@@ -108,6 +108,30 @@ TEST_F(SCENEPAGES, TheManagePageListsDestinationsWithTheirCues) {
   EXPECT_EQ(value("SCENEPAGE/SCENELIST/ACTSCENE", 2), static_cast<int32_t>(scenekey(1, 0, 0)));
   EXPECT_EQ(value("SCENEPAGE/SCENELIST/SUB", 2), 0xFFFFFF);
   EXPECT_EQ(label("SELECT/LABELS/ACTIVE", 0), "Select Dest");
+  // Each row names what lies under it: nothing, the one cue's name, or how many cues.
+  const std::vector<std::string> names = {"<empty>", "<empty>", "<empty>", "<empty>", "<3 cues>", "Solo"};
+  for (int row = 0; row < 6; row++) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(text("SCENEPAGE/SCENELIST/NAME", row), names[size_t(row)]);
+  }
+}
+
+// With no cue at all the destination's row is still the one marked, wherever the
+// destination was moved to.
+TEST_F(SCENEPAGES, AnEmptyTreeMarksTheDestinationsRow) {
+  cs.buildsceneindex(0);
+  ASSERT_EQ(cs.scenecount, 0);
+  cs.scenelevel = 2;
+  cs.page = 7;
+  cs.insertflag = 0;
+  cs.scenedest = -1;
+  cs.scenedestkey[0] = 1, cs.scenedestkey[1] = 2, cs.scenedestkey[2] = 3;
+  cs.setdestwindow();
+  core.showmanagepage();
+  std::vector<int32_t> cursor;
+  for (int row = 0; row < 6; row++) cursor.push_back(value("SCENEPAGE/SCENELIST/CURSOR", row));
+  EXPECT_EQ(cursor, (std::vector<int32_t>{0, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(text("SCENEPAGE/SCENELIST/NAME", 4), "<empty>");
 }
 
 TEST_F(SCENEPAGES, TheSelectivePageIsTitled) {

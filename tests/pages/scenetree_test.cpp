@@ -214,6 +214,20 @@ TEST_F(SCENETREE, TheMergeTakesTheMaskedPartsOfTheSource) {
   fclose(s);
 }
 
+TEST_F(SCENETREE, TheMergeKeepsLongLinesWhole) {
+  std::string values;
+  for (int i = 0; i < 6000; i++) values += i % 2 != 0 ? "1," : "0,";
+  values += "1";
+  const std::string kept = "Bc0O=" + values;   // the target's, not selected: stays
+  const std::string taken = "Mc0O=" + values;  // the source's, selected: comes in
+  const std::string target = "[RECALL]\nMc0O=0\n" + kept + "\n";
+  const std::string source = "[RECALL]\n" + taken + "\n";
+  bool ok = false;
+  EXPECT_EQ(merge(cs, target, source, 1 << 3, &ok), "[RECALL]\n" + taken + "\n" + kept + "\n");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(taken.size(), 12006u);  // longer than a reader's buffer of 10000
+}
+
 TEST_F(SCENETREE, SelectiveCopyMergesIntoTheRange) {
   for (uint32_t k : {scenekey(1, 0, 4), scenekey(1, 0, 5), scenekey(2, 0, 0), scenekey(2, 0, 1)})
     cue(k, "", "[RECALL]\nMc0O=0\nBc0O=0\n");
