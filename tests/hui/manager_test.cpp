@@ -255,3 +255,58 @@ TEST_F(HuiManager, TheWaitForTheOutputScanEndsOnASessionCloseAndOnAStop) {
     HuiRestart();
   }
 }
+
+// A client that closes the session when the read reaches one of its calls, as the receive
+// thread does when the DAW shows its session closing.
+class CLOSINGCLIENT : public CLIENTREC {
+ public:
+  HUIManager* target = nullptr;
+  std::string at;  // the call that closes the session
+  bool closed = false;
+  void add(const std::string& call) {
+    CLIENTREC::add(call);
+    if (!closed && call == at) {
+      closed = true;
+      target->SessionClosed();
+    }
+  }
+  int SetProgress(int p) override {
+    add(f("SetProgress", {p}));
+    return p;
+  }
+  void AutomationMode(int t, int code) override { add(f("AutomationMode", {t, code})); }
+};
+
+TEST_F(HuiManager, ASessionCloseEndsTheTrackReadAtItsNextCheck) {
+  struct ROW {
+    const char* at;
+    const char* abort;
+  } rows[] = {
+      {"SetProgress(29)", "==============RESET TRACK CALLBACK ABORT 2"},
+      {"SetProgress(49)", "==============RESET TRACK CALLBACK ABORT 3"},
+      {"SetProgress(54)", "==============RESET TRACK CALLBACK ABORT 4"},
+      {"AutomationMode(0,0)", "==============RESET TRACK CALLBACK ABORT 5"},
+  };
+  tracemask &= ~4u;  // the aborts are plain traces
+  for (const ROW& row : rows) {
+    SCOPED_TRACE(row.at);
+    {
+      std::lock_guard<std::mutex> g(tracemutex);
+      traced.clear();
+    }
+    TESTMANAGER m;
+    CLOSINGCLIENT c;
+    c.target = &m;
+    c.at = row.at;
+    m.SetClient(&c);
+    m.ResetTracks();
+    std::string text = tracetext();
+    size_t at = text.find("==============RESET TRACK CALLBACK ABORT ");
+    ASSERT_NE(at, std::string::npos) << text << testing::PrintToString(c.copy());
+    EXPECT_EQ(text.substr(at, text.find_first_of("\r\n", at) - at), row.abort);
+    EXPECT_EQ(text.find("FINISHED Reading"), std::string::npos);
+    EXPECT_EQ(m.GetTrackCount(), 0);
+    EXPECT_EQ(m.IsReadingNames(), 0);
+  }
+  tracemask |= 4u;
+}
