@@ -615,4 +615,23 @@ TEST_F(ENGINE, MainOutputAssignStates) {
   EXPECT_TRUE(host.take().empty());
 }
 
+TEST_F(ENGINE, AutomationReportsWaitFiveHundredMillisecondsAfterAChange) {
+  INSTANTCLOCK clock;
+  clock.now = 10000;
+  SetHuiClock(&clock);
+  set(21, {9}, 3);
+  host.take();
+  struct ROW {
+    uint64_t after;
+    std::vector<std::string> lines;
+  } rows[] = {{0, {}}, {499, {}}, {500, {"Mc9T=6"}}, {501, {"Mc9T=6"}}};
+  for (const ROW& row : rows) {
+    SCOPED_TRACE(row.after);
+    clock.now = 10000 + row.after;
+    HuiCallback().AutomationMode(9, 4);
+    EXPECT_EQ(host.take(), row.lines);
+  }
+  SetHuiClock(nullptr);
+}
+
 }  // namespace
