@@ -310,3 +310,68 @@ TEST_F(HuiManager, ASessionCloseEndsTheTrackReadAtItsNextCheck) {
   }
   tracemask |= 4u;
 }
+
+namespace {
+
+std::mutex reportedmutex;
+std::vector<std::string> reported;
+
+void recordreport(int code, const char* text, int replace) {
+  std::lock_guard<std::mutex> g(reportedmutex);
+  reported.push_back(std::to_string(code) + " " + text + " " + std::to_string(replace));
+}
+
+}  // namespace
+
+// The tick's three timers fire on the first tick after their time, not at it.
+TEST_F(HuiManager, TheRevertHoldAndNameTimersFireAfterTheirTime) {
+  const HUIERRORREPORT saved = SetHuiErrorReport(recordreport);
+  struct ROW {
+    const char* name;
+    std::function<void()> arm;
+    uint64_t ms;
+    std::function<bool()> fired;
+  } rows[] = {
+      {"revert", [&] { manager.SetRevertChannelTimer(5); }, 500,
+       [&] { return client.has("CurrentChannel(5,-1)"); }},
+      {"hold",
+       [&] {
+         manager.SetHold(1);
+         manager.StartHoldTimer();
+       },
+       1500, [] { return huiPluginDisplay.hold.load() == 0; }},
+      {"names", [&] { manager.TrackNamesPending(2); }, 100,
+       [] { return tracetext().find("huiWindowNum[instance] == -1 :2") != std::string::npos; }},
+  };
+  for (const ROW& row : rows) {
+    SCOPED_TRACE(row.name);
+    client.take();
+    {
+      std::lock_guard<std::mutex> g(tracemutex);
+      traced.clear();
+    }
+    row.arm();
+    clock.Advance(row.ms);
+    manager.HuiPeriodicTick();
+    EXPECT_FALSE(row.fired());
+    clock.Advance(1);
+    manager.HuiPeriodicTick();
+    EXPECT_TRUE(row.fired());
+  }
+  // The revert timer keeps the channel of its first arming and reports error 26 once.
+  client.take();
+  manager.SetRevertChannelTimer(7);
+  manager.SetRevertChannelTimer(9);
+  clock.Advance(501);
+  manager.HuiPeriodicTick();
+  manager.HuiPeriodicTick();
+  EXPECT_EQ(client.take(), CALLS{"CurrentChannel(7,-1)"});
+  {
+    std::lock_guard<std::mutex> g(reportedmutex);
+    EXPECT_EQ(reported, (std::vector<std::string>{"26 Selection ignored (use ProTools GUI) 0",
+                                                  "26 Selection ignored (use ProTools GUI) 0"}));
+    reported.clear();
+  }
+  EXPECT_NE(tracetext().find("Reverting to channel 7"), std::string::npos);
+  SetHuiErrorReport(saved);
+}
