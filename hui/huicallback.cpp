@@ -145,7 +145,7 @@ void HuiToTeskCallback::SendLevel(int track, int send, int level) {
 
 void HuiToTeskCallback::AutomationMode(int track, int mode) {
   HUIENGSTATE& s = S();
-  if (HuiNow() - s.automationTime.load(std::memory_order_acquire) <= AUTOMATIONQUIETMS) return;
+  if (HuiNow() - s.automationTime.load(std::memory_order_acquire) < AUTOMATIONQUIETMS) return;
   if (mode == 4) {
     Post("Mc%dT=%d", track, 6);
   } else if (mode == 1) {

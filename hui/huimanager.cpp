@@ -1026,6 +1026,7 @@ void HUIManager::ReadTracks(uint64_t start) {
   int pct = 49;
   int list[UNITS];
   while (true) {
+    if (Aborted(3)) return;
     pct += 5;
     progress(pct);
     if (base > 0) {

@@ -114,7 +114,7 @@ bool ScanOutputList(OUTPUTVPOT& vpot, WORKTHRD* thread) {
       repeat = 0;
     previous = name;
     const int index = OutputNameToIdx(name);
-    if (repeat == 0 && index >= 1 && index <= 28) {
+    if (index >= 1 && index <= 28) {
       s.outputPosition[index] = i;
       trace("=======EXISTANCE======= output: %d, index: %d", index - 1, i);
       if (file.file() != nullptr) std::fprintf(file.file(), "%d\n%d\n", index - 1, i);

@@ -47,7 +47,10 @@ TEST_F(HuiManager, FramesFromTheLink) {
   overlong += " FF | FD 82 90 00 00 FF";
   const FRAMEROW rows[] = {
       {"split over two receives", "FD 80 90 | 00 00 FF", {1, 0, 0, 0}, ""},
-      {"running status over frames", "FD 81 B0 0C 0E FF | FD 81 2C 43 FF", {0, 2, 0, 0}, ""},
+      {"running status inside a frame", "FD 81 B0 0C 0E 2C 43 FF", {0, 1, 0, 0}, ""},
+      {"two MIDI bytes are corrupt", "FD 81 90 00 FF", {0, 0, 0, 0}, "MsgLen = 4"},
+      {"a running status frame of two bytes is corrupt", "FD 81 B0 0C 0E FF | FD 81 2C 43 FF", {0, 1, 0, 0},
+       "Received corrupted MIDI msg byte #3 = 43"},
       {"one MIDI byte is corrupt", "FD 81 90 FF", {0, 0, 0, 0}, "Received corrupted MIDI msg i=3 line #"},
       {"unit byte 85 is corrupt", "FD 85 90 00 00 FF", {0, 0, 0, 0}, "MsgLen = 5"},
       {"unit byte 84 is an illegal port", "FD 84 90 00 00 FF", {0, 0, 0, 0},
@@ -83,7 +86,7 @@ TEST_F(HuiManager, RunningStatusFramesLightALamp) {
   manager.GetUnit(1)->SetCallback(&rec);
   online(1);
   rec.clear();
-  frames("FD 81 B0 0C 0E FF | FD 81 2C 43 FF");
+  frames("FD 81 B0 0C 0E 2C 43 FF");
   EXPECT_EQ(rec.calls, CALLS{"SetLedState(3587,64,0)"});
 }
 
@@ -251,4 +254,124 @@ TEST_F(HuiManager, TheWaitForTheOutputScanEndsOnASessionCloseAndOnAStop) {
     tracemask |= 4u;
     HuiRestart();
   }
+}
+
+// A client that closes the session when the read reaches one of its calls, as the receive
+// thread does when the DAW shows its session closing.
+class CLOSINGCLIENT : public CLIENTREC {
+ public:
+  HUIManager* target = nullptr;
+  std::string at;  // the call that closes the session
+  bool closed = false;
+  void add(const std::string& call) {
+    CLIENTREC::add(call);
+    if (!closed && call == at) {
+      closed = true;
+      target->SessionClosed();
+    }
+  }
+  int SetProgress(int p) override {
+    add(f("SetProgress", {p}));
+    return p;
+  }
+  void AutomationMode(int t, int code) override { add(f("AutomationMode", {t, code})); }
+};
+
+TEST_F(HuiManager, ASessionCloseEndsTheTrackReadAtItsNextCheck) {
+  struct ROW {
+    const char* at;
+    const char* abort;
+  } rows[] = {
+      {"SetProgress(29)", "==============RESET TRACK CALLBACK ABORT 2"},
+      {"SetProgress(49)", "==============RESET TRACK CALLBACK ABORT 3"},
+      {"SetProgress(54)", "==============RESET TRACK CALLBACK ABORT 4"},
+      {"AutomationMode(0,0)", "==============RESET TRACK CALLBACK ABORT 5"},
+  };
+  tracemask &= ~4u;  // the aborts are plain traces
+  for (const ROW& row : rows) {
+    SCOPED_TRACE(row.at);
+    {
+      std::lock_guard<std::mutex> g(tracemutex);
+      traced.clear();
+    }
+    TESTMANAGER m;
+    CLOSINGCLIENT c;
+    c.target = &m;
+    c.at = row.at;
+    m.SetClient(&c);
+    m.ResetTracks();
+    std::string text = tracetext();
+    size_t at = text.find("==============RESET TRACK CALLBACK ABORT ");
+    ASSERT_NE(at, std::string::npos) << text << testing::PrintToString(c.copy());
+    EXPECT_EQ(text.substr(at, text.find_first_of("\r\n", at) - at), row.abort);
+    EXPECT_EQ(text.find("FINISHED Reading"), std::string::npos);
+    EXPECT_EQ(m.GetTrackCount(), 0);
+    EXPECT_EQ(m.IsReadingNames(), 0);
+  }
+  tracemask |= 4u;
+}
+
+namespace {
+
+std::mutex reportedmutex;
+std::vector<std::string> reported;
+
+void recordreport(int code, const char* text, int replace) {
+  std::lock_guard<std::mutex> g(reportedmutex);
+  reported.push_back(std::to_string(code) + " " + text + " " + std::to_string(replace));
+}
+
+}  // namespace
+
+// The tick's three timers fire on the first tick after their time, not at it.
+TEST_F(HuiManager, TheRevertHoldAndNameTimersFireAfterTheirTime) {
+  const HUIERRORREPORT saved = SetHuiErrorReport(recordreport);
+  struct ROW {
+    const char* name;
+    std::function<void()> arm;
+    uint64_t ms;
+    std::function<bool()> fired;
+  } rows[] = {
+      {"revert", [&] { manager.SetRevertChannelTimer(5); }, 500,
+       [&] { return client.has("CurrentChannel(5,-1)"); }},
+      {"hold",
+       [&] {
+         manager.SetHold(1);
+         manager.StartHoldTimer();
+       },
+       1500, [] { return huiPluginDisplay.hold.load() == 0; }},
+      {"names", [&] { manager.TrackNamesPending(2); }, 100,
+       [] { return tracetext().find("huiWindowNum[instance] == -1 :2") != std::string::npos; }},
+  };
+  for (const ROW& row : rows) {
+    SCOPED_TRACE(row.name);
+    client.take();
+    {
+      std::lock_guard<std::mutex> g(tracemutex);
+      traced.clear();
+    }
+    row.arm();
+    clock.Advance(row.ms);
+    manager.HuiPeriodicTick();
+    EXPECT_FALSE(row.fired());
+    clock.Advance(1);
+    manager.HuiPeriodicTick();
+    EXPECT_TRUE(row.fired());
+  }
+  // The revert timer keeps the channel of its first arming and reports error 26 once.
+  client.take();
+  manager.SetRevertChannelTimer(7);
+  manager.SetRevertChannelTimer(9);
+  clock.Advance(501);
+  manager.HuiPeriodicTick();
+  manager.HuiPeriodicTick();
+  EXPECT_EQ(client.take(), CALLS{"CurrentChannel(7,-1)"});
+  {
+    std::lock_guard<std::mutex> g(reportedmutex);
+    EXPECT_EQ(reported, (std::vector<std::string>{"26 Selection ignored (use ProTools GUI) 0",
+                                                  "26 Selection ignored (use ProTools GUI) 0"}));
+    reported.clear();
+  }
+  EXPECT_NE(tracetext().find("Reverting to channel 7"), std::string::npos);
+  SetHuiErrorReport(saved);
 }

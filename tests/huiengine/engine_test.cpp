@@ -615,4 +615,60 @@ TEST_F(ENGINE, MainOutputAssignStates) {
   EXPECT_TRUE(host.take().empty());
 }
 
+TEST_F(ENGINE, AutomationReportsWaitFiveHundredMillisecondsAfterAChange) {
+  INSTANTCLOCK clock;
+  clock.now = 10000;
+  SetHuiClock(&clock);
+  set(21, {9}, 3);
+  host.take();
+  struct ROW {
+    uint64_t after;
+    std::vector<std::string> lines;
+  } rows[] = {{0, {}}, {499, {}}, {500, {"Mc9T=6"}}, {501, {"Mc9T=6"}}};
+  for (const ROW& row : rows) {
+    SCOPED_TRACE(row.after);
+    clock.now = 10000 + row.after;
+    HuiCallback().AutomationMode(9, 4);
+    EXPECT_EQ(host.take(), row.lines);
+  }
+  SetHuiClock(nullptr);
+}
+
+// A DAW whose output list is " - ", MA, MB, G01 and whose V-pot stays on G01 at its top.
+class SHORTLISTVPOT final : public OUTPUTVPOT {
+ public:
+  int position = 2;
+  ASTRING Shown() override { return name(); }
+  ASTRING Step(int direction) override {
+    position = direction > 0 ? std::min(position + 1, 3) : std::max(position - 1, 0);
+    return name();
+  }
+
+ private:
+  ASTRING name() const {
+    static const char* names[] = {" - ", "MA", "MB", "G01"};
+    return ASTRING(names[position]);
+  }
+};
+
+TEST_F(OUTPUTFILE, ANameShownAgainAtTheTopKeepsItsLastStep) {
+  INSTANTCLOCK clock;
+  SetHuiClock(&clock);
+  SHORTLISTVPOT vpot;
+  ASSERT_TRUE(ScanOutputList(vpot, nullptr));
+  SetHuiClock(nullptr);
+  HUIENGSTATE& s = HuiEngineState();
+  EXPECT_EQ(s.outputPosition[1].load(), 0);
+  EXPECT_EQ(s.outputPosition[2].load(), 1);
+  EXPECT_EQ(s.outputPosition[7].load(), 8) << "G01 shown at steps 2 to 8, the sixth repeat ends the listing";
+  EXPECT_EQ(s.outputCount.load(), 9);
+  EXPECT_EQ(read(), "0\n0\n1\n1\n6\n2\n6\n3\n6\n4\n6\n5\n6\n6\n6\n7\n6\n8\n9\n");
+  EXPECT_EQ(vpot.position, 2) << "back to MB, the name shown at the start";
+  // read back, the file gives the same positions
+  s.outputPosition[7] = -1;
+  HuiCallback().ReadOutputNames();
+  EXPECT_EQ(s.outputPosition[7].load(), 8);
+  EXPECT_EQ(s.outputCount.load(), 9);
+}
+
 }  // namespace

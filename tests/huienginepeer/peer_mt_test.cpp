@@ -129,11 +129,14 @@ TEST_F(PEERENGINEMT, TrackReadWithAFullOutputScanThenASeekAndAStop) {
   // scans the outputs first, then the names go out.
   ASSERT_TRUE(eventually([&] { return threads.has("Mc0q\"Kick"); }, 40000))
       << "no track names; traced:\n" << tracetext().substr(tracetext().size() > 6000 ? tracetext().size() - 6000 : 0);
-  EXPECT_TRUE(threads.has("Mc3q\"Gtr1"));
+  EXPECT_TRUE(eventually([&] { return threads.has("Mc3q\"Gtr1"); }, 5000)) << "the names go out one after another";
   std::ifstream in(OUTPUT_NAMES_LIST_FILE);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), "0\n0\n1\n1\n6\n2\n7\n3\n10\n");
+  // G02, the top of the list, is shown again at every step up to the sixth repeat: each of
+  // those steps is written, the last one counts.
+  EXPECT_EQ(text.str(), "0\n0\n1\n1\n6\n2\n7\n3\n7\n4\n7\n5\n7\n6\n7\n7\n7\n8\n7\n9\n10\n");
+  EXPECT_EQ(HuiEngineState().outputPosition[8].load(), 9);
   EXPECT_TRUE(threads.has("XR0N\"G01"));
   EXPECT_TRUE(threads.has("PsNx1\"MB"));
 
