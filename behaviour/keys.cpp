@@ -433,8 +433,14 @@ void soloclear(AOBJECT_PUSHBTN*, int32_t value, CHANGE_SOURCE) {
   cs.setentrymode(0);
 }
 
+// The look key, held: a recorder strip's select key picks the look channel and puts it on
+// the look strip (the strip's own channel comes back on release), and the strip keys' lamps
+// mark the strip that shows the look channel.
 void lookkey(AOBJECT_PUSHBTN*, int32_t value, CHANGE_SOURCE) {
-  consolestate.injectstrip(value != 0 ? 1 : 0);
+  CONSOLESTATE& cs = consolestate;
+  cs.lookmode = value != 0 ? 1 : 0;
+  cs.injectstrip(value != 0 ? 1 : 0);
+  cs.refreshleds();
 }
 void undokey(AOBJECT_PUSHBTN*, int32_t value, CHANGE_SOURCE) {
   if (value != 0) consolestate.undo();

@@ -31,6 +31,10 @@ const MICPREROW micprerows[MICPREROWS] = {
 
 namespace {
 
+// Bit of a plug-in descriptor's flag word: the plug-in's first parameter is on when set
+// (else its logical not is the on state).
+constexpr int32_t PLUGINFLAG_ONSENSE = 2;
+
 std::atomic<PARMROWQUERY> parmrowquery{nullptr};
 
 // The mic/pre codes whose SELECT/MIC objects show which setting is active.
@@ -357,7 +361,7 @@ void CONSOLESTATE::setactiveitem(CHANGE_SOURCE /*source*/, int code, int index) 
     int32_t v = 0;
     if (d != nullptr && d->count > 0) {
       const int32_t p = valueof(t.insparm, insertsel, 0);
-      v = (d->flags & 1) != 0 ? p : (p == 0 ? 1 : 0);
+      v = (d->flags & PLUGINFLAG_ONSENSE) != 0 ? p : (p == 0 ? 1 : 0);
     }
     setactiveitemvalue(v);
   } else if (page == 15 && code == PARM_MICPRE && index == activeindex) {

@@ -348,7 +348,7 @@ void CONSOLESTATE::updatefieldspeakers(int f) {
     AOBJECT* speaker = field->member(slot, k);
     if (speaker == nullptr) continue;
     const int32_t v = speaker->getvalue();
-    const int32_t s = speakerstate(workingconfig.enginekind, ftype, k, routed, v);
+    const int32_t s = speakerstate(workingconfig.enginefilekind, ftype, k, routed, v);
     if (s != v) speaker->change(s, SRC_GROUP);
   }
 }

@@ -406,7 +406,7 @@ void AOBJECT_CHAN::select(CHANGE_SOURCE source) {
   put(sub(s, "CHTYPE"), t, this, SRC_UI);
   refresh(top("SYSPAGE/MICPRE"));
 
-  if (!(consoleoptions.dawfollows == 0 && ownselectengine(workingconfig.enginekind))) {
+  if (!(consoleoptions.dawfollows == 0 && ownselectengine(workingconfig.enginefilekind))) {
     if (AOBJECT* current = chanmember(this, ROLE_CURRENT)) {
       forceupdate(current);
       current->change(1, source);
@@ -537,7 +537,7 @@ void AOBJECT_CHAN::copyfieldtoselect(int stem) {
   AOBJECT* s = selectsection();
   AOBJECT* f = nullptr;
   AOBJECT* onobject = nullptr;
-  if (stemengine(workingconfig.enginekind)) {
+  if (stemengine(workingconfig.enginefilekind)) {
     const int column = consolestate.stemfield[stem];
     if (roles[ROLE_FIELD_STEM] < 0 || column < 0 || column >= changroupcount(this, ROLE_FIELD)) {
       return;
@@ -621,7 +621,7 @@ int32_t curfldsummary(AOBJECT_CHAN* channel, const AOBJECT_SELCURFLD* curfld) {
 
 int selectedfieldcolumn() {
   const int stem = consolestate.stemsel;
-  if (!stemengine(workingconfig.enginekind)) return stem;
+  if (!stemengine(workingconfig.enginefilekind)) return stem;
   return stem >= 0 && stem < STEMSLOTS ? consolestate.stemfield[stem] : -1;
 }
 

@@ -257,7 +257,7 @@ int CONSOLESTATE::engineautomode(int a, int n, AOBJECT* v, AOBJECT* m) {
   if (v == nullptr) return -1;
   const int32_t value = v->getvalue();
   const int32_t mode = m != nullptr ? m->getvalue() : -1;
-  switch (workingconfig.enginekind) {
+  switch (workingconfig.enginefilekind) {
     case 0:
       if (a == 0) return value != 0 ? 1 : 0;
       if (a == 7) return value != v->range - 1 ? 1 : 0;

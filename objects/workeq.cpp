@@ -159,7 +159,7 @@ int cutbandon(int band, int count, AOBJECT* frequency, AOBJECT* eqtype) {
 }
 
 int loshelfband(AOBJECT_CHAN*) {
-  const int kind = workingconfig.enginekind;
+  const int kind = workingconfig.enginefilekind;
   if (kind == ENGINE_PEA) return 4;
   if (kind == ENGINE_KLZ) return -1;
   return 0;
@@ -167,7 +167,7 @@ int loshelfband(AOBJECT_CHAN*) {
 
 int hishelfband(AOBJECT_CHAN* chan) {
   const int n = bandcount(chan);
-  const int kind = workingconfig.enginekind;
+  const int kind = workingconfig.enginefilekind;
   if (n <= 0 || kind == ENGINE_PEA || kind == ENGINE_GNX || kind == ENGINE_STP ||
       kind == ENGINE_KLZ) {
     return -1;
@@ -179,7 +179,7 @@ void updateeqmore(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source
   if (chan == nullptr || valueof(chanmember(chan, ROLE_SEL)) == 0) return;
   if (chan->roles[ROLE_EQBAND] < 0) return;
   const int n = bandcount(chan);
-  const int kind = workingconfig.enginekind;
+  const int kind = workingconfig.enginefilekind;
   const bool pmx = kind == ENGINE_PMX;
   const bool firstcut = pmx || kind == ENGINE_GNX || kind == ENGINE_STP;
   int position = 0;
@@ -225,7 +225,7 @@ void copywithflag(AOBJECT* target, AOBJECT* from, CHANGE_ORIGIN origin, CHANGE_S
 
 int32_t bandshape(AOBJECT_CHAN* chan, AOBJECT* strip, int i, int t, CHANGE_ORIGIN origin,
                   CHANGE_SOURCE source) {
-  const int kind = workingconfig.enginekind;
+  const int kind = workingconfig.enginefilekind;
   AOBJECT* lo = submember(strip, "EQLOSHELF");
   AOBJECT* hi = submember(strip, "EQHISHELF");
   int32_t shape = 0;
@@ -270,7 +270,7 @@ void showeq(AOBJECT_CHAN* chan, CHANGE_ORIGIN origin, CHANGE_SOURCE source, int 
             bool knobrow) {
   const int n = bandcount(chan);
   if (n <= 0) return;
-  const int kind = workingconfig.enginekind;
+  const int kind = workingconfig.enginefilekind;
   int position = 0;
   for (;;) {
     AOBJECT* strip = consolestate.findworkstrip(chan->chantype(), chan->index, &position);
@@ -372,7 +372,7 @@ void copyworkeq(AOBJECT_CHAN* chan, AOBJECT* strip) {
         SRC_COPY);
   copywithflag(submember(strip, "EQON"), bands ? chanmember(chan, ROLE_EQON) : nullptr, origin,
                SRC_COPY);
-  const int kind = workingconfig.enginekind;
+  const int kind = workingconfig.enginefilekind;
   int lo = -1;
   int hi = -1;
   if (kind == ENGINE_LGC) {

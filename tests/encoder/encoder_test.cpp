@@ -489,14 +489,20 @@ TEST_F(ENCODER, PluginRows) {
   state.selectinsparm(SRC_UI, 4, false);
   EXPECT_EQ(state.insparmsel, 0);
 
-  // The plug-in page's on state: flag 1 takes the first parameter as it is.
+  // The plug-in page's on state: the on-sense bit (2) of the flag word takes the first
+  // parameter as it is; without it (the no-page bit 1 alone included) its logical not.
   state.page = 40;
   object("SELECT/INSERT/PARM", 1, 0)->storevalue(0);
-  state.setactiveitem(SRC_UI, PARM_PLUGIN, 0);
-  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), 1);
-  d->flags = 1;
-  state.setactiveitem(SRC_UI, PARM_PLUGIN, 0);
-  EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), 0);
+  struct ONSENSE {
+    int32_t flags;
+    int32_t expected;
+  };
+  for (const ONSENSE& c : {ONSENSE{0, 1}, ONSENSE{1, 1}, ONSENSE{2, 0}, ONSENSE{3, 0}}) {
+    SCOPED_TRACE(c.flags);
+    d->flags = c.flags;
+    state.setactiveitem(SRC_UI, PARM_PLUGIN, 0);
+    EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), c.expected);
+  }
 
   // The row object takes row + 1 (and makes that insert the selected one).
   state.setinsrow(0);

@@ -306,7 +306,7 @@ TEST_F(FUNCTIONKNOBS, DynamicsPageTakesNoEqKnobAndEqPageNoDynamicsKnob) {
 
 TEST_F(FUNCTIONKNOBS, ShelfKnobsWorkTheShelfBandOrNothing) {
   consolestate.fmode = 0;
-  workingconfig.enginekind = 14;
+  workingconfig.enginekind = workingconfig.enginefilekind = 14;
   turn(12, 2);  // the high shelf is the last band
   EXPECT_EQ(delta("MIX/CHAN/EQBAND/FREQUENCY", 0, 3), 2);
   EXPECT_EQ(value("SELECT/EQBAND/SEL", 3), 1);
@@ -315,7 +315,7 @@ TEST_F(FUNCTIONKNOBS, ShelfKnobsWorkTheShelfBandOrNothing) {
   // The shelf knob names no parameter itself; the band key it chooses is a radio key whose
   // band choice names the band's frequency.
   EXPECT_EQ(consolestate.activeparm, PARM_EQFREQ);
-  workingconfig.enginekind = 6;  // an engine without a high shelf
+  workingconfig.enginekind = workingconfig.enginefilekind = 6;  // an engine without a high shelf
   turn(12, 2);
   EXPECT_EQ(delta("MIX/CHAN/EQBAND/FREQUENCY", 0, 3), 2);
 }

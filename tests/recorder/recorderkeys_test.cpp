@@ -53,6 +53,36 @@ TEST_F(RECORDERKEYS, ALookPickPutsTheChannelsOnStateOnTheControlRoomLamp) {
   EXPECT_EQ(value("XPORT/CONTROLROOM/LED", 3), 1);
 }
 
+// The look key arms the look pick while it is held: a strip's select key then makes its
+// channel the look channel and shows it on the look strip, whose own channel comes back when
+// the key is let go; meanwhile the strip keys' lamps mark the strip of the look channel.
+TEST_F(RECORDERKEYS, TheLookKeyHeldArmsTheLookPick) {
+  workassignhooks.injectstrip = 3;
+  show(3, 20);
+  AOBJECT* look = object("ANCIL/LOWER/LOOK");
+  look->press(SRC_INTERN);
+  EXPECT_EQ(consolestate.lookmode, 1);
+  EXPECT_EQ(value("WORK/CHAN/INJECT", 3), 1);
+  for (int i = 0; i < CHANNELS; i++) EXPECT_EQ(value("ORV/CHAN/UPO", 0, i), 0) << i;
+
+  tap(5);
+  EXPECT_EQ(consolestate.lookchannel(), object("MIX/CHAN", 5));
+  EXPECT_EQ(shown(3), 5);
+  for (int i = 0; i < CHANNELS; i++) {
+    EXPECT_EQ(value("ORV/CHAN/UPO", 0, i), i == 5 ? 1 : 0) << i;
+  }
+
+  look->release(SRC_INTERN);
+  EXPECT_EQ(consolestate.lookmode, 0);
+  EXPECT_EQ(value("WORK/CHAN/INJECT", 3), 0);
+  EXPECT_EQ(shown(3), 20);
+  EXPECT_EQ(value("ORV/CHAN/UPO", 0, 5), 0);
+  // Without the key a strip press assigns as usual and leaves the look channel alone.
+  tap(7);
+  EXPECT_EQ(consolestate.lookchannel(), object("MIX/CHAN", 5));
+  EXPECT_EQ(shown(3), 20);
+}
+
 TEST_F(RECORDERKEYS, TheSoloSafeSlideAppliesTheFirstStripsDecision) {
   consolestate.page = 54;
   toswitch(object("ANCIL/UPPER/ACTIVEITEM"))->pressed = 1;

@@ -189,13 +189,13 @@ TEST_F(SECTIONS, FieldSpeakersOfTheSelectedChannelFollowTheEngineKind) {
   store("MIX/CHAN/FIELD/TYPE", 1, 1, 2);
   for (int k = 0; k < 6; k++) store("MIX/CHAN/FIELD/SPKRON", k == 4, 1, 2, k);
 
-  workingconfig.enginekind = 0;  // an engine kind without speaker rules changes nothing
+  workingconfig.enginekind = workingconfig.enginefilekind = 0;  // no speaker rules: nothing changes
   consolestate.updatefieldspeakers(2);
   SLOTS got;
   for (int k = 0; k < 6; k++) got.push_back(value("MIX/CHAN/FIELD/SPKRON", 1, 2, k));
   EXPECT_EQ(got, (SLOTS{0, 0, 0, 0, 1, 0}));
 
-  workingconfig.enginekind = SPEAKER_ENGINE_GNX;
+  workingconfig.enginekind = workingconfig.enginefilekind = SPEAKER_ENGINE_GNX;
   consolestate.updatefieldspeakers(2);
   got.clear();
   for (int k = 0; k < 6; k++) got.push_back(value("MIX/CHAN/FIELD/SPKRON", 1, 2, k));
@@ -203,6 +203,23 @@ TEST_F(SECTIONS, FieldSpeakersOfTheSelectedChannelFollowTheEngineKind) {
 
   // A field the channel lacks changes nothing.
   consolestate.updatefieldspeakers(6);
+
+  // The engine types that share the PMX description file take the PMX rules: a surround
+  // field switches every speaker off.
+  store("MIX/CHAN/FIELD/TYPE", 2, 1, 2);
+  for (int type : {7, 11, 12, 15}) {
+    SCOPED_TRACE(type);
+    for (int k = 0; k < 6; k++) store("MIX/CHAN/FIELD/SPKRON", 1, 1, 2, k);
+    CONFIGVALUES derived;
+    derived.engineguid.data1 = static_cast<uint32_t>(type);
+    derived.derive();
+    workingconfig.enginekind = derived.enginekind;
+    workingconfig.enginefilekind = derived.enginefilekind;
+    consolestate.updatefieldspeakers(2);
+    got.clear();
+    for (int k = 0; k < 6; k++) got.push_back(value("MIX/CHAN/FIELD/SPKRON", 1, 2, k));
+    EXPECT_EQ(got, (SLOTS{0, 0, 0, 0, 0, 0}));
+  }
 }
 
 }  // namespace

@@ -304,11 +304,24 @@ TEST_F(STRIPTEXT, EngineAutoModeByEngineKind) {
       {13, 3, 4, 3, 4, -1}, {5, 0, 4, 3, 0, -1},
   };
   for (const CASE& c : cases) {
-    workingconfig.enginekind = c.kind;
+    workingconfig.enginekind = workingconfig.enginefilekind = c.kind;
     v->storevalue(c.value);
     m->storevalue(c.mode);
     EXPECT_EQ(consolestate.engineautomode(c.a, c.n, v, m), c.expected)
         << c.kind << " " << c.a << " " << c.value << " " << c.mode;
+  }
+  // The engine types that share the PMX description file answer as PMX.
+  for (int type : {7, 11, 12, 15}) {
+    SCOPED_TRACE(type);
+    CONFIGVALUES derived;
+    derived.engineguid.data1 = static_cast<uint32_t>(type);
+    derived.derive();
+    workingconfig.enginekind = derived.enginekind;
+    workingconfig.enginefilekind = derived.enginefilekind;
+    v->storevalue(1);
+    m->storevalue(4);
+    EXPECT_EQ(consolestate.engineautomode(3, 4, v, m), 1);
+    EXPECT_EQ(consolestate.engineautomode(2, 4, v, m), -1);
   }
 }
 

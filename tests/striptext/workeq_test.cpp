@@ -175,4 +175,30 @@ TEST_F(WORKEQ, StripCopyTakesExistOnAndTheLgcShelfLamps) {
   EXPECT_EQ(object("WORK/CHAN/EQBAND/GAIN", 1, 2)->getvalue(), 15);
 }
 
+// The engine types that share the PMX description file show PMX band shapes: the strip EQ
+// follows the kind the configuration derives for them, not the engine type itself.
+TEST_F(WORKEQ, PmxVariantTypesShowPmxBandShapes) {
+  object("WORK/CHAN/SELTYPE", 1)->storevalue(CHANTYPE_CHANNEL);
+  object("WORK/CHAN/SELNO", 1)->storevalue(2);
+  chanmember(chan, ROLE_EQEXIST)->storevalue(1);
+  for (int j = 0; j < 8; j++) band(j, 1, 2, 10);
+  band(1, 1, 0, 10);  // position 0: a cut
+  band(2, 1, 1, 10);  // position 1: a low shelf
+  band(3, 1, 4, 10);  // position 2: a high cut
+  consoleoptions.shelfband = 0;
+  for (int type : {7, 11, 12, 15}) {
+    SCOPED_TRACE(type);
+    CONFIGVALUES derived;
+    derived.engineguid.data1 = static_cast<uint32_t>(type);
+    derived.derive();
+    workingconfig.enginekind = derived.enginekind;
+    workingconfig.enginefilekind = derived.enginefilekind;
+    for (int i = 0; i < 3; i++) object("WORK/CHAN/EQBAND/SHAPE", 1, i)->storevalue(9);
+    propagateeq(chan, CHANGE_ORIGIN(1), SRC_COPY, 16);
+    EXPECT_EQ(object("WORK/CHAN/EQBAND/SHAPE", 1, 0)->getvalue(), 4);
+    EXPECT_EQ(object("WORK/CHAN/EQBAND/SHAPE", 1, 1)->getvalue(), 2);
+    EXPECT_EQ(object("WORK/CHAN/EQBAND/SHAPE", 1, 2)->getvalue(), 3);
+  }
+}
+
 }  // namespace
