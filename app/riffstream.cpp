@@ -125,13 +125,16 @@ void RIFFSTREAM::beginread(FILE* f) {
   uint32_t length = 0;
   readheader(tags[0], length, "Header error", "Header error");
   marks[1] = position + length;
-  // The file is the chunk around the first one: nothing reaches past its end.
-  if (marks[1] > size) throw RIFFERROR{"Count error 1"};
+  filesize = size;
 }
 
 bool RIFFSTREAM::descend(const char* tag) {
   if (depth >= MAXDEPTH - 1) throw RIFFERROR{"Too nested"};
   if (std::memcmp(tags[depth], tag, 4) != 0) return false;
+  // The file is the chunk around the first one: once that chunk is entered, nothing of it
+  // may reach past the file's end. A file of another kind is never entered, whatever its
+  // first header says.
+  if (depth == 0 && marks[1] > filesize) throw RIFFERROR{"Count error 1"};
   depth++;
   return true;
 }

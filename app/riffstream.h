@@ -44,11 +44,11 @@ class RIFFSTREAM {
 
   // ---- Reading ----
   // Starts reading at the file's current position and reads the first chunk header
-  // ("Header error" when the file holds fewer than 8 bytes there). The first chunk must lie
-  // within the file.
+  // ("Header error" when the file holds fewer than 8 bytes there).
   void beginread(FILE* file);
   // Enters the chunk whose header was read last when its tag equals tag (4 characters,
-  // case-sensitive); false otherwise.
+  // case-sensitive); false otherwise. Entering the first chunk when its length reaches past
+  // the file's end is "Count error 1".
   bool descend(const char* tag);
   // Reads the next chunk header inside the open chunk and returns its payload length; at
   // the end of the open chunk leaves it and returns -1. A header or payload that reaches
@@ -77,6 +77,7 @@ class RIFFSTREAM {
   FILE* file = nullptr;
   int depth = 0;
   int64_t position = 0;  // the file position the stream is at
+  int64_t filesize = 0;  // reading: the size of the file
   // Writing: the length field of the chunk open at each depth. Reading: the end of the
   // chunk open at each depth (index depth + 1 for the header read last at depth).
   int64_t marks[MAXDEPTH + 1] = {};

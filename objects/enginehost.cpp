@@ -105,6 +105,12 @@ void selectbank(VORTHANE& core, int stem) {
   const int keys = core.countobjects(TYPE_STEMKEY);
   if (stem < 0 || stem >= keys) return;
   consolestate.stemsel = stem;
+  // The stem's pair of values from the two stem tables, as its STEM key takes them.
+  constexpr int STEMTABLE = int(sizeof consolestate.stemfield / sizeof consolestate.stemfield[0]);
+  if (stem < STEMTABLE) {
+    consolestate.fieldsel = consolestate.stemfield[stem];
+    consolestate.bankfield = consolestate.stemelem[stem];
+  }
   AOBJECT_SCHAN* channel = consolestate.selectedchannel();
   if (channel != nullptr && changroupcount(channel, ROLE_FIELD) > 0) {
     channel->copyfieldtoselect(stem);

@@ -31,6 +31,11 @@ HIERARCHY {
       OBJECT LEVEL ( range=1024 )
     }
   }
+  SECTION ANCIL {
+    SECTION LOWER {
+      OBJECT STEM ( count=6 range=2 )
+    }
+  }
 }
 CONNECTION {
   SECTION MIX {
@@ -176,6 +181,27 @@ TEST_F(EngineHost, BusyPageOnlyOverTheStartPage) {
   EXPECT_TRUE(host.showbusypage(false));
   EXPECT_EQ(consolestate.page, 0);
   EXPECT_EQ(consolestate.enginepage, 0);
+}
+
+TEST_F(EngineHost, SelectBankTakesTheStemsPairAndLightsOnlyItsKey) {
+  for (int i = 0; i < 6; i++) {
+    consolestate.stemfield[i] = 5 - i;
+    consolestate.stemelem[i] = 10 + i;
+  }
+  ENGDATA& host = core->enginehost;
+  host.selectbank(2);
+  EXPECT_EQ(consolestate.stemsel, 2);
+  EXPECT_EQ(consolestate.fieldsel, 3);
+  EXPECT_EQ(consolestate.bankfield, 12);
+  for (int i = 0; i < 6; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(object("ANCIL/LOWER/STEM", i)->getvalue(), i == 2 ? 1 : 0);
+  }
+  host.selectbank(6);  // past the last STEM key: nothing changes
+  EXPECT_EQ(consolestate.stemsel, 2);
+  EXPECT_EQ(consolestate.fieldsel, 3);
+  EXPECT_EQ(consolestate.bankfield, 12);
+  EXPECT_EQ(object("ANCIL/LOWER/STEM", 2)->getvalue(), 1);
 }
 
 TEST_F(EngineHost, PluginPageNamesTheSelectedChannel) {

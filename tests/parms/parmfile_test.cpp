@@ -179,11 +179,17 @@ TEST_F(PARMFILE, MalformedFilesFailWithTheirText) {
       {"a known row with another length", parmfile(chunk("E016", {2, 0})), "Bad data size"},
       {"a heading with a length", parmfile(chunk("F000", {1, 2, 3})), ""},
       {"a file of another kind", chunk("RIFF", chunk("data", chunk("E016", {2, 0}))), ""},
+      {"a text file, its first header reaching past its end",
+       {'C', 'o', 'm', 'm', 'e', 'n', 't', ' ', 'h', 'i', '\n'}, ""},
+      {"a file of another kind cut short",
+       joined({{'R', 'I', 'F', 'F'}, le32(1000), chunk("data", logfile)}), ""},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(readbytes(table, c.bytes), c.text);
   }
+  // The logfile chunk of the files above lies in a file of another kind or past an error.
+  EXPECT_EQ(editedconfig.makelogfile, 0);
 }
 
 TEST_F(PARMFILE, ChunksTheTableDoesNotKnowArePassedOver) {
