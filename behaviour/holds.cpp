@@ -683,8 +683,9 @@ void AOBJECT_MIXBUTN::press(CHANGE_SOURCE source) {
   const int stems = countof(t.stem);
   for (int i = 0; i < stems; i++) setkey(object(t.stem, i), i == n ? 1 : 0, source);
   if (n >= 0 && n < STEMS) {
-    cs.stempair[0] = cs.stemfield[n];
-    cs.stempair[1] = cs.stemelem[n];
+    // The same two fields the stem keys set: the field the strips and copies show.
+    cs.fieldsel = cs.stemfield[n];
+    cs.bankfield = cs.stemelem[n];
   }
   AOBJECT_SCHAN* selected = cs.selectedchannel();
   if (selected != nullptr && chanmember(selected, ROLE_FIELD) != nullptr) {

@@ -49,14 +49,6 @@ bool managestate(int page) {
 
 // ---- Time-code mode ----
 
-// The running time code shown on the display and taken as the entered one, so that a store
-// or a locate that follows works on the code the machine stands at.
-void showrunningcode() {
-  CONSOLESTATE& cs = consolestate;
-  cs.showtimecode();
-  setenteredtimecode(cs.tcshown);
-}
-
 void tcdigit(char c) {
   CONSOLESTATE& cs = consolestate;
   VORTHANE* v = core();
@@ -97,7 +89,7 @@ void tckey(AOBJECT_ACTION& key, const KEYPADKEY& k, int32_t value, CHANGE_SOURCE
     case KEYPAD_DIGIT: tcdigit(k.key); return;
     case KEYPAD_UPDOWN:
       if (k.key == 'D') {
-        showrunningcode();
+        takerunningtimecode();
         cs.setentrymode(1);
       }
       return;
@@ -113,7 +105,7 @@ void tckey(AOBJECT_ACTION& key, const KEYPADKEY& k, int32_t value, CHANGE_SOURCE
         return;
       }
       if (k.key == 'S' && cs.tcentry == 0) {
-        showrunningcode();
+        takerunningtimecode();
         cs.setentrymode(1);
       }
       {

@@ -87,6 +87,12 @@ void setenteredtimecode(int32_t code) {
   }
 }
 
+void takerunningtimecode() {
+  CONSOLESTATE& cs = consolestate;
+  cs.showtimecode();
+  setenteredtimecode(cs.tcshown);
+}
+
 // ---- Machine selection ----
 
 bool AOBJECT_MACHBTN::change(int32_t value, CHANGE_SOURCE source) {
@@ -249,6 +255,9 @@ bool AOBJECT_TCCAPT::change(int32_t value, CHANGE_SOURCE source) {
   }
   const int hold = std::clamp(consoleoptions.locatorhold, LOCATORHOLD_MIN, LOCATORHOLD_MAX);
   if (value == 1) {
+    // Outside an entry the display shows the running time code: that is the code a hold
+    // saves. While a code is typed, the typed one counts.
+    if (cs.tcentry == 0) takerunningtimecode();
     cs.setentrymode(1);
     captured = enteredtimecode();
     tracechan0("capt %d tcode %8.8x disp %8.8x eng %8.8x", k, static_cast<unsigned>(captured),

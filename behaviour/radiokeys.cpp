@@ -126,6 +126,8 @@ bool layerpress(AOBJECT_RADIOB* key, CHANGE_SOURCE source) {
   AOBJECT* section = key->parent;
   if (section == nullptr || section->type != t.orv) return false;
   const int sec = section->index;
+  // A Zembo console steps its recorder banks by its own selector, not by the layer keys.
+  if (workingconfig.zembo != 0) return false;
   if (consoleoptions.orvlayerkeys == 0 && layer != 0) return false;
   if (layer >= workingconfig.recorderlayers) return false;
   if (sec < 0 || sec >= RECORDER_SECTIONS) return false;  // beyond the bank table

@@ -893,9 +893,6 @@ class CONSOLESTATE {
   ATOMICFIELD<int32_t> injectseltype = 0;
   // Set while the INJECT release sets the MONLOWER/BAME keys.
   ATOMICFIELD<uint8_t> bameupdate = 0;
-  // The current stem's pair of values (stemfield and stemelem of the stem chosen by a stem
-  // name key).
-  int32_t stempair[2] = {};
   // ---- Scenes and cues (main window's and behaviour threads) ----
   uint32_t currentkey = 0;  // SCENEKEY of the current cue; 0 the root cue
   uint32_t loadedkey = 0;   // SCENEKEY of the cue recalled last

@@ -14,6 +14,7 @@
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
+#include "objects/actions.h"
 #include "objects/consolestate.h"
 #include "objects/ledrefresh.h"
 #include "objects/scenefiles.h"
@@ -207,7 +208,7 @@ void VORTHANE::locatetimecode() {
   uint32_t target = 0;
   for (int i = 0; i < 4; i++) target |= static_cast<uint32_t>(cs.enteredtc[i]) << (8 * i);
   cs.locatetc = target;
-  cs.locatetime = perfcounter();
+  cs.locatetime = actionclock();  // the clock the engine's time-code reports are held on
   cs.locatepending = 1;
   locatetarget.store(target, std::memory_order_release);
   AOBJECT* playled = getobject(entrytypes.ctrlled, 3);

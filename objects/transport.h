@@ -22,6 +22,10 @@
 // back. No lock; the keypad's and locate keys' threads.
 int32_t enteredtimecode();
 void setenteredtimecode(int32_t code);
+// Shows the machine's running time code on the display and takes it as the entered one, so
+// that a store or a locate that follows works on the code the machine stands at. No lock;
+// the keypad's and locate keys' threads.
+void takerunningtimecode();
 
 class AOBJECT_TCLED : public AOBJECT_LED {
  public:

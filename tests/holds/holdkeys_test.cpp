@@ -168,9 +168,13 @@ TEST_F(HoldKeys, TheOuterBankKeysStepByFourTimesTheBankSize) {
 
 TEST_F(HoldKeys, AStemNameChoosesTheStemAndItsTextRenewsTheNames) {
   object("ANCIL/LOWER/STEM", 0)->storevalue(1);
+  consolestate.stemfield[2] = 4;
+  consolestate.stemelem[2] = 7;
   object("SYSPAGE/MIXNAMES", 2)->press(SRC_UI);
   for (int i = 0; i < 6; i++) EXPECT_EQ(value("ANCIL/LOWER/STEM", i), i == 2) << i;
-  EXPECT_EQ(consolestate.stempair[0], consolestate.stemfield[2]);
+  // The stem's pair is the field the strips show, as a stem key sets it.
+  EXPECT_EQ(consolestate.fieldsel, 4);
+  EXPECT_EQ(consolestate.bankfield, 7);
   EXPECT_TRUE(object("SYSPAGE/MIXNAMES", 4)->settext("Surround", CHANGE_ORIGIN(1), SRC_UI));
   auto* name = dynamic_cast<AOBJECT_TEXT*>(object("SYSPAGE/MIXNAMES", 4));
   ASSERT_NE(name, nullptr);

@@ -160,17 +160,23 @@ TEST_F(LAYERS, LayerKeysThatDoNotApplyChangeNothing) {
     uint8_t option;
     int layers;
     int key;
+    uint8_t zembo = 0;
   };
-  for (CASE c : {CASE{"option off", 0, 3, 1}, CASE{"beyond the layers", 1, 1, 1}}) {
+  for (CASE c : {CASE{"option off", 0, 3, 1}, CASE{"beyond the layers", 1, 1, 1},
+                 CASE{"Zembo console, layer 0", 1, 3, 0, 1},
+                 CASE{"Zembo console, layer 1", 1, 3, 1, 1}}) {
     SCOPED_TRACE(c.name);
     consoleoptions.orvlayerkeys = c.option;
     workingconfig.recorderlayers = c.layers;
+    workingconfig.zembo = c.zembo;
     press("ORV/LAYER", 0, c.key);
     EXPECT_EQ(value("ORV/LAYER", 0, c.key), 0);
     EXPECT_EQ(consolestate.banks.offset[0], 0);
     EXPECT_EQ(consolestate.banks.offset[1], 0);
   }
   // With the option off layer 0 still acts.
+  workingconfig.zembo = 0;
+  consoleoptions.orvlayerkeys = 0;
   workingconfig.recorderlayers = 3;
   press("ORV/LAYER", 0, 0);
   EXPECT_EQ(value("ORV/LAYER", 0, 0), 1);

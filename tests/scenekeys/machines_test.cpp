@@ -1,10 +1,17 @@
 // The machine page and the time code: machine selection, page buttons and mirrors, the
 // locate keys, the engine's time code with the locate hold, and the recall item.
+#include <string>
+
+#include "foundation/trace.h"
 #include "objects/links.h"
 #include "objects/transport.h"
+#include "platform/debugout.h"
 #include "tests/scenekeys/scenekeysfixture.h"
 
 namespace {
+
+// The first trace channel's output of a test.
+std::string traced;
 
 class Machines : public SCENEKEYSTREE {};
 
@@ -79,11 +86,18 @@ class LocateKeys : public SCENEKEYSTREE {
     advance(ms);
     key(k)->change(0, SRC_INTERN);
   }
+  // The machine's running time code as the engine reports it, digit pair by digit pair.
+  void running(uint32_t code) {
+    for (int d = 0; d < 4; d++) {
+      object("XPORT/TIMECODE/LED", d)->change(static_cast<int32_t>(code >> (8 * d) & 0xFF), SRC_EXTERN);
+    }
+  }
 };
 
 TEST_F(LocateKeys, HoldStoresTheCapturedCodeAndATapRecallsIt) {
   consoleoptions.locatorhold = 10;  // 1 s
   setenteredtimecode(0x04030201);
+  consolestate.setentrymode(1);  // being typed
   key(1)->change(1, SRC_INTERN);
   EXPECT_EQ(value("ANCIL/LOWER/LOCATE/KEY", 1), 1);
   EXPECT_NE(key(1)->timedpending, 0) << "the lamp goes out after the hold time";
@@ -93,15 +107,48 @@ TEST_F(LocateKeys, HoldStoresTheCapturedCodeAndATapRecallsIt) {
   EXPECT_EQ(key(1)->timedpending, 0);
   EXPECT_EQ(consolestate.locatememories[1], 0x04030201);
   EXPECT_EQ(consolestate.locatesel, 1);
-  // A tap recalls it.
+  // A tap recalls it and locates there; the engine's reports wait for the hold after the
+  // locate.
   setenteredtimecode(0);
   hold(1, 200);
   EXPECT_EQ(enteredtimecode(), 0x04030201);
-  // A tap on an empty memory changes nothing.
+  EXPECT_EQ(consolestate.locatepending, 1);
+  running(0x09090909);
+  EXPECT_EQ(consolestate.tcstate[1], 0) << "inside the hold";
+  // A tap on an empty memory stores and locates nothing: the display goes back to the
+  // running code.
+  advance(600);  // past the hold that follows the locate
+  running(0x0A0B0C0D);
+  EXPECT_EQ(consolestate.locatepending, 0);
+  EXPECT_EQ(consolestate.tcstate[1], 0x0A0B0C0D);
   hold(3, 200);
   EXPECT_EQ(consolestate.locatememories[3], -1);
-  EXPECT_EQ(enteredtimecode(), 0x04030201);
+  EXPECT_EQ(enteredtimecode(), 0x0A0B0C0D);
   EXPECT_EQ(consolestate.locatesel, 1);
+  EXPECT_EQ(consolestate.tcentry, 0);
+}
+
+// Outside an entry the display shows where the machine stands; a hold saves that code, not
+// an entry typed earlier.
+TEST_F(LocateKeys, HoldOutsideAnEntrySavesTheRunningCode) {
+  consoleoptions.locatorhold = 5;  // 0.5 s
+  traced.clear();
+  tracemask = 1;
+  plat::setdebugsink([](const char* text) { traced += text; });
+  setenteredtimecode(0x01010101);  // an old entry, no longer shown
+  running(0x0A141E05);
+  key(2)->change(1, SRC_INTERN);
+  EXPECT_NE(traced.find("capt 2 tcode 0a141e05 disp 0a141e05 eng 0a141e05\n"), std::string::npos)
+      << traced;
+  EXPECT_EQ(enteredtimecode(), 0x0A141E05);
+  EXPECT_EQ(consolestate.tcentry, 2);
+  running(0x0B141E05);  // the machine runs on while the key is held
+  advance(600);
+  key(2)->change(0, SRC_INTERN);
+  EXPECT_EQ(consolestate.locatememories[2], 0x0A141E05);
+  EXPECT_EQ(consolestate.locatesel, 2);
+  EXPECT_EQ(consolestate.tcentry, 0);
+  EXPECT_NE(traced.find("saved 2 0a141e05\n"), std::string::npos) << traced;
 }
 
 TEST_F(LocateKeys, ArmedKeypadStoresAndRecallsOnRelease) {
