@@ -503,6 +503,21 @@ TEST_F(ENCODER, PluginRows) {
     state.setactiveitem(SRC_UI, PARM_PLUGIN, 0);
     EXPECT_EQ(value("ANCIL/UPPER/ACTIVEITEM"), c.expected);
   }
+  // The active button on that page reads the same bit: pressed (1), the first parameter
+  // takes 1 with the on-sense bit and 0 without it; let go (0), the other way round.
+  struct PRESS {
+    int32_t flags;
+    int32_t pressed;
+    int32_t released;
+  };
+  for (const PRESS& c : {PRESS{0, 0, 1}, PRESS{1, 0, 1}, PRESS{2, 1, 0}, PRESS{3, 1, 0}}) {
+    SCOPED_TRACE(c.flags);
+    d->flags = c.flags;
+    object("ANCIL/UPPER/ACTIVEITEM")->change(1, SRC_UI);
+    EXPECT_EQ(object("SELECT/INSERT/PARM", 1, 0)->getvalue(), c.pressed);
+    object("ANCIL/UPPER/ACTIVEITEM")->change(0, SRC_UI);
+    EXPECT_EQ(object("SELECT/INSERT/PARM", 1, 0)->getvalue(), c.released);
+  }
 
   // The row object takes row + 1 (and makes that insert the selected one).
   state.setinsrow(0);
