@@ -62,6 +62,15 @@ function(kvx_test_folder)
   # warn about for every test of it.)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  # The code under test keeps every check of its build; the tests' own files are compiled
+  # for less: without the undefined-behaviour checks in the AddressSanitizer build (their
+  # instrumentation of the large test bodies is a quarter of those files' compile time), at -O1
+  # in the optimised build (the libraries, programs and benchmarks stay at the build's -O2).
+  if(KVX_SANITIZE STREQUAL "asan")
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  elseif(NOT KVX_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   # Test programs that can build a console take the main that installs the object layer.
   set(main GTest::gtest_main)
   foreach(l ${KT_LIBS})
