@@ -479,9 +479,15 @@ int main() {
   relay.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int one = 1;
   ::setsockopt(relay.listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  const sockaddr_in relayat = endpoint("127.0.0.1", plat::netport(KVXD_PORT));
-  if (::bind(relay.listener, reinterpret_cast<const sockaddr*>(&relayat), sizeof relayat) != 0)
-    fail("relay bind");
+  // A port another program holds on this machine moves the whole offset on, before the
+  // console reads it.
+  for (int tries = 0;; ++tries) {
+    const sockaddr_in relayat = endpoint("127.0.0.1", plat::netport(KVXD_PORT));
+    if (::bind(relay.listener, reinterpret_cast<const sockaddr*>(&relayat), sizeof relayat) == 0)
+      break;
+    if (errno != EADDRINUSE || tries == 50) fail("relay bind");
+    setenv("KVX_NET_PORTOFFSET", std::to_string(plat::netsettings().portoffset - 97).c_str(), 1);
+  }
   ::listen(relay.listener, 4);
 
   plat::NAMEDMUTEX mutex;
