@@ -452,7 +452,8 @@ void stripkey(AOBJECT* strip, int type, CHANGE_SOURCE source) {
 void AOBJECT_ORVSELBTN::press(CHANGE_SOURCE source) {
   CONSOLESTATE& cs = consolestate;
   AOBJECT* strip = ownerchannel(this);
-  setvalue(1, CHANGE_ORIGIN(1), source);
+  // TOUCHED shows the hand on the key; the key's own value and its lamp SELXLED show the
+  // strip's selection, which the channel's SEL member sets.
   if (AOBJECT* touched = stripmember(strip, ot.touched)) touched->change(1, SRC_UI);
   AOBJECT_SCHAN* ch = cs.stripchannel(strip);
   if (ch == nullptr) return;
@@ -531,7 +532,8 @@ void AOBJECT_ORVSELBTN::press(CHANGE_SOURCE source) {
 }
 
 void AOBJECT_ORVSELBTN::release(CHANGE_SOURCE source) {
-  setvalue(0, CHANGE_ORIGIN(1), source);
+  // The base setter only: the selection lamp keeps what the channel's SEL member set.
+  AOBJECT::setvalue(0, CHANGE_ORIGIN(1), source);
   if (AOBJECT* touched = stripmember(ownerchannel(this), ot.touched)) touched->change(0, SRC_UI);
 }
 

@@ -170,7 +170,8 @@ constexpr SPREADROW spreadrows[] = {
 // The flag rows of the classes whose flag byte takes other places than their value.
 constexpr SPREADROW spreadflagrows[] = {
     {CLASS_CHNAUXEXIST, {STEP_WORK, STEP_SELECT}, 0, 0, typeofpath("SELECT/AUXEXIST"), 0,
-     typeofpath("WORK/CHAN/AUXEXIST"), 0, SPREADGROUP_NONE, -1, SPREADROW_FLAGS},
+     typeofpath("WORK/CHAN/AUXEXIST"), 0, SPREADGROUP_NONE, -1,
+     SPREADROW_FLAGS | SPREADROW_SELECTALWAYS},
     {CLASS_CHNAUX, {STEP_SELECT, STEP_WORK}, 0, 0, 0, OWN, 0, OWN, SPREADGROUP_NONE, -1,
      SPREADROW_FLAGS, nullptr, sendflagselect, sendflagwork},
 };
@@ -299,7 +300,8 @@ void spreadplaces(const SPREADCALL& call, const SPREADROW& row) {
         break;
       }
       case STEP_SELECT: {
-        if (!call.origin.propagates() || !channelselected(channel)) break;
+        if (!channelselected(channel)) break;
+        if (!call.origin.propagates() && (row.flags & SPREADROW_SELECTALWAYS) == 0) break;
         if ((row.flags & SPREADROW_CURFIELD) != 0 && call.first() != consolestate.fieldsel) break;
         if (kind == SPREAD_VALUE && (row.selectflags & SPREAD_IFROLE) != 0 &&
             chanmember(channel, row.grouprole) == nullptr) {

@@ -93,14 +93,16 @@ class AOBJECT_MONORVSEL : public AOBJECT {
 class AOBJECT_ORVSELBTN : public AOBJECT_PUSHBTN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_ORVSELBTN)
-  // Stores 1 and lights ORV/CHAN/TOUCHED; with a channel on the strip the first case that
+  // Lights ORV/CHAN/TOUCHED (the key's value and SELXLED stay the strip's selection, which
+  // the channel's SEL member sets); with a channel on the strip the first case that
   // matches takes the press: look pick, post-panel group, last post key, mode memory,
   // solo-safe page, scene isolate/recall pages, automation mode, STORE/RECALL/GROUP latch,
   // then by the key mode (modifier held, or ORV/CHROME with ORV/MODIFY) the chosen key, null,
   // mute, solo or arm slide, solo alone, the inject strip, the next free work strip or the
   // chair spread. Any thread; no lock of its own (shared words atomic, setters lock).
   void press(CHANGE_SOURCE source) override;
-  // Stores 0 (hop count 1) and turns ORV/CHAN/TOUCHED off.
+  // Stores 0 with the base setter (hop count 1; SELXLED keeps the selection) and turns
+  // ORV/CHAN/TOUCHED off.
   void release(CHANGE_SOURCE source) override;
   // REMOTE: a press with source UI, whatever the value; else the push button's change.
   bool change(int32_t value, CHANGE_SOURCE source) override;

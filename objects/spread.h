@@ -105,6 +105,9 @@ constexpr uint8_t SPREADROW_FLAGS = 0x2;      // the class spreads its flag byte
 constexpr uint8_t SPREADROW_CURFIELD = 0x4;   // SELECT only when the member's outermost
                                               // index is the section's current field
                                               // (CONSOLESTATE::fieldsel)
+constexpr uint8_t SPREADROW_SELECTALWAYS = 0x8;  // SELECT whenever the channel is selected,
+                                                 // also for an origin that does not
+                                                 // propagate (the aux existence's flag)
 
 // Which state of the targets a spread sets.
 enum SPREADKIND : uint8_t { SPREAD_VALUE = 0, SPREAD_FLAG = 1 };

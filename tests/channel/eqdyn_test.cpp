@@ -182,6 +182,15 @@ TEST_F(EQDYN, FlagsOfTheKnobsReachTheKnobRowsAndSelect) {
   EXPECT_EQ(object("WORK/CHAN/AUXEXIST", 0)->flag, 0);
   EXPECT_EQ(object("SELECT/AUXEXIST")->flag, 0);
   EXPECT_EQ(object("WORK/CHAN/AUXEXIST", 2)->flag, 1);
+  // It reaches SELECT also when the change came from the selected-channel section; the
+  // strips still follow the work-strip rule.
+  object("MIX/CHAN/AUXEXIST", THECHANNEL)->setflag(5, CHANGE_ORIGIN(3).nopropagate(), SRC_UI);
+  EXPECT_EQ(object("SELECT/AUXEXIST")->flag, 5);
+  EXPECT_EQ(object("WORK/CHAN/AUXEXIST", 0)->flag, 5);
+  // An EQ knob's flag from there stays off SELECT.
+  object("MIX/CHAN/EQBAND/Q", THECHANNEL, 1)->setflag(5, CHANGE_ORIGIN(3).nopropagate(), SRC_UI);
+  EXPECT_EQ(object("SELECT/EQBAND/Q", 1)->flag, 0);
+  EXPECT_EQ(object("WORK/CHAN/EQBANDK/Q", 0, 1)->flag, 5);
 }
 
 TEST_F(EQDYN, DynamicsOnModeReachesSelectAndTheStripLamps) {

@@ -34,6 +34,7 @@ HIERARCHY {
   SECTION ORV ( count=2 ) {
     SECTION CHAN ( count=72 ) {
       OBJECT SEL ( range=2 )
+      OBJECT TOUCHED ( range=2 )
       OBJECT LEVEL ( range=1024 )
     }
     OBJECT LAYER ( count=8 range=2 )
@@ -78,6 +79,8 @@ HARDWARE {
     SECTION CHAN {
       OBJECT SEL {
         XORV ( class=OUT id="A%dc%dS%d" p1=ORV p2=CHAN )
+      }
+      OBJECT TOUCHED {
         GRC ( class=OUTRPT id="s%dc%d=%.0f" p1=ORV p2=CHAN )
       }
       OBJECT LEVEL {
@@ -376,7 +379,8 @@ TEST_F(CompanionMT, SilentDisplayIsDroppedAndComesBack) {
 TEST_F(CompanionMT, ChannelSelectWaitsForAnIdleConsoleWithTheChairKey) {
   workingconfig.zembo = 1;  // the deferred select goes to section 0
   console();
-  // A graphic console sees every press and release of the select keys (repeat outputs).
+  // A graphic console sees every press and release of the select keys (the repeat outputs
+  // of their strips' TOUCHED lamps, which follow the hand on the key).
   ASSERT_TRUE(second.start());
   ASSERT_TRUE(second.connect(grcport(0)));
   // Served once the status item comes (a client may wait in the backlog while the core

@@ -300,7 +300,7 @@ TEST(Objtype, ClassCodes) {
     ++counts[c];
   }
   EXPECT_EQ(counts[0], 1);     // the root alone
-  EXPECT_EQ(counts[1], 183);   // lamps and plain values
+  EXPECT_EQ(counts[1], 182);   // lamps and plain values (the A/B key is a toggle)
   EXPECT_EQ(counts[36], 124);  // plain sections (every panel's ACTIVE item is one of its own)
   for (int c : {61, 172, 173, 203, 210, 216, 222}) EXPECT_EQ(counts[c], 0) << c;
   int used = 0;

@@ -390,4 +390,39 @@ TEST_F(LEDS, UpoFollowsTheEditTracksOfTheEnginePostKey) {
   EXPECT_EQ(edittrackobject(7, 3), nullptr);
 }
 
+// An edit-track state the engine reports reaches the UPO of its track only while the
+// latched button carries a post key whose kind names that state.
+TEST_F(LEDS, EditTrackReportLightsItsUpoWhileTheLatchedKeyShowsIt) {
+  struct CASE {
+    const char* name;
+    int kind;  // the latched key's post-key kind, 0 no binding, -1 nothing latched
+    int32_t value;
+    std::vector<int32_t> upos;
+  };
+  const CASE cases[] = {
+      {"nothing latched", -1, 1, {7, 7, 7, 7}},
+      {"latched key without a post key", 0, 1, {7, 7, 7, 7}},
+      {"post key of the select kind", 4, 1, {7, 7, 7, 7}},
+      {"mute key, track on", 1, 5, {7, 7, 1, 7}},
+      {"mute key, track off", 1, 0, {7, 7, 0, 7}},
+  };
+  int button = 0;
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    AOBJECT* key = object("HKILPANEL/EXTEND/BUTTON", button++);
+    if (c.kind > 0) {
+      auto* binding = new SUBOBJECT_ENGINE_POSTKEY;
+      binding->kind = SUBOBJ_ENGINE_POSTKEY;
+      binding->addr = c.kind;
+      key->addsubobject(binding);
+    }
+    consolestate.latched = c.kind >= 0 ? key : nullptr;
+    for (int i = 0; i < 4; i++) object("ORV/CHAN/UPO", 0, i)->storevalue(7);
+    object("PMXEDITTRACKS/MUTE", 2)->setvalue(c.value, CHANGE_ORIGIN(2), SRC_EXTERN);
+    EXPECT_EQ(value("PMXEDITTRACKS/MUTE", 2), c.value);
+    EXPECT_EQ(upos(), c.upos);
+  }
+  consolestate.latched = nullptr;
+}
+
 }  // namespace

@@ -20,17 +20,28 @@ TEST_F(RECORDERKEYS, AStripWithoutAChannelOnlyLightsItsTouchLamp) {
   EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 12), 0);
 }
 
+// The key lamp shows the strip's selection (the channel now on a work strip) and keeps it
+// after the key is let go; TOUCHED alone follows the hand.
 TEST_F(RECORDERKEYS, APlainPressPutsTheChannelOnTheNextFreeStripAndLightsTheKey) {
   object("WORK/CHAN/HOLD", 0)->storevalue(1);
   AOBJECT* key = object("ORV/CHAN/SEL", 0, 5);
   key->press(SRC_INTERN);
   EXPECT_EQ(shown(1), 5);
-  EXPECT_EQ(value("ORV/CHAN/SELXLED", 0, 5), 3) << "pressed (2) + in use (1)";
+  EXPECT_EQ(value("ORV/CHAN/SELXLED", 0, 5), 3) << "selected (2) + in use (1)";
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 5), 1);
   EXPECT_EQ(consolestate.orvlastkey.load(), key);
   key->release(SRC_INTERN);
-  EXPECT_EQ(value("ORV/CHAN/SELXLED", 0, 5), 1);
+  EXPECT_EQ(value("ORV/CHAN/SEL", 0, 5), 0);
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 5), 0);
+  EXPECT_EQ(value("ORV/CHAN/SELXLED", 0, 5), 3);
   tap(6);
   EXPECT_EQ(shown(2), 6);
+  EXPECT_EQ(value("ORV/CHAN/SELXLED", 0, 6), 3);
+  // A strip without a channel lights no key lamp.
+  consolestate.banks.offset[0] = 20;
+  object("ORV/CHAN/SELXLED", 0, 12)->storevalue(0);
+  object("ORV/CHAN/SEL", 0, 12)->press(SRC_INTERN);
+  EXPECT_EQ(value("ORV/CHAN/SELXLED", 0, 12), 0);
 }
 
 // With look mode on, a strip's select key makes its channel the look channel; from then on

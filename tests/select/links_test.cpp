@@ -13,7 +13,7 @@ namespace {
 std::string linktree() {
   return "HIERARCHY {\n"
          " SECTION ORV ( count=2 ) {\n  SECTION CHAN ( count=4 ) {\n   OBJECT SEL\n"
-         "   OBJECT SELXLED\n  }\n }\n"
+         "   OBJECT SELXLED\n   OBJECT TOUCHED\n  }\n }\n"
          " SECTION XPORT {\n"
          "  SECTION CONTROLROOM ( count=3 ) {\n   OBJECT KEY\n   OBJECT LED\n  }\n"
          "  SECTION REF {\n   OBJECT SPEAKERS ( count=3 )\n   OBJECT SPKLED ( count=3 )\n  }\n"
@@ -92,7 +92,8 @@ struct PARTNERROW {
 };
 
 constexpr PARTNERROW partnerrows[] = {
-    {"ORV/CHAN/SELXLED", 1, 2, "ORV/CHAN/SEL", 1, 2, 1, 0},
+    // The recorder strip's select key shows the hand on its strip's TOUCHED lamp.
+    {"ORV/CHAN/SELXLED", 1, 2, "ORV/CHAN/TOUCHED", 1, 2, 1, 0},
     {"XPORT/CONTROLROOM/LED", 2, 0, "XPORT/CONTROLROOM/KEY", 2, 0, 0, 0},
     // A speaker set stays chosen when its key is let go.
     {"XPORT/REF/SPKLED", 1, 0, "XPORT/REF/SPEAKERS", 1, 0, 1, 1},
@@ -133,6 +134,11 @@ TEST_F(LINKTEST, ButtonsReachTheirPartners) {
   // Only the addressed partner moved.
   EXPECT_EQ(value("ORV/CHAN/SEL", 0, 2), 0);
   EXPECT_EQ(value("ORV/CHAN/SEL", 1, 1), 0);
+  press("ORV/CHAN/SELXLED", 1, 2);
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 1, 2), 1);
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 2), 0);
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 1, 1), 0);
+  release("ORV/CHAN/SELXLED", 1, 2);
   press("XPORT/CONTROLROOM/LED", 2);
   EXPECT_EQ(value("XPORT/CONTROLROOM/KEY", 1), 0);
 }

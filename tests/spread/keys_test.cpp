@@ -397,4 +397,36 @@ TEST_F(KEYS, LockLampReachesTheStripsShowingTheChannel) {
   EXPECT_EQ(value("SELECT/CHANLOCK"), 0);
 }
 
+// The ancillary A/B key is a toggle whose value also goes to the A/B member of the selected
+// channel; with no channel selected, or a bus that has none, it only sets itself.
+TEST_F(KEYS, AncillaryAbKeyReachesTheSelectedChannelsAb) {
+  struct CASE {
+    const char* name;
+    int number;
+    int type;
+    int32_t value;
+    int32_t ab3;
+  };
+  const CASE cases[] = {
+      {"nothing selected", -1, CHANTYPE_CHANNEL, 1, 0},
+      {"a bus", 0, CHANTYPE_MIXBUS, 1, 0},
+      {"channel 3 on", 3, CHANTYPE_CHANNEL, 1, 1},
+      {"channel 3 off", 3, CHANTYPE_CHANNEL, 0, 0},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    consolestate.selchan = {c.number, c.type};
+    object("ANCIL/LOWER/AB")->change(c.value, SRC_UI);
+    EXPECT_EQ(value("ANCIL/LOWER/AB"), c.value);
+    EXPECT_EQ(value("MIX/CHAN/AB", 3), c.ab3);
+    EXPECT_EQ(value("MIX/CHAN/AB", 2), 0);
+  }
+  // A panel press flips the key and the channel follows.
+  consolestate.selchan = {3, CHANTYPE_CHANNEL};
+  press("ANCIL/LOWER/AB");
+  release("ANCIL/LOWER/AB");
+  EXPECT_EQ(value("ANCIL/LOWER/AB"), 1);
+  EXPECT_EQ(value("MIX/CHAN/AB", 3), 1);
+}
+
 }  // namespace
