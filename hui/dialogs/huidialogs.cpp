@@ -354,11 +354,22 @@ void CHuiGuiDlg::sliderchanged(int strip, bool touch, bool release) {
   trace("Fader moved %d", release ? 8 : 5);
 }
 
+namespace {
+const QEvent::Type REFRESHEVENT = static_cast<QEvent::Type>(QEvent::User + 1);
+}
+
 void CHuiGuiDlg::post() {
-  // statelock held by the caller
+  // statelock held by the caller. A plain event, not a queued functor: the GUI thread reads
+  // nothing the posting thread wrote except under statelock.
   if (posted) return;
   posted = true;
-  QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+  QCoreApplication::postEvent(this, new QEvent(REFRESHEVENT));
+}
+
+void CHuiGuiDlg::customEvent(QEvent*) {
+  // The only custom event the dialog is sent; the event itself is not read, as it was made on
+  // the posting thread.
+  refresh();
 }
 
 void CHuiGuiDlg::FaderPositionCallback(int strip, int position) {

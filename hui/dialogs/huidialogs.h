@@ -135,6 +135,8 @@ class CHuiGuiDlg final : public QDialog, public IHUICallback {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The refresh posted from the HUI threads arrives as an event of its own.
+  void customEvent(QEvent* event) override;
 
  private:
   void registerkey(CHUIButton* b);
