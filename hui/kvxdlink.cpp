@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int MINFRAME = 5;        // FD, unit, at least three MIDI bytes
+constexpr int MINFRAME = 4;        // FD, unit, two MIDI bytes
 constexpr int CONNECTSLICEMS = 100;
 
 }  // namespace

@@ -3,8 +3,8 @@
 //
 //   FD, 80 + unit (0-3), the MIDI bytes of one message, FF
 //
-// The MIDI bytes never hold FD or FF. A received frame needs at least three MIDI bytes; a
-// shorter one is corrupt.
+// The MIDI bytes never hold FD or FF. A frame needs at least two MIDI bytes (a message
+// continuing a running status).
 //
 // KVXDFRAMER turns received bytes into frames (receive thread only, no socket, no lock).
 // KVXDLINK owns the socket: frames go out whole under one send lock; the receive thread
@@ -38,7 +38,7 @@ class IKVXDFRAMES {
 class KVXDFRAMER {
  public:
   // Walks one received block, handing each valid frame to sink. Corrupted frames (too
-  // short (fewer than three MIDI bytes), not starting FD, a unit byte outside 80-84, a second FD before FF) are traced
+  // short, not starting FD, a unit byte outside 80-84, a second FD before FF) are traced
   // and dropped; a frame that outgrows the 4096-byte buffer is traced and dropped, and
   // everything up to the next FD is skipped.
   void Feed(const uint8_t* bytes, int length, IKVXDFRAMES& sink);

@@ -47,10 +47,7 @@ TEST_F(HuiManager, FramesFromTheLink) {
   overlong += " FF | FD 82 90 00 00 FF";
   const FRAMEROW rows[] = {
       {"split over two receives", "FD 80 90 | 00 00 FF", {1, 0, 0, 0}, ""},
-      {"running status inside a frame", "FD 81 B0 0C 0E 2C 43 FF", {0, 1, 0, 0}, ""},
-      {"two MIDI bytes are corrupt", "FD 81 90 00 FF", {0, 0, 0, 0}, "MsgLen = 4"},
-      {"a running status frame of two bytes is corrupt", "FD 81 B0 0C 0E FF | FD 81 2C 43 FF", {0, 1, 0, 0},
-       "Received corrupted MIDI msg byte #3 = 43"},
+      {"running status over frames", "FD 81 B0 0C 0E FF | FD 81 2C 43 FF", {0, 2, 0, 0}, ""},
       {"one MIDI byte is corrupt", "FD 81 90 FF", {0, 0, 0, 0}, "Received corrupted MIDI msg i=3 line #"},
       {"unit byte 85 is corrupt", "FD 85 90 00 00 FF", {0, 0, 0, 0}, "MsgLen = 5"},
       {"unit byte 84 is an illegal port", "FD 84 90 00 00 FF", {0, 0, 0, 0},
@@ -86,7 +83,7 @@ TEST_F(HuiManager, RunningStatusFramesLightALamp) {
   manager.GetUnit(1)->SetCallback(&rec);
   online(1);
   rec.clear();
-  frames("FD 81 B0 0C 0E 2C 43 FF");
+  frames("FD 81 B0 0C 0E FF | FD 81 2C 43 FF");
   EXPECT_EQ(rec.calls, CALLS{"SetLedState(3587,64,0)"});
 }
 

@@ -89,12 +89,11 @@ TEST_F(HuiPeerMT, GarbageAndOverlongFramesFromThePeerAreDroppedAndTheLinkResyncs
   EXPECT_EQ(HUIManager::ReceivedFrames(0) - before, 1u);
   EXPECT_TRUE(traceholds("longer than 4096 bytes dropped"));
   EXPECT_TRUE(traceholds("Received corrupted MIDI msg byte #0 = 1"));
-  // a running status inside one frame; a two-byte frame is corrupt and changes nothing
+  // running status over frames: B0 0C 0E, then 2C 43
   LOCKEDREC rec;
   manager.GetUnit(0)->SetCallback(&rec);
   peer.command(R"({"cmd":"send","unit":0,"hex":"B0 0C 0E"})");
-  peer.command(R"({"cmd":"send","unit":0,"hex":"2C 44"})");
-  peer.command(R"({"cmd":"send","unit":0,"hex":"B0 0C 0E 2C 43"})");
+  peer.command(R"({"cmd":"send","unit":0,"hex":"2C 43"})");
   EXPECT_TRUE(eventually([&] { return rec.calls() == CALLS{"SetLedState(3587,64,0)"}; })) << rec.calls().size();
   manager.GetUnit(0)->SetCallback(nullptr);
 }
@@ -131,10 +130,6 @@ TEST_F(HuiPeerMT, TheMidiVectorsThroughTheLink) {
     if (trim(text).empty() || trim(text)[0] == '#') continue;
     std::vector<std::string> f = split(text, " | ");
     if (f[0] != "rx") continue;
-    // blocks shorter than a frame's three MIDI bytes are the protocol layer's own cases
-    bool shortblock = false;
-    for (const std::string& b : split(f[3], " / ")) shortblock |= hex(b).size() < 3;
-    if (shortblock) continue;
     SCOPED_TRACE(f[1]);
     CALLS decoded, replies;
     for (const std::string& c : calllist(f[4])) {
