@@ -5,6 +5,7 @@
 
 #include "sectionsfixture.h"
 #include "objects/sections.h"
+#include "tests/support/enginetype.h"
 
 namespace {
 
@@ -210,11 +211,7 @@ TEST_F(SECTIONS, FieldSpeakersOfTheSelectedChannelFollowTheEngineKind) {
   for (int type : {7, 11, 12, 15}) {
     SCOPED_TRACE(type);
     for (int k = 0; k < 6; k++) store("MIX/CHAN/FIELD/SPKRON", 1, 1, 2, k);
-    CONFIGVALUES derived;
-    derived.engineguid.data1 = static_cast<uint32_t>(type);
-    derived.derive();
-    workingconfig.enginekind = derived.enginekind;
-    workingconfig.enginefilekind = derived.enginefilekind;
+    useenginetype(type);
     consolestate.updatefieldspeakers(2);
     got.clear();
     for (int k = 0; k < 6; k++) got.push_back(value("MIX/CHAN/FIELD/SPKRON", 1, 2, k));

@@ -12,6 +12,7 @@
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "stripfixture.h"
+#include "tests/support/enginetype.h"
 
 namespace {
 
@@ -313,11 +314,7 @@ TEST_F(STRIPTEXT, EngineAutoModeByEngineKind) {
   // The engine types that share the PMX description file answer as PMX.
   for (int type : {7, 11, 12, 15}) {
     SCOPED_TRACE(type);
-    CONFIGVALUES derived;
-    derived.engineguid.data1 = static_cast<uint32_t>(type);
-    derived.derive();
-    workingconfig.enginekind = derived.enginekind;
-    workingconfig.enginefilekind = derived.enginefilekind;
+    useenginetype(type);
     v->storevalue(1);
     m->storevalue(4);
     EXPECT_EQ(consolestate.engineautomode(3, 4, v, m), 1);

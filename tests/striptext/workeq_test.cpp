@@ -8,6 +8,7 @@
 #include "objects/consolestate.h"
 #include "objects/workeq.h"
 #include "stripfixture.h"
+#include "tests/support/enginetype.h"
 
 namespace {
 
@@ -188,11 +189,7 @@ TEST_F(WORKEQ, PmxVariantTypesShowPmxBandShapes) {
   consoleoptions.shelfband = 0;
   for (int type : {7, 11, 12, 15}) {
     SCOPED_TRACE(type);
-    CONFIGVALUES derived;
-    derived.engineguid.data1 = static_cast<uint32_t>(type);
-    derived.derive();
-    workingconfig.enginekind = derived.enginekind;
-    workingconfig.enginefilekind = derived.enginefilekind;
+    useenginetype(type);
     for (int i = 0; i < 3; i++) object("WORK/CHAN/EQBAND/SHAPE", 1, i)->storevalue(9);
     propagateeq(chan, CHANGE_ORIGIN(1), SRC_COPY, 16);
     EXPECT_EQ(object("WORK/CHAN/EQBAND/SHAPE", 1, 0)->getvalue(), 4);
