@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/configvalues.h"
+#include "foundation/records.h"
 
 inline void useenginetype(int type) {
   CONFIGVALUES derived;
