@@ -17,22 +17,12 @@
 
 #include "ardweil/monitor.h"
 #include "platform/registry.h"
+#include "tests/support/eventually.h"
 #include "tests/zip/ziptestutil.h"
 
 namespace ardweiltest {
 
 namespace fs = std::filesystem;
-
-// Waits up to ms for cond; the last answer.
-template <class F>
-bool within(int ms, F cond) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > until) return cond();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // The processes whose program file is path or lies in the folder path.
 inline std::vector<pid_t> runningfrom(const fs::path& path) {

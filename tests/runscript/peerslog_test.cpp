@@ -26,7 +26,6 @@ namespace peerslog {
 namespace fs = std::filesystem;
 
 using scripttest::readfile;
-using scripttest::within;
 struct RECEIVED {
   const char* what;
   std::vector<uint8_t> midi;  // one MIDI message of the console to the DAW

@@ -30,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using scripttest::within;
 using scripttest::readfile;
 void writefile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
