@@ -130,7 +130,7 @@ void insertpagebutton(AOBJECT_ACTBUTN* key, int32_t value, CHANGE_SOURCE source)
     key->AOBJECT::change(0, source);
     return;
   }
-  parm->change((d->flags & 2) != 0 ? value : (value == 0 ? 1 : 0), SRC_UI);
+  parm->change((d->flags & PLUGINFLAG_ONSENSE) != 0 ? value : (value == 0 ? 1 : 0), SRC_UI);
   if (AOBJECT* ident = object(t.insident, cs.insertsel)) ident->refreshviews(SRC_UI, true);
 }
 

@@ -70,11 +70,11 @@ void clearerror(int code) {
   if (thecore != nullptr) thecore->clearerror(code);
 }
 
-// The plug-in page's open test: a description with parameters and flag bit 0 clear.
+// The plug-in page's open test: a description with parameters and a page.
 bool canopen(int32_t id) {
   COREHOLD hold;
   const PLUGINDESCR* d = plugindescriptor(id);
-  return d != nullptr && d->count > 0 && (d->flags & 1) == 0;
+  return d != nullptr && d->count > 0 && (d->flags & PLUGINFLAG_NOPAGE) == 0;
 }
 
 }  // namespace

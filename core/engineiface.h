@@ -120,9 +120,14 @@ class PLUGINPARMDESCR_IDENT : public PLUGINPARMDESCR {
   double toengine(uint32_t value) const override { return static_cast<double>(value); }
 };
 
-// A plug-in: its title, two numbers the engine gives their meaning (flags bit 0: no
-// parameter page; classes: class bits matched by the add list) and its parameters. Owns the
-// name, the array and every parameter descriptor in it.
+// Bits of PLUGINDESCR::flags: the plug-in has no parameter page; its first parameter is on
+// when set (without the bit, the parameter's logical not is the on state).
+inline constexpr int32_t PLUGINFLAG_NOPAGE = 1;
+inline constexpr int32_t PLUGINFLAG_ONSENSE = 2;
+
+// A plug-in: its title, two numbers the engine gives their meaning (flags: the PLUGINFLAG_
+// bits; classes: class bits matched by the add list) and its parameters. Owns the name, the
+// array and every parameter descriptor in it.
 class PLUGINDESCR {
  public:
   PLUGINDESCR() = default;

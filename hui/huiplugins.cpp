@@ -348,7 +348,7 @@ void HuiToTeskCallback::InsertDisplay(int t) {
     PLUGINDESCR d;
     if (x.empty) {
       d.settitle("");
-      d.flags = 1;
+      d.flags = PLUGINFLAG_NOPAGE;
       d.classes = 0;
     } else {
       d.settitle(x.display.c_str());

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 
+#include "core/engineiface.h"
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
@@ -30,10 +31,6 @@ const MICPREROW micprerows[MICPREROWS] = {
 };
 
 namespace {
-
-// Bit of a plug-in descriptor's flag word: the plug-in's first parameter is on when set
-// (else its logical not is the on state).
-constexpr int32_t PLUGINFLAG_ONSENSE = 2;
 
 std::atomic<PARMROWQUERY> parmrowquery{nullptr};
 

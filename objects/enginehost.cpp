@@ -106,8 +106,7 @@ void selectbank(VORTHANE& core, int stem) {
   if (stem < 0 || stem >= keys) return;
   consolestate.stemsel = stem;
   // The stem's pair of values from the two stem tables, as its STEM key takes them.
-  constexpr int STEMTABLE = int(sizeof consolestate.stemfield / sizeof consolestate.stemfield[0]);
-  if (stem < STEMTABLE) {
+  if (stem < int(std::size(consolestate.stemfield))) {
     consolestate.fieldsel = consolestate.stemfield[stem];
     consolestate.bankfield = consolestate.stemelem[stem];
   }

@@ -346,7 +346,7 @@ int TEXTBUTN::striprow() const {
     if (style.value != 0 && thecore->plugins.lookup(style.value, d) && d != nullptr) {
       const AOBJECT* bypass = thecore->getobject(insparm, insert, 0);
       const int32_t parm = bypass != nullptr ? bypass->value : 0;
-      row = (d->flags & 2) != 0 ? parm : parm == 0 ? 1 : 0;
+      row = (d->flags & PLUGINFLAG_ONSENSE) != 0 ? parm : parm == 0 ? 1 : 0;
     }
   }
   return std::clamp(row, 0, std::max(0, style.rows - 1));
