@@ -106,7 +106,7 @@ void writeaddress(const CONFIGVALUES& v, char* out, size_t size) {
   std::snprintf(out, size, "%8.8x", v.extbayaddr);
 }
 
-// ---- The device values: a missing or empty text ("") reads as 0 ----
+// ---- The device values (a missing one is read from its start value's text) ----
 
 // A decimal device value limited to int; 0 for "".
 int deviceint(const char* text) {
@@ -170,13 +170,13 @@ const COMMONVALUE commonvalues[COMMONVALUES] = {
     {"ZemboExtensionBay", readlayout, writelayout},
     {"RawModel", readmodel, writemodel},
     {"ExtBayIP", readaddress, writeaddress},
-    // ---- Outside devices (0 when missing) ----
-    {"MonitorType", readmonitortype, writemonitortype, true},
-    {"MonitorPort", readmonitorport, writemonitorport, true},
-    {"VideoType", readvideotype, writevideotype, true},
-    {"VideoIP", readvideoip, writevideoip, true},
-    {"MicPreType", readmicpretype, writemicpre, true},
-    {"MicPreIP", readmicpreip, writemicpreip, true},
+    // ---- Outside devices: the start values of the record when missing ----
+    {"MonitorType", readmonitortype, writemonitortype, "0"},
+    {"MonitorPort", readmonitorport, writemonitorport, "1"},
+    {"VideoType", readvideotype, writevideotype, "0"},
+    {"VideoIP", readvideoip, writevideoip, "0"},
+    {"MicPreType", readmicpretype, writemicpre, "0"},
+    {"MicPreIP", readmicpreip, writemicpreip, "ffffffff"},
 };
 
 int extbaylayoutof(const char* text) {
@@ -256,8 +256,8 @@ void CONFIGVALUES::loadcommon() {
     if (c.read == nullptr) continue;
     if (common && !texts[i].empty()) {
       c.read(*this, texts[i].c_str());
-    } else if (c.missingzero) {
-      c.read(*this, "");
+    } else if (c.missing != nullptr) {
+      c.read(*this, c.missing);
     }
   }
   if (desktop) {

@@ -31,14 +31,16 @@ constexpr const char* DESKTOPKEY = "Control Panel\\Desktop";
 constexpr const char* MONITORKEY = "Software\\Korvo AV Tesk\\MONITOR";
 
 // One value of the Common key. read (null: the value is only written) takes the value's
-// text when it is present and not empty, and, for a value read as 0 when missing (missing
-// zero), "" when it is missing or empty or the key is; write formats the record's value
-// into out. Both run with the parameter lock held.
+// text when it is present and not empty, and, for a value with a missing text, that text
+// when the value is missing or empty or the key is: a device value falls back to its start
+// value (a type to 0 "none", the mic preamps' address to the broadcast address, the
+// monitor controller's port to COM1), not to what the record held; write formats the
+// record's value into out. Both run with the parameter lock held.
 struct COMMONVALUE {
   const char* name;
   void (*read)(CONFIGVALUES& values, const char* text);
   void (*write)(const CONFIGVALUES& values, char* out, size_t size);
-  bool missingzero = false;
+  const char* missing = nullptr;
 };
 constexpr int COMMONVALUES = 9;
 extern const COMMONVALUE commonvalues[COMMONVALUES];

@@ -43,7 +43,8 @@ struct CONFIGVALUES {
   int videoset = 0;            // "video_%d.xmc" when not 0
   int gpioset = 0;             // "gpio_%d.xmc" when not 0
   // ---- Outside devices: the Common values MonitorType, MonitorPort, VideoType, VideoIP,
-  // MicPreType and MicPreIP (0 when missing). Addresses are IPv4 in host order. ----
+  // MicPreType and MicPreIP (the start values below when missing). Addresses are IPv4 in
+  // host order. ----
   int monitorkind = 0;         // 0 none, 1 the supported monitor controller
   int monitorport = 1;         // n of the monitor controller's serial port "COM%d"
   int videokind = 0;           // 0 none, 1 the supported video player

@@ -258,6 +258,26 @@ TEST(DemoConsole, BuildsThroughXmcc) {
   fs::remove_all(home);
 }
 
+// On an empty settings store teskcfg --common shows the devices' start values: the mic
+// preamps at the broadcast address, the monitor controller on COM1, no device chosen.
+TEST_F(TeskTest, TeskcfgOnAnEmptyStoreShowsTheDevicesStartValues) {
+  ASSERT_FALSE(fs::exists(root / "registry"));
+  // The listing goes to standard output; the shell hands it to the captured error output.
+  CHILD tool = spawn("/bin/sh", {"-c", "exec \"$0\" --common 1>&2", TESKCFG.string()}, root,
+                     root);
+  ASSERT_EQ(tool.wait(30), 0) << tool.err;
+  EXPECT_EQ(tool.err,
+            "ZemboExtensionBay = NONE\n"
+            "RawModel = 0\n"
+            "ExtBayIP = 00000000\n"
+            "MonitorType = 0\n"
+            "MonitorPort = 1\n"
+            "VideoType = 0\n"
+            "VideoIP = 00000000\n"
+            "MicPreType = 0\n"
+            "MicPreIP = ffffffff\n");
+}
+
 // The settings a user with real devices (and scripts/run for the scripted ones) gives through
 // teskcfg land where the programs read them: the Common values as the console's start reads
 // them, the serial port's device, the monitor program's hardware type. Bad values change

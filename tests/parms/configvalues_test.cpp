@@ -179,19 +179,25 @@ TEST_F(CONFIGVALUESTEST, WithoutKeysNothingIsReadAndOnlyTheCommonKeyIsCreated) {
   EXPECT_FALSE(plat::regkeyexists(DESKTOPKEY));
 }
 
-TEST_F(CONFIGVALUESTEST, DeviceValuesReadWrittenAndZeroWhenMissing) {
-  // Without the Common key the devices are none, whatever the record held.
+TEST_F(CONFIGVALUESTEST, DeviceValuesReadWrittenAndStartValuesWhenMissing) {
+  // Without the Common key the devices are none, whatever the record held; the mic preamps
+  // are addressed by broadcast and the monitor controller sits on COM1.
   CONFIGVALUES v;
   v.monitorkind = v.videokind = v.micprekind = 1;
   v.monitorport = 3;
   v.videoaddr = 5;
+  v.micpreaddr = 6;
   v.loadcommon();
   EXPECT_EQ(v.monitorkind, 0);
-  EXPECT_EQ(v.monitorport, 0);
+  EXPECT_EQ(v.monitorport, 1);
   EXPECT_EQ(v.videokind, 0);
   EXPECT_EQ(v.videoaddr, 0u);
   EXPECT_EQ(v.micprekind, 0);
-  EXPECT_EQ(v.micpreaddr, 0u);
+  EXPECT_EQ(v.micpreaddr, 0xFFFFFFFFu);
+  // Written back, they read the same again.
+  v.savecommon();
+  EXPECT_EQ(value(COMMONKEY, "MicPreIP"), "ffffffff");
+  EXPECT_EQ(value(COMMONKEY, "MonitorPort"), "1");
 
   plat::setdebugsink(capture);
   traced.clear();
@@ -219,11 +225,15 @@ TEST_F(CONFIGVALUESTEST, DeviceValuesReadWrittenAndZeroWhenMissing) {
   EXPECT_EQ(back.micpreaddr, 0x7F000001u);
   EXPECT_EQ(back.monitorkind, 1);
 
-  // A value missing from an existing key is 0 as well.
+  // A value empty in an existing key takes its start value as well.
   setvalue(COMMONKEY, "VideoType", "");
+  setvalue(COMMONKEY, "MonitorPort", "");
+  setvalue(COMMONKEY, "MicPreIP", "");
   back.loadcommon();
   EXPECT_EQ(back.videokind, 0);
-  EXPECT_EQ(back.monitorport, 4);
+  EXPECT_EQ(back.monitorport, 1);
+  EXPECT_EQ(back.micpreaddr, 0xFFFFFFFFu);
+  EXPECT_EQ(back.monitorkind, 1);
 }
 
 TEST_F(CONFIGVALUESTEST, ScreenSaverMinutesFromAndToTheDesktop) {
@@ -379,6 +389,12 @@ TEST_F(CONFIGVALUESTEST, OneConfigurationPassSettlesTheWorkingValues) {
   EXPECT_EQ(workingconfig.enginefilekind, 14);
   EXPECT_EQ(workingconfig.extbaylayout, 4);
   EXPECT_EQ(value(COMMONKEY, "RawModel"), "2");
+  // No device value was stored: the mic preamps are reached by broadcast, the monitor
+  // controller on COM1, and the key now holds those.
+  EXPECT_EQ(workingconfig.micpreaddr, 0xFFFFFFFFu);
+  EXPECT_EQ(workingconfig.monitorport, 1);
+  EXPECT_EQ(value(COMMONKEY, "MicPreIP"), "ffffffff");
+  EXPECT_EQ(value(COMMONKEY, "MonitorPort"), "1");
   EXPECT_STREQ(enginecode, "THU");
   EXPECT_STREQ(sceneroot, "C:\\Korvo Scenes\\thu");
   ASSERT_NE(logfile, nullptr);
