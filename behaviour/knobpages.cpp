@@ -139,10 +139,11 @@ AOBJECT* memberat(AOBJECT* member, int m) {
   return member->parent->member(objtype(member->type).slot, m);
 }
 
-// The mic pre-amp page's step of the active mic/pre parameter, scaled onto its range.
+// The mic pre-amp page's step of the active mic/pre parameter, scaled onto its range. The
+// object is taken whatever its mask: knob 15 steps the phantom level, which no mask names.
 void micstep(AOBJECT* knob, double& accumulator, int32_t d, CHANGE_ORIGIN origin,
              CHANGE_SOURCE source) {
-  AOBJECT* o = consolestate.micpreobject(consolestate.activeindex, -1);
+  AOBJECT* o = consolestate.micpreobject(consolestate.activeindex, CONSOLESTATE::MICPRE_ANYMASK);
   if (o == nullptr) return;
   const int32_t steps = std::max(o->range, 2);
   const int32_t n = takefraction(accumulator, d * static_cast<double>(steps) / knob->range);

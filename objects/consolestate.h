@@ -506,7 +506,10 @@ class CONSOLESTATE {
   // "Release", "", "Gain", "Knee", then null; row 1 "" then null; "" for anything else.
   static const char* dynparmname(int row, int column);
   // The SELECT/MIC object of a mic/pre code when its mask shares a bit with `mask` (1
-  // switch-like, 2 and 4 continuous); null otherwise. Reads the tree only.
+  // switch-like, 2 and 4 continuous), or whatever its mask with MICPRE_ANYMASK (so also
+  // PHLEVEL, whose mask is 0: the mic page's knob 15 steps it); null otherwise. Reads the
+  // tree only.
+  static constexpr int MICPRE_ANYMASK = -1;
   AOBJECT* micpreobject(int code, int mask);
   // The mic/pre code of a SELECT/MIC object; -1 for any other object and for PHASE.
   int micprecode(AOBJECT* object);

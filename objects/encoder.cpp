@@ -197,7 +197,8 @@ const char* CONSOLESTATE::dynparmname(int row, int column) {
 AOBJECT* CONSOLESTATE::micpreobject(int code, int mask) {
   for (int r = 0; r < MICPREROWS; r++) {
     if (micprerows[r].code == code) {
-      return (micprerows[r].mask & mask) != 0 ? object(mictypes()[r]) : nullptr;
+      const bool any = mask == MICPRE_ANYMASK;
+      return any || (micprerows[r].mask & mask) != 0 ? object(mictypes()[r]) : nullptr;
     }
   }
   return nullptr;

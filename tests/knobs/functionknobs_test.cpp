@@ -222,6 +222,26 @@ TEST_F(FUNCTIONKNOBS, MicPageStepsTheParameterOfTheKnobOnTheSelectedChannelOnly)
   EXPECT_EQ(value("SELECT/MIC/ANALGAIN"), 63);
 }
 
+// Knob 15 steps the phantom level, a setting no mic/pre mask names: range 4 over a knob of
+// 128 gives a unit every 32 encoder steps, and the level stops at 3.
+TEST_F(FUNCTIONKNOBS, MicPageKnobFifteenStepsThePhantomLevel) {
+  consolestate.fmode = 15;
+  turn(15, 16);
+  EXPECT_EQ(consolestate.activeparm, PARM_MICPRE);
+  EXPECT_EQ(consolestate.activeindex, 15);
+  EXPECT_EQ(value("SELECT/MIC/PHLEVEL"), 0);
+  turn(15, 16);
+  EXPECT_EQ(value("SELECT/MIC/PHLEVEL"), 1);
+  turn(15, 32);
+  EXPECT_EQ(value("SELECT/MIC/PHLEVEL"), 2);
+  turn(15, 32);
+  EXPECT_EQ(value("SELECT/MIC/PHLEVEL"), 3);
+  turn(15, 32);
+  EXPECT_EQ(value("SELECT/MIC/PHLEVEL"), 3);
+  turn(15, -32);
+  EXPECT_EQ(value("SELECT/MIC/PHLEVEL"), 2);
+}
+
 // ---- Plug-in parameter page ----
 
 TEST_F(FUNCTIONKNOBS, PluginPageSendsTheRawStepToTheParameterOfTheRow) {

@@ -62,7 +62,7 @@ inline std::string knobtree() {
          "  SECTION AUXSEND ( count=4 ) {\n   OBJECT ON ( range=2 )\n"
          "   OBJECT LEVEL ( range=1024 )\n  }\n"
          "  SECTION MIC {\n   OBJECT ANALGAIN ( range=64 )\n   OBJECT TRIM ( range=64 )\n"
-         "   OBJECT DELAY ( range=64 )\n  }\n"
+         "   OBJECT DELAY ( range=64 )\n   OBJECT PHLEVEL ( range=4 )\n  }\n"
          "  SECTION INSERT ( count=4 ) {\n   OBJECT IDENT ( range=1000 )\n"
          "   OBJECT PARM ( count=8 range=100 )\n  }\n"
          "  SECTION INSVIEW {\n   OBJECT INSPARM ( count=8 )\n  }\n"
