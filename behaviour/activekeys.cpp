@@ -2,6 +2,7 @@
 // page they serve the page (plug-in parameters, list cursors, the machine page, the
 // configuration and network pages), elsewhere they act on the active parameter. The
 // configuration rows are read and written through the parameter dialog's hooks.
+#include <algorithm>
 #include <cmath>
 
 #include "behaviour/keywalk.h"
@@ -134,12 +135,15 @@ void insertpagebutton(AOBJECT_ACTBUTN* key, int32_t value, CHANGE_SOURCE source)
   if (AOBJECT* ident = object(t.insident, cs.insertsel)) ident->refreshviews(SRC_UI, true);
 }
 
+// The steps of a plug-in parameter: a description of 0 steps means 25.
+int parmsteps(const PLUGINPARMDESCR* p) { return p->steps == 0 ? DEFAULT_STEPS : p->steps; }
+
 void parmlistbutton(AOBJECT_ACTBUTN* key, int32_t value, CHANGE_SOURCE source) {
   CONSOLESTATE& cs = consolestate;
   const int i = cs.parmoffset + cs.insparmsel;
   const PLUGINPARMDESCR* p = descriptorparm(insertdescriptor(cs.insertsel), i);
   AOBJECT* parm = object(activetypes.insparm, cs.insertsel, i);
-  if (p == nullptr || p->steps > 2 || parm == nullptr) {
+  if (p == nullptr || parmsteps(p) > 2 || parm == nullptr) {
     key->AOBJECT::change(0, source);
     return;
   }
@@ -248,11 +252,13 @@ void parmlistfader(AOBJECT_ACTFADER* fader, int32_t v) {
   const PLUGINPARMDESCR* p = descriptorparm(insertdescriptor(cs.insertsel), i);
   AOBJECT* parm = object(activetypes.insparm, cs.insertsel, i);
   if (p == nullptr || parm == nullptr || fader->range < 2) return;
-  const int n = p->steps == 0 ? DEFAULT_STEPS : p->steps;
+  const int n = parmsteps(p);
   if (n <= 2) return;
   const double target = fader->range < n ? static_cast<double>(v) * (n - 1) / (fader->range - 1)
                                          : static_cast<double>(v) * n / fader->range;
-  parm->change(static_cast<int32_t>(target + 0.5), SRC_UI);
+  // v x n / range, rounded, reaches n near the top of a fader longer than the parameter:
+  // one past its last step (0..n-1), so the value stops at n - 1.
+  parm->change(std::min(static_cast<int32_t>(target + 0.5), n - 1), SRC_UI);
 }
 
 void scenelistfader(AOBJECT_ACTFADER* fader, int32_t v) {

@@ -97,10 +97,21 @@ TEST_F(ACTIVE, TwoStepParameterIsSwitchedByTheButtonNotMovedByTheFader) {
   EXPECT_EQ(value("SELECT/INSERT/PARM", 0, 0), 13);  // 64 x 25 / 128 + 0.5
   button()->change(1, SRC_UI);
   EXPECT_EQ(button()->getvalue(), 0);
-  // A parameter describing 0 steps counts as 25.
+  // The top of the fader is the parameter's last step: 127 x 25 / 128 + 0.5 would be 25.
+  fader()->operate(127, SRC_UI);
+  EXPECT_EQ(value("SELECT/INSERT/PARM", 0, 0), 24);
+  fader()->operate(126, SRC_UI);
+  EXPECT_EQ(value("SELECT/INSERT/PARM", 0, 0), 24);
+  // A parameter describing 0 steps counts as 25: the fader moves it, the button does not.
   consolestate.insparmsel = 2;
   fader()->operate(127, SRC_UI);
-  EXPECT_EQ(value("SELECT/INSERT/PARM", 0, 2), 25);
+  EXPECT_EQ(value("SELECT/INSERT/PARM", 0, 2), 24);
+  fader()->operate(64, SRC_UI);
+  EXPECT_EQ(value("SELECT/INSERT/PARM", 0, 2), 13);
+  button()->change(0, SRC_UI);
+  button()->change(1, SRC_UI);
+  EXPECT_EQ(button()->getvalue(), 0);
+  EXPECT_EQ(value("SELECT/INSERT/PARM", 0, 2), 13);
 }
 
 TEST_F(ACTIVE, InsertPageButtonSwitchesTheFirstParameter) {
