@@ -158,8 +158,10 @@ std::string teskversionrow(const std::string& root, int type) {
     b.version = versionof(folder + "/" + f);
     b.code = f.substr(5, f.find('.', 5) == std::string::npos ? std::string::npos : f.find('.', 5) - 5);
     for (char& c : b.code) c = char(std::toupper(static_cast<unsigned char>(c)));
+    // The first version found is the common one; any build after it that shows another,
+    // one without a version among them, makes the row list every build.
     if (common.empty()) common = b.version;
-    else if (!b.version.empty() && b.version != common) differ = true;
+    else if (b.version != common) differ = true;
     builds.push_back(std::move(b));
   }
   if (!differ) return "Tesk: " + common;

@@ -393,12 +393,6 @@ void removetree(const std::string& path) {
   std::filesystem::remove_all(path, ec);  // never follows links
 }
 
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 INSTALLREPORT installarchive(const std::string& archive, const std::string& target,
@@ -500,8 +494,9 @@ INSTALLREPORT installarchive(const std::string& archive, const std::string& targ
     const std::string filepart = s.name.substr(folderpart.size());
     if (!makeparents(target, s.name, created)) return fail("cannot make the folders of " + s.name);
     const std::string installed = joinpath(target, s.name);
-    const std::string lname = lowered(filepart);
-    if (lname.find(".exe") != std::string::npos || lname.find(".dll") != std::string::npos) {
+    // Programs and libraries are kept aside: an entry whose name holds ".exe" or ".dll", as
+    // written and anywhere in its path.
+    if (s.name.find(".exe") != std::string::npos || s.name.find(".dll") != std::string::npos) {
       struct stat st {};
       if (lstat(installed.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
         const std::string aside = joinpath(target, folderpart + "$$_" + filepart);

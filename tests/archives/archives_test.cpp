@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -178,6 +179,43 @@ TEST_F(Install, ReplacesFilesAndMovesProgramsAside) {
   EXPECT_EQ(listtree(prog), (std::vector<std::string>{"$$_x.dll", "cfg", "cfg/a.cfg", "keep.txt", "tesk_thu", "x.dll"}));
   EXPECT_EQ(progress.done.load(), progress.total.load());
   EXPECT_EQ(progress.items.load(), 3);
+}
+
+// What is kept aside is told by ".exe" or ".dll" as written, anywhere in the entry's path:
+// not by the letters' case, and also in a folder's name.
+TEST_F(Install, ProgramsAndLibrariesAsWrittenAreKeptAside) {
+  struct CASE {
+    const char* name;
+    const char* aside;  // null: replaced without an aside copy
+  };
+  const CASE cases[] = {
+      {"tesk_nue.exe", "$$_tesk_nue.exe"},
+      {"TESK_TLM.EXE", nullptr},
+      {"Zembo/cfg/x.dll", "Zembo/cfg/$$_x.dll"},
+      {"y.Dll", nullptr},
+      {"plug.dll.d/readme.txt", "plug.dll.d/$$_readme.txt"},
+      {"a.exec", "$$_a.exec"},
+      {"notes.txt", nullptr},
+  };
+  for (const CASE& c : cases) {
+    writefile(prog / c.name, "old");
+    writefile(src / c.name, "new");
+  }
+  zipfolder(src, archive);
+  INSTALLREPORT r = install();
+  ASSERT_EQ(r.result, INSTALLRESULT::DONE) << r.reason;
+  std::vector<std::string> expected;
+  for (const CASE& c : cases) {
+    EXPECT_EQ(readfile(prog / c.name), "new") << c.name;
+    expected.push_back(c.name);
+    if (c.aside != nullptr) {
+      EXPECT_EQ(readfile(prog / c.aside), "old") << c.name;
+      expected.push_back(c.aside);
+    }
+  }
+  for (const char* folder : {"Zembo", "Zembo/cfg", "plug.dll.d"}) expected.push_back(folder);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listtree(prog), expected);
 }
 
 TEST_F(Install, KeepNewerKeepsTheNewerFileAndSparesTheOther) {

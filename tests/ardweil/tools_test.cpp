@@ -110,6 +110,11 @@ TEST_F(Tools, VersionRowsShowOneVersionOrEveryBuild) {
   writefile(prog / "tesk_a_THU.ini", "[VIEWS]\n");
   program(prog / "tesk_thu.log", "9,9,9,9");
   EXPECT_EQ(teskversionrow(root.string(), 0), "Tesk: NUE:1.2.3.5, THU:1.2.3.4");
+  // A build without a version after the first found differs from it as well.
+  program(prog / "tesk_nue.exe", "1,2,3,4");
+  program(prog / "tesk_tlm", "");
+  EXPECT_EQ(teskversionrow(root.string(), 0), "Tesk: NUE:1.2.3.4, THU:1.2.3.4, TLM:");
+  fs::remove(prog / "tesk_tlm");
   EXPECT_EQ(teskversionrow(root.string(), 1), "Tesk: ");
   program(prog / "tesklet", "7,0,0,1");
   EXPECT_EQ(teskversionrow(root.string(), 1), "Tesk: 7.0.0.1");
