@@ -341,7 +341,10 @@ void DRAW::managepage() {
     text(at(st.rowname, row), name);
     int32_t mark = 0;
     const uint32_t korder = keyorder(key);
-    if (key == (destination & levelmask(level)) || (row == 0 && cs.scenecount == 0 && key == destination)) {
+    // The destination's row is marked; with no cue at all the first row stands for it.
+    const bool destrow =
+        cs.scenecount == 0 ? row == 0 : key == (destination & levelmask(level));
+    if (destrow) {
       mark = (page == 9 || page == 14) && cs.insertflag == 0 ? 2 : 1;
     } else if (ranged) {
       const uint32_t a = rorder < dorder ? rorder : dorder;

@@ -116,22 +116,34 @@ TEST_F(SCENEPAGES, TheManagePageListsDestinationsWithTheirCues) {
   }
 }
 
-// With no cue at all the destination's row is still the one marked, wherever the
-// destination was moved to.
-TEST_F(SCENEPAGES, AnEmptyTreeMarksTheDestinationsRow) {
+// With no cue at all the first row is the one marked, wherever the destination was moved
+// to; the destination's own row shows nothing more than its "<empty>".
+TEST_F(SCENEPAGES, AnEmptyTreeMarksTheFirstRow) {
   cs.buildsceneindex(0);
   ASSERT_EQ(cs.scenecount, 0);
   cs.scenelevel = 2;
-  cs.page = 7;
   cs.insertflag = 0;
-  cs.scenedest = -1;
   cs.scenedestkey[0] = 1, cs.scenedestkey[1] = 2, cs.scenedestkey[2] = 3;
-  cs.setdestwindow();
-  core.showmanagepage();
-  std::vector<int32_t> cursor;
-  for (int row = 0; row < 6; row++) cursor.push_back(value("SCENEPAGE/SCENELIST/CURSOR", row));
-  EXPECT_EQ(cursor, (std::vector<int32_t>{0, 0, 0, 0, 1, 0}));
-  EXPECT_EQ(text("SCENEPAGE/SCENELIST/NAME", 4), "<empty>");
+  struct CASE {
+    int page;
+    std::vector<int32_t> cursor;
+  };
+  const CASE cases[] = {
+      {7, {1, 0, 0, 0, 0, 0}},
+      {9, {2, 0, 0, 0, 0, 0}},
+      {14, {2, 0, 0, 0, 0, 0}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.page);
+    cs.page = c.page;
+    cs.scenedest = -1;
+    cs.setdestwindow();
+    core.showmanagepage();
+    std::vector<int32_t> cursor;
+    for (int row = 0; row < 6; row++) cursor.push_back(value("SCENEPAGE/SCENELIST/CURSOR", row));
+    EXPECT_EQ(cursor, c.cursor);
+    EXPECT_EQ(text("SCENEPAGE/SCENELIST/NAME", 4), "<empty>");
+  }
 }
 
 TEST_F(SCENEPAGES, TheSelectivePageIsTitled) {
