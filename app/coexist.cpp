@@ -37,10 +37,9 @@ COEXPOLL coexpoll(const char* build) {
   const int max = coexmaxengines(key.getstring("MaxEngines", text) ? &text : nullptr);
   bool welcome = false;
   for (int n = 0; n < max; n++) welcome |= slotnames(key, n, build);
-  if (key.getstring("NextEngine", text) && !text.empty() && text == build) {
-    key.setstring("NextEngine", "");
-    return COEX_TAKEOVER;
-  }
+  // NextEngine stays until the take-over has the unique instance (coexclearnext): cleared
+  // first, a giver still holding it at this poll would leave no build driving the surface.
+  if (key.getstring("NextEngine", text) && !text.empty() && text == build) return COEX_TAKEOVER;
   return welcome ? COEX_STAY : COEX_LEAVE;
 }
 

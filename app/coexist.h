@@ -21,15 +21,17 @@ enum COEXPOLL {
   COEX_NOKEY,     // the key cannot be opened: nothing happens
   COEX_STAY,      // still welcome, no hand-over for this build
   COEX_LEAVE,     // no slot names this build any more: it ends itself
-  COEX_TAKEOVER,  // NextEngine named this build (now cleared): it takes the surface
+  COEX_TAKEOVER,  // NextEngine names this build: it takes the surface
 };
 
 // MaxEngines of the key text: missing or empty 2, not a number 0, then limited to 1..4.
 int coexmaxengines(const std::string* text);
-// One poll for the build: reads MaxEngines, the slots and NextEngine; a NextEngine naming the
-// build is cleared (an empty text) before COEX_TAKEOVER is answered.
+// One poll for the build: reads MaxEngines, the slots and NextEngine. A NextEngine naming the
+// build answers COEX_TAKEOVER and is left as it is: the take-over clears it once it holds the
+// unique instance, so a take-over that finds it still held is tried again at the next poll.
 COEXPOLL coexpoll(const char* build);
-// Clears NextEngine when the key exists (the start of an active instance).
+// Clears NextEngine when the key exists (the start of an active instance, a take-over that
+// holds the unique instance).
 void coexclearnext();
 
 // The HWPositions text read as pairs "<group>=<unit> " into the core's units last seen alive

@@ -106,10 +106,16 @@ void VORDLG_IMPL::coexistencepoll() {
 }
 
 bool VORDLG_IMPL::takeover() {
+  // The giving build lets the unique instance go before it names this one in NextEngine,
+  // but its release may not have landed yet: NextEngine then stays, and the next poll tries
+  // again, so that this build ends up driving the surface (traced once per hand-over).
   if (!uniqueholder.take(mutexfilename(UNIQUEMUTEX).c_str())) {
-    trace("Take-over: the unique instance is still held, staying inactive");
+    if (!takeoverwaiting) trace("Take-over: the unique instance is still held, trying again");
+    takeoverwaiting = true;
     return false;
   }
+  takeoverwaiting = false;
+  coexclearnext();
   uniquemutex = &uniqueholder;
   setinstancemutex(&uniqueholder);
   setactive(true, false);

@@ -148,9 +148,10 @@ class VORDLG_IMPL final : public QDialog, public VORDLG {
   // Timer 2 of an inactive instance: the Coexistence key's poll, then the take-over or the
   // instance's own close.
   void coexistencepoll();
-  // Takes the surface over: the unique-instance mutex (a failure is traced and the instance
-  // stays inactive), setactive, every hardware output again and the work strips' pictures.
-  // True when the instance is now active.
+  // Takes the surface over: the unique-instance mutex (while another still holds it the
+  // instance stays inactive for this poll, NextEngine kept for the next), then NextEngine
+  // cleared, setactive, every hardware output again and the work strips' pictures. True when
+  // the instance is now active.
   bool takeover();
 
   // ---- Fields ----
@@ -158,6 +159,7 @@ class VORDLG_IMPL final : public QDialog, public VORDLG {
   // The discovery announcer, made at the end of the start (threads in the core's list).
   HELLOKORVO* hello = nullptr;
   bool leaving = false;  // the coexistence poll has begun this instance's close
+  bool takeoverwaiting = false;  // a take-over found the unique instance still held
   std::unique_ptr<PARMDLGCORE> parmdialog;
   DEBUGDLG* debugwindow = nullptr;  // owned; made at start-up, hidden or shown afterwards
   int viewset = 0;

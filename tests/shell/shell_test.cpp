@@ -1070,14 +1070,17 @@ TEST_F(COEX, AnInactiveBuildShowsItsStateAndClosesWhenNoLongerOffered) {
 TEST_F(COEX, TheTakeOverBindsTheInputAndTakesTheUnitPositions) {
   coexvalue("KEY0", "tesk_thu");
   VORDLG_IMPL& w = startinactive();
-  // The giver still holds the mutex: the take-over waits, NextEngine is used up.
+  // The giver still holds the mutex across a poll: the take-over waits, and NextEngine stays
+  // for the next poll.
+  coexvalue("HWPositions", "1=3 2=0 16=5 ");
   coexvalue("NextEngine", "tesk_thu");
   w.ontimer(2);
   EXPECT_EQ(uniquemutex, nullptr);
-  EXPECT_EQ(coexread("NextEngine"), "");
-  EXPECT_TRUE(contains(tracedtext(), "staying inactive"));
+  EXPECT_EQ(coexread("NextEngine"), "tesk_thu");
+  EXPECT_TRUE(contains(tracedtext(), "the unique instance is still held, trying again"));
 
-  // The giver lets go, but its port is still bound: error 5 with the bind error.
+  // The giver lets go, but its port is still bound: the next poll takes over all the same,
+  // with error 5 and the bind error.
   giver.release();
   const int blocker = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in at{};
@@ -1085,8 +1088,6 @@ TEST_F(COEX, TheTakeOverBindsTheInputAndTakesTheUnitPositions) {
   at.sin_addr.s_addr = inet_addr("127.0.0.1");
   at.sin_port = htons(plat::netport(47526));
   ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  coexvalue("HWPositions", "1=3 2=0 16=5 ");
-  coexvalue("NextEngine", "tesk_thu");
   fakenow += seconds(1);
   w.ontimer(2);
   ::close(blocker);
