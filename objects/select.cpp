@@ -431,7 +431,6 @@ void AOBJECT_CHAN::select(CHANGE_SOURCE source) {
   AOBJECT* eqon = chanmember(this, ROLE_EQON);
   putmode(sub(s, "EQON"), modeof(eqon), this);
 
-  auxsummary(this, s);
   const int dyns = countof(s, "DYN");
   for (int i = 0; i < dyns; i++) {
     putmode(sub(sub(s, "DYN", i), "ON"), modeof(channested(this, ROLE_DYN_ON, i)), this);
@@ -479,6 +478,10 @@ void AOBJECT_CHAN::select(CHANGE_SOURCE source) {
   copyeq(this, s);
   copydynamics(this, s, source);
   copyauxtoselect();
+  // The aux automation summary reads the destinations of SELECT/AUXSEND, so it follows their
+  // copy: taken before it, it would read the previously selected channel's destinations and
+  // keep that summary until an aux on-mode changed.
+  auxsummary(this, s);
   copyinserts(this, s);
 
   after(AFTER_REPORT, t, n, -1);
@@ -518,8 +521,10 @@ void AOBJECT_CHAN::copyauxtoselect() {
     AOBJECT* target = sub(ss, "DEST");
     put(target, valueof(dest), this);
     if (target != nullptr) {
+      // The destination's name as the engine gives it (the channel's member holds only the
+      // number); empty without a send. The aux automation summary reads it.
       ASTRING name;
-      if (dest != nullptr) name = dest->gettext();
+      if (dest != nullptr) name = auxdestname(valueof(dest));
       target->changetext(name, SRC_COPY);
     }
     putflag(sub(ss, "BANK"), flagof(dest), this);

@@ -8,6 +8,7 @@
 #include "foundation/critsect.h"
 #include "objects/channel.h"
 #include "objects/casts.h"
+#include "objects/mirror.h"
 #include "objects/selected.h"
 
 namespace {
@@ -218,19 +219,44 @@ TEST_F(SELECTTEST, SendsWithoutDestinationCountAsOff) {
   for (int i = 0; i < 3; i++) EXPECT_EQ(curaux->sendmode[i], AUTOMODE_OFF) << i;
 }
 
+// The summary reads the destinations the selection has just copied from the channel: a
+// channel whose sends have no destination reads Off even right after one whose sends have.
 TEST_F(SELECTTEST, SendsWithADestinationShowTheirMode) {
   auto* curaux = toselcuraux(object("SELECT/CURAUX"));
   ASSERT_NE(curaux, nullptr);
-  object("SELECT/AUXSEND/DEST", 0)->changetext("Bus A", SRC_UI);
-  object("SELECT/AUXSEND/DEST", 1)->changetext("Bus B", SRC_UI);
-  object("MIX/CHAN/AUXSEND/ON", 0, 0)->automode = AUTOMODE_WRITE;
-  object("MIX/CHAN/AUXSEND/ON", 0, 1)->automode = AUTOMODE_READ;
-  object("MIX/CHAN/AUXSEND/ON", 0, 2)->automode = AUTOMODE_TOUCH;
-  mix(0)->select(SRC_UI);
-  EXPECT_EQ(curaux->sendmode[0], AUTOMODE_WRITE);
-  EXPECT_EQ(curaux->sendmode[1], AUTOMODE_READ);
-  EXPECT_EQ(curaux->sendmode[2], AUTOMODE_OFF);
-  EXPECT_EQ(mode("SELECT/AUXSEND/ON", 0), AUTOMODE_WRITE);
+  // The engine names destinations 1 and up; 0 is none.
+  mirrorhooks.sendname = [](ENGINE_IFACE*, int, int32_t d) {
+    return d > 0 ? ASTRING(("Bus " + std::to_string(d)).c_str()) : ASTRING();
+  };
+  int engine = 0;  // any engine: the name service is the hook
+  core.engine = reinterpret_cast<ENGINE_IFACE*>(&engine);
+  object("MIX/CHAN/AUXSEND/DEST", 0, 0)->storevalue(1);
+  object("MIX/CHAN/AUXSEND/DEST", 0, 1)->storevalue(2);
+  for (int c : {0, 1}) {
+    object("MIX/CHAN/AUXSEND/ON", c, 0)->automode = AUTOMODE_WRITE;
+    object("MIX/CHAN/AUXSEND/ON", c, 1)->automode = AUTOMODE_READ;
+    object("MIX/CHAN/AUXSEND/ON", c, 2)->automode = AUTOMODE_TOUCH;
+  }
+  struct CASE {
+    int channel;
+    int32_t modes[3];
+    int32_t on0;
+    int32_t summary;
+  };
+  const CASE cases[] = {
+      {0, {AUTOMODE_WRITE, AUTOMODE_READ, AUTOMODE_OFF}, AUTOMODE_WRITE, AUTOMODE_MIXED},
+      {1, {AUTOMODE_OFF, AUTOMODE_OFF, AUTOMODE_OFF}, AUTOMODE_WRITE, AUTOMODE_OFF},
+      {0, {AUTOMODE_WRITE, AUTOMODE_READ, AUTOMODE_OFF}, AUTOMODE_WRITE, AUTOMODE_MIXED},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.channel);
+    mix(c.channel)->select(SRC_UI);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(curaux->sendmode[i], c.modes[i]) << i;
+    EXPECT_EQ(mode("SELECT/AUXSEND/ON", 0), c.on0);
+    EXPECT_EQ(mode("SELECT/CURAUX"), c.summary);
+  }
+  EXPECT_STREQ(object("SELECT/AUXSEND/DEST", 1)->gettext(), "Bus 2");
+  core.engine = nullptr;
 }
 
 // The field summary over the stem slots: the first mode found, Mixed when another differs;
