@@ -31,6 +31,7 @@
 #include "app/shellbox.h"
 #include "app/shellviews.h"
 #include "app/stopsignals.h"
+#include "config/comperr.h"
 #include "config/valuetable.h"
 #include "core/aobject.h"
 #include "core/bindview.h"
@@ -667,8 +668,14 @@ void VORDLG_IMPL::showconfigscreen(const std::string& message) {
     char title[300];
     std::snprintf(title, sizeof title, "Configuration error starting %.256s",
                   fs::path(setup.programpath).filename().c_str());
-    configscreen =
-        createviewwindow(title, VIEWRECT{0, 0, 480, 480}, "BMP_CFGDLG", nullptr, nullptr);
+    try {
+      configscreen =
+          createviewwindow(title, VIEWRECT{0, 0, 480, 480}, "BMP_CFGDLG", nullptr, nullptr);
+    } catch (PROTOCOMPERR) {
+      // The screen's own bitmap did not load: the screen is shown on black, so the choices
+      // stay reachable.
+      configscreen = createviewwindow(title, VIEWRECT{0, 0, 480, 480}, nullptr, nullptr, nullptr);
+    }
     struct ROW {
       int y;
       const char* bitmap;

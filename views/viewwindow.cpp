@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QMoveEvent>
@@ -18,6 +19,8 @@
 #include <QScreen>
 #include <QTransform>
 
+#include "config/comperr.h"
+#include "config/errorsubject.h"
 #include "core/bindview.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
@@ -38,8 +41,10 @@ std::map<std::pair<std::string, int>, QImage>& cache() {
   return images;
 }
 
+constexpr const char* SKINSUFFIXES[] = {"", ".bmp", ".png"};
+
 QImage loadskin(const std::string& name) {
-  for (const char* suffix : {"", ".bmp", ".png"}) {
+  for (const char* suffix : SKINSUFFIXES) {
     QImage image(QString::fromStdString(":/skin/" + name + suffix));
     if (!image.isNull()) return image;
   }
@@ -168,6 +173,15 @@ const QImage& skinimage(const std::string& name, int quarterturns) {
                       ? QImage()
                       : base->second.transformed(QTransform().rotate(90.0 * q));
   return images.emplace(std::make_pair(name, q), std::move(turned)).first->second;
+}
+
+std::string undecodableskin(const std::string& name) {
+  if (name.empty() || !skinimage(name, 0).isNull()) return {};
+  for (const char* suffix : SKINSUFFIXES) {
+    const std::string path = ":/skin/" + name + suffix;
+    if (QFileInfo(QString::fromStdString(path)).isFile()) return path;
+  }
+  return {};
 }
 
 void putskinimage(const std::string& name, const QImage& image) {
@@ -375,6 +389,15 @@ const VIEWHOST* installedviewhost() { return viewhost; }
 
 VIEWWINDOW* makeviewwindow(const char* title, const VIEWRECT& r, const char* bitmap,
                            const char* kindtext, VIEWWINDOW* parent) {
+  // A background that names no bitmap paints nothing; one whose bitmap is there but cannot
+  // be decoded ends the build of the views with the drawing error, naming the file.
+  if (bitmap != nullptr) {
+    const std::string broken = undecodableskin(bitmap);
+    if (!broken.empty()) {
+      comperrsubject = ("skin bitmap " + broken + " cannot be loaded").c_str();
+      throwcomperr(COMPERR_GDIPLUS);
+    }
+  }
   auto* host = new MSWWINDOW;
   QWidget* parentwidget = nullptr;
   if (auto* p = dynamic_cast<MSWWINDOW*>(parent)) {

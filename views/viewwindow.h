@@ -102,6 +102,9 @@ class VIEWCONTROL : public QWidget {
 // The image cache: one image per bitmap name and quarter turn, loaded once from the skin
 // resources (":/skin/<name>"); a null image when the name names no bitmap.
 const QImage& skinimage(const std::string& name, int quarterturns);
+// The resource of a skin bitmap that is there but cannot be decoded (":/skin/<name>" with
+// its suffix); empty when the name loads or names no bitmap at all. GUI thread.
+std::string undecodableskin(const std::string& name);
 // Puts an image under a name (turn 0) in place of the skin's; tests. GUI thread.
 void putskinimage(const std::string& name, const QImage& image);
 void clearskinimages();

@@ -19,6 +19,7 @@
 
 #include "config/comperr.h"
 #include "core/bindview.h"
+#include "core/compilemessage.h"
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
@@ -767,6 +768,30 @@ TEST_F(Views, AMissingBitmapPaintsBlack) {
   QImage i = grabbed(w);
   EXPECT_EQ(at(i, 30, 20), 0x000000u);
   delete w;
+}
+
+// A background bitmap that is there but cannot be decoded ends the build of the views with
+// the drawing error (34), naming the file and the view's binding; no window is made.
+TEST_F(Views, AnUndecodableBackgroundEndsTheBuildNamingTheFile) {
+  EXPECT_EQ(undecodableskin("BMP_BROKEN"), ":/skin/BMP_BROKEN.bmp");
+  EXPECT_EQ(undecodableskin("BMP_NOSUCH"), "");
+  EXPECT_EQ(undecodableskin("BMP_STRIPS"), "");
+  const std::string views =
+      "VIEW ( name=\"Broken View\" id=BMP_BROKEN format=C class=CHILDW x=0 y=0 w=400 h=300 ) {\n"
+      "}\n";
+  LINESOURCE source(console(views));
+  PROTOCOMPERR code = COMPERR_HANDLED;
+  try {
+    core.parse(source);
+    core.start();
+  } catch (PROTOCOMPERR c) {
+    code = c;
+  }
+  EXPECT_EQ(code, COMPERR_GDIPLUS);
+  EXPECT_EQ(compileerrortext(core, code, false),
+            "Compile error -- GDI+ error: skin bitmap :/skin/BMP_BROKEN.bmp cannot be loaded "
+            "(VIEW_CHILDW of *)\n");
+  EXPECT_EQ(findviewwindow(0), nullptr);
 }
 
 TEST_F(Views, WidgetsAndWindowsGoInEitherOrder) {
