@@ -57,9 +57,12 @@ uint32_t unitaddress(int group, int unit) {
 }
 
 // Connects a new TCP socket to the unit's port, watched by the thread's forced stop; the
-// socket (>= 0) or -1 with errno set (the socket closed).
-int connectunit(WORKTHRD& thread, WORKTHREADBASE* base, int group, int unit, uint16_t fixed) {
+// socket (>= 0) or -1 with errno set (the socket closed). made (when given) tells whether a
+// socket could be made at all.
+int connectunit(WORKTHRD& thread, WORKTHREADBASE* base, int group, int unit, uint16_t fixed,
+                bool* made = nullptr) {
   const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (made != nullptr) *made = s >= 0;
   if (s < 0) return -1;
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -418,8 +421,15 @@ unsigned SERIALRECV::receive(VORTHANE& core, WORKTHRD& thread) {
       if (pause(striphooks.nounitms)) break;
       continue;
     }
-    const int s = connectunit(thread, base, GROUP_TOUCHUNIT, unit, PORT_TOUCHUNIT);
+    bool made = false;
+    const int s = connectunit(thread, base, GROUP_TOUCHUNIT, unit, PORT_TOUCHUNIT, &made);
     attempts.fetch_add(1, std::memory_order_relaxed);
+    if (!made) {
+      // No socket to be had (the process is out of descriptors): the reader ends rather than
+      // spin on a failure that a retry does not mend.
+      trace("Can't make PMX receive socket");
+      break;
+    }
     if (s < 0) {
       if (ending()) break;
       const int64_t job = core.firmware.lastjob.load(std::memory_order_relaxed);
