@@ -239,7 +239,10 @@ unsigned runcompanionserver(const ROLECALL& call, const COMPANIONSERVER& server)
   a.sin_port = htons(plat::netport(uint16_t(server.fixedport + n)));
   if (a.sin_port == 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
       ::listen(listener, 2) != 0) {
-    tracechan0("Can't bind STP receive socket %d %d", n, errno);
+    const int err = errno;
+    tracechan0("Can't bind STP receive socket %d %d", n, err);
+    if (a.sin_port != 0 && err != 0)
+      plat::saybindfailure("Companion link", false, ntohl(a.sin_addr.s_addr), ntohs(a.sin_port), err);
     ::close(listener);
     return 1;
   }

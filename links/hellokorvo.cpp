@@ -273,6 +273,8 @@ class HELLO_IMPL final : public HELLOKORVO {
         if (s < 0) continue;
         int on = 1;
         ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        // Records leave from the configured local address, not from every address.
+        if (const int err = plat::bindsender(s)) trace("hw bind error %d", err);
         sendthread.watchsocket(s);
       }
       std::vector<HELLOADAPTER> list;
@@ -324,6 +326,7 @@ class HELLO_IMPL final : public HELLOKORVO {
   unsigned recvmain(WORKTHRD* thread) {
     int s = -1;
     bool bound = false;
+    bool saidbind = false;
     uint8_t buffer[HELLO_RECEIVEMAX];
     while (!thread->stoprequested()) {
       if (s < 0) {
@@ -343,6 +346,11 @@ class HELLO_IMPL final : public HELLOKORVO {
         at.sin_addr.s_addr = htonl(plat::netsettings().bindaddress);
         at.sin_port = htons(plat::netport(port.load(std::memory_order_relaxed)));
         if (::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+          // Said once on the terminal; the bind is tried again until it succeeds.
+          if (!saidbind)
+            plat::saybindfailure("Hellokorvo Recv", true, ntohl(at.sin_addr.s_addr),
+                                 ntohs(at.sin_port), errno);
+          saidbind = true;
           thread->stopevent()->wait(secondsms(BINDRETRY_S));
           continue;
         }

@@ -277,7 +277,9 @@ void DSTAGE_MICPRE::init(uint16_t receive, uint16_t sendto) {
   local.sin_addr.s_addr = htonl(plat::netsettings().bindaddress);
   local.sin_port = htons(receive);
   if (::bind(receivesocket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-    tracechan0("Can't bind DSTAGE receive socket %d", errno);
+    const int err = errno;
+    tracechan0("Can't bind DSTAGE receive socket %d", err);
+    plat::saybindfailure("Mic preamps", true, ntohl(local.sin_addr.s_addr), receive, err);
     return;  // the device sends only
   }
   socklen_t length = sizeof local;

@@ -68,6 +68,11 @@ int bindudp(int socket, uint16_t fixedport) {
   return errno ? errno : EINVAL;
 }
 
+// A bind of a fixed port that failed, said on the terminal with the port and its holder.
+void saybind(const char* what, uint16_t fixedport, int err) {
+  plat::saybindfailure(what, true, plat::netsettings().bindaddress, plat::netport(fixedport), err);
+}
+
 void allowbroadcast(int socket) {
   int on = 1;
   ::setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
@@ -141,6 +146,7 @@ int bindconsoleinput(VORTHANE& core) {
   if (err != 0) {
     errno = err;
     tracewsaerror("bind error %d");
+    saybind("Console input", PORT_CONSOLEIN, err);
     char text[64];
     snprintf(text, sizeof text, "Console input, code %d", err);
     core.reporterror(ERROR_BIND, text, 0);
@@ -189,6 +195,7 @@ bool opennetwork(VORTHANE& core) {
     if (int err = bindudp(sockets[CORESOCK_DISCOVERYRECV], ports.bindport)) {
       errno = err;
       tracewsaerror("bind error %d");
+      saybind("Engine discovery", ports.bindport, err);
       char text[64];
       snprintf(text, sizeof text, "Engine discovery, code %d", err);
       core.reporterror(ERROR_BIND, text, 0);
@@ -198,6 +205,7 @@ bool opennetwork(VORTHANE& core) {
     if (int err = bindudp(sockets[CORESOCK_CONSOLEIN], PORT_CONSOLEIN)) {
       errno = err;
       tracewsaerror("bind error %d");
+      saybind("Console input", PORT_CONSOLEIN, err);
       char text[64];
       snprintf(text, sizeof text, "Console input, code %d", err);
       core.reporterror(ERROR_BIND, text, 0);

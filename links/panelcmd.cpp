@@ -127,6 +127,7 @@ bool CPanelSocket::Connect(uint32_t to) {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = to;
   a.sin_port = htons(plat::netport(PORT_PANELCOMMAND));
+  plat::bindsender(s);  // from the configured local address (any by default)
   int r = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
   if (r != 0 && errno == EINPROGRESS) {
     // The wait for the connection: until the socket is writable, at most connectms.

@@ -68,6 +68,7 @@ int connectunit(WORKTHRD& thread, WORKTHREADBASE* base, int group, int unit, uin
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = unitaddress(group, unit);
   to.sin_port = htons(plat::netport(fixed));
+  plat::bindsender(s);  // from the configured local address (any by default)
   if (base != nullptr) base->watchsocket(s);
   thread.setblocking(true);
   const int r = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);

@@ -16,6 +16,7 @@
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "links/linkhooks.h"
+#include "platform/netif.h"
 #include "platform/ticks.h"
 
 namespace {
@@ -186,6 +187,8 @@ void ATCPCLIENT::connect(WORKTHRD* thread) {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = peeraddress;
   a.sin_port = htons(peerport);
+  // The connection leaves from the configured local address (any by default).
+  if (const int err = plat::bindsender(fd)) tracechan0("tcp link bind error %d", err);
 
   // The connect waits in slices so that a stop of the In thread ends it; the socket is
   // watched as well, so a forced stop shuts it down.

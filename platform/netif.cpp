@@ -2,8 +2,11 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -76,6 +79,90 @@ int bindsender(int socket) {
   local.sin_port = 0;
   if (::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) return 0;
   return errno != 0 ? errno : EINVAL;
+}
+
+namespace {
+
+// The socket inodes the kernel lists for the port in /proc/net/udp or /proc/net/tcp: bound
+// on the address or on every address (for TCP only unconnected sockets: listening or bound).
+std::vector<std::string> portinodes(bool udp, uint32_t address, uint16_t port) {
+  std::vector<std::string> inodes;
+  std::ifstream in(udp ? "/proc/net/udp" : "/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line)) {
+    unsigned slot = 0, localaddress = 0, localport = 0, remoteaddress = 0, remoteport = 0,
+             state = 0;
+    char inode[32] = {};
+    // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
+    if (std::sscanf(line.c_str(), " %u: %8X:%4X %8X:%4X %2X %*x:%*x %*x:%*x %*x %*u %*u %31s",
+                    &slot, &localaddress, &localport, &remoteaddress, &remoteport, &state,
+                    inode) != 7)
+      continue;
+    if (localport != port) continue;
+    // The kernel writes the address as the bytes in memory: network order read as a number.
+    const uint32_t local = ntohl(localaddress);
+    if (local != 0 && address != 0 && local != address) continue;
+    if (!udp && state != 0x0A && state != 0x07) continue;  // listening, or bound and closed
+    inodes.push_back(std::string("socket:[") + inode + "]");
+  }
+  return inodes;
+}
+
+// The system's text of an errno value (thread-safe).
+std::string errortext(int err) {
+  char buffer[128];
+  return strerror_r(err, buffer, sizeof buffer);
+}
+
+}  // namespace
+
+std::string portholder(bool udp, uint32_t address, uint16_t port) {
+  const std::vector<std::string> inodes = portinodes(udp, address, port);
+  if (inodes.empty()) return {};
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return {};
+  std::string found;
+  while (dirent* p = ::readdir(processes)) {
+    if (p->d_name[0] < '0' || p->d_name[0] > '9') continue;
+    const std::string folder = std::string("/proc/") + p->d_name;
+    DIR* files = ::opendir((folder + "/fd").c_str());
+    if (files == nullptr) continue;  // another user's, or gone
+    while (dirent* f = ::readdir(files)) {
+      char target[64];
+      const ssize_t n = ::readlink((folder + "/fd/" + f->d_name).c_str(), target, sizeof target - 1);
+      if (n <= 0) continue;
+      target[n] = 0;
+      for (const std::string& inode : inodes)
+        if (inode == target) found = p->d_name;
+      if (!found.empty()) break;
+    }
+    ::closedir(files);
+    if (!found.empty()) break;
+  }
+  ::closedir(processes);
+  if (found.empty()) return {};
+  std::string name;
+  std::ifstream comm("/proc/" + found + "/comm");
+  std::getline(comm, name);
+  return "process " + found + (name.empty() ? "" : " (" + name + ")");
+}
+
+std::string saybindfailure(const char* what, bool udp, uint32_t address, uint16_t port, int err) {
+  char dotted[INET_ADDRSTRLEN] = "0.0.0.0";
+  in_addr a{};
+  a.s_addr = htonl(address);
+  inet_ntop(AF_INET, &a, dotted, sizeof dotted);
+  std::string line = std::string("Can't bind ") + (udp ? "UDP" : "TCP") + " port " +
+                     std::to_string(port) + " on " + dotted + " for " + (what ? what : "") +
+                     ": " + errortext(err);
+  if (err == EADDRINUSE) {
+    const std::string holder = portholder(udp, address, port);
+    if (!holder.empty()) line += ", held by " + holder;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  return line;
 }
 
 uint16_t netport(uint16_t fixed) {

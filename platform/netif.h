@@ -35,6 +35,19 @@ NETSETTINGS netsettings();
 // when the bind address is any; else 0 or the error (errno value) of the bind.
 int bindsender(int socket);
 
+// Who holds a local port of this machine: "process <id> (<name>)" for the first process
+// found with a socket bound to the port (UDP, or TCP bound or listening) on the address
+// (host order; 0 any) or on every address; "" when none can be seen (another
+// user's processes are not readable). Any thread.
+std::string portholder(bool udp, uint32_t address, uint16_t port);
+
+// Says on the terminal (stderr) that a port could not be had, with the port and, where it
+// can be found, the process that holds it:
+//   "Can't bind UDP port 47525 on 127.0.0.1 for Engine discovery: Address already in use,
+//    held by process 4711 (python3)"
+// err is the bind's errno value; address in host order. The line, as written. Any thread.
+std::string saybindfailure(const char* what, bool udp, uint32_t address, uint16_t port, int err);
+
 // A fixed port moved by the port offset; 0 when the result lies outside 1..65535.
 uint16_t netport(uint16_t fixed);
 

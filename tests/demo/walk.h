@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +236,21 @@ class DEMO_RUN : public FRESHSTATE {
       window.reset();
     }
     peers.stop();
+    // Nothing of this test is left for the next one of the process, which takes the same
+    // port offset: every port of the console and its peers can be had again.
+    const std::string portcheck = "python3 '" + (DEMO.parent_path().parent_path() / "scripts" / "portcheck").string() +
+                                  "' " + std::to_string(offset) + " 127.0.0.1";
+    std::string held;
+    EXPECT_TRUE(guiuntil(
+        [&] {
+          FILE* check = ::popen(portcheck.c_str(), "r");
+          if (check == nullptr) return false;
+          char line[256] = {};
+          held = std::fgets(line, sizeof line, check) != nullptr ? line : "";
+          return ::pclose(check) == 0;
+        },
+        30000))
+        << "still held: " << held;
     plat::setdebugsink(nullptr);
     setboxrunner(nullptr);
     removeshellboxes();

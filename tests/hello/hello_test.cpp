@@ -19,6 +19,7 @@
 #include "platform/debugout.h"
 #include "tests/hello/hellopeer.h"
 #include "tests/support/eventually.h"
+#include "tests/support/terminalcapture.h"
 
 namespace {
 
@@ -329,6 +330,49 @@ TEST_F(HELLOMT, NothingIsSentWithoutAnAdapter) {
   EXPECT_EQ(peer.heard({"size"}, 0), "");
   hello->stop();
   EXPECT_TRUE(eventually([&] { return hello->stopped(); }));
+}
+
+// The sender's socket sits on the configured local address: its records come from there.
+TEST_F(HELLOMT, RecordsLeaveFromTheConfiguredAddress) {
+  for (const char* address : {"127.30.0.7", "127.30.0.8"}) {
+    SCOPED_TRACE(address);
+    hello.reset();
+    ::setenv("KVX_NET_BINDADDR", address, 1);
+    HELLOKORVO* h = nullptr;
+    createhello(&h, &list);
+    hello.reset(h);
+    hello->setsendinterval(1);
+    hello->startsend();
+    // (records of the announcer before may still come in: the first from this address)
+    EXPECT_NE(peer.heard({std::string("\"from\":\"") + address + "\""}), "");
+  }
+}
+
+// A receive port another socket holds is said once on the terminal, with the port and who
+// holds it; the receiver binds once the port is free.
+TEST_F(HELLOMT, ATakenReceivePortIsSaidWithItsHolder) {
+  const int squatter = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(port);
+  ASSERT_EQ(::bind(squatter, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  hellohooks.secondms = 2;  // the retry after a failed bind comes at once
+  TERMINALCAPTURE terminal;
+  const std::string expect = "Can't bind UDP port " + std::to_string(port) +
+                             " on 127.0.0.1 for Hellokorvo Recv: Address already in use, held by process " +
+                             std::to_string(::getpid()) + " (test_hello)\n";
+  hello->startrecv();
+  const bool said = eventually([&] { return !terminal.text().empty(); });
+  ::close(squatter);
+  const bool bound = eventually([&] {
+    announce("LATE", "f");
+    return entries() == 1;
+  });
+  terminal.release();
+  EXPECT_TRUE(said);
+  EXPECT_TRUE(bound);
+  EXPECT_EQ(terminal.text(), expect) << "said once, though tried again until the port was free";
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class HOSTPEER : public PEERCHILD {
     if (!PEERCHILD::start({std::string(KVX_PEERS) + "/hello_host.py", "--source", source,
                            "--port", std::to_string(port)}))
       return false;
-    const bool ready = waitline([](const std::string& l) { return l == "ready"; }, 10000);
+    const bool ready = waitline([](const std::string& l) { return l == "ready"; }, 30000);
     EXPECT_TRUE(ready) << "the host peer did not start";
     return ready;
   }

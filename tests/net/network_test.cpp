@@ -20,6 +20,7 @@
 #include "platform/namedmutex.h"
 #include "platform/netif.h"
 #include "platform/ticks.h"
+#include "tests/support/terminalcapture.h"
 
 using nettest::traced;
 
@@ -198,9 +199,15 @@ TEST_F(NetworkMT, StartBindsPerEngineKindAndStopEndsTheThreads) {
 TEST_F(NetworkMT, TakenConsoleInputPortIsReportedAndTheStartGoesOn) {
   int squatter = nettest::loopbackudp(port(PORT_CONSOLEIN));
   ASSERT_GE(squatter, 0);
+  TERMINALCAPTURE terminal;
   VORTHANE& v = startcore(KIND_HUI, true);
+  terminal.release();
   EXPECT_NE(traced().find("bind error 98"), std::string::npos) << traced();
   EXPECT_NE(traced().find("Console error 5: Console input, code 98"), std::string::npos);
+  // The terminal says which port and who holds it (here this very process).
+  EXPECT_EQ(terminal.text(), "Can't bind UDP port " + std::to_string(port(PORT_CONSOLEIN)) +
+                                 " on 127.0.0.1 for Console input: Address already in use, held by process " +
+                                 std::to_string(::getpid()) + " (test_net)\n");
   EXPECT_EQ(v.networkready, 1);
   EXPECT_TRUE(v.stopthreads());
   ::close(squatter);

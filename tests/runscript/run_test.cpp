@@ -9,7 +9,10 @@
 
 #include "scripttest.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -60,8 +63,11 @@ class RUNSCRIPT : public ::testing::Test {
 
   // bash scripts/run with args, its output (both streams) into the file out; no display,
   // every socket on loopback and its fixed ports moved out of the way of other tests.
-  pid_t spawn(const std::vector<std::string>& args, const std::string& out) {
-    const std::string script = (clone / "scripts" / "run").string();
+  // From is the clone the script is run from (the fixture's own by default); offset the port
+  // offset to try first (by default one of the test process's own).
+  pid_t spawn(const std::vector<std::string>& args, const std::string& out, fs::path from = {},
+              int offset = NOOFFSET) {
+    const std::string script = ((from.empty() ? clone : from) / "scripts" / "run").string();
     const std::string logfile = (tmp / out).string();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -76,7 +82,8 @@ class RUNSCRIPT : public ::testing::Test {
         unsetenv(v);
       setenv("KVX_PROGRAMS", KVX_BINARY_DIR, 1);
       // Six apart from the demo tests' offsets (scripts/ardweil's tests: four).
-      setenv("KVX_NET_PORTOFFSET", std::to_string(-6994 + (getpid() % 1000) * 8).c_str(), 1);
+      setenv("KVX_NET_PORTOFFSET",
+             std::to_string(offset != NOOFFSET ? offset : -6994 + (getpid() % 1000) * 8).c_str(), 1);
       std::vector<std::string> argv{"/bin/bash", script};
       argv.insert(argv.end(), args.begin(), args.end());
       std::vector<char*> cargv;
@@ -96,10 +103,10 @@ class RUNSCRIPT : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   // True once the script has become the console program (it execs it).
-  bool console(pid_t pid) {
+  bool console(pid_t pid, const fs::path& in = {}) {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-    return !ec && exe == fs::weakly_canonical(work / "release_thu" / "tesk");
+    return !ec && exe == fs::weakly_canonical((in.empty() ? work : in) / "release_thu" / "tesk");
   }
   // True once the console program takes SIGINT (it has installed its handler).
   bool catchesint(pid_t pid) {
@@ -116,6 +123,7 @@ class RUNSCRIPT : public ::testing::Test {
     return exitcode(pid, 60000);
   }
 
+  static constexpr int NOOFFSET = -100000;
   fs::path tmp, clone, work;
   std::vector<pid_t> children;
 };
@@ -219,7 +227,12 @@ TEST_F(RUNSCRIPT, TheStartsOutputAndThePeersLog) {
       ended.push_back(line.substr(at + 1, line.find('>', at) - at - 1));
     }
   }
-  EXPECT_EQ(output.substr(0, output.find('\n') + 1), "No display: running offscreen\n");
+  // The offset the script was given (it is the started process's own, free) is the one taken.
+  const int offset = -6994 + (run % 1000) * 8;
+  const std::string head = "run: port offset " + std::to_string(offset) + ": the DAW on 127.0.0.2 port " +
+                           std::to_string(47585 + offset) + ", discovery on port " +
+                           std::to_string(47525 + offset) + "\nNo display: running offscreen\n";
+  EXPECT_EQ(output.substr(0, head.size()), head);
   EXPECT_EQ(listed, std::vector<std::string>{}) << output;
   // (a thread stopped twice before it ended, as the touch reader is, says so twice; the
   // discovery announcer's two threads start without a line, and end with one)
@@ -227,4 +240,59 @@ TEST_F(RUNSCRIPT, TheStartsOutputAndThePeersLog) {
   expectended.insert({"Hellokorvo Send", "Hellokorvo Recv"});
   EXPECT_EQ(std::set<std::string>(ended.begin(), ended.end()), expectended) << output;
   EXPECT_EQ(std::count(started.begin(), started.end(), "Hellokorvo Send"), 0) << output;
+}
+
+// Consoles of two clones started at once: each takes a port offset of its own, says which,
+// and talks to its own DAW; the first never loses its DAW to the second. A port held by
+// another program moves the offset on, and the terminal says which port and who holds it.
+TEST_F(RUNSCRIPT, ConsolesOfTwoClonesEachTakeAnOffsetAndADawOfTheirOwn) {
+  const fs::path clone2 = tmp / "clone2";
+  fs::create_directories(clone2 / "tests");
+  for (const char* part : {"scripts", "consoles", "tests/peers"})
+    fs::copy(fs::path(KVX_SOURCE_DIR) / part, clone2 / part, fs::copy_options::recursive);
+  const fs::path work2 = clone2 / "build" / "run" / "console";
+  // An offset below every other test's (the panel command service's 9020 stays above 1023),
+  // three hundreds of it taken here; its engine discovery port is held by another program.
+  const int first = -7990 + (::getpid() % 25) * 8;
+  const int squatter = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(uint16_t(47525 + first));
+  ASSERT_EQ(::bind(squatter, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  const std::string held = "run: port offset " + std::to_string(first) + " is taken: UDP port " +
+                           std::to_string(47525 + first) + " on 127.0.0.1, held by process " +
+                           std::to_string(::getpid()) + " (test_runscript)\n";
+  auto taken = [](int offset) {
+    return "run: port offset " + std::to_string(offset) + ": the DAW on 127.0.0.2 port " +
+           std::to_string(47585 + offset) + ", discovery on port " + std::to_string(47525 + offset) + "\n";
+  };
+  auto daw = [](const fs::path& in) {
+    return readfile(in / "peers.log").find(R"({"daw":"key","unit":0,"key":"0x0B00","down":false})") !=
+           std::string::npos;
+  };
+  const pid_t a = spawn({"-pab"}, "a.log", clone, first);
+  ASSERT_TRUE(within(60000, [&] { return console(a); })) << readfile(tmp / "a.log");
+  ASSERT_TRUE(within(60000, [&] { return daw(work); })) << readfile(work / "peers.log");
+  const pid_t b = spawn({"-pab"}, "b.log", clone2, first);
+  ASSERT_TRUE(within(60000, [&] { return console(b, work2); })) << readfile(tmp / "b.log");
+  ASSERT_TRUE(within(60000, [&] { return daw(work2); })) << readfile(work2 / "peers.log");
+  const std::string aout = readfile(tmp / "a.log"), bout = readfile(tmp / "b.log");
+  EXPECT_EQ(aout.substr(0, held.size() + taken(first + 100).size()), held + taken(first + 100)) << aout;
+  const std::string byconsole = "run: port offset " + std::to_string(first + 100) +
+                                " is taken by the console of process " + std::to_string(a) + " in " +
+                                fs::weakly_canonical(clone).string() + "/build/run/console\n";
+  EXPECT_EQ(bout.substr(0, held.size() + byconsole.size() + taken(first + 200).size()),
+            held + byconsole + taken(first + 200))
+      << bout;
+  // B's DAW is its own: A's DAW was connected to once, and A never lost it.
+  EXPECT_EQ(end(b), 0);
+  EXPECT_EQ(end(a), 0);
+  const std::string alog = readfile(work / "peers.log");
+  size_t connections = 0;
+  for (size_t at = alog.find("\\\"connected\\\""); at != std::string::npos; at = alog.find("\\\"connected\\\"", at + 1))
+    ++connections;
+  EXPECT_EQ(connections, 1u) << alog;
+  EXPECT_EQ(readfile(tmp / "a.log").find("KVXD Connection Closed."), std::string::npos);
+  ::close(squatter);
 }
