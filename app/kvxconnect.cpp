@@ -148,7 +148,7 @@ bool KVXCONNECT_IMPL::shutdown() {
   if (!core->stopthreads()) return false;
   // Every thread has ended, the engine's own among them: nothing calls the engine any more.
   if (ENGINE_IFACE* engine = core->engine.exchange(nullptr, std::memory_order_acq_rel)) {
-    trace("Closing PMX engine");
+    tracechan2("Closing PMX engine");  // the engine's own trace (-PHE)
     delete engine;
   }
   delete core;

@@ -24,6 +24,12 @@ constexpr unsigned BOXOK = 0;
 
 // "%.500s": the system's bound on a path or reason in a message.
 std::string cut500(const std::string& text) { return text.substr(0, 500); }
+// A configuration file's path as the operator finds it on this machine ("cfg/Custom THU.cfg"
+// in the working folder), not in the program's own "cfg\" form.
+std::string shownpath(const std::string& path) {
+  const std::string mapped = plat::mappath(path);
+  return mapped.empty() ? path : mapped;
+}
 
 bool namesfolder(const std::string& name) { return name.find_first_of("\\/") != std::string::npos; }
 
@@ -88,7 +94,7 @@ bool PARMDLGCORE::load(const char* name, std::string* error) {
     std::fclose(f);
   }
   if (reason.empty()) return true;
-  const std::string text = cut500(path) + "\n" + cut500(reason);
+  const std::string text = cut500(shownpath(path)) + "\n" + cut500(reason);
   if (error != nullptr)
     *error = text;
   else
@@ -106,7 +112,7 @@ bool PARMDLGCORE::save(bool customise) {
   const std::string name = CFGFOLDER + base;
   const std::string cfgname = name + ".cfg";
   if (namesfolder(base)) {
-    report("Saving: Can't write configuration file\n" + cut500(cfgname));
+    report("Saving: Can't write configuration file\n" + cut500(shownpath(cfgname)));
     return false;
   }
   const std::string cfx = plat::mappath(name + ".cfx");
@@ -118,7 +124,7 @@ bool PARMDLGCORE::save(bool customise) {
   FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
   if (f == nullptr) {
     if (fd >= 0) ::close(fd);
-    report("Saving: Can't write configuration file\n" + cut500(cfgname));
+    report("Saving: Can't write configuration file\n" + cut500(shownpath(cfgname)));
     return false;
   }
   bool written = true;
@@ -141,7 +147,7 @@ bool PARMDLGCORE::save(bool customise) {
   if (written) written = ::rename(cfx.c_str(), cfg.c_str()) == 0;
   if (!written) {
     ::unlink(cfx.c_str());
-    report("Error writing " + cut500(cfgname));
+    report("Error writing " + cut500(shownpath(cfgname)));
     return false;
   }
   syncfolderof(cfg);

@@ -21,6 +21,7 @@
 
 #include "foundation/trace.h"
 #include "platform/msgbox.h"
+#include "views/captionwidth.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ int runbox(const char* text, const char* caption, unsigned flags) {
                   twobuttons ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
   box.setDefaultButton(boxdefault(flags) == BOXANSWERCANCEL ? QMessageBox::Cancel
                                                             : QMessageBox::Ok);
+  widenforcaption(box);
   QPointer<QMessageBox> outer = openbox;
   openbox = &box;
   cancelled = false;

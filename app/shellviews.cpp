@@ -31,9 +31,15 @@ class SHELLVIEWWINDOW final : public QWidget, public VIEWWINDOW {
       lower();
   }
   void settopmost(bool topmost) override {
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-    if (shown) show();  // changing the flags hides the window
+    // Only a change of the layer makes the native window anew (the window manager would
+    // place it again); the window keeps its place.
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != topmost) {
+      const bool shown = isVisible();
+      const QPoint at = pos();
+      setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+      QWidget::move(at);
+      if (shown) show();  // changing the flags hides the window
+    }
     if (!topmost) lower();
   }
 };

@@ -420,7 +420,10 @@ bool VORDLG_IMPL::initialise() {
   parmdialog = createparmdlg(TESK_TITLE, TESK_ENGINECODE, PARMFORMTAG, setup.rows,
                              setup.rowcount, 1002);
   parmdialog->setlive(true);
-  parmdialog->setspecialised("DEDODEREV");
+  // The note names the one engine type this build runs by the name the "Engine type~" row
+  // lists it under ("Tolmar + Pro Tools (HUI)"): the build's engine name appears nowhere in
+  // that list.
+  parmdialog->setspecialised(enginedisplayof(ENGINEKIND_THU));
   if (servers >= 0) parmdialog->table().setenginemaximum(servers);
   installparmdialog(parmdialog.get());
   // 14. Configuration loop.

@@ -21,6 +21,7 @@
 #include "foundation/trace.h"
 #include "platform/execline.h"
 #include "platform/namedmutex.h"
+#include "views/captionwidth.h"
 
 bool SYSTEMHOST::running(const char* mutexname) {
   return plat::namedmutexheld(plat::mutexfilename(mutexname).c_str());
@@ -155,9 +156,12 @@ void MONITORDLG::contextmenu(const QPoint& at) {
   QAction* about = menu.addAction(QStringLiteral("&About Ardweil..."));
   QAction* chosen = menu.exec(mapToGlobal(at));
   if (chosen == hardware) showhardwarepanel(!hardwareshown);
-  if (chosen == about)
-    QMessageBox::about(this, QStringLiteral("About Ardweil"),
-                       QString::fromStdString(monitor.abouttext()));
+  if (chosen == about) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Ardweil"),
+                    QString::fromStdString(monitor.abouttext()), QMessageBox::Ok, this);
+    widenforcaption(box);
+    box.exec();
+  }
 }
 
 void MONITORDLG::puttop() {

@@ -113,9 +113,10 @@ void WORKTHREADBASE::threadentry(WORKTHREADBASE* self, RUNTHREAD* run) {
   bool selfdelete;
   {
     SCOPEDLOCK hold(self->lock);
-    // A thread that left by itself on the core's close, before the shutdown asked it to
-    // stop, says so as a stopped one does: the shutdown's stop finds it done and says nothing.
-    if (closing && !self->stopev.isset()) {
+    // A thread that left by itself (its work done, as a panel's firmware update, or on the
+    // core's close) before anything asked it to stop says so as a stopped one does, so that
+    // every "Started" line has its end; a later stop finds it done and says nothing.
+    if (!self->stopev.isset()) {
       self->writestartedlocked(run);
       tracelocked("Ending thread 0x%X --> <%.32s> time=%.3f", run->threadid.load(std::memory_order_acquire),
                   self->threadname, secondssincestart());

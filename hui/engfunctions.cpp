@@ -408,7 +408,7 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
     case 27:
       tracechan2("XX engfunc window width");
       st.windowWidth.store(static_cast<int>(v));
-      trace("HUI Window WIDTH changed, %d to %d", p1, static_cast<int>(v));
+      tracechan2("HUI Window WIDTH changed, %d to %d", p1, static_cast<int>(v));
       break;
     case 28:
       tracechan2("XX engfunc aux on");

@@ -227,10 +227,10 @@ void HuiToTeskCallback::PannerName() {
 
 void HuiToTeskCallback::WindowOrigin(int window, int origin) {
   if (origin < 0) {
-    trace("HUI has changed window origin to 0 (%d)", origin);
+    tracechan2("HUI has changed window origin to 0 (%d)", origin);
     origin = 0;
   } else {
-    trace("HUI has changed window origin to %d", origin);
+    tracechan2("HUI has changed window origin to %d", origin);
   }
   Post("MW%dO=%d", window, origin);
   HUIENGSTATE& s = S();
@@ -294,7 +294,7 @@ void HuiToTeskCallback::InsertLed(int) {}
 void HuiToTeskCallback::SignalWorker() { S().insertLedEvent.set(); }
 
 void HuiToTeskCallback::ClearAll() {
-  trace("clear tesk");
+  tracechan2("clear tesk");  // a HUI engine trace (-PHE)
   HUIENGSTATE& s = S();
   char name[32];
   for (int t = 0; t < CHANNELS; ++t) {
@@ -325,7 +325,7 @@ int HuiToTeskCallback::SetProgress(int percent) {
 void HuiToTeskCallback::PluginDisplayEnabled(int enabled) { Post(enabled ? "PDe=1" : "PDe=0"); }
 
 void HuiToTeskCallback::NamePatchUpdate() {
-  trace("Name Patch Update Event");
+  tracechan2("Name Patch Update Event");
   S().namePatchEvent.set();
 }
 

@@ -232,7 +232,7 @@ void HuiToTeskCallback::MixCurrentChange() {
   HUIENGSTATE& s = S();
   SCOPEDLOCK hold(s.mixCurrentLock);
   s.remoteChange = 1;
-  trace("MCCse3");
+  tracechan2("MCCse3");
   s.mixCurrentEvent.set();
 }
 
@@ -282,9 +282,10 @@ void HuiToTeskCallback::CurrentChannel(int a, int b) {
 
 void MixCurrentChangeJob(HUIManager& m) {
   HUIENGSTATE& s = S();
-  trace("############################ MixCurrentChange");
+  // The job's own steps are the HUI engine's traces (-PHE), not the terminal's.
+  tracechan2("############################ MixCurrentChange");
   if (m.IsReadingNames()) {
-    trace("return 1");
+    tracechan2("return 1");
     return;
   }
   bool fromdaw = false;
@@ -319,7 +320,7 @@ void MixCurrentChangeJob(HUIManager& m) {
     s.requestedKorvo = 0;
   }
   const int before = s.consoleChannel.load(std::memory_order_acquire);
-  trace("-----> 2: MixCurrentChange to channel %d slot %d from channel %d slot %d Remote:%d", target, slot, before,
+  tracechan2("-----> 2: MixCurrentChange to channel %d slot %d from channel %d slot %d Remote:%d", target, slot, before,
         s.currentSlot.load(std::memory_order_acquire), fromdaw ? 1 : 0);
   const int last = s.lastRow.load(std::memory_order_acquire);
   if (!fromdaw && last != -1 && last != 1) {

@@ -1199,7 +1199,7 @@ void HUIManager::OnTrackNamesUpdated(int unit) {
             ReportNamesValid();
           }
         }
-        trace("***-> Detected Track change... HUI #%d is now track %d -> HUI #0 is now track %d", unit, first,
+        tracechan2("***-> Detected Track change... HUI #%d is now track %d -> HUI #0 is now track %d", unit, first,
               first - STRIPS * unit);
         return;
       }
@@ -1230,7 +1230,7 @@ void HUIManager::OnTrackNamesUpdated(int unit) {
   tracechan2("patched %d same - return - instance:%d", same, unit);
 
   if (needsreset) {
-    trace("***-> Detected Track change... HUI #%d   NEEDS A RESET", unit);
+    tracechan2("***-> Detected Track change... HUI #%d   NEEDS A RESET", unit);
     tracechan2("Set HuiTrackOfffset 5 -> %d,%d", unit, unit * STRIPS);
     if (c) c->SetTrackOffset(unit, unit * STRIPS);
     namesoutofstep[unit].store(1, std::memory_order_release);

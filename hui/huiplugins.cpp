@@ -400,7 +400,9 @@ void HuiToTeskCallback::PluginPage(int t) {
       !validslot(slot))
     return;
   if (!validchannel(t)) {
-    trace("plug-in page of channel %d outside 0-287 ignored", t);
+    // -1: the DAW's plug-in window is on a track no console channel carries (or on none), an
+    // ordinary state with nothing to show; only another number is a fault worth a line.
+    if (t != -1) trace("plug-in page of channel %d outside 0-287 ignored", t);
     return;
   }
   int c = s.pluginCount.load(std::memory_order_acquire);

@@ -18,11 +18,13 @@ void NAMEDEVENT::Reset() {
 
 uint32_t NAMEDEVENT::Wait(uint32_t ms) {
   if (HuiWait(event, ms)) return SIGNALLED;
+  // A time-out is part of the HUI engine's ordinary work (a DAW that does not answer a
+  // request in time): a HUI engine trace (-PHE).
   if (ms != 0 && !HuiStopping()) {
     if (name.getlength() > 0)
-      trace("Event timeout (%s) %d ms", static_cast<const char*>(name), static_cast<int>(ms));
+      tracechan2("Event timeout (%s) %d ms", static_cast<const char*>(name), static_cast<int>(ms));
     else
-      trace("Event timeout (unknown)");
+      tracechan2("Event timeout (unknown)");
   }
   return TIMEOUT;
 }

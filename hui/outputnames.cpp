@@ -381,12 +381,13 @@ void ReadOutputNamesFile() {
     if (++have < 2) continue;
     have = 0;
     if (!ok[0] || !ok[1] || values[0] < 0 || values[0] > 27 || values[1] < 0 || values[1] > LISTLAST) {
-      trace("READING OUTPUT_NAMES_LIST_FILE: pair %ld %ld skipped", values[0], values[1]);
+      tracechan2("READING OUTPUT_NAMES_LIST_FILE: pair %ld %ld skipped", values[0], values[1]);
       continue;
     }
     const int idx = static_cast<int>(values[0]) + 1;
     s.outputPosition[idx] = static_cast<int>(values[1]);
-    trace("READING OUTPUT_NAMES_LIST_FILE: idx:%d pos:%d", idx, s.outputPosition[idx].load());
+    // Each pair read is a HUI engine trace (-PHE): a start reads a dozen of them.
+    tracechan2("READING OUTPUT_NAMES_LIST_FILE: idx:%d pos:%d", idx, s.outputPosition[idx].load());
   }
   if (have == 1 && ok[0] && values[0] >= 0 && values[0] <= LISTLAST + 1) s.outputCount = static_cast<int>(values[0]);
   std::fclose(f);
@@ -467,6 +468,6 @@ void HuiToTeskCallback::ReadOutputNames() { ReadOutputNamesFile(); }
 
 bool HuiToTeskCallback::OutputScanChannel() {
   const int known = S().outputNamesKnown.load(std::memory_order_acquire);
-  trace("_output_names_scan_ch0 %d", known);
+  tracechan2("_output_names_scan_ch0 %d", known);
   return known != 0;
 }

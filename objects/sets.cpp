@@ -62,15 +62,6 @@ bool writeinto(plat::SAVEGROUP& group, const std::string& name, WRITE write) {
 // The set's rename record (a path).
 std::string setrecord(int set) { return plat::mappath(setfilename(set, plat::RENAMERECORD)); }
 
-// Moves a set's files into place once all were written: all of them or none. A failed
-// commit is reported with the file that failed; either failure is traced.
-bool commitset(plat::SAVEGROUP& group, int set, bool written) {
-  if (written && group.commit(setrecord(set).c_str())) return true;
-  if (written) reportsavefailure(group.failedtarget(), group.error() != 0 ? group.error() : EIO);
-  trace("Set %d not saved: its files are as they were", set + 1);
-  return false;
-}
-
 // The first match of "Config\setNN*.ecf" (the file carries the set's name), "" when none.
 std::string ergofile(int set) {
   std::string found;
@@ -78,6 +69,26 @@ std::string ergofile(int set) {
   firstscenefile(pattern, &found);
   return found.empty() ? std::string() : "Config\\" + found;
 }
+
+// Moves a set's files into place once all were written: all of them or none. A failed
+// commit is reported with the file that failed; either failure is traced.
+bool commitset(plat::SAVEGROUP& group, int set, bool written) {
+  const std::string record = setrecord(set);
+  if (written && group.commit(record.c_str())) return true;
+  if (written) {
+    // The rename record is the save's own bookkeeping, a file the operator never sees: a
+    // full disk while it is written is reported on the set's file that they know.
+    std::string failed = group.failedtarget();
+    if (failed == record) {
+      const std::string ergo = ergofile(set);
+      failed = plat::mappath(ergo.empty() ? setfilename(set, ".ecf") : ergo);
+    }
+    reportsavefailure(failed, group.error() != 0 ? group.error() : EIO);
+  }
+  trace("Set %d not saved: its files are as they were", set + 1);
+  return false;
+}
+
 
 // Member `keyword`'s element j of an object, by the dictionary; null when it has none.
 AOBJECT* memberof(AOBJECT* object, const char* keyword, int j) {

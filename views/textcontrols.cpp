@@ -319,8 +319,13 @@ void TEXTBUTN::format() {
     STYLEINPUT in;
     in.colours = own->colours.c_str();
     in.font = own->font.c_str();
+    const bool freshfont = style.fontheight == 0;
     runtextpipeline(style, in);
+    // The fit starts from the font's own height every time (a shorter text gets it back).
+    if (freshfont || ownfontheight == 0) ownfontheight = style.fontheight;
+    style.fontheight = ownfontheight;
     std::snprintf(style.text, sizeof style.text, "%s", own->text.c_str());
+    fitowntext();
   } else {
     runtextpipeline(style, styleinput(bindingof(widget)));
   }
@@ -328,6 +333,17 @@ void TEXTBUTN::format() {
     style.markerwanted = false;
     loadpicture(style.markername, style.markeropacity);
   }
+}
+
+void TEXTBUTN::fitowntext() {
+  // The program's own screens show a file name or a reason that must be read whole: a line
+  // wider than its box is drawn in a smaller font, down to 6 points, rather than cut.
+  const QString line = QString::fromLatin1(style.text, int(std::strcspn(style.text, "\r\n")));
+  const int room = width() - 2 * std::abs(style.xoffset) - 4;
+  if (line.isEmpty() || room <= 0) return;
+  if (style.fontheight == 0) style.fontheight = 12;
+  while (style.fontheight > 6 && QFontMetrics(stylefont(style)).horizontalAdvance(line) > room)
+    --style.fontheight;
 }
 
 int TEXTBUTN::striprow() const {

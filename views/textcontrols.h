@@ -115,6 +115,9 @@ class TEXTBUTN : public VIEWCONTROL {
 
  private:
   void format();
+  // An unbound text's line that is wider than the control gets a smaller font height.
+  void fitowntext();
+  int ownfontheight = 0;  // the unbound text's font height as given, before any fit
   int striprow() const;
 };
 

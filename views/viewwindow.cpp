@@ -365,9 +365,16 @@ void MSWWINDOW::settopmost(bool topmost) {
   onwindow(this, [this, topmost] {
     PWINDOW* w = window.data();
     if (w == nullptr || !w->isWindow()) return;
-    const bool shown = w->isVisible();
-    w->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-    if (shown) w->show();
+    // Changing a window's flags makes its native window anew, which a window manager places
+    // again (a frame's height lower each time): only a change of the layer does it, and the
+    // window keeps its place.
+    if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != topmost) {
+      const bool shown = w->isVisible();
+      const QPoint at = w->pos();
+      w->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+      w->move(at);
+      if (shown) w->show();
+    }
     if (!topmost) w->lower();
   });
 }

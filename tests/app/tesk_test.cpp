@@ -137,7 +137,7 @@ TEST_F(TeskTest, WithoutAConfigurationFileTheStartEndsWithItsMessage) {
   fs::remove(root / "cfg" / "Default THU.cfg");
   CHILD child = spawn(root / "debug_thu" / "tesk", {"-pab"}, root, root);
   EXPECT_EQ(child.wait(60), 1) << child.err;
-  EXPECT_NE(child.err.find("cfg\\Default THU.cfg\nCan't open"), std::string::npos) << child.err;
+  EXPECT_NE(child.err.find("cfg/Default THU.cfg\nCan't open"), std::string::npos) << child.err;
   EXPECT_EQ(child.err.find("Started <"), std::string::npos) << child.err;
 }
 

@@ -124,8 +124,16 @@ TEST_F(Script, RunsTwiceFromACleanTreeAndStopsOnlyItsOwnPrograms) {
   // Beside the description files lie the files the console program reads at its start: the
   // current set's load copies the strip picture into temp without a word.
   EXPECT_TRUE(within(60000, [&] { return fs::exists(work / "Korvo Console" / "temp" / "vfd.bmp"); })) << log();
+  // (both programs write to the installation's log, not to the script's terminal)
+  std::string programs;
+  {
+    std::ifstream in(work / "ardweil.log");
+    programs.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(programs.find("Started <"), std::string::npos) << programs;
+  EXPECT_EQ(log().find("Started <"), std::string::npos) << log();
   for (const char* complaint : {"Can't open for read", "File copy failed", "Copy fail"})
-    EXPECT_EQ(log().find(complaint), std::string::npos) << complaint << "\n" << log();
+    EXPECT_EQ(programs.find(complaint), std::string::npos) << complaint << "\n" << programs;
   // A program of another installation, under the same name, is left alone.
   const fs::path other = tmp / "other" / "tesk_thu";
   fs::create_directories(other.parent_path());

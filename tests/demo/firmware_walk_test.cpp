@@ -66,6 +66,12 @@ TEST_F(FIRMWAREWALK, UpdateThenConfirmProgramsThePanelUnitToTheEnd) {
   EXPECT_EQ(label("DIALOGPAGE/TEXT", 0), "Loaded 1 panels");
   EXPECT_EQ(label("DIALOGPAGE/TEXT", 1), " with version  1.  5.  2. 98");
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+  // The unit's programming thread says that it started and, its work done, that it ended.
+  const std::string traced = tracedtext();
+  EXPECT_NE(traced.find("Started <Firmware Update 1.24> thread -> 0x"), std::string::npos) << traced;
+  EXPECT_TRUE(guiuntil([] { return tracedtext().find(" --> <Firmware Update 1.24> time=") != std::string::npos; }, 5000))
+      << tracedtext();
+  EXPECT_EQ(tracedtext().find("Forced stop thread"), std::string::npos);
 }
 
 }  // namespace firmwarewalk

@@ -224,6 +224,70 @@ TEST_F(WALK, TheDialogPagesBarsAreMeters) {
   click("Fdialog", "DIALOGPAGE/ESCAPE");
 }
 
+// What the pages show where a key or a row has nothing to say: the dialog page's title in its
+// title row (firmware install, plug-in sync), the system page's Confirm blank until Shut down
+// arms it and the error list's lamp named for what it opens, the plug-in page's empty insert
+// rows blank, the Isolate and Enable pages' two keys and the cue list's list-level keys named.
+TEST_F(WALK, ThePagesNameTheirTitlesAndKeys) {
+  startonpages();
+  auto at = [](const std::string& viewname, int x, int y) {
+    for (const SHOWN& t : texts(viewname))
+      if (t.x == x && t.y == y) return t.text;
+    return std::string("<none>");
+  };
+  auto home = [] {
+    click("keys", "SYSPAGE/BACK");
+    ASSERT_TRUE(guiuntil([] { return shownpage() == "Fsystem" || shownpage() == "Fhome"; }, 5000)) << shownpage();
+  };
+  struct TEXT {
+    int x, y;
+    std::string text;
+  };
+  ASSERT_NO_FATAL_FAILURE(home());
+  const std::string system = shownpage();
+  for (const TEXT& t : {TEXT{470, 232, ""}, TEXT{170, 290, "New errors"}})
+    EXPECT_EQ(at(system, t.x, t.y), t.text) << dump(system);
+  // The dialog page opened from the system page's keys.
+  struct DIALOG {
+    const char* key;
+    const char* second;  // a key of the page the first opens, or null
+    std::string title;
+  };
+  for (const DIALOG& d : {DIALOG{"SYSPAGE/FIRMWARE", "VERSIONPAGE/INSTALL", "Installing New Firmware"},
+                          DIALOG{"SYSPAGE/PLUGSYNC", nullptr, "Scan Outputs & Busses"}}) {
+    SCOPED_TRACE(d.key);
+    ASSERT_NO_FATAL_FAILURE(home());
+    click(shownpage(), d.key);
+    if (d.second != nullptr) {
+      ASSERT_TRUE(guiuntil([] { return shownpage() == "Ffirmware"; }, 5000)) << shownpage();
+      click("Ffirmware", d.second);
+    }
+    ASSERT_TRUE(guiuntil([] { return shownpage() == "Fdialog"; }, 5000)) << shownpage();
+    EXPECT_TRUE(guiuntil([&] { return at("Fdialog", 20, 8) == d.title; }, 5000)) << dump("Fdialog");
+    click("Fdialog", "DIALOGPAGE/ESCAPE");
+  }
+  ASSERT_NO_FATAL_FAILURE(home());
+  click(shownpage(), "SYSPAGE/PLUGIN");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fplugins"; }, 5000)) << shownpage();
+  for (int row = 0; row < 4; row++) EXPECT_EQ(at("Fplugins", 20, 60 + row * 44), "") << dump("Fplugins");
+  // The scene pages, in scene mode.
+  click("keys", "DOVRASTATE/SCENEMODE");
+  click("keys", "SCENEPAGE/MANAGE");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  EXPECT_EQ(at("Fcues", 20, 400), "Acts") << dump("Fcues");
+  EXPECT_EQ(at("Fcues", 220, 400), "Scenes") << dump("Fcues");
+  for (const char* page : {"SCENEPAGE/ISOLATE", "SCENEPAGE/ENABLE"}) {
+    SCOPED_TRACE(page);
+    click("keys", "SYSPAGE/BACK");
+    ASSERT_TRUE(guiuntil([] { return shownpage() == "Fscenes"; }, 5000)) << shownpage();
+    click("Fscenes", page);
+    const std::string view = std::string(page) == "SCENEPAGE/ISOLATE" ? "Fisolate" : "Fenable";
+    ASSERT_TRUE(guiuntil([&] { return shownpage() == view; }, 5000)) << shownpage();
+    EXPECT_EQ(at(view, 170, 60), "Recorder view") << dump(view);
+    EXPECT_EQ(at(view, 320, 60), "Selected channel") << dump(view);
+  }
+}
+
 // The plug-in page's Add key opens the list of plug-ins to add: the scripted DAW describes
 // none, so the list is empty, one page of one.
 TEST_F(WALK, ThePluginPagesAddKeyOpensTheEmptyListOfOnePage) {

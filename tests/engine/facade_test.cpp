@@ -150,9 +150,12 @@ void facaderecordingcreator(ENGCONTEXT* host, int version) {
 }
 
 TEST_F(Facade, ShutdownDeletesTheEngineAfterTheThreads) {
+  const uint32_t mask = tracemask;
+  tracemask = 1u << 2;  // the engine's close is traced with -PHE
   start(facaderecordingcreator);
   ASSERT_NE(core->engine.load(), nullptr);
   EXPECT_TRUE(facade->shutdown());
+  tracemask = mask;
   EXPECT_EQ(log.deletes.load(), 1);
   EXPECT_EQ(enginetest::tracecount("Closing PMX engine"), 1);
   EXPECT_EQ(threadlist.count(), 0);

@@ -12,6 +12,8 @@ using namespace huitest;
 class HuiNamedEvent : public HUITEST {};
 
 TEST_F(HuiNamedEvent, WaitTracesATimeOutButNotATest) {
+  const uint32_t mask = tracemask;
+  tracemask = 1u << 2;  // -PHE
   NAMEDEVENT ev(nullptr, true, false, "panValue");
   EXPECT_EQ(ev.Wait(0), NAMEDEVENT::TIMEOUT);
   EXPECT_EQ(tracetext(), "");
@@ -23,14 +25,20 @@ TEST_F(HuiNamedEvent, WaitTracesATimeOutButNotATest) {
   NAMEDEVENT unnamed(nullptr, true, false, "");
   unnamed.Wait(20);
   EXPECT_NE(tracetext().find("Event timeout (unknown)\n"), std::string::npos);
+  tracemask = mask;
 }
 
-// The time-out trace is a plain trace: no trace channel needs to be on.
-TEST_F(HuiNamedEvent, TheTimeOutIsTracedWithNoChannelOn) {
+// The time-out is a trace of the HUI engine's channel: a start without -PHE shows none.
+TEST_F(HuiNamedEvent, TheTimeOutIsTracedOnTheHuiEngineChannelOnly) {
+  const uint32_t mask = tracemask;
   tracemask = 0;
   NAMEDEVENT ev(nullptr, true, false, "faderTouch");
   EXPECT_EQ(ev.Wait(30), NAMEDEVENT::TIMEOUT);
+  EXPECT_EQ(tracetext(), "");
+  tracemask = 1u << 2;
+  EXPECT_EQ(ev.Wait(30), NAMEDEVENT::TIMEOUT);
   EXPECT_EQ(tracetext(), "Event timeout (faderTouch) 30 ms\n");
+  tracemask = mask;
 }
 
 TEST_F(HuiNamedEvent, SetCarriesItsValueUntilReset) {

@@ -158,6 +158,12 @@ TEST_F(PLUGINS, NoPluginChannelDescribesNothing) {
   HuiCallback().PluginPage(-1);
   EXPECT_TRUE(host.described.empty());
   EXPECT_TRUE(host.copy().empty());
+  EXPECT_FALSE(traceholds("plug-in page of channel")) << "no channel is an ordinary state, no fault";
+  // A number outside the channels that is not -1 is a fault, and says so.
+  manager->SetPluginChannelForTest(300);
+  HuiCallback().PluginPage(300);
+  EXPECT_TRUE(traceholds("plug-in page of channel 300 outside 0-287 ignored"));
+  EXPECT_TRUE(host.described.empty());
   // Another channel than the plug-in channel: nothing either.
   manager->SetPluginChannelForTest(CH);
   HuiCallback().InsertDisplay(CH + 1);

@@ -371,7 +371,7 @@ TEST_F(CONFIGVALUESTEST, OneConfigurationPassSettlesTheWorkingValues) {
   PARMDLGCORE dialog("t", "THU", PARMFORMTAG, parmrows, PARMROWS);
   std::string message;
   EXPECT_FALSE(configure(dialog, message));
-  EXPECT_EQ(message, "cfg\\Default THU.cfg\nCan't open");
+  EXPECT_EQ(message, "cfg/Default THU.cfg\nCan't open");
 
   setvalue(COMMONKEY, "ZemboExtensionBay", "RA");
   editedconfig.model = 2;

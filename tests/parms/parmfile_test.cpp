@@ -264,11 +264,11 @@ TEST_F(PARMFILE, LoadFindsTheFileByTheNameRules) {
   EXPECT_EQ(editedconfig.model, 0);
 
   EXPECT_FALSE(dialog.load("Missing", &error));
-  EXPECT_EQ(error, "cfg\\Missing.cfg\nCan't open");
+  EXPECT_EQ(error, "cfg/Missing.cfg\nCan't open");
   EXPECT_TRUE(boxes.empty());
   EXPECT_FALSE(dialog.load("Missing.txt", nullptr));  // no error text: a box
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "cfg\\Missing.txt\nCan't open");
+  EXPECT_EQ(boxes[0], "cfg/Missing.txt\nCan't open");
   EXPECT_EQ(captions[0], "Korvo A/V Console");
 }
 
@@ -276,11 +276,11 @@ TEST_F(PARMFILE, LoadReportsTheReasonWithThePath) {
   writebytes(root / "cfg" / "Default THU.cfg", parmfile(chunk("E016", {2, 0})));
   std::string error;
   EXPECT_FALSE(dialog.load("", &error));
-  EXPECT_EQ(error, "cfg\\Default THU.cfg\nBad data size");
+  EXPECT_EQ(error, "cfg/Default THU.cfg\nBad data size");
   fs::remove(root / "cfg" / "Default THU.cfg");
   fs::create_directory(root / "cfg" / "Default THU.cfg");  // opens, but cannot be read
   EXPECT_FALSE(dialog.load("", &error));
-  EXPECT_EQ(error, "cfg\\Default THU.cfg\nRead error");
+  EXPECT_EQ(error, "cfg/Default THU.cfg\nRead error");
 }
 
 TEST_F(PARMFILE, ANameWithAFolderIsNeverOpenedOrWritten) {
@@ -288,9 +288,10 @@ TEST_F(PARMFILE, ANameWithAFolderIsNeverOpenedOrWritten) {
   writebytes(root / "outside.cfg", written(table));
   editedconfig.model = 0;
   std::string error;
+  // (the path is shown as this machine writes it)
   for (const char* name : {"..\\outside.cfg", "../outside.cfg"}) {
     EXPECT_FALSE(dialog.load(name, &error)) << name;
-    EXPECT_EQ(error, std::string("cfg\\") + name + "\nCan't open");
+    EXPECT_EQ(error, "cfg/../outside.cfg\nCan't open");
     EXPECT_FALSE(dialog.save(false)) << name;
   }
   EXPECT_EQ(editedconfig.model, 0);
@@ -369,7 +370,7 @@ TEST_F(PARMFILE, AFailedSaveAnswersFalseAndLeavesTheConfiguration) {
   fs::create_directory(root / "cfg" / "Custom THU.cfx");
   EXPECT_FALSE(dialog.save(true));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "Saving: Can't write configuration file\ncfg\\Custom THU.cfg");
+  EXPECT_EQ(boxes[0], "Saving: Can't write configuration file\ncfg/Custom THU.cfg");
   EXPECT_EQ(captions[0], "Korvo A/V Console");
   fs::remove(root / "cfg" / "Custom THU.cfx");
 
@@ -377,7 +378,7 @@ TEST_F(PARMFILE, AFailedSaveAnswersFalseAndLeavesTheConfiguration) {
   fs::create_symlink("/dev/full", root / "cfg" / "Custom THU.cfx");
   EXPECT_FALSE(dialog.save(true));
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1], "Error writing cfg\\Custom THU.cfg");
+  EXPECT_EQ(boxes[1], "Error writing cfg/Custom THU.cfg");
   EXPECT_FALSE(fs::exists(fs::symlink_status(root / "cfg" / "Custom THU.cfx")));
   EXPECT_EQ(bytesof(root / "cfg" / "Custom THU.cfg"), before);
   EXPECT_FALSE(fs::exists(root / "cfg" / "Custom THU.cfb"));
@@ -395,7 +396,7 @@ TEST_F(PARMFILE, AFailedCustomisingSaveLeavesTheProfileOnTheFileThatExists) {
   fs::create_symlink("/dev/full", root / "cfg" / "Custom THU.cfx");
   EXPECT_FALSE(dialog.save(true));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "Error writing cfg\\Custom THU.cfg");
+  EXPECT_EQ(boxes[0], "Error writing cfg/Custom THU.cfg");
   EXPECT_STREQ(readprofilestring("PARMCONFIG", "FNAME"), "");
   EXPECT_FALSE(fs::exists(root / "cfg" / "Custom THU.cfg"));
 

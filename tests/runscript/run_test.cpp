@@ -240,6 +240,17 @@ TEST_F(RUNSCRIPT, TheStartsOutputAndThePeersLog) {
   expectended.insert({"Hellokorvo Send", "Hellokorvo Recv"});
   EXPECT_EQ(std::set<std::string>(ended.begin(), ended.end()), expectended) << output;
   EXPECT_EQ(std::count(started.begin(), started.end(), "Hellokorvo Send"), 0) << output;
+  // The HUI engine's working lines are on its trace channel (-PHE), not in the terminal; a
+  // plug-in window on no channel is no fault; the engine's close is the engine's own line.
+  for (const char* noise : {"MixCurrentChange", "READING OUTPUT_NAMES_LIST_FILE", "MCCse3", "clear tesk",
+                            "Event timeout", "outside 0-287", "Closing PMX engine", "==> Throw at",
+                            "Detected Track change", "changed window origin", "WIDTH changed",
+                            "Name Patch Update Event", "_output_names_scan_ch0"}) {
+    size_t lines = 0;
+    std::istringstream all(output);
+    for (std::string line; std::getline(all, line);) lines += line.find(noise) != std::string::npos;
+    EXPECT_EQ(lines, 0u) << noise << "\n" << output;
+  }
 }
 
 // Consoles of two clones started at once: each takes a port offset of its own, says which,

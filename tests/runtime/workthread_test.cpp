@@ -141,9 +141,17 @@ TEST_F(WorkThreadMT, UnnamedThreadIsStartedTracedAndListed) {
   EXPECT_EQ(id, owner.ranon.load());
   char expect[64];
   snprintf(expect, sizeof expect, "Started <\?\?> thread -> 0x%X time=", id);
+  // Its procedure returned by itself: the thread says it ended, as a stopped one does.
+  char ended[64];
+  snprintf(ended, sizeof ended, "Ending thread 0x%X --> <\?\?> time=", id);
+  ASSERT_TRUE(eventually([&] { return traced().find(ended) != std::string::npos; })) << traced();
   std::string s = traced();
   EXPECT_EQ(s.rfind(expect, 0), 0u) << s;
-  EXPECT_TRUE(std::regex_match(s, std::regex(".* time=[0-9]+\\.[0-9]{3}\n"))) << s;
+  EXPECT_TRUE(std::regex_match(s, std::regex("Started <\\?\\?> thread -> 0x[0-9A-F]+ time=[0-9]+\\.[0-9]{3}\n"
+                                             "Ending thread 0x[0-9A-F]+ --> <\\?\\?> time=[0-9]+\\.[0-9]{3}\n")))
+      << s;
+  t.stop();
+  EXPECT_EQ(traced(), s) << "a stop after its end says nothing more";
   EXPECT_EQ(list.head, &t);
   EXPECT_EQ(list.count(), 1);
 }
@@ -370,7 +378,11 @@ TEST_F(WorkThreadMT, StartIsNotTracedForQuietOwners) {
   WORKTHREAD<OWNER> t;
   ASSERT_TRUE(t.start(&owner, &OWNER::returnsatonce, list, "Hello", false));
   ASSERT_TRUE(eventually([&] { return t.wait(); }));
-  EXPECT_EQ(traced(), "");
+  // Its end is said as any thread's is (as when it is stopped), its start is not.
+  ASSERT_TRUE(eventually([&] { return !traced().empty(); }));
+  EXPECT_EQ(traced().find("Started <"), std::string::npos) << traced();
+  EXPECT_EQ(traced().rfind("Ending thread 0x", 0), 0u) << traced();
+  EXPECT_NE(traced().find(" --> <Hello> time="), std::string::npos) << traced();
   EXPECT_EQ(list.count(), 1);
 }
 

@@ -236,6 +236,29 @@ TEST_F(SETS, AFullDiskKeepsTheOldFilesAndTheSet) {
     EXPECT_EQ(e.path().string().find(".kvxsave"), std::string::npos) << e.path();
 }
 
+// The set's save fails as it writes its rename record (here a folder stands at the record's
+// name; a full disk does the same): the operator is told of the set's own file, never of the
+// record, which they never see; the old files stay.
+std::string recordfolder;
+void blockrecord(int moved) {
+  if (moved == -1) fs::create_directory(recordfolder);
+}
+TEST_F(SETS, ASaveFailingAtItsRenameRecordNamesTheSetsFile) {
+  cs.changeset(0);
+  int n = 0;
+  setsettings(*core, core->rootobject, 1, n);
+  cs.changeset(-1);
+  const std::string oldxcf = readtext(config("set01.xcf"));
+  setsettings(*core, core->rootobject, 5, n);
+  recordfolder = config("set01.kvxrenames").string();
+  plat::renametap = blockrecord;
+  cs.changeset(-1);
+  plat::renametap = nullptr;
+  fs::remove(recordfolder);
+  EXPECT_EQ(errors(4), std::vector<std::string>{"Config/set01.ecf: Is a directory (21)"});
+  EXPECT_EQ(readtext(config("set01.xcf")), oldxcf);
+}
+
 // A disk that fills up part-way through a set's save (here: the time-code file, written
 // last, does not fit; the settings file before it would) leaves every file of the set as it
 // was, not a mix of old and new files, and says so.

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include "app/parmdlg.h"
+#include "foundation/enginekinds.h"
 #include "hui/huimanager.h"
 #include "tests/shell/shellfixture.h"
 
@@ -453,6 +455,20 @@ void systemclick(QWidget* w) {
 // While the main window runs its loop, the HUI test windows (made minimised, each at a place
 // of its own) answer the mouse: a key and a fader of a unit window reach the unit's wire, its
 // "Mackie C4" button shows the owned window, and "Refresh Data" fills the manager window.
+// The parameter dialog's note names the one engine type this build runs by the name the
+// engine-type row lists it under; the build's engine name is no entry of that list.
+TEST_F(STARTED, TheParameterDialogsNoteNamesAnEngineTypeOfTheList) {
+  ASSERT_NE(window->parmdialog, nullptr);
+  EXPECT_EQ(window->parmdialog->specialised(), "Tolmar + Pro Tools (HUI)");
+  int listed = 0;
+  for (const ENGINEENTRY& e : enginetable) {
+    if (e.name == nullptr) continue;
+    if (window->parmdialog->specialised() == e.name) listed++;
+    EXPECT_STRNE(e.name, "DEDODEREV");
+  }
+  EXPECT_EQ(listed, 1);
+}
+
 TEST_F(STARTED, TheHuiTestWindowsAnswerTheMouseWhileTheMainWindowRuns) {
   HUIManager* manager = TheHuiManager();
   ASSERT_NE(manager, nullptr) << "the demo console runs the HUI engine";

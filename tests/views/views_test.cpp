@@ -33,6 +33,7 @@
 #include "tests/support/picturecompare.h"
 #include "tests/support/linesource.h"
 #include "tests/support/picturecompare.h"
+#include "views/captionwidth.h"
 #include "views/drawncontrols.h"
 #include "views/minimiseonshow.h"
 #include "views/textcontrols.h"
@@ -553,6 +554,77 @@ TEST_F(Views, AnUnboundButtonPostsItsWindowMessage) {
   ASSERT_TRUE(guiuntil([] { return messages.size() == 3; }));
   EXPECT_EQ(messages[2], std::make_pair(1301, 0));
   delete button;
+  delete screen;
+}
+
+// The configuration screen's message rows show their first line whole: a line wider than
+// the 440-pixel box is drawn in a smaller font (the reason of an unsupported engine type at
+// 16 points would be cut at both ends); a line that fits keeps its font.
+TEST_F(Views, AnUnboundTextWiderThanItsBoxIsDrawnWholeInASmallerFont) {
+  VIEWWINDOW* screen = createviewwindow("Config", VIEWRECT{0, 0, 480, 480}, "BMP_CFGDLG",
+                                        nullptr, nullptr);
+  ASSERT_NE(screen, nullptr);
+  VIEWTEXTNC* button = createviewtextbmpnc(screen, 20, 70, 440, 40, "BMP_CFGMSG_481_51", 1301);
+  ASSERT_NE(button, nullptr);
+  auto* c = dynamic_cast<MSWWINDOW*>(screen)->window->findChild<TEXTBUTN*>();
+  ASSERT_NE(c, nullptr);
+  struct CASE {
+    const char* font;
+    const char* text;
+    int height;  // the font height drawn
+  };
+  for (const CASE& k : {CASE{"H:16,X:0,Y:8,A:C,F:Arial", "Subsystem only supports Tolmar + HUI", 15},
+                        CASE{"H:20,X:0,Y:4,A:C,F:Arial", "Default THU\nSubsystem only supports Tolmar + HUI", 20},
+                        CASE{"H:20,X:0,Y:4,A:C,F:Arial", "cfg/Custom THU.cfg", 20},
+                        CASE{"H:20,X:0,Y:4,A:C,F:Arial", "Retry", 20}}) {
+    SCOPED_TRACE(k.text);
+    button->setfont(k.font);
+    button->settext(k.text);
+    EXPECT_EQ(c->style.fontheight, k.height);
+    const QString line = QString::fromLatin1(k.text).section('\n', 0, 0);
+    EXPECT_LE(QFontMetrics(stylefont(c->style)).horizontalAdvance(line), 436);
+  }
+  delete button;
+  delete screen;
+}
+
+// A message box with a short text is made as wide as its caption needs in a title bar (the
+// close confirmation's "KVX Console / Engine", the monitor program's "About Ardweil"); a box
+// left alone is narrower than that, so the window manager cuts its caption.
+TEST_F(Views, AMessageBoxIsWideEnoughForItsCaption) {
+  for (const char* caption : {"KVX Console / Engine", "About Ardweil"}) {
+    SCOPED_TRACE(caption);
+    QMessageBox plain(QMessageBox::NoIcon, caption, "Close?", QMessageBox::Ok | QMessageBox::Cancel);
+    QMessageBox widened(QMessageBox::NoIcon, caption, "Close?", QMessageBox::Ok | QMessageBox::Cancel);
+    widenforcaption(widened);
+    const int need = QFontMetrics(widened.font()).horizontalAdvance(caption) * 4 / 3 + 120;
+    EXPECT_EQ(captionwidth(widened), need);
+    EXPECT_LT(plain.sizeHint().width(), need);
+    EXPECT_GE(widened.sizeHint().width(), need);
+  }
+}
+
+// The configuration screen is put on top at every failed pass: only the first changes its
+// layer (its native window made anew); later passes leave the native window and its place
+// alone, so a window manager does not place it again a little lower each time.
+TEST_F(Views, PuttingATopMostWindowOnTopAgainLeavesItsNativeWindowAndPlace) {
+  VIEWWINDOW* screen = createviewwindow("Config", VIEWRECT{0, 0, 480, 480}, "BMP_CFGDLG",
+                                        nullptr, nullptr);
+  ASSERT_NE(screen, nullptr);
+  PWINDOW* w = dynamic_cast<MSWWINDOW*>(screen)->window.data();
+  screen->move(300, 200, true);
+  screen->settopmost(true);
+  ASSERT_TRUE(guiuntil([&] { return w->isVisible(); }));
+  EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  const WId native = w->winId();
+  for (int pass = 0; pass < 3; pass++) {
+    screen->move(0, 0, false);
+    screen->move(300, 200, true);
+    screen->settopmost(true);
+    QApplication::processEvents();
+    EXPECT_EQ(w->winId(), native) << pass;
+    EXPECT_EQ(w->pos(), QPoint(300, 200)) << pass;
+  }
   delete screen;
 }
 
