@@ -188,6 +188,13 @@ class POINTERWALK : public DEMO_RUN {
     return out;
   }
 
+  // The last fader move the DAW received since the mark, "" for none.
+  std::string lastmove(size_t mark) {
+    std::string last;
+    for (const std::string& l : received(mark))
+      if (l.rfind(R"({"daw":"fader",)", 0) == 0) last = l;
+    return last;
+  }
   // The same, a line each (failure messages).
   std::string said(size_t mark) {
     std::string out;
@@ -252,7 +259,7 @@ TEST_F(POINTERWALK, StoringNamingAndRecallingACue) {
   size_t mark = logmark();
   drag(top, high);
   const std::string stored = R"({"daw":"fader","unit":0,"strip":1,"value":390})";
-  ASSERT_TRUE(within(10000, [&] { return !received(mark).empty() && received(mark).back() == stored; }))
+  ASSERT_TRUE(within(10000, [&] { return lastmove(mark) == stored; }))
       << said(mark);
   click("scene mode");
   EXPECT_TRUE(within(5000, [&] { return label("scene mode") == LIT; })) << std::hex << label("scene mode");
@@ -280,7 +287,7 @@ TEST_F(POINTERWALK, StoringNamingAndRecallingACue) {
   mark = logmark();
   drag(high, low);
   const std::string away = R"({"daw":"fader","unit":0,"strip":1,"value":166})";
-  ASSERT_TRUE(within(10000, [&] { return !received(mark).empty() && received(mark).back() == away; }))
+  ASSERT_TRUE(within(10000, [&] { return lastmove(mark) == away; }))
       << said(mark);
   click("back");
   ASSERT_TRUE(within(10000, [&] { return shows("Fscenes"); }));
