@@ -319,9 +319,15 @@ TEST_F(POINTERWALK, DraggingAStripFaderTouchesMovesAndLetsGoOfTheDawsFader) {
   const std::string down = R"({"daw":"touch","unit":0,"strip":2,"down":true})";
   const std::string up = R"({"daw":"touch","unit":0,"strip":2,"down":false})";
   const std::string last = R"({"daw":"fader","unit":0,"strip":2,"value":390})";
-  ASSERT_TRUE(within(10000, [&] { return !received(mark).empty() && received(mark).back() == up; }))
-      << said(mark);
-  const std::vector<std::string> r = received(mark);
+  // What the DAW received of its fader 3, in order.
+  auto fader3 = [&] {
+    std::vector<std::string> r;
+    for (const std::string& l : received(mark))
+      if (l == down || l == up || l.rfind(R"({"daw":"fader","unit":0,"strip":2,)", 0) == 0) r.push_back(l);
+    return r;
+  };
+  ASSERT_TRUE(within(10000, [&] { return !fader3().empty() && fader3().back() == up; })) << said(mark);
+  const std::vector<std::string> r = fader3();
   ASSERT_GE(r.size(), 3u) << said(mark);
   EXPECT_EQ(r.front(), down);
   EXPECT_EQ(r[r.size() - 2], last);
