@@ -170,10 +170,10 @@ TEST_F(WALK, ClickingTheKeysOfEachFamilyChangesTheirObjects) {
   // The DAW view key shows the DAW's page while it is held.
   VIEWCONTROL* held = key("keys", "ANCIL/UPPER/LIBRARY/KEY", 11);
   ASSERT_NE(held, nullptr);
-  QTest::mousePress(held, Qt::LeftButton, {}, held->rect().center());
+  const POINTED pressed = personpress(held);
   EXPECT_TRUE(guiuntil([] { return view("Fdawview")->isVisible(); }, 3000));
   EXPECT_TRUE(reads("Fdawview", "Play"));
-  QTest::mouseRelease(held, Qt::LeftButton, {}, held->rect().center());
+  personrelease(pressed);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
@@ -306,13 +306,13 @@ TEST_F(WALK, HoldingTheDawViewKeyShowsTheDawPageUntilLetGo) {
   EXPECT_FALSE(daw->isVisible());
   VIEWCONTROL* held = key("keys", "ANCIL/UPPER/LIBRARY/KEY", 11);
   ASSERT_NE(held, nullptr);
-  QTest::mousePress(held, Qt::LeftButton, {}, held->rect().center());
+  const POINTED pressed = personpress(held);
   EXPECT_TRUE(guiuntil([&] { return daw->isVisible(); }, 3000));
   for (const char* text : {"DAW view", "Rewind", "Forward", "Stop", "Play", "Record"}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(reads("Fdawview", text)) << dump("Fdawview");
   }
-  QTest::mouseRelease(held, Qt::LeftButton, {}, held->rect().center());
+  personrelease(pressed);
   EXPECT_TRUE(guiuntil([&] { return !daw->isVisible(); }, 3000)) << "the DAW view goes";
   EXPECT_EQ(shownpage(), before);
   EXPECT_TRUE(view(before)->isVisible());
@@ -362,12 +362,12 @@ TEST_F(WALK, TheDawPlayingLightsThePlayStatusLamp) {
       const int n = std::string(other) == "Rew st" ? 0 : std::string(other) == "FF st" ? 1 : std::string(other) == "Stop st" ? 2 : 4;
       EXPECT_EQ(shows(key("keys", "XPORT/CTRL/LED", n, other), QPoint(3, 2)), 0x2a3646u) << other;
     }
-    QTest::mousePress(dawkey, Qt::LeftButton, {}, dawkey->rect().center());
+    const POINTED pressed = personpress(dawkey);
     VIEWCONTROL* dawplay = key("Fdawview", "XPORT/CTRL/LED", 3, "Play");
     ASSERT_NE(dawplay, nullptr);
     EXPECT_TRUE(guiuntil([&] { return dawplay->isVisible() && shows(dawplay, QPoint(3, 2)) == label; }, 3000))
         << std::hex << shows(dawplay, QPoint(3, 2));
-    QTest::mouseRelease(dawkey, Qt::LeftButton, {}, dawkey->rect().center());
+    personrelease(pressed);
   }
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
