@@ -103,6 +103,20 @@ inline void settle(int ms) {
   guiuntil([] { return false; }, ms);
 }
 
+// A view window by its name, shown where the views file puts it (its events run until it
+// shows).
+inline PWINDOW* showviewwindow(const std::string& name) {
+  PWINDOW* found = nullptr;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (auto* p = dynamic_cast<PWINDOW*>(t); p != nullptr && p->name == name) found = p;
+  if (found != nullptr && !found->isVisible() && found->host != nullptr) {
+    found->host->move(found->x(), found->y(), true);
+    guiuntil([&] { return found->isVisible(); }, 5000);
+    settle(50);
+  }
+  return found;
+}
+
 // How long a person's click holds the mouse button down.
 constexpr int CLICKMS = 150;
 
@@ -115,6 +129,9 @@ struct POINTED {
 inline POINTED pointed(QWidget* control, QPoint at = QPoint(-1, -1)) {
   if (at == QPoint(-1, -1)) at = control->rect().center();
   QWidget* top = control->window();
+  // A pointer reaches only a window on the screen: a view not shown yet is shown first.
+  if (auto* view = dynamic_cast<PWINDOW*>(top); view != nullptr && !view->isVisible())
+    showviewwindow(view->name);
   const QPoint p = control->mapTo(top, at);
   QWidget* under = top != control ? top->childAt(p) : nullptr;
   if (under == nullptr) return {control, at};
@@ -364,16 +381,7 @@ class DEMO_RUN : public FRESHSTATE {
     return nullptr;
   }
   // A view window by its name, shown where the views file puts it.
-  static PWINDOW* showview(const char* name) {
-    PWINDOW* found = nullptr;
-    for (QWidget* t : QApplication::topLevelWidgets())
-      if (auto* p = dynamic_cast<PWINDOW*>(t); p != nullptr && p->name == name) found = p;
-    if (found != nullptr && !found->isVisible() && found->host != nullptr) {
-      found->host->move(found->x(), found->y(), true);
-      guiuntil([&] { return found->isVisible(); }, 5000);
-    }
-    return found;
-  }
+  static PWINDOW* showview(const char* name) { return showviewwindow(name); }
   // What the control's view window shows at a point of the control: the window's drawing
   // with every control over it, as RRGGBB.
   static uint32_t shows(QWidget* control, QPoint at) {
