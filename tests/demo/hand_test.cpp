@@ -1,0 +1,130 @@
+// The demo's keys, lamps and faders under a hand's timing: a key is pressed, the event loop
+// and the console's jobs run for a person's 150 ms, then it is let go; a fader is pressed,
+// held and moved in steps, then let go. What the DAW receives is read from the lines the
+// demo's peers print for it ({"daw": "touch" | "fader" | "key", ...}), in the order it
+// received them.
+#include "tests/demo/walk.h"
+
+#include <cstdio>
+
+namespace handtest {
+
+using namespace demowalk;
+
+// A keys-view key as drawn (RRGGBB): its label's background unlit and lit, at a point of the
+// label clear of its text.
+constexpr uint32_t LABEL_UNLIT = 0x2a3646;
+constexpr uint32_t LABEL_LIT = 0xf0c040;
+const QPoint LABEL(3, 2);
+
+// How long a hand holds a key down in a click, and rests between the steps of a drag.
+constexpr int HAND_MS = 150;
+
+// One lamp of unit 0 (zone, port) from the DAW, on or off.
+std::string lamp(int zone, int port, bool on) {
+  char text[96];
+  std::snprintf(text, sizeof text, R"({"cmd":"send","unit":0,"hex":"B0 0C %02X B0 2C %02X"})", zone,
+                port | (on ? 0x40 : 0));
+  return text;
+}
+
+class HAND : public DEMO_RUN {
+ protected:
+  // A left-button mouse event on the control, the button held or not.
+  static void mouse(QWidget* c, QEvent::Type type, QPoint at, bool held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(at), QPointF(c->mapToGlobal(at)), button,
+                  held ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(c, &e);
+  }
+  // A click as a hand gives it: the press, the event loop and the jobs for 150 ms, the
+  // release, and the event loop once more.
+  static void handclick(QWidget* c) {
+    mouse(c, QEvent::MouseButtonPress, c->rect().center(), true);
+    settle(HAND_MS);
+    mouse(c, QEvent::MouseButtonRelease, c->rect().center(), false);
+    settle(HAND_MS);
+  }
+  // A drag as a hand makes it: pressed at the first point and held there for 150 ms, moved
+  // to each next point with 150 ms at each, and let go at the last one.
+  static void handdrag(QWidget* c, const std::vector<QPoint>& points) {
+    mouse(c, QEvent::MouseButtonPress, points.front(), true);
+    settle(HAND_MS);
+    for (size_t i = 1; i < points.size(); i++) {
+      mouse(c, QEvent::MouseMove, points[i], true);
+      settle(HAND_MS);
+    }
+    mouse(c, QEvent::MouseButtonRelease, points.back(), false);
+    settle(HAND_MS);
+  }
+  // The drawn label of a keys-view key at the point clear of its text.
+  static uint32_t label(QWidget* key) { return shows(key, LABEL); }
+
+  // The lines the DAW's receipt printed since the last call, in order.
+  std::vector<std::string> dawtaken() { return peers.linesfrom(dawnext, "{\"daw\":"); }
+  // Waits (running the GUI thread's events) until the DAW's receipt has printed the line;
+  // what it printed before and with it is added to `seen`.
+  bool dawprinted(const std::string& line, std::vector<std::string>& seen, int ms) {
+    return guiuntil(
+        [&] {
+          for (const std::string& l : dawtaken()) seen.push_back(l);
+          return std::find(seen.begin(), seen.end(), line) != seen.end();
+        },
+        ms);
+  }
+  static std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+  }
+  size_t dawnext = 0;
+};
+
+// Channel 1's slider on the strips view, pressed and held, moved up in two steps and let go:
+// the DAW receives track 1's touch, then the fader's positions (the channel's step / 2, the
+// DAW's 0-511), then the release, in that order and no move after it; the channel's fader is
+// touched while the slider is held and let go with it.
+TEST_F(HAND, AStripFaderDraggedByHandTouchesMovesAndLetsGoTheDawsFader) {
+  startwithdaw();
+  AOBJECT* level = object("MIX/CHAN/LEVEL", 0);
+  ASLIDER* slider = controlon<ASLIDER>("strips", level);
+  ASSERT_NE(slider, nullptr);
+  showview("strips");
+  dawtaken();
+  const std::vector<QPoint> points = {QPoint(24, 200), QPoint(24, 150), QPoint(24, 75)};
+  std::vector<int32_t> steps;  // the channel's fader at each point, as the slider gives it
+  mouse(slider, QEvent::MouseButtonPress, points[0], true);
+  settle(HAND_MS);
+  EXPECT_EQ(level->gettouched(), 1) << "held";
+  steps.push_back(level->getvalue());
+  for (size_t i = 1; i < points.size(); i++) {
+    mouse(slider, QEvent::MouseMove, points[i], true);
+    settle(HAND_MS);
+    steps.push_back(level->getvalue());
+  }
+  EXPECT_EQ(level->gettouched(), 1) << "still held";
+  mouse(slider, QEvent::MouseButtonRelease, points.back(), false);
+  settle(HAND_MS);
+  EXPECT_EQ(level->gettouched(), 0) << "let go";
+  EXPECT_EQ(steps, (std::vector<int32_t>{332, 511, 781}));
+  std::vector<std::string> seen;
+  const std::string released = R"({"daw":"touch","unit":0,"strip":0,"down":false})";
+  ASSERT_TRUE(dawprinted(released, seen, 10000)) << joined(seen);
+  settle(500);
+  for (const std::string& l : dawtaken()) seen.push_back(l);
+  // The DAW's fader and touch lines (the engine's own key taps run on beside them).
+  std::erase_if(seen, [](const std::string& l) {
+    return l.find(R"("daw":"touch")") == std::string::npos && l.find(R"("daw":"fader")") == std::string::npos;
+  });
+  const std::vector<std::string> expected = {
+      R"({"daw":"touch","unit":0,"strip":0,"down":true})",
+      R"({"daw":"fader","unit":0,"strip":0,"value":166})",
+      R"({"daw":"fader","unit":0,"strip":0,"value":255})",
+      R"({"daw":"fader","unit":0,"strip":0,"value":390})",
+      released,
+  };
+  EXPECT_EQ(seen, expected) << joined(seen);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+}  // namespace handtest
