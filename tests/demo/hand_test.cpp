@@ -177,4 +177,81 @@ TEST_F(HAND, TheBusKeyLightsAndStopAndPlayDriveTheSessionsTransport) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// Track 3's record lamp blinking in the DAW (dark for 500 ms at a time) is one armed track to
+// the console: the HUI surface reports a blinking arm lamp once as lit and never as dark, so
+// the keys view's Arm 3 is drawn lit in every sample taken over the blinking. Left dark for
+// more than a second the lamp is reported dark and the key goes out, but not before (it is
+// still lit 500 ms after the lamp went dark). While the DAW's play lamp is lit a dark arm
+// lamp is not reported at all: the key stays lit 2 s after the lamp went dark.
+TEST_F(HAND, ABlinkingRecordLampIsAnArmedTrackDrawnLitSteadily) {
+  startwithdaw();
+  showview("keys");
+  BMPBUTN* arm = controlon<BMPBUTN>("keys", object("ORV/CHAN/ARM", 0, 2));
+  ASSERT_NE(arm, nullptr);
+  peers.tell("daw", lamp(2, 7, true));
+  ASSERT_TRUE(guiuntil([&] { return label(arm) == LABEL_LIT; }, 5000));
+  // The drawn key sampled every 100 ms while the lamp blinks.
+  std::vector<uint32_t> samples;
+  auto sample = [&](int ms) {
+    for (int t = 0; t < ms; t += 100) {
+      settle(100);
+      samples.push_back(label(arm));
+    }
+  };
+  for (int blink = 0; blink < 6; blink++) {
+    peers.tell("daw", lamp(2, 7, false));
+    sample(500);
+    peers.tell("daw", lamp(2, 7, true));
+    sample(500);
+  }
+  EXPECT_EQ(samples, std::vector<uint32_t>(samples.size(), LABEL_LIT));
+  EXPECT_EQ(valueof("ORV/CHAN/ARM", 0, 2), 1);
+  // Dark for good.
+  peers.tell("daw", lamp(2, 7, false));
+  settle(500);
+  EXPECT_EQ(label(arm), LABEL_LIT) << "dark for 500 ms";
+  EXPECT_TRUE(guiuntil([&] { return label(arm) == LABEL_UNLIT; }, 5000));
+  EXPECT_EQ(valueof("ORV/CHAN/ARM", 0, 2), 0);
+  // With the play lamp lit, a dark arm lamp is not reported.
+  peers.tell("daw", lamp(0x0E, 4, true));
+  peers.tell("daw", lamp(2, 7, true));
+  ASSERT_TRUE(guiuntil([&] { return label(arm) == LABEL_LIT && valueof("XPORT/CTRL/LED", 3) == 1; }, 5000));
+  peers.tell("daw", lamp(2, 7, false));
+  settle(2000);
+  EXPECT_EQ(label(arm), LABEL_LIT) << "dark for 2 s while playing";
+  EXPECT_EQ(valueof("ORV/CHAN/ARM", 0, 2), 1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The selected channel's phase key clicked by hand, as a touch on the console's screen, puts
+// the phase on the active key, fader and knob and switches nothing: the name beside the
+// active key reads "Phase" and the channel's phase stays off. The active key clicked then
+// switches the pre-amp's input phase (the mic page's Phase key shows it).
+TEST_F(HAND, SelPhaseByHandPutsThePhaseOnTheActiveKeyWhichSwitchesIt) {
+  startwithdaw();
+  showview("keys");
+  showview("strips");
+  BMPBUTN* on = controlon<BMPBUTN>("keys", object("WORK/CHAN/ON", 0));
+  BMPBUTN* phase = controlon<BMPBUTN>("keys", object("SELECT/MIC/PHASE", 0));
+  TEXTBUTN* name = controlon<TEXTBUTN>("strips", object("SELECT/LABELS/ACTIVE", 0));
+  VIEWCONTROL* active = controlon<VIEWCONTROL>("strips", object("ANCIL/UPPER/ACTIVEITEM", 0));
+  ASSERT_TRUE(on != nullptr && phase != nullptr && name != nullptr && active != nullptr);
+  handclick(on);
+  handclick(on);
+  ASSERT_TRUE(guiuntil([] { return consolestate.selchan.number == 0; }, 5000)) << consolestate.selchan.number;
+  handclick(phase);
+  EXPECT_TRUE(guiuntil([&] { name->setdrawnvalue(name->value); return std::string(name->style.text) == "Phase"; }, 5000))
+      << name->style.text;
+  EXPECT_EQ(consolestate.activeparm, 8);
+  EXPECT_EQ(consolestate.activeindex, 10);
+  EXPECT_EQ(valueof("SELECT/MIC/PHASE"), 0);
+  EXPECT_EQ(valueof("MIX/CHAN/PHASE", 0), 0);
+  EXPECT_EQ(label(phase), LABEL_UNLIT);
+  handclick(active);
+  EXPECT_TRUE(guiuntil([] { return valueof("SELECT/MIC/IPHASE") == 1; }, 5000)) << valueof("SELECT/MIC/IPHASE");
+  EXPECT_EQ(valueof("MIX/CHAN/MIC/IPHASE", 0), 1);
+  EXPECT_EQ(valueof("MIX/CHAN/PHASE", 0), 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 }  // namespace handtest
