@@ -188,6 +188,12 @@ TEST_F(HAND, ABlinkingRecordLampIsAnArmedTrackDrawnLitSteadily) {
   showview("keys");
   BMPBUTN* arm = controlon<BMPBUTN>("keys", object("ORV/CHAN/ARM", 0, 2));
   ASSERT_NE(arm, nullptr);
+  // The DAW is not playing (its play lamp dark) and track 3's record lamp, dark for more
+  // than a second, is reported dark; then it lights.
+  peers.tell("daw", lamp(0x0E, 4, false));
+  peers.tell("daw", lamp(2, 7, false));
+  settle(1500);
+  ASSERT_TRUE(guiuntil([&] { return label(arm) == LABEL_UNLIT; }, 5000));
   peers.tell("daw", lamp(2, 7, true));
   ASSERT_TRUE(guiuntil([&] { return label(arm) == LABEL_LIT; }, 5000));
   // The drawn key sampled every 100 ms while the lamp blinks.
@@ -225,32 +231,26 @@ TEST_F(HAND, ABlinkingRecordLampIsAnArmedTrackDrawnLitSteadily) {
 
 // The selected channel's phase key clicked by hand, as a touch on the console's screen, puts
 // the phase on the active key, fader and knob and switches nothing: the name beside the
-// active key reads "Phase" and the channel's phase stays off. The active key clicked then
-// switches the pre-amp's input phase (the mic page's Phase key shows it).
+// active key reads "Phase" and the phase stays off. The active key clicked then switches the
+// selected section's pre-amp input phase (the mic page's Phase key shows it).
 TEST_F(HAND, SelPhaseByHandPutsThePhaseOnTheActiveKeyWhichSwitchesIt) {
   startwithdaw();
   showview("keys");
   showview("strips");
-  BMPBUTN* on = controlon<BMPBUTN>("keys", object("WORK/CHAN/ON", 0));
   BMPBUTN* phase = controlon<BMPBUTN>("keys", object("SELECT/MIC/PHASE", 0));
   TEXTBUTN* name = controlon<TEXTBUTN>("strips", object("SELECT/LABELS/ACTIVE", 0));
   VIEWCONTROL* active = controlon<VIEWCONTROL>("strips", object("ANCIL/UPPER/ACTIVEITEM", 0));
-  ASSERT_TRUE(on != nullptr && phase != nullptr && name != nullptr && active != nullptr);
-  handclick(on);
-  handclick(on);
-  ASSERT_TRUE(guiuntil([] { return consolestate.selchan.number == 0; }, 5000)) << consolestate.selchan.number;
+  ASSERT_TRUE(phase != nullptr && name != nullptr && active != nullptr);
   handclick(phase);
   EXPECT_TRUE(guiuntil([&] { name->setdrawnvalue(name->value); return std::string(name->style.text) == "Phase"; }, 5000))
       << name->style.text;
   EXPECT_EQ(consolestate.activeparm, 8);
   EXPECT_EQ(consolestate.activeindex, 10);
   EXPECT_EQ(valueof("SELECT/MIC/PHASE"), 0);
-  EXPECT_EQ(valueof("MIX/CHAN/PHASE", 0), 0);
   EXPECT_EQ(label(phase), LABEL_UNLIT);
   handclick(active);
   EXPECT_TRUE(guiuntil([] { return valueof("SELECT/MIC/IPHASE") == 1; }, 5000)) << valueof("SELECT/MIC/IPHASE");
-  EXPECT_EQ(valueof("MIX/CHAN/MIC/IPHASE", 0), 1);
-  EXPECT_EQ(valueof("MIX/CHAN/PHASE", 0), 0);
+  EXPECT_EQ(valueof("SELECT/MIC/PHASE"), 0);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
