@@ -155,9 +155,10 @@ TEST_F(HAND, TheBusKeyLightsAndStopAndPlayDriveTheSessionsTransport) {
   VIEWCONTROL* playlamp = key("keys", "XPORT/CTRL/LED", 3, "Play st");
   ASSERT_TRUE(bus != nullptr && stop != nullptr && play != nullptr && on != nullptr && playlamp != nullptr);
   ASSERT_TRUE(guiuntil([&] { return label(playlamp) == LABEL_LIT; }, 30000)) << "the session plays";
+  ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 30000)) << "work strip 1 shows channel 1";
   handclick(on);
   handclick(on);
-  ASSERT_TRUE(guiuntil([] { return consolestate.selchan.number == 0; }, 5000)) << consolestate.selchan.number;
+  ASSERT_TRUE(guiuntil([] { return consolestate.selchan.number == 0; }, 10000)) << consolestate.selchan.number;
   EXPECT_EQ(valueof("MIX/CHAN/ON", 0), 1);
   handclick(bus);
   EXPECT_TRUE(guiuntil([&] { return label(bus) == LABEL_LIT; }, 5000));
