@@ -170,6 +170,8 @@ TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
 TEST_F(DEMO_RUN, TheLampsTheDawLightsLightTheirKeys) {
   startwithdaw();
   showview("keys");
+  // The DAW is not playing: while its play lamp is lit a dark record lamp is not reported.
+  peers.tell("daw", lamp(0x0E, 4, false));
   struct LAMP {
     const char* key;
     int zone, port;    // the DAW's lamp on unit 0

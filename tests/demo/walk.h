@@ -224,6 +224,14 @@ class DEMOPEERS : public PEERCHILD {
       if (JSON::parse(l)["peer"].text == peer) out += JSON::parse(l)["line"].text + "\n";
     return out;
   }
+  // The lines beginning with `start` from line `next` on, in order; `next` moves past them.
+  std::vector<std::string> linesfrom(size_t& next, const std::string& start) {
+    std::lock_guard<std::mutex> g(lock);
+    std::vector<std::string> out;
+    for (; next < lines.size(); next++)
+      if (lines[next].rfind(start, 0) == 0) out.push_back(lines[next]);
+    return out;
+  }
   // The peers end in order (the kill of stop then finds the program gone or ending).
   void quit() {
     if (!running) return;

@@ -47,7 +47,7 @@ TEST_F(WALK, ClickingEachSystemPageKeyOpensItsPageWithItsRows) {
         {"DEMODAW (127.0.0.2)", 0}, {"DEMODAW discovered", 0}, {"Network connected", -1},
         {"Net Korvo detected", 0}, {"Subnet compatible", 0}, {"DAW Application installed", 0},
         {"Connection complete", 0}, {"Synchronising...", 0}, {"", 0}, {"Ignore", 0}}},
-      {"SYSPAGE/MICPRE", "Fmic", {{"Mic pre-amps", 0}, {"48V", 0}, {"Pad", 1}, {"Gain 0", 0}, {"Trim 0", 0}}},
+      {"SYSPAGE/MICPRE", "Fmic", {{"Mic pre-amps", 0}, {"48V", 0}, {"Pad", 1}, {"Phase", 0}, {"Gain 0", 0}, {"Trim 0", 0}}},
       {"SYSPAGE/VERSIONS", "Fsoftware", {{"Software versions", 0}, {"1.0.0.0 1.0.0.0 THU", 0}}},
       {"SYSPAGE/FIRMWARE", "Ffirmware", {{"Firmware versions", 0}, {"1.5.2.98", 0}}},
   };
