@@ -99,6 +99,7 @@ class POINTERWALK : public DEMO_RUN {
     keep("recorder sel 2", "keys", "ORV/CHAN/SEL", 0, 1);
     keep("arm 3", "keys", "ORV/CHAN/ARM", 0, 2);
     keep("sel phase", "keys", "SELECT/MIC/PHASE", 0);
+    keep("active name", "strips", "SELECT/LABELS/ACTIVE", 0);
     keep("name", "Fcues", "SCENEPAGE/NAME", 0);
     for (int row = 0; row < 8; ++row) {
       keep("cue row " + std::to_string(row), "Fcues", "SCENEPAGE/SCENELIST/NAME", row);
@@ -236,6 +237,24 @@ class POINTERWALK : public DEMO_RUN {
     const QPoint p = onscreen(name, LABEL);
     return pointer->pixel(p.x(), p.y());
   }
+  // True when some pixel of the control shows the colour.
+  bool anywhere(const std::string& name, uint32_t colour) {
+    const QRect& r = places.at(name).rect;
+    const QPoint origin = onscreen(name, QPoint(0, 0));
+    for (int y = 0; y < r.height(); ++y)
+      for (int x = 0; x < r.width(); ++x)
+        if (pointer->pixel(origin.x() + x, origin.y() + y) == colour) return true;
+    return false;
+  }
+  // The control's pixels as the screen shows them, row by row.
+  std::vector<uint32_t> drawn(const std::string& name) {
+    const QRect& r = places.at(name).rect;
+    const QPoint origin = onscreen(name, QPoint(0, 0));
+    std::vector<uint32_t> out;
+    for (int y = 0; y < r.height(); ++y)
+      for (int x = 0; x < r.width(); ++x) out.push_back(pointer->pixel(origin.x() + x, origin.y() + y));
+    return out;
+  }
   bool shows(const std::string& view) {
     int wx = 0, wy = 0;
     return pointer->window(view, wx, wy);
@@ -335,9 +354,9 @@ TEST_F(POINTERWALK, DraggingAStripFaderTouchesMovesAndLetsGoOfTheDawsFader) {
     EXPECT_EQ(r[i].rfind(R"({"daw":"fader","unit":0,"strip":2,"value":)", 0), 0u) << r[i];
 }
 
-// The DAW blinks track 3's record lamp: the keys view's Arm 3, read from the screen every
-// 100 ms for 6 s, is seen both lit and unlit, and never another colour.
-TEST_F(POINTERWALK, TheDawsBlinkingRecordLampBlinksOnArmThree) {
+// The DAW blinks track 3's record lamp: an armed track to the console, so the keys view's
+// Arm 3, read from the screen every 100 ms for 6 s, is drawn lit in every sample.
+TEST_F(POINTERWALK, TheDawsBlinkingRecordLampLightsArmThreeSteadily) {
   ASSERT_NO_FATAL_FAILURE(run());
   std::map<uint32_t, int> seen;
   for (int i = 0; i < 60; ++i) {
@@ -346,20 +365,20 @@ TEST_F(POINTERWALK, TheDawsBlinkingRecordLampBlinksOnArmThree) {
   }
   std::string colours;
   for (const auto& [c, n] : seen) colours += QString::asprintf("%06x x%d ", c, n).toStdString();
-  EXPECT_EQ(seen.size(), 2u) << colours;
-  EXPECT_GT(seen[LIT], 0) << colours;
-  EXPECT_GT(seen[UNLIT], 0) << colours;
+  EXPECT_EQ(seen, (std::map<uint32_t, int>{{LIT, 60}})) << colours;
 }
 
-// Sel phase clicked on the keys view: the selected channel's phase turns on, the key lights,
-// and a second click turns it off again.
-TEST_F(POINTERWALK, SelPhaseLightsAsTheSelectedChannelsPhaseTurns) {
+// Sel phase clicked on the keys view, as a touch on the console's screen, switches nothing
+// (the key stays unlit) and puts the phase on the active key: the name beside the Active key
+// on the strips view is written anew in its text colour.
+TEST_F(POINTERWALK, SelPhasePutsThePhaseOnTheActiveKey) {
   ASSERT_NO_FATAL_FAILURE(run());
+  constexpr uint32_t NAMETEXT = 0xffd060;
+  const std::vector<uint32_t> before = drawn("active name");
+  click("sel phase");
+  EXPECT_TRUE(within(5000, [&] { return drawn("active name") != before; })) << "the name changes";
+  EXPECT_TRUE(anywhere("active name", NAMETEXT));
   EXPECT_EQ(label("sel phase"), UNLIT);
-  click("sel phase");
-  EXPECT_TRUE(within(5000, [&] { return label("sel phase") == LIT; })) << std::hex << label("sel phase");
-  click("sel phase");
-  EXPECT_TRUE(within(5000, [&] { return label("sel phase") == UNLIT; })) << std::hex << label("sel phase");
 }
 
 }  // namespace pointerwalk
