@@ -355,9 +355,11 @@ TEST_F(POINTERWALK, DraggingAStripFaderTouchesMovesAndLetsGoOfTheDawsFader) {
 }
 
 // The DAW blinks track 3's record lamp: an armed track to the console, so the keys view's
-// Arm 3, read from the screen every 100 ms for 6 s, is drawn lit in every sample.
+// Arm 3, once lit, read from the screen every 100 ms for 6 s, is drawn lit in every sample.
 TEST_F(POINTERWALK, TheDawsBlinkingRecordLampLightsArmThreeSteadily) {
   ASSERT_NO_FATAL_FAILURE(run());
+  // The session arms track 3 once it plays.
+  ASSERT_TRUE(within(20000, [&] { return label("arm 3") == LIT; })) << std::hex << label("arm 3");
   std::map<uint32_t, int> seen;
   for (int i = 0; i < 60; ++i) {
     seen[label("arm 3")]++;
