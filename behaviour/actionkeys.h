@@ -24,6 +24,9 @@ void lowerctrl(AOBJECT_ACTION& key, int32_t value, CHANGE_SOURCE source);
 void stored(AOBJECT_ACTION& key, int32_t value, CHANGE_SOURCE source);
 // DOVRASTATE/SCENEMODE: stored, then the scene mode follows a new value.
 void scenemode(AOBJECT_ACTION& key, int32_t value, CHANGE_SOURCE source);
+// The DOVRASTATE/SCENEMODE key pressed: the scene mode switches over (the key then takes the
+// new state).
+void scenemodeswitch(AOBJECT_ACTION& key, CHANGE_SOURCE source);
 // The ALL key.
 void allkey(AOBJECT_ACTION& key, int32_t value, CHANGE_SOURCE source);
 // The bank nudge.

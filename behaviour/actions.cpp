@@ -757,6 +757,23 @@ bool AOBJECT_ACTION::change(int32_t value, CHANGE_SOURCE source) {
   return true;
 }
 
+// The scene mode key is a latch: a press turns scene mode on when it is off and off when it is
+// on, and the release leaves it. Followed as a value (on while held), a click would end scene
+// mode at its release and the keypad would be back on time codes before the operator typed a
+// cue number.
+void AOBJECT_ACTION::press(CHANGE_SOURCE source) {
+  if (type == typeofpath("DOVRASTATE/SCENEMODE")) {
+    actionkeys::scenemodeswitch(*this, source);
+    return;
+  }
+  AOBJECT_SWITCH::press(source);
+}
+
+void AOBJECT_ACTION::release(CHANGE_SOURCE source) {
+  if (type == typeofpath("DOVRASTATE/SCENEMODE")) return;
+  AOBJECT_SWITCH::release(source);
+}
+
 bool AOBJECT_ACTION::basechange(int32_t value, CHANGE_SOURCE source) {
   return AOBJECT_SWITCH::change(value, source);
 }

@@ -146,6 +146,15 @@ void followgroup(AOBJECT* fader, AOBJECT_SCHAN* channel, int32_t own, CHANGE_ORI
 
 }  // namespace
 
+// A screen has no touch sensor: the drag's press and release stand for it.
+void AOBJECT_FADER::press(CHANGE_SOURCE source) {
+  if (source == SRC_UI) changetouch(1, source);
+}
+
+void AOBJECT_FADER::release(CHANGE_SOURCE source) {
+  if (source == SRC_UI) changetouch(0, source);
+}
+
 bool AOBJECT_CHNFADER::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
   COREHOLD hold;
   AOBJECT_SCHAN* channel = thecore != nullptr ? spreadowner(this) : nullptr;

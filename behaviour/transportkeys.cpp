@@ -193,6 +193,10 @@ void scenemode(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
   }
 }
 
+void scenemodeswitch(AOBJECT_ACTION& key, CHANGE_SOURCE s) {
+  scenemode(key, consolestate.scenemode != 0 ? 0 : 1, s);
+}
+
 void allkey(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
   CONSOLESTATE& cs = consolestate;
   if (s == SRC_TIMED || s == SRC_DROP) {

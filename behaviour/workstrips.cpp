@@ -583,6 +583,17 @@ void AOBJECT_WORKFADER::input(int32_t raw, double factor, double offset) {
   consolestate.requestwake();
 }
 
+// A screen drag of the strip's fader holds the strip's touch sensor while the mouse is down.
+void AOBJECT_WORKFADER::press(CHANGE_SOURCE source) {
+  if (source != SRC_UI) return;
+  if (AOBJECT* touch = stripmember(stripof(this), wt.fadertouch)) touch->change(1, source);
+}
+
+void AOBJECT_WORKFADER::release(CHANGE_SOURCE source) {
+  if (source != SRC_UI) return;
+  if (AOBJECT* touch = stripmember(stripof(this), wt.fadertouch)) touch->change(0, source);
+}
+
 bool AOBJECT_WORKFADER::operate(int32_t value, CHANGE_SOURCE source) {
   if (capturemode(0, false, nullptr)) return true;
   CONSOLESTATE& cs = consolestate;

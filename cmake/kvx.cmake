@@ -23,15 +23,17 @@ function(kvx_library name)
   endif()
 endfunction()
 
-# kvx_test_folder(LIBS l... [TSAN_ALL])
-# One GoogleTest binary per tests/<folder>, named test_<folder>, every .cpp in the folder.
+# kvx_test_folder(LIBS l... [TSAN_ALL] [PROPERTIES p v...])
+# One GoogleTest binary per tests/<folder>, named test_<folder>, every .cpp in the folder;
+# PROPERTIES are the ctest properties of each of its tests besides their environment (a label,
+# a timeout of their own).
 # Tests whose suite name ends in "MT" start threads; the tsan build runs only those, or every
 # test of a folder declared with TSAN_ALL (objects shared between threads). So the tsan build
 # compiles, of a folder without TSAN_ALL, only the files that define an *MT suite and the
 # files that define no test at all (shared fixtures), and no binary for a folder without
 # *MT suites; it reads the files again when one of them changes.
 function(kvx_test_folder)
-  cmake_parse_arguments(KT "TSAN_ALL" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(KT "TSAN_ALL" "" "LIBS;PROPERTIES" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(KVX_SANITIZE STREQUAL "tsan" AND NOT KT_TSAN_ALL)
@@ -95,6 +97,6 @@ function(kvx_test_folder)
     gtest_discover_tests(${target} TEST_FILTER "*MT.*" DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1;${env}")
   else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}" ${KT_PROPERTIES})
   endif()
 endfunction()

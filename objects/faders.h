@@ -9,6 +9,11 @@ class AOBJECT_FADER : public AOBJECT {
  public:
   KVX_AOBJECT_COPY(AOBJECT_FADER)
   int controlkind() override { return 2; }
+  // A fader held on a screen (source UI) is touched while it is held, as the panel's touch
+  // sensor touches it: press touches (changetouch 1), release lets go (changetouch 0), so the
+  // engine hears touch, the moves, release. Other sources press nothing.
+  void press(CHANGE_SOURCE source) override;
+  void release(CHANGE_SOURCE source) override;
 };
 
 // ANCIL/UPPER/ACTIVEVAL: serves the open system page (lists, parameters, machine shuttle)
@@ -108,6 +113,10 @@ class AOBJECT_WORKFADER : public AOBJECT_FADER {
   // selected channel's track, or with the inject option to the strip channel's LEVEL and
   // ON); otherwise change and the null lamps UPDOWN 0 (below 766) and 1 (above).
   bool operate(int32_t value, CHANGE_SOURCE source) override;
+  // Held on a screen (source UI): the strip's FADERTOUCH, 1 on the press and 0 on the
+  // release, as the panel fader's touch sensor gives it.
+  void press(CHANGE_SOURCE source) override;
+  void release(CHANGE_SOURCE source) override;
   // The channel's LEVEL: touched, then change(value, UI).
   void recall(AOBJECT* channel, int32_t value) override;
   // With a memory current: the channel's LEVEL recorded in memory set 0; true.

@@ -49,6 +49,11 @@ class AOBJECT_ACTION : public AOBJECT_SWITCH {
   // key's dictionary type when its press rule allows; a type without an action does
   // nothing, not even store the value. Caller's thread, no lock of its own.
   bool change(int32_t value, CHANGE_SOURCE source) override;
+  // A key press or release, from a panel or a screen: the scene mode key switches the scene
+  // mode over on its press and does nothing on its release; every other key operates with 1
+  // and 0 (change above).
+  void press(CHANGE_SOURCE source) override;
+  void release(CHANGE_SOURCE source) override;
   // The switch's own change (stores and notifies the value).
   bool basechange(int32_t value, CHANGE_SOURCE source);
 };

@@ -278,8 +278,12 @@ void ASLIDER::mousePressEvent(QMouseEvent* e) {
   e->accept();
   readstyles();
   if (!dragmode || e->button() != Qt::LeftButton) return;
+  if (dragging) return;
   dragging = true;
   grabMouse();
+  // The drag holds the fader as a finger on it does: the press touches the bound object
+  // before the first position, the release lets it go after the last one.
+  if (widget != nullptr) widget->press();
   setfraction(fractionat(e->position().toPoint()));
 }
 
@@ -295,6 +299,7 @@ void ASLIDER::mouseReleaseEvent(QMouseEvent* e) {
   if (!dragging) return;
   dragging = false;
   releaseMouse();
+  if (widget != nullptr) widget->release();
 }
 
 void ASLIDER::wheelEvent(QWheelEvent* e) { e->accept(); }

@@ -110,6 +110,13 @@ void BMPBUTN::setdrawnvalue(int32_t v) {
 
 void BMPBUTN::showEvent(QShowEvent* e) {
   VIEWCONTROL::showEvent(e);
+  // A view shown after it was made: its controls are all there and bound, so the key goes
+  // above the label it covers before the view takes its first click (a label takes presses
+  // only, and a press on it would hold its key down for good).
+  if (bindingof(widget) != nullptr) {
+    readgeometry();
+    if (ontop) raise();
+  }
   // Once the controls being made with it are all there (and the binding with its font items):
   // a control that a later sibling covers whole gets no paint to read its W item in.
   QMetaObject::invokeMethod(

@@ -105,6 +105,30 @@ TEST_F(TransportKeys, StoredKeysTakeTheirValue) {
   (void)modes;
 }
 
+// The scene mode key latches: each press switches the mode over, and no release (of a click
+// or of a long hold) takes it back; the key carries the mode's state.
+TEST_F(TransportKeys, TheSceneModeKeySwitchesOnEachPressNotOnItsRelease) {
+  actionjobs[JOB_SCENEMODE] = [](AOBJECT* key, int32_t v, CHANGE_SOURCE s) {
+    consolestate.scenemode = uint8_t(v);
+    key->change(v, s);
+  };
+  struct STEP {
+    bool press;
+    int mode;  // the scene mode after the step, and the key's value
+  };
+  const STEP steps[] = {{true, 1}, {false, 1}, {true, 0}, {false, 0}, {true, 1}, {false, 1}};
+  for (const STEP& st : steps) {
+    SCOPED_TRACE(st.press ? "press" : "release");
+    if (st.press) {
+      press("DOVRASTATE/SCENEMODE");
+    } else {
+      release("DOVRASTATE/SCENEMODE");
+    }
+    EXPECT_EQ(consolestate.scenemode, st.mode);
+    EXPECT_EQ(value("DOVRASTATE/SCENEMODE"), st.mode);
+  }
+}
+
 TEST_F(TransportKeys, VolumeReadOutPopsUp) {
   object("XPORT/VOLUMEDB")->change(40, SRC_EXTERN);
   EXPECT_EQ(value("XPORT/VOLUMEDB"), 40);

@@ -149,12 +149,12 @@ TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
     AOBJECT* lit = c.lamppath != nullptr ? object(c.lamppath, c.i1, c.i2) : o;
     BMPBUTN* key = controlon<BMPBUTN>("keys", o);
     ASSERT_TRUE(o != nullptr && lit != nullptr && key != nullptr);
-    QTest::mousePress(key, Qt::LeftButton, {}, key->rect().center());
+    const POINTED held = personpress(key);
     EXPECT_TRUE(guiuntil([&] { return o->getvalue() == c.held && shows(key, RIM) == RIM_HELD; }, 5000));
     EXPECT_EQ(o->getvalue(), c.held);
     EXPECT_EQ(shows(key, RIM), RIM_HELD);
     EXPECT_EQ(shows(key, SCREEN), SCREEN_HELD);
-    QTest::mouseRelease(key, Qt::LeftButton, {}, key->rect().center());
+    personrelease(held);
     const uint32_t label = c.lit ? LABEL_LIT : LABEL_UNLIT;
     EXPECT_TRUE(guiuntil([&] { return o->getvalue() == c.after && shows(key, LABEL) == label; }, 5000));
     EXPECT_EQ(o->getvalue(), c.after);
@@ -170,6 +170,8 @@ TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
 TEST_F(DEMO_RUN, TheLampsTheDawLightsLightTheirKeys) {
   startwithdaw();
   showview("keys");
+  // The DAW is not playing: while its play lamp is lit a dark record lamp is not reported.
+  peers.tell("daw", lamp(0x0E, 4, false));
   struct LAMP {
     const char* key;
     int zone, port;    // the DAW's lamp on unit 0
@@ -204,11 +206,15 @@ TEST_F(DEMO_RUN, AMemoryKeyLetGoStopsRecordingSoSelSelectsTheChannel) {
   BMPBUTN* memory = controlon<BMPBUTN>("keys", object("MONLOWER/MEMORY/KEY", 2));
   BMPBUTN* sel = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 1));
   ASSERT_TRUE(memory != nullptr && sel != nullptr);
-  QTest::mousePress(memory, Qt::LeftButton, {}, memory->rect().center());
-  EXPECT_EQ(consolestate.membit, 2) << "memory 3 records while held";
-  QTest::mouseRelease(memory, Qt::LeftButton, {}, memory->rect().center());
+  const POINTED pressed = personpress(memory);
+  EXPECT_TRUE(guiuntil([] { return consolestate.membit == 2; }, 3000)) << "memory 3 records while held";
+  settle(CLICKMS);
+  personrelease(pressed);
+  EXPECT_TRUE(guiuntil([] { return consolestate.membit == -1; }, 3000)) << consolestate.membit;
   EXPECT_EQ(consolestate.membit, -1);
-  QTest::mouseClick(sel, Qt::LeftButton, {}, sel->rect().center());
+  // Nothing was recorded: the key's lamp stays dark.
+  EXPECT_EQ(object("MONLOWER/MEMORY/LED", 2)->getvalue(), 0);
+  personclick(sel);
   EXPECT_TRUE(guiuntil([&] { return object("MIX/CHAN/SEL", 1)->getvalue() == 1; }, 5000));
   EXPECT_EQ(object("MIX/CHAN/SEL", 1)->getvalue(), 1);
   // No channel carries a memory mark. (Only the clicked strip's channel is checked for its

@@ -129,7 +129,7 @@ TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) 
   ASSERT_NE(peers.await("daw", {"\"ack\"", "\"keys\""}, 5000), "");
   VIEWCONTROL* on = control<VIEWCONTROL>("MIX/CHAN/ON", 0);
   ASSERT_NE(on, nullptr) << "channel 1's ON key is on a view";
-  QTest::mouseClick(on, Qt::LeftButton, {}, on->rect().center());
+  personclick(on);
   EXPECT_NE(peers.await("daw", {"\"key\"", "\"unit\": 0", "\"key\": 2,", "\"down\": 1"}, 10000), "");
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -178,7 +178,7 @@ TEST_F(DEMO_RUN, TheSystemPageOpensTheVersionsSetsAndNetworkPages) {
   auto click = [&](const char* path) {
     VIEWCONTROL* key = control<VIEWCONTROL>(path, 0);
     ASSERT_NE(key, nullptr) << path;
-    QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+    personclick(key);
   };
   auto text = [](const char* path, int index) {
     AOBJECT* o = thecore->getobject(findtypepath(path), index);
@@ -284,7 +284,7 @@ TEST_F(DEMO_RUN, ATurnedScreenTurnsThePagesAndTheirWidgets) {
   ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/PLUGIN"); }, 10000));
   VIEWCONTROL* key = control<VIEWCONTROL>("SYSPAGE/PLUGIN", 0);
   ASSERT_NE(key, nullptr);
-  QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+  personclick(key);
   ASSERT_TRUE(guiuntil([&] { return shown("PLUGPAGE/OPEN") && plugins->isVisible(); }, 5000));
   // Whatever the drawing thread still has to draw is drawn.
   guiuntil([] { return false; }, 1500);

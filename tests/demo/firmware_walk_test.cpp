@@ -18,7 +18,7 @@ class FIRMWAREWALK : public DEMO_RUN {
   void click(const char* path) {
     VIEWCONTROL* c = control<VIEWCONTROL>(path, 0);
     ASSERT_NE(c, nullptr) << path;
-    QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
+    personclick(c);
   }
   // The text of the object's label.
   static std::string label(const char* path, int index) {

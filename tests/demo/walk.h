@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QToolButton>
 #include <QTest>
 
@@ -103,6 +104,60 @@ inline void settle(int ms) {
   guiuntil([] { return false; }, ms);
 }
 
+// A view window by its name, shown where the views file puts it (its events run until it
+// shows).
+inline PWINDOW* showviewwindow(const std::string& name) {
+  PWINDOW* found = nullptr;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (auto* p = dynamic_cast<PWINDOW*>(t); p != nullptr && p->name == name) found = p;
+  if (found != nullptr && !found->isVisible() && found->host != nullptr) {
+    found->host->move(found->x(), found->y(), true);
+    guiuntil([&] { return found->isVisible(); }, 5000);
+    settle(50);
+  }
+  return found;
+}
+
+// How long a person's click holds the mouse button down.
+constexpr int CLICKMS = 150;
+
+// Where a pointer over the control's point lands: the topmost control of its window there (a
+// key's frame drawn over its label takes the click, not the label), and the point in it.
+struct POINTED {
+  QPointer<QWidget> control;
+  QPoint at;
+};
+inline POINTED pointed(QWidget* control, QPoint at = QPoint(-1, -1)) {
+  if (at == QPoint(-1, -1)) at = control->rect().center();
+  QWidget* top = control->window();
+  // A pointer reaches only a window on the screen: a view not shown yet is shown first.
+  if (auto* view = dynamic_cast<PWINDOW*>(top); view != nullptr && !view->isVisible())
+    showviewwindow(view->name);
+  const QPoint p = control->mapTo(top, at);
+  QWidget* under = top != control ? top->childAt(p) : nullptr;
+  if (under == nullptr) return {control, at};
+  return {under, under->mapFrom(top, p)};
+}
+// The left button pressed over the control's point (its centre unless given), as the pointer
+// gives it to what lies on top there; what was pressed, for its release.
+inline POINTED personpress(QWidget* control, QPoint at = QPoint(-1, -1)) {
+  const POINTED p = pointed(control, at);
+  QTest::mousePress(p.control, Qt::LeftButton, {}, p.at);
+  return p;
+}
+// The button let go: the release goes where the press went (the pointer's grab), unless that
+// control has gone meanwhile.
+inline void personrelease(const POINTED& pressed) {
+  if (pressed.control) QTest::mouseRelease(pressed.control, Qt::LeftButton, {}, pressed.at);
+}
+// A left-button click as a person's hand gives it: the press, then the event loop and the
+// console's jobs running for held ms, then the release. A hold passes a longer time.
+inline void personclick(QWidget* control, int held = CLICKMS, QPoint at = QPoint(-1, -1)) {
+  const POINTED p = personpress(control, at);
+  settle(held);
+  personrelease(p);
+}
+
 // One text a page shows: where it stands, what it reads and the frame state it is drawn in.
 struct SHOWN {
   int x, y;
@@ -168,6 +223,14 @@ class DEMOPEERS : public PEERCHILD {
     std::string out;
     for (const std::string& l : lines)
       if (JSON::parse(l)["peer"].text == peer) out += JSON::parse(l)["line"].text + "\n";
+    return out;
+  }
+  // The lines beginning with `start` from line `next` on, in order; `next` moves past them.
+  std::vector<std::string> linesfrom(size_t& next, const std::string& start) {
+    std::lock_guard<std::mutex> g(lock);
+    std::vector<std::string> out;
+    for (; next < lines.size(); next++)
+      if (lines[next].rfind(start, 0) == 0) out.push_back(lines[next]);
     return out;
   }
   // The peers end in order (the kill of stop then finds the program gone or ending).
@@ -342,16 +405,7 @@ class DEMO_RUN : public FRESHSTATE {
     return nullptr;
   }
   // A view window by its name, shown where the views file puts it.
-  static PWINDOW* showview(const char* name) {
-    PWINDOW* found = nullptr;
-    for (QWidget* t : QApplication::topLevelWidgets())
-      if (auto* p = dynamic_cast<PWINDOW*>(t); p != nullptr && p->name == name) found = p;
-    if (found != nullptr && !found->isVisible() && found->host != nullptr) {
-      found->host->move(found->x(), found->y(), true);
-      guiuntil([&] { return found->isVisible(); }, 5000);
-    }
-    return found;
-  }
+  static PWINDOW* showview(const char* name) { return showviewwindow(name); }
   // What the control's view window shows at a point of the control: the window's drawing
   // with every control over it, as RRGGBB.
   static uint32_t shows(QWidget* control, QPoint at) {
@@ -440,7 +494,7 @@ class DEMO_RUN : public FRESHSTATE {
     if (viewname[0] == 'F') {
       ASSERT_TRUE(c->isVisible()) << viewname << ": " << path << " " << index;
     }
-    QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
+    personclick(c);
   }
   // The texts the page view shows, top to bottom and left to right.
   static std::vector<SHOWN> texts(const std::string& viewname) {
@@ -484,7 +538,7 @@ class DEMO_RUN : public FRESHSTATE {
       if (spin == nullptr || spin->widget == nullptr || spin->widget->binding == nullptr ||
           spin->widget->binding->owner != o)
         continue;
-      QTest::mouseClick(spin->up, Qt::LeftButton);
+      personclick(spin->up);
       return;
     }
     FAIL() << "no spin text of " << path << " " << index << " on " << viewname;

@@ -47,7 +47,7 @@ TEST_F(WALK, ClickingEachSystemPageKeyOpensItsPageWithItsRows) {
         {"DEMODAW (127.0.0.2)", 0}, {"DEMODAW discovered", 0}, {"Network connected", -1},
         {"Net Korvo detected", 0}, {"Subnet compatible", 0}, {"DAW Application installed", 0},
         {"Connection complete", 0}, {"Synchronising...", 0}, {"", 0}, {"Ignore", 0}}},
-      {"SYSPAGE/MICPRE", "Fmic", {{"Mic pre-amps", 0}, {"48V", 0}, {"Pad", 1}, {"Gain 0", 0}, {"Trim 0", 0}}},
+      {"SYSPAGE/MICPRE", "Fmic", {{"Mic pre-amps", 0}, {"48V", 0}, {"Pad", 1}, {"Phase", 0}, {"Gain 0", 0}, {"Trim 0", 0}}},
       {"SYSPAGE/VERSIONS", "Fsoftware", {{"Software versions", 0}, {"1.0.0.0 1.0.0.0 THU", 0}}},
       {"SYSPAGE/FIRMWARE", "Ffirmware", {{"Firmware versions", 0}, {"1.5.2.98", 0}}},
   };
@@ -170,10 +170,10 @@ TEST_F(WALK, ClickingTheKeysOfEachFamilyChangesTheirObjects) {
   // The DAW view key shows the DAW's page while it is held.
   VIEWCONTROL* held = key("keys", "ANCIL/UPPER/LIBRARY/KEY", 11);
   ASSERT_NE(held, nullptr);
-  QTest::mousePress(held, Qt::LeftButton, {}, held->rect().center());
+  const POINTED pressed = personpress(held);
   EXPECT_TRUE(guiuntil([] { return view("Fdawview")->isVisible(); }, 3000));
   EXPECT_TRUE(reads("Fdawview", "Play"));
-  QTest::mouseRelease(held, Qt::LeftButton, {}, held->rect().center());
+  personrelease(pressed);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
@@ -199,6 +199,50 @@ TEST_F(WALK, StoringACueFromTheKeypadListsIt) {
   const std::vector<std::string> cues = {"00", "05", "01", "02", "01", " ", " ", " "};
   const std::vector<std::string> names = {"Start", " ", "Opening", "Verse", "Finale", " ", " ", " "};
   EXPECT_TRUE(guiuntil([&] { return cuecolumn(170) == cues && cuecolumn(260) == names; }, 5000)) << dump("Fcues");
+}
+
+// The cue list lights the cursor's row (amber at its left, the other rows dark); the keypad's
+// Up and Down in scene mode step the cursor over the cues on disk, and Name names the cue at
+// the cursor: on the root cue (the first row, "Start") it does nothing, on "Opening" it opens
+// the name page.
+TEST_F(WALK, TheCueListLightsTheCursorsRowWhichTheKeypadStepsAndNameTakes) {
+  startonpages();
+  click("keys", "DOVRASTATE/SCENEMODE");
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecount == 4; }, 5000)) << consolestate.scenecount;
+  EXPECT_EQ(valueof("DOVRASTATE/SCENEMODE"), 1) << "the key stays lit after its release";
+  click("keys", "SCENEPAGE/MANAGE");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  // The rows whose cursor box is lit.
+  auto litrows = [] {
+    std::vector<int> lit;
+    for (int row = 0; row < 8; row++) {
+      VIEWCONTROL* box = key("Fcues", "SCENEPAGE/SCENELIST/CURSOR", row);
+      if (box != nullptr && shows(box, QPoint(3, 2)) == 0xf0c040) lit.push_back(row);
+    }
+    return lit;
+  };
+  EXPECT_TRUE(guiuntil([&] { return litrows() == std::vector<int>{0}; }, 5000)) << litrows().size();
+  click("Fcues", "SCENEPAGE/NAME");
+  settle(500);
+  EXPECT_EQ(shownpage(), "Fcues") << "Name on the root cue";
+  const int UP = 3, DOWN = 7;
+  struct STEP {
+    int key;
+    int cursor;  // the cursor's entry and row after the step
+    uint32_t cue;  // its key: cue, scene and act bytes from the top
+  };
+  const STEP steps[] = {{UP, 1, 0x010101}, {UP, 2, 0x020101}, {DOWN, 1, 0x010101}};
+  for (const STEP& st : steps) {
+    SCOPED_TRACE(st.cursor);
+    click("keys", "XPORT/KEYPAD/KEY", st.key);
+    EXPECT_TRUE(guiuntil([&] { return consolestate.scenecursor == st.cursor; }, 3000)) << consolestate.scenecursor;
+    EXPECT_EQ(consolestate.sceneindex[st.cursor].key, st.cue);
+    EXPECT_TRUE(guiuntil([&] { return litrows() == std::vector<int>{st.cursor}; }, 3000)) << dump("Fcues");
+  }
+  click("Fcues", "SCENEPAGE/NAME");
+  EXPECT_TRUE(guiuntil([] { return shownpage() == "Fcuename"; }, 5000)) << shownpage();
+  EXPECT_EQ(consolestate.page.load(), 13);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 // The firmware page's Install opens the dialog page, whose three progress bars are meters
@@ -346,7 +390,18 @@ TEST_F(WALK, StoringNamingAndRecallingACueByMouseBringsTheFaderBack) {
   const std::vector<std::string> cues = {"00", "05", "01", "02", "01", " ", " ", " "};
   const std::vector<std::string> names = {"Start", "Intro", "Opening", "Verse", "Finale", " ", " ", " "};
   EXPECT_TRUE(guiuntil([&] { return cuecolumn(170) == cues && cuecolumn(260) == names; }, 5000)) << dump("Fcues");
-  EXPECT_TRUE(fs::exists(root / "drive_c" / "Korvo Scenes" / "thu" / "set01" / "act00" / "scene00" / "cue05 Intro.ccf"));
+  const fs::path cue = root / "drive_c" / "Korvo Scenes" / "thu" / "set01" / "act00" / "scene00" / "cue05 Intro.ccf";
+  EXPECT_TRUE(fs::exists(cue));
+  {
+    // The cue file: its recall section first, and the channels' faders (MIX/CHAN/LEVEL, "F")
+    // with channel 1 at 781 and the others at the bottom.
+    std::ifstream in(cue);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "[RECALL]");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Mc0F=781,,,,,,,,,,,,,,,"), 1);
+  }
   showview("strips");
   drag(slider, QPoint(24, 75), QPoint(24, 200));
   ASSERT_EQ(level->getvalue(), 332) << "dragged away";
@@ -370,13 +425,13 @@ TEST_F(WALK, HoldingTheDawViewKeyShowsTheDawPageUntilLetGo) {
   EXPECT_FALSE(daw->isVisible());
   VIEWCONTROL* held = key("keys", "ANCIL/UPPER/LIBRARY/KEY", 11);
   ASSERT_NE(held, nullptr);
-  QTest::mousePress(held, Qt::LeftButton, {}, held->rect().center());
+  const POINTED pressed = personpress(held);
   EXPECT_TRUE(guiuntil([&] { return daw->isVisible(); }, 3000));
   for (const char* text : {"DAW view", "Rewind", "Forward", "Stop", "Play", "Record"}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(reads("Fdawview", text)) << dump("Fdawview");
   }
-  QTest::mouseRelease(held, Qt::LeftButton, {}, held->rect().center());
+  personrelease(pressed);
   EXPECT_TRUE(guiuntil([&] { return !daw->isVisible(); }, 3000)) << "the DAW view goes";
   EXPECT_EQ(shownpage(), before);
   EXPECT_TRUE(view(before)->isVisible());
@@ -426,12 +481,12 @@ TEST_F(WALK, TheDawPlayingLightsThePlayStatusLamp) {
       const int n = std::string(other) == "Rew st" ? 0 : std::string(other) == "FF st" ? 1 : std::string(other) == "Stop st" ? 2 : 4;
       EXPECT_EQ(shows(key("keys", "XPORT/CTRL/LED", n, other), QPoint(3, 2)), 0x2a3646u) << other;
     }
-    QTest::mousePress(dawkey, Qt::LeftButton, {}, dawkey->rect().center());
+    const POINTED pressed = personpress(dawkey);
     VIEWCONTROL* dawplay = key("Fdawview", "XPORT/CTRL/LED", 3, "Play");
     ASSERT_NE(dawplay, nullptr);
     EXPECT_TRUE(guiuntil([&] { return dawplay->isVisible() && shows(dawplay, QPoint(3, 2)) == label; }, 3000))
         << std::hex << shows(dawplay, QPoint(3, 2));
-    QTest::mouseRelease(dawkey, Qt::LeftButton, {}, dawkey->rect().center());
+    personrelease(pressed);
   }
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }

@@ -39,7 +39,9 @@ Lines on stdin:
   quit               ends the peers and this program
 The session, once the console has connected to the DAW: sixteen named tracks, the time code
 running at 30 frames a second, meters on every strip, the play lamp, track 1's fader moving up
-and down every few seconds and track 3's record lamp blinking.
+and down every few seconds and track 3's record lamp blinking. The session's transport answers
+the DAW's Stop and Play keys: Stop (0x0E03) stops it (the play lamp goes out and the time code
+stands), Play (0x0E04) plays on.
 
 Standard library only (and socat for --devices).
 """
@@ -170,6 +172,8 @@ class Session:
         self.daw = daw
         self.connected = threading.Event()
         self.tick = 0
+        self.frames = 0  # the time code's frames, counted while playing
+        self.playing = True
 
     def on_daw(self, line):
         try:
@@ -186,6 +190,13 @@ class Session:
             # The DAW's counter shows time code: its mode lamp, lit on the master unit once it
             # is there, makes the console read the digits as hours, minutes, seconds, frames.
             self.lamp(0, 0x16, 0, True)
+
+    def on_key(self, key, down):
+        """The transport's Stop and Play keys, pressed on the DAW's master unit."""
+        if not down or key not in (0x0E03, 0x0E04):
+            return
+        self.playing = key == 0x0E04
+        self.lamp(0, 0x0E, 4, self.playing)
 
     def run(self):
         while True:
@@ -204,7 +215,9 @@ class Session:
     def step(self):
         t = self.tick
         self.tick += 1
-        self.daw.send(json.dumps({"cmd": "timecode", "hex": timecode_hex(t * 3)}))
+        if self.playing:
+            self.frames += 3
+        self.daw.send(json.dumps({"cmd": "timecode", "hex": timecode_hex(self.frames)}))
         # Meters: every strip its own slow swell, both sides.
         for unit in range(2):
             for strip in range(8):
@@ -212,7 +225,7 @@ class Session:
                 level = int(5 + 4 * math.sin(t / (4.0 + track % 5) + track))
                 self.frame(unit, "A0 %02X %02X" % (strip, level))
                 self.frame(unit, "A0 %02X %02X" % (strip, 0x10 | max(0, level - 1)))
-        if t % 50 == 0:
+        if t % 50 == 0 and self.playing:
             self.lamp(0, 0x0E, 4, True)  # play
         # Track 3's record lamp blinks once a second.
         if t % 5 == 0:
@@ -261,6 +274,8 @@ def main():
                 record = None
             if record is not None:
                 emit(record)
+                if session and record["daw"] == "key" and record["unit"] == 0:
+                    session.on_key(int(record["key"], 16), record["down"])
             return
         if session:
             session.on_daw(line)

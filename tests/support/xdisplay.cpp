@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-XVFB::XVFB() {
+XVFB::XVFB(const std::string& screen) {
   int fds[2];
   if (::pipe(fds) != 0) {
     why = "no pipe for Xvfb's display number";
@@ -20,7 +20,7 @@ XVFB::XVFB() {
   }
   const std::string fd = std::to_string(fds[1]);
   const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
-                        "-screen", "0", "640x480x24", nullptr};
+                        "-screen", "0", screen.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);

@@ -1,8 +1,9 @@
 // An X display of a test's own and the test's own view of it.
 //
-// XVFB: Xvfb on a display number it chooses itself (told back through -displayfd),
-// listening on its local socket only, never reset when its last client goes. DISPLAY names
-// it while the object lives; the destructor ends the server and unsets DISPLAY again.
+// XVFB: Xvfb on a display number it chooses itself (told back through -displayfd), with one
+// screen of the size asked for, listening on its local socket only, never reset when its
+// last client goes. DISPLAY names it while the object lives; the destructor ends the server
+// and unsets DISPLAY again.
 // XWINDOWS: the test's own connection to $DISPLAY, which makes windows as a client does and
 // reads what the server holds. No X header is needed by their users.
 #pragma once
@@ -13,7 +14,8 @@
 
 class XVFB {
  public:
-  XVFB();
+  // screen: Xvfb's "<width>x<height>x<depth>".
+  explicit XVFB(const std::string& screen = "640x480x24");
   ~XVFB();
   XVFB(const XVFB&) = delete;
   XVFB& operator=(const XVFB&) = delete;

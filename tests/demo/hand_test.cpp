@@ -1,0 +1,258 @@
+// The demo's keys, lamps and faders under a hand's timing: a key is pressed, the event loop
+// and the console's jobs run for a person's 150 ms, then it is let go; a fader is pressed,
+// held and moved in steps, then let go. What the DAW receives is read from the lines the
+// demo's peers print for it ({"daw": "touch" | "fader" | "key", ...}), in the order it
+// received them.
+#include "tests/demo/walk.h"
+
+#include <cstdio>
+
+namespace handtest {
+
+using namespace demowalk;
+
+// A keys-view key as drawn (RRGGBB): its label's background unlit and lit, at a point of the
+// label clear of its text.
+constexpr uint32_t LABEL_UNLIT = 0x2a3646;
+constexpr uint32_t LABEL_LIT = 0xf0c040;
+const QPoint LABEL(3, 2);
+
+// How long a hand holds a key down in a click, and rests between the steps of a drag.
+constexpr int HAND_MS = 150;
+
+// One lamp of unit 0 (zone, port) from the DAW, on or off.
+std::string lamp(int zone, int port, bool on) {
+  char text[96];
+  std::snprintf(text, sizeof text, R"({"cmd":"send","unit":0,"hex":"B0 0C %02X B0 2C %02X"})", zone,
+                port | (on ? 0x40 : 0));
+  return text;
+}
+
+class HAND : public DEMO_RUN {
+ protected:
+  // A left-button mouse event on the control, the button held or not.
+  static void mouse(QWidget* c, QEvent::Type type, QPoint at, bool held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(at), QPointF(c->mapToGlobal(at)), button,
+                  held ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(c, &e);
+  }
+  // A click as a hand gives it: the press, the event loop and the jobs for 150 ms, the
+  // release, and the event loop once more.
+  static void handclick(QWidget* c) {
+    mouse(c, QEvent::MouseButtonPress, c->rect().center(), true);
+    settle(HAND_MS);
+    mouse(c, QEvent::MouseButtonRelease, c->rect().center(), false);
+    settle(HAND_MS);
+  }
+  // A drag as a hand makes it: pressed at the first point and held there for 150 ms, moved
+  // to each next point with 150 ms at each, and let go at the last one.
+  static void handdrag(QWidget* c, const std::vector<QPoint>& points) {
+    mouse(c, QEvent::MouseButtonPress, points.front(), true);
+    settle(HAND_MS);
+    for (size_t i = 1; i < points.size(); i++) {
+      mouse(c, QEvent::MouseMove, points[i], true);
+      settle(HAND_MS);
+    }
+    mouse(c, QEvent::MouseButtonRelease, points.back(), false);
+    settle(HAND_MS);
+  }
+  // A key held as a hand holds a transport key: pressed, held until the DAW has received
+  // the press (the line), let go.
+  void hold(QWidget* c, const std::string& line, std::vector<std::string>& seen) {
+    mouse(c, QEvent::MouseButtonPress, c->rect().center(), true);
+    EXPECT_TRUE(dawprinted(line, seen, 10000)) << joined(seen);
+    mouse(c, QEvent::MouseButtonRelease, c->rect().center(), false);
+    settle(HAND_MS);
+  }
+  // The drawn label of a keys-view key at the point clear of its text.
+  static uint32_t label(QWidget* key) { return shows(key, LABEL); }
+
+  // The lines the DAW's receipt printed since the last call, in order.
+  std::vector<std::string> dawtaken() { return peers.linesfrom(dawnext, "{\"daw\":"); }
+  // Waits (running the GUI thread's events) until the DAW's receipt has printed the line;
+  // what it printed before and with it is added to `seen`.
+  bool dawprinted(const std::string& line, std::vector<std::string>& seen, int ms) {
+    return guiuntil(
+        [&] {
+          for (const std::string& l : dawtaken()) seen.push_back(l);
+          return std::find(seen.begin(), seen.end(), line) != seen.end();
+        },
+        ms);
+  }
+  static std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+  }
+  size_t dawnext = 0;
+};
+
+// Channel 1's slider on the strips view, pressed and held, moved up in two steps and let go:
+// the DAW receives track 1's touch, then the fader's positions (the channel's step / 2, the
+// DAW's 0-511), then the release, in that order and no move after it; the channel's fader is
+// touched while the slider is held and let go with it.
+TEST_F(HAND, AStripFaderDraggedByHandTouchesMovesAndLetsGoTheDawsFader) {
+  startwithdaw();
+  AOBJECT* level = object("MIX/CHAN/LEVEL", 0);
+  ASLIDER* slider = controlon<ASLIDER>("strips", level);
+  ASSERT_NE(slider, nullptr);
+  showview("strips");
+  dawtaken();
+  const std::vector<QPoint> points = {QPoint(24, 200), QPoint(24, 150), QPoint(24, 75)};
+  std::vector<int32_t> steps;  // the channel's fader at each point, as the slider gives it
+  mouse(slider, QEvent::MouseButtonPress, points[0], true);
+  settle(HAND_MS);
+  EXPECT_EQ(level->gettouched(), 1) << "held";
+  steps.push_back(level->getvalue());
+  for (size_t i = 1; i < points.size(); i++) {
+    mouse(slider, QEvent::MouseMove, points[i], true);
+    settle(HAND_MS);
+    steps.push_back(level->getvalue());
+  }
+  EXPECT_EQ(level->gettouched(), 1) << "still held";
+  mouse(slider, QEvent::MouseButtonRelease, points.back(), false);
+  settle(HAND_MS);
+  EXPECT_EQ(level->gettouched(), 0) << "let go";
+  EXPECT_EQ(steps, (std::vector<int32_t>{332, 511, 781}));
+  std::vector<std::string> seen;
+  const std::string released = R"({"daw":"touch","unit":0,"strip":0,"down":false})";
+  ASSERT_TRUE(dawprinted(released, seen, 10000)) << joined(seen);
+  settle(500);
+  for (const std::string& l : dawtaken()) seen.push_back(l);
+  // The DAW's fader and touch lines (the engine's own key taps run on beside them).
+  std::erase_if(seen, [](const std::string& l) {
+    return l.find(R"("daw":"touch")") == std::string::npos && l.find(R"("daw":"fader")") == std::string::npos;
+  });
+  const std::vector<std::string> expected = {
+      R"({"daw":"touch","unit":0,"strip":0,"down":true})",
+      R"({"daw":"fader","unit":0,"strip":0,"value":166})",
+      R"({"daw":"fader","unit":0,"strip":0,"value":255})",
+      R"({"daw":"fader","unit":0,"strip":0,"value":390})",
+      released,
+  };
+  EXPECT_EQ(seen, expected) << joined(seen);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// With the DAW's session playing, channel 1 selected (work strip 1's On clicked twice), the
+// selected channel's bus key clicked by hand lights and sets the channel's bus 1. The keys
+// view's Stop, held until the DAW has it, stops the session: its play lamp goes out and stays
+// out (the playing session lights it every 5 s); Play plays on and lights it again.
+TEST_F(HAND, TheBusKeyLightsAndStopAndPlayDriveTheSessionsTransport) {
+  ASSERT_TRUE(peers.start(root, offset, {}, true));
+  ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
+  ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
+  ASSERT_TRUE(start().initialise());
+  ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
+  ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
+  ASSERT_TRUE(guiuntil([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000));
+  showview("keys");
+  BMPBUTN* bus = controlon<BMPBUTN>("keys", object("SELECT/ROUTE", 0));
+  BMPBUTN* stop = controlon<BMPBUTN>("keys", object("XPORT/CTRL/KEY", 2));
+  BMPBUTN* play = controlon<BMPBUTN>("keys", object("XPORT/CTRL/KEY", 3));
+  BMPBUTN* on = controlon<BMPBUTN>("keys", object("WORK/CHAN/ON", 0));
+  VIEWCONTROL* playlamp = key("keys", "XPORT/CTRL/LED", 3, "Play st");
+  ASSERT_TRUE(bus != nullptr && stop != nullptr && play != nullptr && on != nullptr && playlamp != nullptr);
+  ASSERT_TRUE(guiuntil([&] { return label(playlamp) == LABEL_LIT; }, 30000)) << "the session plays";
+  ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 30000)) << "work strip 1 shows channel 1";
+  handclick(on);
+  handclick(on);
+  ASSERT_TRUE(guiuntil([] { return consolestate.selchan.number == 0; }, 10000)) << consolestate.selchan.number;
+  EXPECT_EQ(valueof("MIX/CHAN/ON", 0), 1);
+  handclick(bus);
+  EXPECT_TRUE(guiuntil([&] { return label(bus) == LABEL_LIT; }, 5000));
+  EXPECT_EQ(valueof("SELECT/ROUTE", 0), 1);
+  EXPECT_EQ(valueof("MIX/CHAN/ROUTE", 0, 0), 1);
+  EXPECT_EQ(label(bus), LABEL_LIT);
+  std::vector<std::string> seen;
+  dawtaken();
+  hold(stop, R"({"daw":"key","unit":0,"key":"0x0E03","down":true})", seen);
+  EXPECT_TRUE(guiuntil([&] { return label(playlamp) == LABEL_UNLIT; }, 5000));
+  settle(6000);
+  EXPECT_EQ(valueof("XPORT/CTRL/LED", 3), 0) << "stopped, the session lights no play lamp";
+  EXPECT_EQ(label(playlamp), LABEL_UNLIT);
+  hold(play, R"({"daw":"key","unit":0,"key":"0x0E04","down":true})", seen);
+  EXPECT_TRUE(guiuntil([&] { return label(playlamp) == LABEL_LIT; }, 5000));
+  EXPECT_EQ(valueof("XPORT/CTRL/LED", 3), 1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Track 3's record lamp blinking in the DAW (dark for 500 ms at a time) is one armed track to
+// the console: the HUI surface reports a blinking arm lamp once as lit and never as dark, so
+// the keys view's Arm 3 is drawn lit in every sample taken over the blinking. Left dark for
+// more than a second the lamp is reported dark and the key goes out, but not before (it is
+// still lit 500 ms after the lamp went dark). While the DAW's play lamp is lit a dark arm
+// lamp is not reported at all: the key stays lit 2 s after the lamp went dark.
+TEST_F(HAND, ABlinkingRecordLampIsAnArmedTrackDrawnLitSteadily) {
+  startwithdaw();
+  showview("keys");
+  BMPBUTN* arm = controlon<BMPBUTN>("keys", object("ORV/CHAN/ARM", 0, 2));
+  ASSERT_NE(arm, nullptr);
+  // The DAW is not playing (its play lamp dark) and track 3's record lamp, dark for more
+  // than a second, is reported dark; then it lights.
+  peers.tell("daw", lamp(0x0E, 4, false));
+  peers.tell("daw", lamp(2, 7, false));
+  settle(1500);
+  ASSERT_TRUE(guiuntil([&] { return label(arm) == LABEL_UNLIT; }, 5000));
+  peers.tell("daw", lamp(2, 7, true));
+  ASSERT_TRUE(guiuntil([&] { return label(arm) == LABEL_LIT; }, 5000));
+  // The drawn key sampled every 100 ms while the lamp blinks.
+  std::vector<uint32_t> samples;
+  auto sample = [&](int ms) {
+    for (int t = 0; t < ms; t += 100) {
+      settle(100);
+      samples.push_back(label(arm));
+    }
+  };
+  for (int blink = 0; blink < 6; blink++) {
+    peers.tell("daw", lamp(2, 7, false));
+    sample(500);
+    peers.tell("daw", lamp(2, 7, true));
+    sample(500);
+  }
+  EXPECT_EQ(samples, std::vector<uint32_t>(samples.size(), LABEL_LIT));
+  EXPECT_EQ(valueof("ORV/CHAN/ARM", 0, 2), 1);
+  // Dark for good.
+  peers.tell("daw", lamp(2, 7, false));
+  settle(500);
+  EXPECT_EQ(label(arm), LABEL_LIT) << "dark for 500 ms";
+  EXPECT_TRUE(guiuntil([&] { return label(arm) == LABEL_UNLIT; }, 5000));
+  EXPECT_EQ(valueof("ORV/CHAN/ARM", 0, 2), 0);
+  // With the play lamp lit, a dark arm lamp is not reported.
+  peers.tell("daw", lamp(0x0E, 4, true));
+  peers.tell("daw", lamp(2, 7, true));
+  ASSERT_TRUE(guiuntil([&] { return label(arm) == LABEL_LIT && valueof("XPORT/CTRL/LED", 3) == 1; }, 5000));
+  peers.tell("daw", lamp(2, 7, false));
+  settle(2000);
+  EXPECT_EQ(label(arm), LABEL_LIT) << "dark for 2 s while playing";
+  EXPECT_EQ(valueof("ORV/CHAN/ARM", 0, 2), 1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The selected channel's phase key clicked by hand, as a touch on the console's screen, puts
+// the phase on the active key, fader and knob and switches nothing: the name beside the
+// active key reads "Phase" and the phase stays off. The active key clicked then switches the
+// selected section's pre-amp input phase (the mic page's Phase key shows it).
+TEST_F(HAND, SelPhaseByHandPutsThePhaseOnTheActiveKeyWhichSwitchesIt) {
+  startwithdaw();
+  showview("keys");
+  showview("strips");
+  BMPBUTN* phase = controlon<BMPBUTN>("keys", object("SELECT/MIC/PHASE", 0));
+  TEXTBUTN* name = controlon<TEXTBUTN>("strips", object("SELECT/LABELS/ACTIVE", 0));
+  VIEWCONTROL* active = controlon<VIEWCONTROL>("strips", object("ANCIL/UPPER/ACTIVEITEM", 0));
+  ASSERT_TRUE(phase != nullptr && name != nullptr && active != nullptr);
+  handclick(phase);
+  EXPECT_TRUE(guiuntil([&] { name->setdrawnvalue(name->value); return std::string(name->style.text) == "Phase"; }, 5000))
+      << name->style.text;
+  EXPECT_EQ(consolestate.activeparm, 8);
+  EXPECT_EQ(consolestate.activeindex, 10);
+  EXPECT_EQ(valueof("SELECT/MIC/PHASE"), 0);
+  EXPECT_EQ(label(phase), LABEL_UNLIT);
+  handclick(active);
+  EXPECT_TRUE(guiuntil([] { return valueof("SELECT/MIC/IPHASE") == 1; }, 5000)) << valueof("SELECT/MIC/IPHASE");
+  EXPECT_EQ(valueof("SELECT/MIC/PHASE"), 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+}  // namespace handtest

@@ -1,0 +1,386 @@
+// The demo console under a person's mouse on a real X server: `scripts/run` from a clone of
+// the tree, with the test build's programs and its peers, on an Xvfb screen of 1920 x 1080
+// of the test's own; every click goes through the X server's own pointer (the XTest
+// extension), pressed, held as a hand holds it and let go, and what the console does is read
+// where a person reads it: the screen's pixels, the cue files, and what the scripted DAW
+// received (peers.log). Where to click comes from the same description files built in this
+// process (offscreen, without peers): a control's place in its view window, added to where
+// the X server shows that window.
+#include "tests/demo/walk.h"
+
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include "tests/pointer/xpointer.h"
+#include "tests/support/eventually.h"
+#include "tests/support/xdisplay.h"
+
+namespace pointerwalk {
+
+using namespace demowalk;
+
+// A key's label colours on the keys view and the strips view: unlit, lit.
+constexpr uint32_t UNLIT = 0x2a3646;
+constexpr uint32_t LIT = 0xf0c040;
+// The point of a key's label read for its colour (clear of its text and its held rim).
+const QPoint LABEL(3, 2);
+// A person's click: the button is held this long before it is let go.
+constexpr int CLICKMS = 150;
+
+// A control's place: the view window it stands on and its rectangle in that window.
+struct PLACE {
+  std::string view;
+  QRect rect;
+};
+
+class POINTERWALK : public DEMO_RUN {
+ protected:
+  POINTERWALK() {
+    // The views this process builds to learn the places are never shown on a display.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    portshift = 3;
+  }
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(DEMO_RUN::SetUp());
+    ASSERT_NO_FATAL_FAILURE(learnplaces());
+    window->onclose();
+    guiuntil([&] { return window->ended; }, 10000);
+    window.reset();
+    // The clone scripts/run runs from: its scripts, the demo console and the peers.
+    tmp = top / "pointer";
+    clone = tmp / "clone";
+    fs::create_directories(clone / "tests");
+    for (const char* part : {"scripts", "consoles", "tests/peers"})
+      fs::copy(DEMO.parent_path().parent_path() / part, clone / part, fs::copy_options::recursive);
+    work = clone / "build" / "run" / "console";
+    x = std::make_unique<XVFB>("1920x1080x24");
+    if (!x->running()) GTEST_SKIP() << x->why;
+    pointer = std::make_unique<XMOUSE>();
+    ASSERT_TRUE(pointer->ready()) << pointer->why;
+  }
+
+  void TearDown() override {
+    if (HasFailure() && pointer) pointer->savescreen((fs::temp_directory_path() / ("kvx_pointer_" + std::to_string(::getpid()) + ".ppm")).string());
+    if (console > 0) {
+      ::kill(console, SIGTERM);
+      if (!within(30000, [&] { return ::waitpid(console, nullptr, WNOHANG) != 0; })) {
+        ::kill(console, SIGKILL);
+        ::waitpid(console, nullptr, 0);
+      }
+      // The peers end with the console; the next walk of this process takes their ports.
+      within(30000, [&] { return readfile(work / "peers.log").find(R"({"ended":true})") != std::string::npos; });
+    }
+    pointer.reset();
+    x.reset();
+    DEMO_RUN::TearDown();
+  }
+
+  // The places of every control the walks click or look at, from the views built here.
+  void learnplaces() {
+    VORDLG_IMPL& w = start();
+    ASSERT_TRUE(w.initialise());
+    ASSERT_NE(thecore, nullptr);
+    auto keep = [&](const std::string& name, const std::string& viewname, const char* path, int i1, int i2 = 0,
+                    const std::string& text = "") {
+      VIEWCONTROL* c = key(viewname, path, i1, text, i2);
+      ASSERT_NE(c, nullptr) << viewname << ": " << path << " " << i1 << " " << i2;
+      places[name] = {viewname, QRect(c->mapTo(c->window(), QPoint(0, 0)), c->size())};
+    };
+    keep("scene mode", "keys", "DOVRASTATE/SCENEMODE", 0);
+    for (int k = 0; k < 12; ++k) keep("keypad " + std::to_string(k), "keys", "XPORT/KEYPAD/KEY", k);
+    keep("cue list", "keys", "SCENEPAGE/MANAGE", 0);
+    keep("back", "keys", "SYSPAGE/BACK", 0);
+    keep("memory 3", "keys", "MONLOWER/MEMORY/KEY", 2);
+    keep("recorder sel 2", "keys", "ORV/CHAN/SEL", 0, 1);
+    keep("arm 3", "keys", "ORV/CHAN/ARM", 0, 2);
+    keep("sel phase", "keys", "SELECT/MIC/PHASE", 0);
+    keep("active name", "strips", "SELECT/LABELS/ACTIVE", 0);
+    keep("name", "Fcues", "SCENEPAGE/NAME", 0);
+    for (int row = 0; row < 8; ++row) {
+      keep("cue row " + std::to_string(row), "Fcues", "SCENEPAGE/SCENELIST/NAME", row);
+      keep("cursor " + std::to_string(row), "Fcues", "SCENEPAGE/SCENELIST/CURSOR", row);
+    }
+    keep("caps", "Fcuename", "SCENEPAGE/CAPS", 0);
+    for (int k = 10; k < 36; ++k) keep("letter " + std::to_string(k), "Fcuename", "SCENEPAGE/KEYPAD", k);
+    keep("recall", "Fscenes", "SCENEPAGE/RECALL", 0);
+    for (int c = 0; c < 16; ++c) {
+      ASLIDER* s = controlon<ASLIDER>("strips", object("MIX/CHAN/LEVEL", c));
+      ASSERT_NE(s, nullptr) << c;
+      places["fader " + std::to_string(c)] = {"strips", QRect(s->mapTo(s->window(), QPoint(0, 0)), s->size())};
+      VIEWCONTROL* sel = controlon<VIEWCONTROL>("strips", object("MIX/CHAN/SEL", c));
+      ASSERT_NE(sel, nullptr) << c;
+      places["strip sel " + std::to_string(c)] = {"strips", QRect(sel->mapTo(sel->window(), QPoint(0, 0)), sel->size())};
+    }
+  }
+
+  // bash scripts/run from the clone with the test build's programs on the test's display,
+  // its output into run.log; returns once the DAW is connected and the views show.
+  void run(const std::vector<std::string>& args = {}) {
+    const std::string script = (clone / "scripts" / "run").string();
+    const std::string logfile = (tmp / "run.log").string();
+    const std::string shownas = x->name;
+    const int realoffset = offset - portshift + 5;
+    console = fork();
+    if (console == 0) {
+      const int fd = open(logfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      for (const char* v : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "KVX_REGISTRY_ROOT",
+                            "KVX_DRIVE_C", "KVX_NET_BINDADDR", "KVX_NET_BROADCAST", "KVX_NET_PANELNET"})
+        unsetenv(v);
+      setenv("DISPLAY", shownas.c_str(), 1);
+      setenv("KVX_PROGRAMS", KVX_BINARY_DIR, 1);
+      setenv("KVX_NET_PORTOFFSET", std::to_string(realoffset).c_str(), 1);
+      std::vector<std::string> argv{"/bin/bash", script};
+      argv.insert(argv.end(), args.begin(), args.end());
+      std::vector<char*> cargv;
+      for (std::string& a : argv) cargv.push_back(a.data());
+      cargv.push_back(nullptr);
+      execv(cargv[0], cargv.data());
+      _exit(127);
+    }
+    ASSERT_GT(console, 0);
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(within(120000, [&] { return pointer->window("keys", wx, wy) && pointer->window("strips", wx, wy); }))
+        << readfile(tmp / "run.log");
+    ASSERT_TRUE(within(120000, [&] { return dawlines(R"(\"event\": \"connected\")").size() > 0; })) << readfile(work / "peers.log");
+    ASSERT_TRUE(within(60000, [&] { return dawlines(R"(\"event\": \"present\", \"unit\": 0, \"present\": true)").size() > 0; }))
+        << readfile(work / "peers.log");
+    // The first page the console shows.
+    ASSERT_TRUE(within(30000, [&] { return pointer->window("Fhome", wx, wy) || pointer->window("Fsystem", wx, wy); }));
+  }
+
+  static std::string readfile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // The lines of peers.log that hold every part, in order.
+  std::vector<std::string> dawlines(const std::string& a, const std::string& b = "", const std::string& c = "") {
+    std::vector<std::string> out;
+    std::istringstream in(readfile(work / "peers.log"));
+    std::string line;
+    while (std::getline(in, line))
+      if (line.find(a) != std::string::npos && line.find(b) != std::string::npos && line.find(c) != std::string::npos)
+        out.push_back(line);
+    return out;
+  }
+  // How many lines peers.log holds now: what came before a step is left out of its checks.
+  size_t logmark() {
+    std::istringstream in(readfile(work / "peers.log"));
+    std::string line;
+    size_t n = 0;
+    while (std::getline(in, line)) ++n;
+    return n;
+  }
+  // What the DAW received since the mark: {"daw": ...} lines, as they stand.
+  std::vector<std::string> received(size_t mark) {
+    std::vector<std::string> out;
+    std::istringstream in(readfile(work / "peers.log"));
+    std::string line;
+    for (size_t n = 0; std::getline(in, line); ++n)
+      if (n >= mark && line.rfind("{\"daw\":", 0) == 0) out.push_back(line);
+    return out;
+  }
+
+  // The last fader move the DAW received since the mark, "" for none.
+  std::string lastmove(size_t mark) {
+    std::string last;
+    for (const std::string& l : received(mark))
+      if (l.rfind(R"({"daw":"fader",)", 0) == 0) last = l;
+    return last;
+  }
+  // The same, a line each (failure messages).
+  std::string said(size_t mark) {
+    std::string out;
+    for (const std::string& l : received(mark)) out += l + "\n";
+    return out;
+  }
+
+  // Where a point of a control is on the screen (its window found where the server shows it).
+  QPoint onscreen(const std::string& name, QPoint at) {
+    const PLACE& p = places.at(name);
+    int wx = 0, wy = 0;
+    EXPECT_TRUE(within(10000, [&] { return pointer->window(p.view, wx, wy); })) << p.view << " is not shown";
+    return QPoint(wx, wy) + p.rect.topLeft() + at;
+  }
+  QPoint centre(const std::string& name) { return onscreen(name, QPoint(places.at(name).rect.width() / 2, places.at(name).rect.height() / 2)); }
+  // A person's click: pressed, held while the console works, let go.
+  void click(const std::string& name, int holdms = CLICKMS) {
+    const QPoint p = centre(name);
+    pointer->move(p.x(), p.y());
+    pointer->press();
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdms));
+    pointer->release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLICKMS));
+  }
+  // A drag with the button held, in steps a hand's move gives.
+  void drag(QPoint from, QPoint to) {
+    pointer->move(from.x(), from.y());
+    pointer->press();
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLICKMS));
+    for (int i = 1; i <= 10; ++i) {
+      pointer->move(from.x() + (to.x() - from.x()) * i / 10, from.y() + (to.y() - from.y()) * i / 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLICKMS));
+    pointer->release();
+  }
+  // The colour of a key's label as the screen shows it.
+  uint32_t label(const std::string& name) {
+    const QPoint p = onscreen(name, LABEL);
+    return pointer->pixel(p.x(), p.y());
+  }
+  // True when some pixel of the control shows the colour.
+  bool anywhere(const std::string& name, uint32_t colour) {
+    const QRect& r = places.at(name).rect;
+    const QPoint origin = onscreen(name, QPoint(0, 0));
+    for (int y = 0; y < r.height(); ++y)
+      for (int x = 0; x < r.width(); ++x)
+        if (pointer->pixel(origin.x() + x, origin.y() + y) == colour) return true;
+    return false;
+  }
+  // The control's pixels as the screen shows them, row by row.
+  std::vector<uint32_t> drawn(const std::string& name) {
+    const QRect& r = places.at(name).rect;
+    const QPoint origin = onscreen(name, QPoint(0, 0));
+    std::vector<uint32_t> out;
+    for (int y = 0; y < r.height(); ++y)
+      for (int x = 0; x < r.width(); ++x) out.push_back(pointer->pixel(origin.x() + x, origin.y() + y));
+    return out;
+  }
+  bool shows(const std::string& view) {
+    int wx = 0, wy = 0;
+    return pointer->window(view, wx, wy);
+  }
+
+  std::map<std::string, PLACE> places;
+  fs::path tmp, clone, work;
+  std::unique_ptr<XVFB> x;
+  std::unique_ptr<XMOUSE> pointer;
+  pid_t console = 0;
+};
+
+
+// Scene mode, 5, Store, Store: the cue is stored (its file, the cue list's row 2 with the
+// cursor on it); Name from the cue list names it "Intro" letter by letter; channel 2's fader,
+// dragged away, comes back when the scene page's Recall recalls it, and the DAW is told.
+TEST_F(POINTERWALK, StoringNamingAndRecallingACue) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  const QPoint top = onscreen("fader 1", QPoint(24, 150)), high = onscreen("fader 1", QPoint(24, 75));
+  const QPoint low = onscreen("fader 1", QPoint(24, 200));
+  size_t mark = logmark();
+  drag(top, high);
+  const std::string stored = R"({"daw":"fader","unit":0,"strip":1,"value":390})";
+  ASSERT_TRUE(within(10000, [&] { return lastmove(mark) == stored; }))
+      << said(mark);
+  click("scene mode");
+  EXPECT_TRUE(within(5000, [&] { return label("scene mode") == LIT; })) << std::hex << label("scene mode");
+  click("keypad 5");
+  click("keypad 11");
+  EXPECT_TRUE(within(5000, [&] { return label("keypad 11") == LIT; })) << std::hex << label("keypad 11");
+  click("keypad 11");
+  const fs::path cues = work / "drive_c" / "Korvo Scenes" / "thu" / "set01" / "act00" / "scene00";
+  EXPECT_TRUE(within(10000, [&] { return fs::exists(cues / "cue05.ccf"); }));
+  EXPECT_TRUE(within(5000, [&] { return label("keypad 11") == UNLIT; })) << std::hex << label("keypad 11");
+  click("cue list");
+  ASSERT_TRUE(within(10000, [&] { return shows("Fcues"); }));
+  // Row 2 is the cue stored (05, after the first act's 00), the cursor on it.
+  EXPECT_TRUE(within(5000, [&] { return label("cursor 1") == LIT; })) << std::hex << label("cursor 1");
+  EXPECT_EQ(label("cursor 0"), UNLIT);
+  click("cue row 1");
+  click("name");
+  ASSERT_TRUE(within(10000, [&] { return shows("Fcuename"); }));
+  // The name page's keys: 10 + n is the n-th letter of the alphabet.
+  for (const char* k : {"caps", "letter 18", "caps", "letter 23", "letter 29", "letter 27", "letter 24"}) click(k);
+  click("back");
+  ASSERT_TRUE(within(10000, [&] { return shows("Fcues"); }));
+  EXPECT_TRUE(within(10000, [&] { return fs::exists(cues / "cue05 Intro.ccf"); }));
+  EXPECT_FALSE(fs::exists(cues / "cue05.ccf"));
+  mark = logmark();
+  drag(high, low);
+  const std::string away = R"({"daw":"fader","unit":0,"strip":1,"value":166})";
+  ASSERT_TRUE(within(10000, [&] { return lastmove(mark) == away; }))
+      << said(mark);
+  click("back");
+  ASSERT_TRUE(within(10000, [&] { return shows("Fscenes"); }));
+  mark = logmark();
+  click("recall");
+  EXPECT_TRUE(within(10000, [&] {
+    const std::vector<std::string> r = received(mark);
+    return std::find(r.begin(), r.end(), stored) != r.end();
+  })) << said(mark);
+}
+
+// Memory 3 clicked, then recorder strip 2's Sel: channel 2 becomes the selected channel,
+// its Sel lit on the strips view and on the keys view's recorder strip, channel 1's not.
+TEST_F(POINTERWALK, SelAfterMemoryThreeSelectsTheChannel) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  click("memory 3");
+  click("recorder sel 2");
+  EXPECT_TRUE(within(5000, [&] { return label("strip sel 1") == LIT; })) << std::hex << label("strip sel 1");
+  EXPECT_EQ(label("strip sel 0"), UNLIT);
+  EXPECT_EQ(label("recorder sel 2"), LIT);
+}
+
+// Channel 3's fader dragged on the strips view: the DAW's fader 3 is touched, moved to where
+// it is let go and released, in that order.
+TEST_F(POINTERWALK, DraggingAStripFaderTouchesMovesAndLetsGoOfTheDawsFader) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  const size_t mark = logmark();
+  drag(onscreen("fader 2", QPoint(24, 150)), onscreen("fader 2", QPoint(24, 75)));
+  const std::string down = R"({"daw":"touch","unit":0,"strip":2,"down":true})";
+  const std::string up = R"({"daw":"touch","unit":0,"strip":2,"down":false})";
+  const std::string last = R"({"daw":"fader","unit":0,"strip":2,"value":390})";
+  // What the DAW received of its fader 3, in order.
+  auto fader3 = [&] {
+    std::vector<std::string> r;
+    for (const std::string& l : received(mark))
+      if (l == down || l == up || l.rfind(R"({"daw":"fader","unit":0,"strip":2,)", 0) == 0) r.push_back(l);
+    return r;
+  };
+  ASSERT_TRUE(within(10000, [&] { return !fader3().empty() && fader3().back() == up; })) << said(mark);
+  const std::vector<std::string> r = fader3();
+  ASSERT_GE(r.size(), 3u) << said(mark);
+  EXPECT_EQ(r.front(), down);
+  EXPECT_EQ(r[r.size() - 2], last);
+  for (size_t i = 1; i + 1 < r.size(); ++i)
+    EXPECT_EQ(r[i].rfind(R"({"daw":"fader","unit":0,"strip":2,"value":)", 0), 0u) << r[i];
+}
+
+// The DAW blinks track 3's record lamp: an armed track to the console, so the keys view's
+// Arm 3, once lit, read from the screen every 100 ms for 6 s, is drawn lit in every sample.
+TEST_F(POINTERWALK, TheDawsBlinkingRecordLampLightsArmThreeSteadily) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  // The session arms track 3 once it plays.
+  ASSERT_TRUE(within(20000, [&] { return label("arm 3") == LIT; })) << std::hex << label("arm 3");
+  std::map<uint32_t, int> seen;
+  for (int i = 0; i < 60; ++i) {
+    seen[label("arm 3")]++;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string colours;
+  for (const auto& [c, n] : seen) colours += QString::asprintf("%06x x%d ", c, n).toStdString();
+  EXPECT_EQ(seen, (std::map<uint32_t, int>{{LIT, 60}})) << colours;
+}
+
+// Sel phase clicked on the keys view, as a touch on the console's screen, switches nothing
+// (the key stays unlit) and puts the phase on the active key: the name beside the Active key
+// on the strips view is written anew in its text colour.
+TEST_F(POINTERWALK, SelPhasePutsThePhaseOnTheActiveKey) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  constexpr uint32_t NAMETEXT = 0xffd060;
+  const std::vector<uint32_t> before = drawn("active name");
+  click("sel phase");
+  EXPECT_TRUE(within(5000, [&] { return drawn("active name") != before; })) << "the name changes";
+  EXPECT_TRUE(anywhere("active name", NAMETEXT));
+  EXPECT_EQ(label("sel phase"), UNLIT);
+}
+
+}  // namespace pointerwalk
