@@ -104,9 +104,8 @@ void KVXCONNECT_IMPL::periodic() {
   if (c.networkready == 0) return;
 
   // Hardware requests: every request object's panel outputs (SUBOBJ_HWOUT_INT, not its
-  // inputs) ask their unit for the value. An output binding names the unit and control whose
-  // value the panel then reports back through the matching input, and a pot or volume
-  // control of a description file may carry no input binding at all.
+  // inputs) ask their unit for the value: the output binding names the unit and control
+  // whose value the panel then reports back through the object's input.
   for (AOBJECT_HWREQUEST* r = requestlisthead(); r != nullptr; r = r->requestnext) {
     for (SUBOBJECT* b = r->subobjects; b != nullptr; b = b->next) {
       if (b->kind != SUBOBJ_HWOUT_INT) continue;
