@@ -103,7 +103,9 @@ void KVXCONNECT_IMPL::periodic() {
   const int64_t t = now();
   if (c.networkready == 0) return;
 
-  // Hardware requests: every request object's panel outputs ask their unit for the value.
+  // Hardware requests: every request object's panel outputs (SUBOBJ_HWOUT_INT, not its
+  // inputs) ask their unit for the value: the output binding names the unit and control
+  // whose value the panel then reports back through the object's input.
   for (AOBJECT_HWREQUEST* r = requestlisthead(); r != nullptr; r = r->requestnext) {
     for (SUBOBJECT* b = r->subobjects; b != nullptr; b = b->next) {
       if (b->kind != SUBOBJ_HWOUT_INT) continue;

@@ -165,8 +165,8 @@ DEBUGDLG::DEBUGDLG(QWidget* owner) : QDialog(owner), queue(DEBUGQUEUEMAX, &DEBUG
   hovertimer.setInterval(1000);
   connect(&hovertimer, &QTimer::timeout, this,
           [this] { hovercheck(QApplication::widgetAt(QCursor::pos())); });
+  // Output starts with the first hover check (the timer's first second), not before.
   hovertimer.start();
-  nothovering = true;
   resize(560, 520);
 }
 

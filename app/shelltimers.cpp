@@ -254,6 +254,8 @@ void VORDLG_IMPL::finishclose() {
   if (ended) return;
   ended = true;
   for (QTimer& t : timers) t.stop();
+  // programversion is a fixed buffer, not a heap copy, and stays as it is: threads still
+  // ending and the last title or trace may read it, and nothing is freed at this point.
   if (logfile != nullptr) {
     std::fclose(logfile);
     logfile = nullptr;

@@ -35,11 +35,6 @@ std::string regstring(const char* key, const char* value) {
   return out;
 }
 
-void putkeystring(const char* key, const char* value, const char* text) {
-  plat::REGKEY k;
-  if (k.create(key)) k.setstring(value, text);
-}
-
 // The product version of a program file, "" when it has none.
 std::string versionof(const std::string& path) {
   const char* v = productversion(path.c_str());
@@ -200,8 +195,8 @@ std::string modelname(std::string_view code) {
 
 std::string modeltext() { return "Model: " + modelname(regstring(COMMONKEY, "ZemboExtensionBay")); }
 std::string layouttext() { return "DOVRA Config: " + regstring(DOVRALAYOUTKEY, "LAYOUT"); }
-void resetmodel() { putkeystring(COMMONKEY, "ZemboExtensionBay", "NONE"); }
-void resetlayout() { putkeystring(DOVRALAYOUTKEY, "LAYOUT", "Default Layout"); }
+void resetmodel() { putregstring(COMMONKEY, "ZemboExtensionBay", "NONE"); }
+void resetlayout() { putregstring(DOVRALAYOUTKEY, "LAYOUT", "Default Layout"); }
 
 TOOLSRESULT TOOLS::install(const std::string& name, ARCHIVEPROGRESS& progress) {
   TOOLSRESULT r;
@@ -257,7 +252,7 @@ TOOLSRESULT TOOLS::import(ARCHIVEPROGRESS& progress, const std::function<void(in
     if (d.letter > 'C' && d.kind != plat::DRIVEKIND::FIXED) drives.push_back(d);
   int count = 0;
   for (const plat::DRIVE& d : drives)
-    count += countimportable(d.root, d.kind != plat::DRIVEKIND::REMOTE, prefix, archive);
+    count += countarchives(d.root, d.kind != plat::DRIVEKIND::REMOTE, prefix, archive);
   if (counted) counted(count);
   if (count == 0) {
     r.status = TOOLSSTATUS::NOFILES;

@@ -313,6 +313,10 @@ void configfader(AOBJECT_ACTFADER* fader, int32_t v) {
 void versionsfader(AOBJECT_ACTFADER* fader, int32_t v, int mode) {
   if (thecore == nullptr || fader->range < 2) return;
   {
+    // The versions pages refill the list (a rescan after an import, install or delete)
+    // while the fader may move on the panel's thread: the length and the cursor are read and
+    // written under the console lock, as the pages write them, so the cursor never points
+    // past a shortened list.
     COREHOLD hold;
     ARCHIVESTATE& a = thecore->archives;
     const int count = int(a.list.size());

@@ -101,6 +101,10 @@ WHEELKEYS wheelkeys(AOBJECT* button) {
   return {object(t.xrwheel), object(t.xlwheel), consolestate.postbuttoncode() + 1, true};
 }
 
+// The wheel keys' own setter sends a jog when they are set from outside (a panel or a
+// graphic console pressing them); pressed here by a click, the wheel sends the one jog its
+// table gives itself (none for an XBUTTON), so the key's own jog is held back. Without that
+// an XBUTTON click would jog after all and a BUTTON click would jog twice.
 void presswheelkey(AOBJECT* key, int32_t value) {
   if (key == nullptr) return;
   forceupdate(key);

@@ -53,6 +53,10 @@ int64_t freshticks() { return FRESH_SECONDS * perffrequency; }
 
 }  // namespace
 
+// Both inputs first pass the word through the base input, as every other panel input does:
+// the word becomes the object's value under the console lock (the setters' lock), so the
+// debug window, traces and view bindings show the panel's last state and version words, and
+// the shutdown's own state word is seen the same way.
 void AOBJECT_VERSION::input(int32_t raw, double factor, double offset) {
   AOBJECT_HWREQUEST::input(raw, factor, offset);
   AOBJECT_ACTIVE* a = toactive(parent);

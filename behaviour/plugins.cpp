@@ -438,7 +438,10 @@ void instantiate(int32_t plugin) {
   }
 }
 
-// The command objects act only with a selected channel and a current insert.
+// The command objects act only with a selected channel and a current insert, both of them:
+// an instantiation names the channel and the insert slot, and with either missing the
+// engine would be asked for a plug-in on channel -1 or slot -1 (the resync and the sort
+// follow the same rule so that the graphic consoles' three commands behave alike).
 bool commandready() {
   return consolestate.selchan.number >= 0 && consolestate.insertsel >= 0;
 }

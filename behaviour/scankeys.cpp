@@ -95,7 +95,9 @@ void scanswitch(AOBJECT_SWITCH& key, CHANGE_SOURCE s) {
     each(T_METERMODE, [](AOBJECT* o) { o->change(0, SRC_UI); });
     const OUTSIDEHOOKS& hooks = outsidehooks();
     const bool running = hooks.mutexheld == nullptr || hooks.mutexheld(SCANNERMUTEX);
-    tracechan0("Lumevard running %d", running ? 1 : 0);
+    // The line keeps the form of an opened handle and the error of the open: a held mutex
+    // reads as handle 1 with no error, a free one as no handle with error 2 (not found).
+    tracechan0("Lumevard running %x %d", running ? 1U : 0U, running ? 0 : 2);
     if (!running) startscanner();
   } else {
     pageops().draw(DRAW_SYSPAGE, 0, SRC_UI);

@@ -611,7 +611,9 @@ bool hlockon() {
 
 // A scene cross fade moving the channel's X or Y pan ends where the pan is now: the fade
 // target becomes the present value and the duration 0, under the fade queue's lock (taken
-// after the console lock).
+// after the console lock). The console lock keeps the selection and the pans' values still
+// between reading and writing: the pan can be moved by the panel, a touch and the engine at
+// once, and a target read from another channel's pan would make the fade jump.
 void stopfieldfades(AOBJECT_SCHAN* c) {
   AOBJECT* f = fieldof(c);
   if (f == nullptr || thecore == nullptr) return;
@@ -726,7 +728,11 @@ void AOBJECT_SELPAN::press(CHANGE_SOURCE source) {
 
 void AOBJECT_SELPAN::settouch(int32_t state, CHANGE_ORIGIN, CHANGE_SOURCE source) {
   CONSOLESTATE& cs = consolestate;
-  COREHOLD hold;  // CONSOLESTATE::fieldpans
+  // Under the console lock: CONSOLESTATE::fieldpans is shared by the panel's thread and
+  // the window thread, and the pair rule (a release only after a touch) needs its reading
+  // and writing as one step; the selection must not change between finding the target and
+  // touching it.
+  COREHOLD hold;
   AOBJECT* target = selectedfieldmember(this);
   const PANKIND kind = pankind(this);
   bool pass = true;

@@ -124,7 +124,9 @@ bool AOBJECT_REMWAKE::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURC
 
 bool AOBJECT_QUARNCTRL::setvalue(int32_t value, CHANGE_ORIGIN, CHANGE_SOURCE) {
   if (value <= 0) return false;
-  // The engine ring's producers are serialised by the console lock.
+  // The engine ring's producers are serialised by the console lock: the ring takes one
+  // writer at a time, and this key's events are written beside the setters' own (which
+  // hold the lock) from the panel's and the window's threads.
   COREHOLD hold;
   for (SUBOBJECT* b = subobjects; b != nullptr; b = AOBJECT::nextsubobject(b)) {
     if (b->kind == SUBOBJ_ENGINE_INT) static_cast<SUBOBJECT_ENGINE_INT*>(b)->eventout(value - 1);

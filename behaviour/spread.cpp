@@ -243,7 +243,15 @@ void spreadgroup(const SPREADCALL& call, const SPREADROW& row) {
     case SPREADGROUP_ENGINE: {
       if (row.group == SPREADGROUP_ENGINE && call.source != SRC_EXTERN) return;
       AOBJECT* along = row.grouprole < 0 ? member : chanmember(channel, row.grouprole);
-      if (along == nullptr || !consolestate.groupapplies(along->group, call.source)) return;
+      if (along == nullptr) return;
+      if (row.group == SPREADGROUP_ENGINE) {
+        // What the engine implements is a fact of each partner channel, not an operator's
+        // edit: it follows the group's flag alone, also while GROUP/SUB suspends the groups.
+        const int g = along->group;
+        if (g < 0 || g >= GROUP_COUNT || (consolestate.groupflags[g] & GROUPFLAG_EXTERNAL) == 0) return;
+      } else if (!consolestate.groupapplies(along->group, call.source)) {
+        return;
+      }
       forgrouppartners(along->group, along, [&](AOBJECT* m) {
         if (row.grouprole < 0) {
           m->setvalue(own, call.origin, SRC_GROUP);

@@ -30,6 +30,8 @@ bool AOBJECT_CHNWINDOW::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOU
   const int32_t previous = getvalue();
   AOBJECT_LED::setvalue(value, origin, source);
   const int window = parent != nullptr ? parent->index : 0;
+  // A window beyond the two only stores its value: it pushes no undo record, so it closes
+  // no undo step either (an empty step would make the operator's next undo do nothing).
   if (window < 0 || window >= 2) return true;
   const bool undoing = source == SRC_UNDO;
   if (type == wintypes.origin) {

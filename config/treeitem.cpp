@@ -220,7 +220,9 @@ constexpr bool requiredwithinallowed() {
 }
 static_assert(requiredwithinallowed());
 
-// Bodies nest at most this deep; a deeper one is "Too many of this item".
+// Bodies nest at most this deep; a deeper one is "Too many of this item". The body reader
+// calls itself for each nested body, so a file nesting without end would otherwise run the
+// compiler's stack out and crash the console instead of reporting the line.
 constexpr int MAXBODYDEPTH = 200;
 int bodydepth = 0;
 

@@ -142,6 +142,11 @@ bool AOBJECT::isswitch() { return false; }
 bool AOBJECT::ischanfader() { return false; }
 bool AOBJECT::ismeter() { return false; }
 bool AOBJECT::ischannel() { return false; }
+// Five virtual operations beyond the protocol's 39 (isspecificchannel, isworkstrip,
+// fadeseconds, takerecallmark and objectsize): class questions the behaviour would otherwise
+// answer with a run-time type test on every change, and the element size the member arrays
+// need to step through objects of any class. The protocol's own operations keep their order
+// and meaning.
 bool AOBJECT::isspecificchannel() { return false; }
 bool AOBJECT::isworkstrip() { return false; }
 double AOBJECT::fadeseconds(int32_t) { return 0.0; }

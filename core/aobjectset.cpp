@@ -465,6 +465,8 @@ void AOBJECT::sethwtext(CHANGE_SOURCE source, int line, const char* text, bool f
 }
 
 void AOBJECT::sethwtexts(CHANGE_SOURCE source, const char* const* texts, int count, bool force) {
+  // The lines go out as one: "Hardware Out" never sends a display with one line new and the
+  // other old, nor reads a line while it is copied.
   COREHOLD hold;
   int k = 0;
   for (SUBOBJECT* b = subobjects; b != nullptr && k < count; b = b->next) {

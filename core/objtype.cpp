@@ -24,6 +24,13 @@ constexpr uint32_t inherited[3][2] = {
 };
 constexpr uint32_t blockers = OBJFLAG_NOACRONYM | OBJFLAG_NOENGINE | OBJFLAG_NOENGINEWRITE;
 
+// Acronyms are letters as a rule, but ENGINEPAGE/DAWS and DAWS2 are "d1" and "d2": acronym
+// paths already written in stored files name them so, the acronym reader takes any printable
+// character and the two stay prefix-free among their siblings.
+//
+// ANCIL/LOWER/AB is a toggle (class 51), not a plain lamp: its change hands the value to the
+// selected channel's AB member, which a lamp's would not; so the table has 182 lamp types.
+
 // Each type's first child and next sibling in index order (-1: none), so that a keyword is
 // looked up among one parent's children, not over the whole dictionary.
 struct CHILDINDEX {

@@ -184,9 +184,9 @@ void VORTHANE::countdrivearchives(ARCHIVEKIND kind) {
   for (const plat::DRIVE& d : plat::listdrives()) {
     const char* prefix = ARCHIVEKINDS[kind].prefix;
     switch (d.kind) {
-      case plat::DRIVEKIND::REMOVABLE: removable += countimportable(d.root, true, prefix, into); break;
-      case plat::DRIVEKIND::CDROM: cdrom += countimportable(d.root, true, prefix, into); break;
-      case plat::DRIVEKIND::REMOTE: network += countimportable(d.root, false, prefix, into); break;
+      case plat::DRIVEKIND::REMOVABLE: removable += countarchives(d.root, true, prefix, into); break;
+      case plat::DRIVEKIND::CDROM: cdrom += countarchives(d.root, true, prefix, into); break;
+      case plat::DRIVEKIND::REMOTE: network += countarchives(d.root, false, prefix, into); break;
       default: break;
     }
   }

@@ -272,7 +272,7 @@ IMPORTRESULT importarchives(const std::string& folder, bool recursive, const std
   return result;
 }
 
-int countimportable(const std::string& folder, bool recursive, const std::string& prefix,
+int countarchives(const std::string& folder, bool recursive, const std::string& prefix,
                     const std::string& archivefolder) {
   int count = 0;
   const std::vector<std::string> names = presentnames(archivefolder);
@@ -354,12 +354,6 @@ bool makeparents(const std::string& root, const std::string& rel, std::vector<st
     }
     at = slash + 1;
   }
-}
-
-int64_t mtimens(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return 0;
-  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 // The moves of an install's commit, put back in reverse order when one fails.
@@ -515,7 +509,7 @@ INSTALLREPORT installarchive(const std::string& archive, const std::string& targ
     if (!log.discard(final) || !log.move(joinpath(staging, s.name), final))
       return fail("cannot move " + s.name + " into place");
     if (backup.empty()) continue;
-    const int64_t told = mtimens(backup), tnew = mtimens(final);
+    const int64_t told = filewritetime(backup.c_str()), tnew = filewritetime(final.c_str());
     if (told == tnew) {
       if (!log.discard(backup)) return fail("cannot remove " + backup);
       continue;

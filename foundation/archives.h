@@ -107,7 +107,7 @@ struct IMPORTRESULT {
 IMPORTRESULT importarchives(const std::string& folder, bool recursive, const std::string& prefix,
                             const std::string& archivefolder, ARCHIVEPROGRESS& progress);
 // How many archives importarchives would copy now. Any thread.
-int countimportable(const std::string& folder, bool recursive, const std::string& prefix,
+int countarchives(const std::string& folder, bool recursive, const std::string& prefix,
                     const std::string& archivefolder);
 
 // ---- Install ----

@@ -88,8 +88,9 @@ void ASTRING::copybeforewrite() {
 }
 
 // Makes room for n characters in a private block; the old contents are not kept. Returns the
-// block to release once the caller has copied what it needs (the new text may come from it),
-// or nullptr when the block was kept.
+// block to release once the caller has copied what it needs (the new text may come from it:
+// a string assigned a part of itself would otherwise copy from a freed block), or nullptr
+// when the block was kept.
 ASTRINGDATA* ASTRING::allocbeforewrite(int n) {
   ASTRINGDATA* old = getdata();
   if (loadrefs(old) > 1 || old->alloclength < n) {

@@ -58,7 +58,8 @@ int openread(const char* path) {
   if (!path) return -1;
   std::string mapped = plat::mappath(path);
   if (mapped.empty()) return -1;
-  return open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without a wait: a pipe or device under the name must not hold the caller up.
+  return open(mapped.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
 int64_t writeticks(int fd) {
@@ -68,19 +69,6 @@ int64_t writeticks(int fd) {
 }
 
 bool isversionchar(char c) { return (c >= '0' && c <= '9') || c == ',' || c == '.' || c == ' '; }
-
-bool endsinarchive(const char* name) {
-  size_t n = strlen(name);
-  if (n < 4) return false;
-  const char* tail = name + n - 4;
-  return strcasecmp(tail, ".zip") == 0 || strcasecmp(tail, ".bin") == 0;
-}
-
-bool isinstalled(const char* name) {
-  std::string mapped = plat::mappath(std::string("..\\Archive\\") + name);
-  struct stat st {};
-  return !mapped.empty() && stat(mapped.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 }  // namespace
 
@@ -97,7 +85,9 @@ void waitpumping(uint32_t ms) {
       if (h && h->pumpmessages) h->pumpmessages(0);
       return;
     }
-    // Left to wait, in whole milliseconds (rounded up, so the wait never falls short).
+    // Left to wait, in whole milliseconds (rounded up, so the wait never falls short). The
+    // wait sleeps in the message pump (or plainly) until a message or the end instead of
+    // spinning: a busy loop would take a whole core from the console's own threads.
     const int64_t rest = span - elapsed;
     const uint32_t restms = uint32_t((rest * 1000 + perffrequency - 1) / perffrequency);
     if (h && h->pumpmessages)
@@ -147,13 +137,6 @@ int copyquoted(char* buffer, const char* text, int size) {
     buffer[out++] = c;
     ++i;
   }
-}
-
-bool isblanktext(const char* text) {
-  if (!text) return true;
-  for (; *text; ++text)
-    if (!strchr(" \t\n\v\f\r", *text)) return false;
-  return true;
 }
 
 ASTRING getsetting(const char* profile, const char* section, const char* entry) {
@@ -273,33 +256,6 @@ const char* productversion(const char* path) {
   for (char* p = versionbuffer; *p; ++p)
     if (*p == ',') *p = '.';
   return versionbuffer;
-}
-
-int countarchives(const ASTRING& folder, bool recurse, const char* prefix) {
-  std::string name = static_cast<const char*>(folder);
-  std::string mapped = plat::mappath(name);
-  if (mapped.empty()) return 0;
-  DIR* dir = opendir(mapped.c_str());
-  if (!dir) return 0;
-  const char* pre = orempty(prefix);
-  const size_t prelen = strlen(pre);
-  int count = 0;
-  while (dirent* e = readdir(dir)) {
-    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    // Links are not followed (the import does not copy through them), and a name that
-    // would lead elsewhere through the path mapper is not counted.
-    if (!safefilename(e->d_name)) continue;
-    struct stat st {};
-    if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      if (recurse) count += countarchives(ASTRING((name + "\\" + e->d_name).c_str()), true, prefix);
-    } else if (S_ISREG(st.st_mode) && strncmp(e->d_name, pre, prelen) == 0 && endsinarchive(e->d_name) &&
-               !isinstalled(e->d_name)) {
-      ++count;
-    }
-  }
-  closedir(dir);
-  return count;
 }
 
 const char* configurationcheck(const CONFIGVALUES& values) {

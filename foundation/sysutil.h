@@ -51,9 +51,6 @@ uint32_t nextrandom();
 // missing (the buffer is then not to be used). Any thread.
 int copyquoted(char* buffer, const char* text, int size);
 
-// True when text is null, empty or only white space (space, \t, \n, \v, \f, \r).
-bool isblanktext(const char* text);
-
 // The string value HKEY_CURRENT_USER\Software\Korvo AV Tesk\<profile>\<section>, value
 // <entry>; empty when a key or the value is missing, not a string, empty or longer than
 // 2047 characters. Any thread.
@@ -86,11 +83,6 @@ void tracefiletime(const char* path);
 // versionbuffer (at most 99 characters); null when the file is missing or carries none.
 // Main window's and utility thread, never at once.
 const char* productversion(const char* path);
-
-// Archives below folder waiting to be installed: files whose name begins with prefix
-// (compared with case) and ends in ".zip" or ".bin" (without case) with no file of that
-// name in "..\Archive\" of the working folder; sub-folders only when recurse. Any thread.
-int countarchives(const ASTRING& folder, bool recurse, const char* prefix);
 
 // Null when the configured engine file kind is one this build supports (14, the HUI
 // engine), else the reason to show.

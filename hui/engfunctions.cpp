@@ -336,6 +336,9 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       tracechan2("XX engfunc mix arm");
       CB().Post("Mc%dA=%d", p1, static_cast<int>(v) == 0 ? 1 : 0);
       logstamped("setting arm[%d] to %d", p1, on);
+      // The surface has no "arm on" message, only the strip's arm key: the manager presses
+      // it, which toggles the DAW's arm (the wanted state is not passed on). The DAW's arm
+      // lamp then comes back and sets the console's arm to what the DAW really has.
       m.ToggleTrackArm(p1, on);
       break;
     case 3:

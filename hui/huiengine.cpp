@@ -64,9 +64,9 @@ void inittables(HUIENGSTATE& s) {
   }
   {
     SCOPEDLOCK hold(s.pluginNamesLock);
-    for (auto& p : s.parameterPosition)
+    for (auto& p : s.pluginParamHui)
       for (int16_t& v : p) v = -1;
-    for (auto& p : s.parameterIndex)
+    for (auto& p : s.pluginParamIndex)
       for (int16_t& v : p) v = -1;
   }
   for (auto& p : s.outputPosition) p.store(-1);
@@ -88,7 +88,7 @@ void describefixed(ENGCONTEXT* host, HUIENGSTATE& s) {
     d.flags = 0;
     d.classes = 0;
     if (host != nullptr) host->describeplugin(f.number, &d, false);
-    s.described[f.number].store(1);
+    s.pluginDescribed[f.number].store(1);
   }
 }
 
@@ -232,7 +232,7 @@ void ResetHuiEngineState() {
     for (ASTRING& n : s.pluginHuiName) n.empty();
     for (ASTRING& n : s.insertNames) n.empty();
   }
-  for (int n = 0; n < HUIENGSTATE::PLUGINS - 4; ++n) s.described[n] = 0;
+  for (int n = 0; n < HUIENGSTATE::PLUGINS - 4; ++n) s.pluginDescribed[n] = 0;
   s.pluginPageState = 0;
   s.pluginWindowShown = 0;
   s.pluginWindowByDaw = 0;
@@ -300,9 +300,12 @@ bool HUIENGINE::activate_engine() {
     }
     m->SetClient(&HuiCallback());
     InitHuiEngineTables(HuiCallback().Host());
+    // The "-pab" windows open after the tables are filled: their first look at the engine
+    // state must not race the tables' start values.
     if (HUIDIALOGSTART start = dialogstart.load(std::memory_order_acquire)) start(m);
   }
-  // An engine made again after the last one detached gives the manager its client back.
+  // An engine made again after the last one detached gives the manager its client back
+  // (detach cleared it): without it the DAW's state would no longer reach the console.
   if (HUIManager* m = manager.load(std::memory_order_acquire)) m->SetClient(&HuiCallback());
   firstActivation.store(false, std::memory_order_release);
   activated = 1;
@@ -340,7 +343,7 @@ void HUIENGINE::command(int code) {
     // The plug-ins described so far (not the four fixed ones) are described again on the
     // resync.
     const int count = s.pluginCount.load(std::memory_order_acquire);
-    for (int n = 1; n < count && n < HUIENGSTATE::PLUGINS - 4; ++n) s.described[n].store(0, std::memory_order_release);
+    for (int n = 1; n < count && n < HUIENGSTATE::PLUGINS - 4; ++n) s.pluginDescribed[n].store(0, std::memory_order_release);
     s.pluginScanAbort.store(0, std::memory_order_release);
     s.resyncRequestEvent.set();
   } else if (code == 3) {

@@ -122,7 +122,7 @@ struct HUIENGSTATE {
   // Written under insertTableLock (InsertDisplay), read anywhere.
   std::atomic<int> eqSlot[CHANNELS];
   std::atomic<int> dynSlot[CHANNELS][2];
-  std::atomic<uint8_t> described[PLUGINS] = {};
+  std::atomic<uint8_t> pluginDescribed[PLUGINS] = {};
   // One more than the highest insert slot or list number described so far.
   std::atomic<int> pluginCount{1};
   // Guarded by pluginNamesLock (a leaf lock): the DAW's plug-in list by list number, the
@@ -131,8 +131,8 @@ struct HUIENGSTATE {
   CRITSECT pluginNamesLock;
   ASTRING pluginName[PLUGINS];
   ASTRING pluginHuiName[PLUGINS];
-  int16_t parameterPosition[PLUGINS][PLUGINPARAMS];  // descriptor index -> DAW index
-  int16_t parameterIndex[PLUGINS][PLUGINPARAMS];     // DAW index -> descriptor index
+  int16_t pluginParamHui[PLUGINS][PLUGINPARAMS];  // descriptor index -> DAW index
+  int16_t pluginParamIndex[PLUGINS][PLUGINPARAMS];  // DAW index -> descriptor index
   ASTRING insertNames[INSERTS];
   std::atomic<int> pluginPageState{0};    // 2 a plug-in page, 3 the plug-in list
   std::atomic<int> pluginWindowShown{0};  // last asked of the DAW

@@ -258,8 +258,8 @@ int DescribeFullPlugin(ENGCONTEXT* host, const char* shortname, const char* full
     s.pluginName[n] = fullname;
     s.pluginHuiName[n] = shortname != nullptr ? shortname : "";
     for (int k = 0; k < PARAMS; ++k) {
-      s.parameterPosition[n][k] = -1;
-      s.parameterIndex[n][k] = -1;
+      s.pluginParamHui[n][k] = -1;
+      s.pluginParamIndex[n][k] = -1;
     }
     int filled = 0;
     for (int j = 0; j < count; ++j)
@@ -271,12 +271,12 @@ int DescribeFullPlugin(ENGCONTEXT* host, const char* shortname, const char* full
     for (int j = 0; j < count && next < total; ++j) {
       const bool blank = std::strncmp(names[j], "    ", 4) == 0;
       if (blank) {
-        if (j < PARAMS) s.parameterIndex[n][j] = -1;
+        if (j < PARAMS) s.pluginParamIndex[n][j] = -1;
         continue;
       }
       setparam(d, next, names[j], CONTINUOUSSTEPS);
-      s.parameterPosition[n][next] = static_cast<int16_t>(j);
-      if (j < PARAMS) s.parameterIndex[n][j] = static_cast<int16_t>(next);
+      s.pluginParamHui[n][next] = static_cast<int16_t>(j);
+      if (j < PARAMS) s.pluginParamIndex[n][j] = static_cast<int16_t>(next);
       ++next;
     }
   }
@@ -284,7 +284,7 @@ int DescribeFullPlugin(ENGCONTEXT* host, const char* shortname, const char* full
   d.flags = 0;
   d.classes = 1;
   if (host != nullptr) host->describeplugin(16 * n, &d, false);
-  s.described[n].store(1, std::memory_order_release);
+  s.pluginDescribed[n].store(1, std::memory_order_release);
   return n;
 }
 
@@ -932,6 +932,8 @@ void InstantiateRequested() {
     HuiSleep(INSTANTIATEPAUSEMS);
     CB().Post("PPA=0");
   }
+  // The request event is reset before the claim is let go: a new request may be stored and
+  // its event set as soon as instantiating is 0, and a reset after that would lose it.
   s.instantiateRequestEvent.reset();
   s.instantiating.store(0, std::memory_order_release);
   s.instantiateDoneEvent.set();

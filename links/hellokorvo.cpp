@@ -231,8 +231,8 @@ class HELLO_IMPL final : public HELLOKORVO {
   }
   void setport(uint16_t value) override { port.store(value, std::memory_order_relaxed); }
   void setmagic(uint16_t value) override { magic.store(value, std::memory_order_relaxed); }
-  bool setftext(const char* text) override { return settext(ftext, text); }
-  bool setqtext(const char* text) override { return settext(qtext, text); }
+  bool setftext(const char* text) override { return settext(ftext, text, 'F'); }
+  bool setqtext(const char* text) override { return settext(qtext, text, 'Q'); }
   void clear() override {
     std::lock_guard<std::mutex> hold(tablelock);
     table.clear();
@@ -254,9 +254,14 @@ class HELLO_IMPL final : public HELLOKORVO {
   bool stopped() override { return sendthread.wait() && recvthread.wait(); }
 
  private:
-  bool settext(std::string& field, const char* text) {
+  // An over-long text is refused whole (the announced one stays as it was) and traced.
+  bool settext(std::string& field, const char* text, char which) {
     const char* t = text != nullptr ? text : "";
-    if (std::strlen(t) > HELLO_TEXTMAX) return false;
+    const size_t length = std::strlen(t);
+    if (length > size_t(HELLO_TEXTMAX)) {
+      trace("Hellokorvo %c text of %zu characters refused (at most %d)", which, length, HELLO_TEXTMAX);
+      return false;
+    }
     std::lock_guard<std::mutex> hold(textlock);
     field = t;
     return true;

@@ -298,6 +298,9 @@ bool STDSERIALPORT::open(const char* name, int rate, uint32_t receivesize,
     return fail(error);
   }
   fd = d;
+  // The threads start only after the line is set: started earlier, the reader could take
+  // bytes at the device's old speed and framing, and a line that cannot be set would leave
+  // two threads to stop for a port that never opened.
   // DTR and RTS up; a device without modem lines (a pseudo-terminal) refuses, which is
   // fine.
   int lines = TIOCM_DTR | TIOCM_RTS;

@@ -359,6 +359,9 @@ void CONSOLESTATE::setactiveitem(CHANGE_SOURCE /*source*/, int code, int index) 
     int32_t v = 0;
     if (d != nullptr && d->count > 0) {
       const int32_t p = valueof(t.insparm, insertsel, 0);
+      // PLUGINFLAG_ONSENSE is read one way everywhere: set, the first parameter's value is
+      // the on state; clear, its logical not. The active button writes it the same way and
+      // the insert's picture reads it so, so a press and its lamp always agree.
       v = (d->flags & PLUGINFLAG_ONSENSE) != 0 ? p : (p == 0 ? 1 : 0);
     }
     setactiveitemvalue(v);
@@ -423,7 +426,8 @@ void CONSOLESTATE::setactivevalue(CHANGE_SOURCE source, int code, int index, int
       set = true;
     }
   } else if (fmode == 6) {
-    // No scenes yet: there is nothing to scale the cursor by, the encoder stays where it is.
+    // No scenes yet: there is nothing to scale the cursor by (the quotient would divide by
+    // zero), so the encoder stays where it is.
     if (scenecount > 0) {
       v = top * scenecursor / scenecount;
       set = true;
@@ -459,7 +463,8 @@ void CONSOLESTATE::setactivevalue(CHANGE_SOURCE source, int code, int index, int
     return;
   } else if (code == activeparm && index == activeindex && sub == activesub) {
     if (AOBJECT* p = activeparmobject()) {
-      // An object without a range of its own (range 1) scales as one of two steps.
+      // An object without a range of its own (range 1) scales as one of two steps: its
+      // range - 1 would divide by zero.
       const int n = p->range < 2 ? 2 : p->range;
       v = static_cast<double>(p->getvalue()) * top / (n - 1);
       set = true;

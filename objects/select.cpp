@@ -33,6 +33,9 @@ struct AFTERCALL {
 
 // The selection's hold of the console lock on this thread; nested holds (select calling
 // copyauxtoselect) share the outermost one, which makes the queued calls after unlocking.
+// A selection comes from a panel key ("Hardware In"), a touch (the window thread) and the
+// engine at once; held across the whole copy, two selections never interleave and leave
+// the section showing one channel's members with another channel's number.
 struct SELECTHOLD {
   int depth = 0;
   int count = 0;

@@ -71,8 +71,10 @@ void SYSPAGES::showversionpage(int kind, bool rescan, bool readversions) {
   if (kind < ARCHIVE_SOFTWARE || kind > ARCHIVE_LAYOUT) return;
   ARCHIVESTATE& a = core.archives;
   const int rows = core.countobjects(T_LIST);
-  // The folder and the program files are read before the console lock is taken; the list
-  // and its cursor (which the active knob and fader move) change under it.
+  // The folder and the program files are read before the console lock is taken (a slow
+  // disk must not stop the panel); the list and its cursor, which the active knob and fader
+  // move on the panel's thread, change under it, so neither sees a list shorter than the
+  // cursor.
   std::vector<ARCHIVEENTRY> scanned;
   if (rescan) {
     const ENGINEKINDNAMES* names = enginekindnames(workingconfig.enginekind);

@@ -47,7 +47,9 @@ QImage keyed(const QImage& image, QRgb key) {
 }
 
 // The drawing area turned by the orientation: the painter is rotated and moved so that a
-// w x h area at (0, 0) covers the control.
+// w x h area at (0, 0) covers the control. A quarter turn moves by (0, -h), not one pixel
+// less: this painter's coordinates are pixel edges, so (0, -h) lands the area exactly on
+// the control, where a one-pixel shift would leave its right column unpainted.
 void turnarea(QPainter& p, int o, int cw, int ch, int* w, int* h) {
   *w = o % 2 == 0 ? cw : ch;
   *h = o % 2 == 0 ? ch : cw;
@@ -382,8 +384,9 @@ void TEXTBUTN::setdrawnvalue(int32_t v) {
   const auto* b = dynamic_cast<const SUBOBJECT_VIEWTEXTLIKE*>(bindingof(widget));
   bool changed = !drawnonce || style.fore != lastfore || style.back != lastback ||
                  lasttext != style.text || style.markerpos != lastmarker;
-  // A bitmap text compares the frame it would draw now with the one drawn last: an insert's
-  // plug-in button changes its row with the bypass while its value stays the plug-in.
+  // A bitmap text compares the frame it would draw now with the one drawn last, by row
+  // rather than by value: an insert's plug-in button changes its row with the bypass while
+  // its value stays the plug-in, and a value past the last row draws the same frame.
   int row = 0, column = 0;
   if (bitmap) {
     if (!style.blank) {

@@ -330,6 +330,9 @@ CHuiGuiDlg::~CHuiGuiDlg() {
   if (unit != nullptr) unit->SetCallback(nullptr);
 }
 
+// The controls are built here from the zone tables, never looked up in a dialog template,
+// so a control cannot be missing and "GUI Button does not exist" has no case to report;
+// only a number outside the tables is refused.
 void CHuiGuiDlg::registerkey(CHUIButton* b) {
   if (b->key() < 0 || b->key() >= HUIKEYS) {
     trace("HUI button is out of range.");

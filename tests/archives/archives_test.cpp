@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "foundation/archives.h"
+#include "foundation/sysutil.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
 #include "tests/support/eventually.h"
@@ -94,7 +96,7 @@ TEST_F(Archives, ImportCopiesOnceAndNeverOverwrites) {
   ARCHIVEPROGRESS p;
   int steps = 0;
   p.step = [&] { ++steps; };
-  EXPECT_EQ(countimportable(drive.string(), true, "Dudedevuvor ", into.string()), 1);
+  EXPECT_EQ(countarchives(drive.string(), true, "Dudedevuvor ", into.string()), 1);
   IMPORTRESULT r = importarchives(drive.string(), true, "Dudedevuvor ", into.string(), p);
   EXPECT_EQ(r.copied, 1);
   EXPECT_EQ(r.failed, 0);
@@ -105,6 +107,26 @@ TEST_F(Archives, ImportCopiesOnceAndNeverOverwrites) {
   EXPECT_EQ(importarchives(drive.string(), false, "Dudedevuvor ", into.string(), p).copied, 0);
   EXPECT_EQ(p.items.load(), 1);
   EXPECT_EQ(steps, 1);
+}
+
+TEST_F(Archives, CountOfArchivesWaitingToBeImported) {
+  const fs::path in = tmp / "in", into = tmp / "Archive";
+  for (const char* name : {"upd_a.ZIP", "upd_b.bin", "upd_c.txt", "other.zip", "upd_d.zip", "sub/upd_e.Zip",
+                           "sub/deeper/upd_f.bin", "upd"})
+    writefile(in / name, "x");
+  writefile(into / "UPD_D.ZIP", "x");  // already there (names match without case)
+  fs::create_directory_symlink(in, in / "sub" / "loop");
+  struct CASE {
+    const char* what;
+    fs::path folder;
+    bool recursive;
+    const char* prefix;
+    int count;
+  };
+  for (const CASE& c : {CASE{"top folder", in, false, "upd", 2}, CASE{"with sub-folders, no link", in, true, "upd", 4},
+                        CASE{"prefix compared with case", in, false, "UPD", 0},
+                        CASE{"no prefix", in, false, "", 3}, CASE{"missing folder", tmp / "missing", true, "", 0}})
+    EXPECT_EQ(countarchives(c.folder.string(), c.recursive, c.prefix, into.string()), c.count) << c.what;
 }
 
 TEST_F(Archives, ImportIntoAFullTargetLeavesNothing) {
@@ -244,6 +266,23 @@ TEST_F(Install, KeepNewerKeepsTheNewerFileAndSparesTheOther) {
   EXPECT_FALSE(fs::exists(tab / "b.ecf!!"));
   EXPECT_EQ(sparename("cfg/x^0001.ecf", 3), "cfg/x^0003.ecf");
   EXPECT_EQ(sparename("c.d/noext", 12), "c.d/noext^0012");
+}
+
+TEST_F(Install, SpareNamesComeFromTheSharedRandomState) {
+  writefile(src / "a.ecf", "from archive");
+  setmtime(src / "a.ecf", 1700000000);
+  zipfolder(src, archive);
+  writefile(prog / "a.ecf", "installed older");
+  setmtime(prog / "a.ecf", 1600000000);
+  randomstate = 0xFFFFFFFFu;
+  const uint32_t step = nextrandom();
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "a^%04u.ecf", (step & 0x7FFFu) % 10000u);
+  randomstate = 0xFFFFFFFFu;
+  ASSERT_EQ(install(true).result, INSTALLRESULT::DONE);
+  EXPECT_EQ(randomstate, step) << "one step for one spare name";
+  EXPECT_EQ(readfile(prog / "a.ecf"), "from archive");
+  EXPECT_EQ(readfile(prog / suffix), "installed older");
 }
 
 TEST_F(Install, UnsafeOrDamagedArchivesChangeNothing) {

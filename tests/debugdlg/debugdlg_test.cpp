@@ -164,8 +164,14 @@ TEST_F(DebugWindow, LinesOfTheChosenCategoryReachTheListAndHoverPausesThem) {
   DEBUGDLG& w = make();
   w.show();
   w.enabledbox->setChecked(true);
-  w.hovercheck(nullptr);
   const int category = w.category.load();
+  // Until the first hover check the window counts as hovered: nothing is taken.
+  EXPECT_FALSE(w.nothovering.load());
+  debugprint(category, "before the first check");
+  pump();
+  EXPECT_EQ(w.list->count(), 0);
+  w.hovercheck(nullptr);
+  EXPECT_TRUE(w.nothovering.load());
   debugprint(category, "line %d", 1);
   debugprint(category + 1, "other category");
   pump();

@@ -79,6 +79,49 @@ TEST_F(WALK, ClickingEachSystemPageKeyOpensItsPageWithItsRows) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// The drawings of the pages an operator opens from the system page and, in scene mode, from
+// the keys view: the bus format and mic pre-amp pages, the scene page (with its machine
+// rows), the isolate and enable pages, each as the demo's state draws it, compared with its
+// reviewed picture.
+TEST_F(WALK, ThePagesDrawAsTheirReviewedPictures) {
+  startonpages();
+  auto expectpicture = [](const char* viewname, const char* picture) {
+    // Whatever the drawing thread still has to draw is drawn.
+    settle(1500);
+    EXPECT_TRUE(matchespicture(renderwidget(view(viewname)), picture, {.channel = 24, .pixels = 0.003}))
+        << viewname;
+  };
+  struct PAGE {
+    const char* key;
+    const char* view;
+    const char* picture;
+  };
+  for (const PAGE& p : {PAGE{"SYSPAGE/MIXES", "Fbusformat", "bus-format-page"},
+                        PAGE{"SYSPAGE/MICPRE", "Fmic", "mic-page"}}) {
+    SCOPED_TRACE(p.key);
+    click("keys", "SYSPAGE/BACK");
+    ASSERT_TRUE(guiuntil([] { return shownpage() == "Fsystem" || shownpage() == "Fhome"; }, 5000)) << shownpage();
+    click(shownpage(), p.key);
+    ASSERT_TRUE(guiuntil([&] { return shownpage() == p.view; }, 5000)) << shownpage();
+    expectpicture(p.view, p.picture);
+  }
+  click("keys", "DOVRASTATE/SCENEMODE");
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecount == 4; }, 5000)) << consolestate.scenecount;
+  for (const PAGE& p : {PAGE{"SCENEPAGE/ISOLATE", "Fisolate", "isolate-page"},
+                        PAGE{"SCENEPAGE/ENABLE", "Fenable", "enable-page"}}) {
+    SCOPED_TRACE(p.key);
+    click("keys", p.key);
+    ASSERT_TRUE(guiuntil([&] { return shownpage() == p.view; }, 5000)) << shownpage();
+    expectpicture(p.view, p.picture);
+  }
+  click("keys", "SCENEPAGE/MANAGE");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  click("keys", "SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fscenes"; }, 5000)) << shownpage();
+  expectpicture("Fscenes", "scene-and-machine-page");
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 // The DAW key of the engine select page opens the DAW chooser, which lists the DAW the console
 // found, marked as the one in use, with the way of finding it that is chosen lit.
 TEST_F(WALK, TheEnginePagesDawKeyOpensTheChooserListingTheDaw) {

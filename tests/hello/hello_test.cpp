@@ -287,13 +287,32 @@ TEST_F(HELLOMT, The201stHostIsNotAdded) {
   }
 }
 
+// The debugger output while a test listens.
+std::mutex hellotracelock;
+std::string hellotrace;
+
 TEST_F(HELLOMT, TheSenderAnnouncesItsAdaptersAndTexts) {
   // No address beginning "0." is announced; the connection name follows its adapter.
   fakeadapters = {adapter("0.0.0.0", "255.0.0.0", 1, "down"), adapter("0.1.2.3", "255.0.0.0", 2, "zeronet"),
                   adapter("127.30.0.9", "255.0.0.0", 9, "lo-test")};
   hello->setmagic(HELLO_MAGICTAGGED);
+  hellotrace.clear();
+  plat::DEBUGSINK before = plat::setdebugsink([](const char* t) {
+    std::lock_guard<std::mutex> hold(hellotracelock);
+    hellotrace += t;
+  });
   EXPECT_TRUE(hello->setftext("T_THU"));
+  EXPECT_TRUE(hello->setqtext(std::string(1024, 'q').c_str()));
   EXPECT_FALSE(hello->setftext(std::string(1025, 'x').c_str()));
+  EXPECT_FALSE(hello->setqtext(std::string(2000, 'y').c_str()));
+  EXPECT_TRUE(hello->setqtext(""));
+  plat::setdebugsink(before);
+  {
+    std::lock_guard<std::mutex> hold(hellotracelock);
+    EXPECT_EQ(hellotrace,
+              "Hellokorvo F text of 1025 characters refused (at most 1024)\n"
+              "Hellokorvo Q text of 2000 characters refused (at most 1024)\n");
+  }
   hello->setsendinterval(1);
   hello->startsend();
   const std::vector<uint8_t> expect = buildhellorecord(
@@ -304,8 +323,6 @@ TEST_F(HELLOMT, TheSenderAnnouncesItsAdaptersAndTexts) {
 }
 
 // The announcer's two threads are listed in the caller's list and write no "Started" line.
-std::mutex hellotracelock;
-std::string hellotrace;
 TEST_F(HELLOMT, ItsThreadsAreListedWithoutAStartedLine) {
   hellotrace.clear();
   plat::DEBUGSINK before = plat::setdebugsink([](const char* t) {

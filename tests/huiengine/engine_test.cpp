@@ -122,9 +122,23 @@ TEST_F(ENGINE, TouchStoresTheChannelsFaderTouchOnlyInsideTheTable) {
   engine->touch(3, p, 1);
   EXPECT_EQ(HuiEngineState().faderTouched[1].load(), 1);
   EXPECT_EQ(manager->take(), (std::vector<std::string>{"0: B0 0F 01 B0 2F 40"}));
+  // The table's last channel is kept; channels beyond it and below 0 leave every entry as
+  // it was.
+  const auto table = [] {
+    std::vector<int> out;
+    for (auto& t : HuiEngineState().faderTouched) out.push_back(t.load());
+    return out;
+  };
+  std::vector<int> expect(HUIENGSTATE::CHANNELS, 0);
+  expect[1] = 1;
+  for (int channel : {HUIENGSTATE::CHANNELS - 1, HUIENGSTATE::CHANNELS, 300, -1}) {
+    p[0] = channel;
+    engine->touch(3, p, 1);
+    if (channel == HUIENGSTATE::CHANNELS - 1) expect[size_t(channel)] = 1;
+    EXPECT_EQ(table(), expect) << "channel " << channel;
+  }
+  (void)manager->take();
   p[0] = 300;
-  engine->touch(3, p, 1);
-  for (auto& t : HuiEngineState().faderTouched) ASSERT_LE(t.load(), 1);
   engine->touch(45, p, 1);
   EXPECT_TRUE(traceholds("Plugin touch"));
   p[0] = 1;
@@ -178,6 +192,7 @@ TEST_F(ENGINE, ReportLines) {
     s.automationMode[5] = 3;
     s.automationMode[6] = 1;
   }
+  static const uint8_t timeflags[8] = {0, 1, 0xFF, 0x7F, 0x80, 2, 0, 0xFE};
   const CASE cases[] = {
       {[&] { cb.FaderPosition(2, 144); }, {"Mc2F#145"}},
       {[&] { cb.FaderPosition(2, 146); }, {"Mc2F#146"}},
@@ -202,6 +217,8 @@ TEST_F(ENGINE, ReportLines) {
       {[&] { cb.Timecode("01.02.03.04", nullptr); }, {"XtL=1,2,3,4"}},
       {[&] { cb.Timecode("  5", nullptr); }, {"XtL=0,0,0,5"}},
       {[&] { cb.Timecode("", nullptr); }, {"XtL=0,0,0,0"}},
+      // The eight flag bytes follow as signed numbers.
+      {[&] { cb.Timecode("10.20.30.40", timeflags); }, {"XtL=10,20,30,40", "Xtp=0,1,-1,127,-128,2,0,-2"}},
       {[&] { cb.SurroundFlag(3); }, {"PsT=1", "ZQT=1"}},
       {[&] { cb.SendLevel(4, 1, 50); }, {}},  // no send name
       {[&] { cb.SetProgress(120); }, {}},

@@ -190,12 +190,12 @@ TEST_F(PLUGINS, PluginListEntriesAreDescribedByListNumber) {
   EXPECT_EQ(host.param(16 * 13, 15), "P16");
   {
     SCOPEDLOCK hold(s.pluginNamesLock);
-    EXPECT_EQ(s.parameterPosition[13][3], 3);
-    EXPECT_EQ(s.parameterIndex[13][2], -1);
-    EXPECT_EQ(s.parameterIndex[13][4], 4);
+    EXPECT_EQ(s.pluginParamHui[13][3], 3);
+    EXPECT_EQ(s.pluginParamIndex[13][2], -1);
+    EXPECT_EQ(s.pluginParamIndex[13][4], 4);
     EXPECT_STREQ(s.pluginHuiName[13], "D-Vrb");
   }
-  EXPECT_EQ(s.described[13].load(), 1);
+  EXPECT_EQ(s.pluginDescribed[13].load(), 1);
   // The last list numbers: 2037 is number 2047, 2038 would be 2048 and is not described.
   EXPECT_EQ(DescribeFullPlugin(&host, "A", "Last", 2037, names, 1), 2047);
   EXPECT_NE(host.descriptor(16 * 2047), nullptr);

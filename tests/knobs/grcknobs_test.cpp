@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "tests/knobs/knobsfixture.h"
 
@@ -59,6 +61,72 @@ TEST_F(GRCKNOBS, FollowingAFunctionKnobOnTheNetworkPage) {
   page.dhcp = 1;
   turn(knob(1), 2);
   EXPECT_EQ(page.address[0], 2);
+}
+
+// The configuration page's address row for the knob tests: 10.11.12.13 in network byte
+// order; setparm records its calls.
+inline std::vector<std::tuple<int, double, int>> grcsetparms;
+inline int grcconfigdraws = 0;
+inline double grcaddress = 0;
+const SHELLHOOKS grcparmhooks = [] {
+  SHELLHOOKS h;
+  h.getparm = [](int row, const void**, int* type, double*, double*, uint32_t*, int*) -> double {
+    if (type != nullptr) *type = row == 4 ? 8 : 0;  // row 4 an IP Address, the others numbers
+    return row == 4 ? grcaddress : 7.0;
+  };
+  h.setparm = [](int row, double v, int octet) { grcsetparms.emplace_back(row, v, octet); };
+  return h;
+}();
+const KNOBPAGES grcconfigpages = [] {
+  KNOBPAGES p;
+  p.showconfigpage = [](int) { grcconfigdraws++; };
+  return p;
+}();
+
+// On the configuration page a general knob following function knob f (8 to 15) steps octet
+// (f - 8) / 2 of an address row by its movement, unscaled, within 0 .. 255; knobs below 8,
+// a row that is no address and a step that changes nothing set nothing.
+TEST_F(GRCKNOBS, FollowingAFunctionKnobOnTheConfigurationPageStepsAnAddressOctet) {
+  grcaddress = double(10u | 11u << 8 | 12u << 16 | 13u << 24);
+  shellscope.install(grcparmhooks);
+  knobscope.install(grcconfigpages);
+  consolestate.fmode = 33;
+  struct CASE {
+    int row, knob, turn;
+    std::vector<std::tuple<int, double, int>> set;
+  };
+  const CASE cases[] = {
+      {4, 8, 3, {{4, 13.0, 0}}},     // 10 + 3
+      {4, 9, -20, {{4, 0.0, 0}}},    // 10 - 20 stops at 0
+      {4, 11, 2, {{4, 13.0, 1}}},    // 11 + 2
+      {4, 12, 1, {{4, 13.0, 2}}},    // 12 + 1
+      {4, 15, 40, {{4, 53.0, 3}}},   // 13 + 40
+      {4, 7, 5, {}},                 // below 8: nothing
+      {2, 10, 5, {}},                // not an address row
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(testing::Message() << "knob " << c.knob << " turn " << c.turn << " row " << c.row);
+    consolestate.configpage[1] = c.row;
+    grcsetparms.clear();
+    grcconfigdraws = 0;
+    knob(c.knob)->target = core.rootobject;
+    turn(knob(c.knob), c.turn);
+    EXPECT_EQ(grcsetparms, c.set);
+    EXPECT_EQ(grcconfigdraws, c.set.empty() ? 0 : 1);
+    EXPECT_EQ(knob(c.knob)->getvalue(), 64) << "the knob re-centres";
+  }
+  // Near the top: 250 + 10 stops at 255; at 255 a further step changes nothing and sets
+  // nothing.
+  consolestate.configpage[1] = 4;
+  knob(14)->target = core.rootobject;
+  grcaddress = double(250u << 24);
+  grcsetparms.clear();
+  turn(knob(14), 10);
+  EXPECT_EQ(grcsetparms, (std::vector<std::tuple<int, double, int>>{{4, 255.0, 3}}));
+  grcaddress = double(255u << 24);
+  grcsetparms.clear();
+  turn(knob(14), 1);
+  EXPECT_TRUE(grcsetparms.empty());
 }
 
 TEST_F(GRCKNOBS, FollowingAFunctionKnobElsewhereStepsThatKnob) {

@@ -38,12 +38,26 @@ TEST_F(LEDS, PostButtonCodeByFamilyAndIndex) {
   EXPECT_EQ(consolestate.postbuttoncode(), 0);
 }
 
+// Store armed: the ten digit keys show which time codes are held; the store and recall keys
+// of the keypad flash and go out; the step, clear, mode and transport keys (the transport's
+// own S and R among them) and the double zero are left alone.
 TEST_F(LEDS, KeypadTableMarksDigitsStoreAndRecall) {
-  EXPECT_EQ(keypadkeys[11].key, 'S');
-  EXPECT_EQ(keypadkeys[12].key, 'R');
-  EXPECT_EQ(keypadkeys[14].key, '0');
-  EXPECT_EQ(keypadkeys[15].kind, KEYPAD_DIGIT);  // a kind-0 key that is no digit
-  EXPECT_EQ(keypadkeys[15].key, 'D');
+  for (int d = 0; d < 10; d++) consolestate.tcmemories[d] = 100 + d;
+  consolestate.tcmemories[5] = -1;
+  for (int e = 0; e < 23; e++) put("XPORT/KEYPAD/LED", e, 77);
+  const auto leds = [&] {
+    std::vector<int32_t> out;
+    for (int e = 0; e < 23; e++) out.push_back(value("XPORT/KEYPAD/LED", e));
+    return out;
+  };
+  constexpr int32_t U = 77, N = LED_ON, O = LED_OFF, F = LED_FLASH;
+  consolestate.setstorerecall(1);
+  //                           7  8  9  U  4  5  6  D  1  2  3  S  R  K  0  D  C  L  B  F  S  P  R
+  EXPECT_EQ(leds(), (std::vector<int32_t>{N, N, N, U, N, O, N, U, N, N, N, F, O, U, N, U, U, U, U, U, U, U, U}));
+  consolestate.setstorerecall(2);
+  EXPECT_EQ(leds(), (std::vector<int32_t>{N, N, N, U, N, O, N, U, N, N, N, O, F, U, N, U, U, U, U, U, U, U, U}));
+  consolestate.setstorerecall(0);
+  EXPECT_EQ(leds(), (std::vector<int32_t>{O, O, O, U, O, O, O, U, O, O, O, O, O, U, O, U, U, U, U, U, U, U, U}));
 }
 
 TEST_F(LEDS, StoreRecallFlashesItsKeyAndLightsStoredDigitsAndLocates) {

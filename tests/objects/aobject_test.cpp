@@ -464,27 +464,35 @@ TEST(AobjectBase, ChangetouchIgnoresCopiesAndReleasesHoldAHundredMilliseconds) {
   EXPECT_EQ(o.touched, 0);
 }
 
+// A plain object is no channel and no control, keeps no text and tells no binding of what
+// only its storage or a text touches; a copy's touch never reaches it.
 TEST(AobjectBase, AnswersOfTheBase) {
-  AOBJECT o;
-  o.value = 12;
-  EXPECT_EQ(o.chantype(), CHANTYPE_NONE);
-  EXPECT_FALSE(o.isswitch());
-  EXPECT_FALSE(o.ischanfader());
-  EXPECT_FALSE(o.ismeter());
-  EXPECT_FALSE(o.ischannel());
-  EXPECT_EQ(o.controlkind(), 0);
-  EXPECT_EQ(o.automationkind(), 0);
-  EXPECT_FALSE(o.capturemode(0, false, nullptr));
-  EXPECT_FALSE(o.capturelearn());
-  EXPECT_EQ(o.getvalue(), 12);
-  EXPECT_TRUE(o.gettext().isempty());
+  PROBEOBJ o;
+  o.range = 100;
+  EXPECT_EQ(o.chantype(), 8);
+  EXPECT_EQ(std::vector<int>({o.isswitch(), o.ischanfader(), o.ismeter(), o.ischannel(), o.controlkind(),
+                              o.automationkind(), o.capturemode(0, false, nullptr), o.capturelearn()}),
+            std::vector<int>(8, 0));
+  // Texts: accepted and dropped, nothing told.
   EXPECT_TRUE(o.settext("x", CHANGE_ORIGIN(2), SRC_UI));
   o.changetext("x", SRC_UI);
-  EXPECT_TRUE(o.gettext().isempty());
+  EXPECT_STREQ(static_cast<const char*>(o.gettext()), "");
+  // A stored value: below the range's floor too, no notification, the forced update cleared.
   o.force = 1;
-  o.storevalue(-40);  // no clamp, no notification
-  EXPECT_EQ(o.value, -40);
+  o.storevalue(-40);
+  EXPECT_EQ(o.getvalue(), -40);
   EXPECT_EQ(o.force, 0);
+  EXPECT_TRUE(o.values.empty());
+  EXPECT_TRUE(o.hops.empty());
+  // A copy's touch is dropped; any other source's reaches the touch with origin 3.
+  o.changetouch(1, SRC_COPY);
+  EXPECT_EQ(o.touched, 0);
+  o.changetouch(1, SRC_UI);
+  EXPECT_EQ(o.touched, 1);
+  // An input binding's raw value: scaled, offset, truncated toward zero, then operated.
+  o.input(7, 1.5, -0.9);
+  o.input(-7, 1.5, 0.9);
+  EXPECT_EQ(o.operated, (std::vector<int>{9, -9}));
 }
 
 TEST(AobjectBase, CastsOfNullAndOfPlainObjectsAreNull) {

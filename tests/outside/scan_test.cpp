@@ -2,6 +2,7 @@
 // arming and steps.
 #include <sstream>
 
+#include "platform/debugout.h"
 #include "platform/mailslot.h"
 #include "tests/outside/outsidefixture.h"
 #include "tests/support/eventually.h"
@@ -87,7 +88,16 @@ TEST_F(ScanModeMT, ScannerStartsWithItsArgumentsAndTakesCaptures) {
   EXPECT_EQ(value("ORV/CHAN/PEAKX", 0, 1), 0);
 }
 
+// The debugger output while a test listens.
+std::vector<std::string> scantrace;
+void scansink(const char* text) {
+  if (std::string(text) != "\n") scantrace.emplace_back(text);
+}
+
 TEST_F(ScanModeMT, WithoutAScannerPathOrWhenItRuns) {
+  tracemask = 1;
+  scantrace.clear();
+  plat::setdebugsink(scansink);
   // A capture outside scan mode sends nothing.
   pauses.clear();
   select(1);
@@ -101,6 +111,13 @@ TEST_F(ScanModeMT, WithoutAScannerPathOrWhenItRuns) {
   heldmutexes = {"Korvo A/V Lumevard Unique Instance"};
   select(0, 1000);
   EXPECT_EQ(takehooks(), std::vector<std::string>{"probe Korvo A/V Lumevard Unique Instance"});
+  // Each turn on traces the mutex's handle and the open's error: none and 2 when free.
+  std::vector<std::string> running;
+  for (const std::string& line : scantrace)
+    if (line.rfind("Lumevard running", 0) == 0) running.push_back(line);
+  EXPECT_EQ(running, (std::vector<std::string>{"Lumevard running 0 2", "Lumevard running 1 0"}));
+  plat::setdebugsink([](const char*) {});
+  tracemask = 0;
 }
 
 TEST_F(ScanModeMT, ToolsRunWhileTheirDialogLasts) {

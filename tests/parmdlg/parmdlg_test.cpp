@@ -7,10 +7,14 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
+#include <cstdio>
 #include <filesystem>
 
+#include "foundation/sysutil.h"
 #include "tests/parmdlg/parmwindowfixture.h"
 #include "tests/support/picturecompare.h"
 
@@ -107,6 +111,38 @@ TEST_F(ParmDialog, AtItsFirstSizeTheColumnsShowTheirContents) {
   EXPECT_TRUE(matchespicture(&w, "parameter-dialog-first-size"));
 }
 
+// Stored widths are taken as they stand for the first three columns, the last takes the rest
+// of the list; a too narrow rest leaves the stored width. OK writes the widths back.
+TEST_F(ParmDialog, StoredColumnWidthsAreUsedAndSavedBack) {
+  struct CASE {
+    const char* stored;
+    int last;  // the last column's width: -1 for what the list has left
+  };
+  for (const CASE& c : {CASE{"120,200,80,90", -1}, CASE{"500,500,500,77", 77}}) {
+    SCOPED_TRACE(c.stored);
+    ASSERT_TRUE(writeprofilestring("PARMCONFIG", "LISTWID", c.stored));
+    PARMDLG_IMPL& w = open();
+    pump();
+    int stored[4] = {};
+    ASSERT_EQ(std::sscanf(c.stored, "%d,%d,%d,%d", &stored[0], &stored[1], &stored[2], &stored[3]), 4);
+    const int client = w.list->viewport()->width();
+    const int last = c.last >= 0 ? c.last : client - stored[0] - stored[1] - stored[2];
+    std::vector<int> shown;
+    for (int i = 0; i < 4; i++) shown.push_back(w.list->columnWidth(i));
+    EXPECT_EQ(shown, (std::vector<int>{stored[0], stored[1], stored[2], last})) << "client " << client;
+    // OK, as a hand clicks it: press, the events run, release.
+    const QPoint centre = w.okbutton->rect().center();
+    QTest::mousePress(w.okbutton, Qt::LeftButton, {}, centre);
+    pump();
+    QTest::mouseRelease(w.okbutton, Qt::LeftButton, {}, centre);
+    pump();
+    char expect[64];
+    std::snprintf(expect, sizeof expect, "%d,%d,%d,%d", stored[0], stored[1], stored[2], last);
+    EXPECT_EQ(std::string(static_cast<const char*>(readprofilestring("PARMCONFIG", "LISTWID"))), expect);
+    window.reset();
+  }
+}
+
 TEST_F(ParmDialog, ANewNameInTheFileBoxIsSavedInTheCfgFolder) {
   PARMDLG_IMPL& w = open();
   w.filebox->setEditText(QStringLiteral("Studio B"));
@@ -199,21 +235,26 @@ TEST_F(ParmDialog, SliderTicks) {
 }
 
 TEST_F(ParmDialog, ASelectionRowUsesTheChoiceBox) {
+  consoleoptions.vfdfaderdb = 1;
   PARMDLG_IMPL& w = open();
   PARMEDIT& cells = w.cells();
   int p = -1;
   for (int i = 0; i < cells.size() && p < 0; i++)
-    if (parmrows[cells.cell(i).row].type == PTYPE_SELECT) p = i;
+    if (std::string(parmrows[cells.cell(i).row].description) == "Display fader dB on VFD") p = i;
   ASSERT_GE(p, 0);
+  EXPECT_EQ(cells.cell(p).value, "Replace Name");
   w.showeditor(p);
   ASSERT_TRUE(w.choicebox->isVisible());
   EXPECT_FALSE(w.slider->isVisible());
-  const int last = w.choicebox->count() - 1;
-  const int index = w.choicebox->itemData(last).toInt();
-  w.choicechosen(last);
-  EXPECT_EQ(cells.cell(p).value, w.choicebox->itemText(last).toStdString());
-  EXPECT_EQ(int(core->table().getdouble(cells.cell(p).row) >= 0), 1);
-  EXPECT_EQ(core->table().parsedouble(cells.cell(p).row, cells.cell(p).value.c_str()), index);
+  // The row's names in order, each with its number; the stored one is chosen.
+  std::vector<std::pair<std::string, int>> items;
+  for (int i = 0; i < w.choicebox->count(); i++)
+    items.emplace_back(w.choicebox->itemText(i).toStdString(), w.choicebox->itemData(i).toInt());
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, int>>{{"Off", 0}, {"Replace Name", 1}, {"Under Name", 2}}));
+  EXPECT_EQ(w.choicebox->currentText().toStdString(), "Replace Name");
+  w.choicechosen(2);
+  EXPECT_EQ(cells.cell(p).value, "Under Name");
+  EXPECT_EQ(core->table().parsedouble(cells.cell(p).row, cells.cell(p).value.c_str()), 2.0);
 }
 
 TEST_F(ParmDialog, SaveAsWritesIntoTheCfgFolderWhateverFolderWasChosen) {

@@ -64,15 +64,22 @@ TEST(Sysutil, StringHash) {
   EXPECT_EQ(stringhash("\xff"), 255u);
 }
 
+// One step of the shared state: the new state is the value, and it is an addend minus the
+// old state times a multiplier in 32-bit wrap-around, so the steps from 0 and 1 fix every
+// other step.
 TEST(Sysutil, NextRandomStepsTheSharedState) {
-  randomstate = 5;
-  uint32_t a = nextrandom();
-  EXPECT_EQ(a, randomstate);
-  EXPECT_EQ(a, uint32_t(12345u - 5u * 1103515245u));
-  uint32_t b = nextrandom();
-  EXPECT_NE(a, b);
-  randomstate = 5;
-  EXPECT_EQ(nextrandom(), a);
+  randomstate = 0;
+  const uint32_t addend = nextrandom();
+  EXPECT_EQ(randomstate, addend);
+  randomstate = 1;
+  const uint32_t multiplier = addend - nextrandom();
+  EXPECT_NE(multiplier, 0u);
+  for (uint32_t seed : {2u, 5u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    randomstate = seed;
+    const uint32_t first = nextrandom();
+    EXPECT_EQ(first, uint32_t(addend - seed * multiplier)) << seed;
+    EXPECT_EQ(nextrandom(), uint32_t(addend - first * multiplier)) << "the next step starts from the value";
+  }
 }
 
 TEST(Sysutil, CopyQuoted) {
@@ -102,14 +109,6 @@ TEST(Sysutil, CopyQuoted) {
       EXPECT_STREQ(buf, c.copied) << c.text;
     }
   }
-}
-
-TEST(Sysutil, BlankText) {
-  EXPECT_TRUE(isblanktext(nullptr));
-  EXPECT_TRUE(isblanktext(""));
-  EXPECT_TRUE(isblanktext(" \t\n\v\f\r"));
-  EXPECT_FALSE(isblanktext("  x "));
-  EXPECT_FALSE(isblanktext("\xa0"));
 }
 
 TEST(Sysutil, ConfigurationCheckAcceptsOnlyTheHuiEngine) {
@@ -246,23 +245,6 @@ TEST_F(SysutilTest, ProductVersionOfAProgramFile) {
   v = productversion("/proc/self/exe");
   ASSERT_NE(v, nullptr);
   EXPECT_STREQ(v, "1.0.0.0");
-}
-
-TEST_F(SysutilTest, CountArchivesWaitingToBeInstalled) {
-  fs::path work = root / "work";
-  for (const char* name : {"upd_a.ZIP", "upd_b.bin", "upd_c.txt", "other.zip", "upd_d.zip",
-                           "sub/upd_e.Zip", "sub/deeper/upd_f.bin", "upd"})
-    writefile(work / "in" / name);
-  writefile(root / "Archive" / "UPD_D.ZIP");  // already installed (names match without case)
-  fs::create_directory_symlink(work / "in", work / "in" / "sub" / "loop");
-  fs::current_path(work);
-
-  EXPECT_EQ(countarchives(ASTRING("in"), false, "upd"), 2);
-  EXPECT_EQ(countarchives(ASTRING("in"), true, "upd"), 4);
-  EXPECT_EQ(countarchives(ASTRING(".\\IN"), true, "upd"), 4);
-  EXPECT_EQ(countarchives(ASTRING("in"), false, "UPD"), 0);  // prefix compared with case
-  EXPECT_EQ(countarchives(ASTRING("in"), false, ""), 3);
-  EXPECT_EQ(countarchives(ASTRING("missing"), true, ""), 0);
 }
 
 TEST(Sysutil, WaitPumpingWithZeroDispatchesOnce) {

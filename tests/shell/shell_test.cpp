@@ -11,6 +11,10 @@
 
 #include "app/parmdlg.h"
 #include "foundation/enginekinds.h"
+#include "core/syslists.h"
+#include "objects/scenefiles.h"
+#include "platform/pathmap.h"
+#include "foundation/critsect.h"
 #include "hui/huimanager.h"
 #include "tests/shell/shellfixture.h"
 
@@ -542,6 +546,27 @@ TEST_F(STARTED, ControlMailslotCommandsOneATick) {
   EXPECT_EQ(consolestate.loadingimages, 0);
 }
 
+// A lock that could not be entered is shown as console error 23 at the next tick, once.
+TEST_F(STARTED, ALockFaultIsReportedAsError23) {
+  const auto rows = [] {
+    std::vector<std::pair<int, std::string>> out;
+    LISTROW r[ENTRYLIST::SIZE];
+    const int n = thecore->errorlist.copyrows(0, ENTRYLIST::SIZE, r, nullptr);
+    for (int i = 0; i < n; i++) out.emplace_back(r[i].code, r[i].text);
+    return out;
+  };
+  window->ontimer(0);
+  const std::vector<std::pair<int, std::string>> before = rows();
+  lockfault = 1;
+  window->ontimer(0);
+  EXPECT_EQ(lockfault.load(), 0);
+  std::vector<std::pair<int, std::string>> expect = before;
+  expect.emplace_back(23, "Internal error -- please report.");
+  EXPECT_EQ(rows(), expect);
+  window->ontimer(0);
+  EXPECT_EQ(rows(), expect) << "cleared with the report: no second entry";
+}
+
 TEST_F(STARTED, TheWakeKeyAtMostOnceAMinute) {
   ::unsetenv("DISPLAY");  // no key is pressed without an X display; the state still moves
   consolestate.requestwake();
@@ -645,6 +670,32 @@ TEST_F(STARTED, CancelKeepsRunningAndASecondRequestPostponesTheStop) {
   pump();
   EXPECT_TRUE(window->ended);
   EXPECT_EQ(boxes.size(), 3u);
+}
+
+// Cancel on the close question saves no set; OK saves the current one, and the threads'
+// stage shows its own title while they stop.
+TEST_F(STARTED, CancelSavesNoSetAndTheStopShowsStoppingThreads) {
+  ASSERT_GE(consolestate.currentset, 0);
+  const std::string setfile = plat::mappath(setfilename(consolestate.currentset, ".ecf"));
+  ASSERT_FALSE(setfile.empty());
+  std::error_code ec;
+  fs::remove(setfile, ec);
+  answers = {BOXANSWERCANCEL};
+  window->onclose();
+  EXPECT_EQ(boxes, std::vector<std::string>{"Close Korvo AV Interface ?"});
+  EXPECT_FALSE(fs::exists(setfile)) << "Cancel: nothing saved";
+  EXPECT_EQ(window->closestate, 0);
+  window->onclose();
+  EXPECT_TRUE(fs::exists(setfile)) << "OK: the current set is saved";
+  // Before the 2 s the queues stop; then the threads, under their own title.
+  fakenow += seconds(1);
+  window->ontimer(0);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Stopping Queues");
+  fakenow += seconds(1);
+  window->ontimer(0);
+  EXPECT_EQ(window->closestate, 3);
+  EXPECT_EQ(window->facade, nullptr);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Stopping Threads");
 }
 
 TEST_F(STARTED, EscapeAndEnterDoNothing) {

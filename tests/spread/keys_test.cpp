@@ -5,6 +5,7 @@
 
 #include "core/vorthane.h"
 #include "objects/channel.h"
+#include "objects/buttonqueue.h"
 #include "objects/spread.h"
 #include "spreadfixture.h"
 
@@ -427,6 +428,64 @@ TEST_F(KEYS, AncillaryAbKeyReachesTheSelectedChannelsAb) {
   release("ANCIL/LOWER/AB");
   EXPECT_EQ(value("ANCIL/LOWER/AB"), 1);
   EXPECT_EQ(value("MIX/CHAN/AB", 3), 1);
+}
+
+// During an "All Button" run the modifier key only waits in the queue; pressed from the
+// queue afterwards it sets the modifier.
+TEST_F(KEYS, AModifierPressedDuringAnAllRunIsQueued) {
+  AOBJECT* key = object("MONLOWER/MODIF/KEY", 1);
+  consolestate.queueenabled = 1;
+  key->press(SRC_UI);
+  EXPECT_EQ(consolestate.modifierkey.load(), nullptr);
+  EXPECT_EQ(consolestate.queuehead, key);
+  EXPECT_EQ(key->buttonvalue, 1);
+  // The run over, the queue is pressed: now the modifier is set.
+  consolestate.queueenabled = 0;
+  EXPECT_EQ(drainbuttonqueue(consolestate), 1);
+  EXPECT_EQ(consolestate.queuehead, nullptr);
+  EXPECT_EQ(consolestate.modifierkey.load(), key);
+  key->release(SRC_UI);
+  EXPECT_EQ(consolestate.modifierkey.load(), nullptr);
+}
+
+// Undo acts on the press only: an empty ring's undo puts the lamp out, a release leaves it.
+TEST_F(KEYS, UndoReleasedDoesNothing) {
+  object("MONLOWER/UNDOLED")->storevalue(1);
+  object("MONLOWER/UNDO")->storevalue(1);
+  release("MONLOWER/UNDO");
+  EXPECT_EQ(value("MONLOWER/UNDOLED"), 1);
+  press("MONLOWER/UNDO");
+  EXPECT_EQ(value("MONLOWER/UNDOLED"), 0);
+}
+
+// The chrome key let go in the recorder keys' normal mode un-solos the channel soloed from
+// the recorder keys, then presses the last recorder key again only while that key is on; in
+// another mode it does neither.
+TEST_F(KEYS, RecorderChromeReleased) {
+  struct CASE {
+    int mode;        // ORV/MODIFY instance last pressed
+    int32_t laston;  // the last recorder key's value
+    int32_t solo;    // the soloed channel's SOLO afterwards
+    int32_t pressed; // the last key pressed again (its press sets the auto-touch key)
+  };
+  AOBJECT* channel = object("MIX/CHAN", 0);
+  AOBJECT* last = object("MONLOWER/ATOUCH/KEY");
+  for (const CASE& c : {CASE{0, 1, 0, 1}, CASE{0, 0, 0, 0}, CASE{1, 1, 1, 0}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " last on " << c.laston);
+    object("MIX/CHAN/SOLO", 0)->storevalue(1);
+    consolestate.orvmodify = object("ORV/MODIFY", 0, c.mode);
+    consolestate.orvsoloed = channel;
+    consolestate.orvlastkey = last;
+    last->storevalue(c.laston);
+    consolestate.autotouchkey = 0;
+    consolestate.orvdrag = 3;
+    object("ORV/CHROME")->storevalue(1);
+    release("ORV/CHROME");
+    EXPECT_EQ(value("MIX/CHAN/SOLO", 0), c.solo);
+    EXPECT_EQ(consolestate.orvsoloed.load(), c.mode == 0 ? nullptr : channel);
+    EXPECT_EQ(consolestate.autotouchkey.load(), c.pressed);
+    EXPECT_EQ(consolestate.orvdrag, -1);
+  }
 }
 
 }  // namespace

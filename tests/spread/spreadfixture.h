@@ -83,7 +83,7 @@ inline std::string spreadtree() {
          "   OBJECT SEL\n   OBJECT MEMSTATE\n   OBJECT INUSE\n   OBJECT RELIND\n"
          "   OBJECT CURRENT\n   OBJECT LOCKED\n   OBJECT ON\n   OBJECT LEVEL ( range=1024 )\n"
          "   OBJECT FLDEXIST" + v16 + "\n  }\n }\n"
-         " SECTION MONLOWER {\n  OBJECT SOLOLED\n  OBJECT SOLOCLR\n  OBJECT UNDO\n  OBJECT REDO\n"
+         " SECTION MONLOWER {\n  OBJECT SOLOLED\n  OBJECT SOLOCLR\n  OBJECT UNDO\n  OBJECT REDO\n  OBJECT UNDOLED\n"
          "  OBJECT SOLOMODE ( count=3 )\n"
          "  SECTION GROUP {\n   OBJECT ON\n   OBJECT ADD\n   OBJECT SUB\n   OBJECT SUBLED\n"
          "   OBJECT LEDS ( count=3 )\n  }\n"
