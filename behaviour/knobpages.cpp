@@ -110,8 +110,9 @@ int32_t clampint(int64_t v, int64_t low, int64_t high) {
 int32_t takefraction(double& accumulator, double x) {
   accumulator += x;
   const double n = std::trunc(accumulator);
-  accumulator -= n;
-  return static_cast<int32_t>(n);
+  // A sum that is no longer a finite number carries nothing further.
+  accumulator = std::isfinite(accumulator) ? accumulator - n : 0.0;
+  return truncatevalue(n);
 }
 
 // The plug-in descriptor of the current insert, null when the insert or its plug-in has
