@@ -203,7 +203,9 @@ void AOBJECT_VOLUME::input(int32_t raw, double factor, double inputoffset) {
   int32_t accepted = 0;
   {
     COREHOLD hold;
-    if (lastraw < 0 || raw - lastraw >= 16 || lastraw - raw >= 16) lastraw = raw;
+    // The distance in 64 bits: a raw value from the wire may lie anywhere in 32 bits.
+    const int64_t moved = static_cast<int64_t>(raw) - lastraw;
+    if (lastraw < 0 || moved >= 16 || moved <= -16) lastraw = raw;
     accepted = lastraw;
   }
   AOBJECT_POT::input(accepted, factor, inputoffset);
