@@ -130,7 +130,9 @@ bool hasparm(const PLUGINDESCR* d, int r) {
 
 // The four bytes of a parameter row's IPv4 value (the first dotted number first).
 void ipbytes(double value, uint8_t bytes[4]) {
-  const uint32_t v = static_cast<uint32_t>(static_cast<int64_t>(value));
+  // A stored value that is no number, or one past 64 bits, is the address 0.
+  const bool fits = std::isfinite(value) && std::fabs(value) < 9.2e18;
+  const uint32_t v = fits ? static_cast<uint32_t>(static_cast<int64_t>(value)) : 0;
   std::memcpy(bytes, &v, 4);
 }
 
@@ -452,7 +454,7 @@ void configrow(AOBJECT_ACTKNOB* knob, int32_t d) {
     const int strips = countof(t.workchan);
     for (int s = 0; s < strips; s++) consolestate.refreshworkpicture(object(t.workchan, s), true);
   } else if (name == "Display brightness %") {
-    if (AOBJECT* bright = object(t.vfdbrite)) bright->change(static_cast<int32_t>(v), SRC_UI);
+    if (AOBJECT* bright = object(t.vfdbrite)) bright->change(truncatevalue(v), SRC_UI);
   } else if (name == "LED meters red position" || name == "LED meters yellow position" ||
              name == "Peak warning headroom \n(dB)") {
     consolestate.setmeterholds();
