@@ -9,6 +9,7 @@
 #include "core/aobject.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
+#include "foundation/numtext.h"
 #include "platform/registry.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool slotnames(const plat::REGKEY& key, int slot, const char* build) {
 
 int coexmaxengines(const std::string* text) {
   if (text == nullptr || text->empty()) return 2;
-  const int n = std::atoi(text->c_str());
+  const int n = decimal32(text->c_str());
   return n < 1 ? 1 : n > 4 ? 4 : n;
 }
 
@@ -52,10 +53,10 @@ int applyhwpositions(VORTHANE& core, const char* text, int64_t now) {
   int set = 0;
   const char* p = text;
   while (p != nullptr && *p != 0) {
-    const int group = std::atoi(p);
+    const int group = decimal32(p);
     const char* equals = std::strchr(p, '=');
     if (equals == nullptr) break;
-    const int unit = std::atoi(equals + 1);
+    const int unit = decimal32(equals + 1);
     if (group >= 0 && group < HW_GROUPS && unit != 0) {
       core.groupunit[group].store(uint8_t(unit), std::memory_order_relaxed);
       core.groupalive[group].store(now, std::memory_order_relaxed);

@@ -29,6 +29,7 @@
 #include "core/bindview.h"
 #include "core/viewobject.h"
 #include "core/vorthane.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
@@ -122,7 +123,7 @@ DEBUGDLG::DEBUGDLG(QWidget* owner) : QDialog(owner), queue(DEBUGQUEUEMAX, &DEBUG
     if (debugdepth(c) == 1) topbox->addItem(QString::fromLatin1(debugcategories[c].name), c);
   {
     const std::string stored(static_cast<const char*>(readprofilestring("SETUP", "DEBUGID")));
-    category = debugstartcategory(stored.empty() ? 0 : std::atoi(stored.c_str()));
+    category = debugstartcategory(stored.empty() ? 0 : decimal32(stored.c_str()));
   }
   const int topof = debugtopancestor(category);
   const int at = topbox->findData(topof);
@@ -134,7 +135,7 @@ DEBUGDLG::DEBUGDLG(QWidget* owner) : QDialog(owner), queue(DEBUGQUEUEMAX, &DEBUG
   queue.setexclusion(excl);
   filteredit->setText(QString::fromStdString(trimblanks(filter)));
   excledit->setText(QString::fromStdString(trimblanks(excl)));
-  addbox->setChecked(std::atoi(plat::getprofilestring(viewsfile().c_str(), "SETUP", "ADDOPT", "0").c_str()) != 0);
+  addbox->setChecked(decimal32(plat::getprofilestring(viewsfile().c_str(), "SETUP", "ADDOPT", "0").c_str()) != 0);
 
   connect(topbox, &QComboBox::activated, this, [this](int i) { choosetop(i); });
   connect(childbox, &QComboBox::activated, this, [this](int i) { choosechild(i); });

@@ -8,6 +8,7 @@
 #include "core/addressing.h"
 #include "core/change.h"
 #include "core/vorthane.h"
+#include "foundation/numtext.h"
 
 const DEBUGCATEGORY debugcategories[DEBUGCATEGORIES] = {
     {49, "Root"},
@@ -219,9 +220,9 @@ DEBUGASSIGN debugassign(VORTHANE& core, const char* text) {
 VIEWPLACE placeviewentry(const std::string& entry, int rightedge, int screenheight, bool place,
                          int stackindex) {
   VIEWPLACE out;
-  int x = std::atoi(entry.c_str());
+  int x = decimal32(entry.c_str());
   size_t comma = entry.find(',');
-  int y = comma == std::string::npos ? -1 : std::atoi(entry.c_str() + comma + 1);
+  int y = comma == std::string::npos ? -1 : decimal32(entry.c_str() + comma + 1);
   if (x >= rightedge - 60) {
     x = -1;
     out.resetentry = true;

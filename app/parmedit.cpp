@@ -9,7 +9,9 @@
 
 namespace {
 
+// Held to the 32-bit range; not-a-number is 0.
 int clamp32(double v) {
+  if (std::isnan(v)) return 0;
   if (v >= 2147483647.0) return 2147483647;
   if (v <= -2147483648.0) return INT32_MIN;
   return int(v);
@@ -116,7 +118,7 @@ bool PARMEDIT::choices(int position, std::vector<std::string>* names, int* curre
   names->clear();
   const int last = clamp32(r.maximum);
   for (int i = 0; i <= last && i < 500; i++) names->push_back(parms.choicetext(c.row, i));
-  if (current != nullptr) *current = int(parms.parsedouble(c.row, c.value.c_str()));
+  if (current != nullptr) *current = clamp32(parms.parsedouble(c.row, c.value.c_str()));
   return true;
 }
 

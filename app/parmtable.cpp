@@ -600,7 +600,7 @@ void PARMTABLE::formatdouble(int row, double value, char* text) const {
   const CONFIGPARM& r = rows[size_t(row)];
   if (r.type > PTYPE_GUID) return;
   VALUE v;
-  v.number = int64_t(value);
+  v.number = bound(value);
   if (r.type == PTYPE_GUID && r.entries != nullptr && v.number >= 0 && v.number < ENGINEENTRIES)
     v.guid = r.entries[v.number].guid;
   formatof(r, v, text);

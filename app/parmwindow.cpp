@@ -22,7 +22,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/parmdlg.h"
@@ -53,6 +55,24 @@ QIcon stateicon(int state) {
   static QImage all = parmstateicons();
   const int index = std::clamp(state - 1, 0, 2);
   return QIcon(QPixmap::fromImage(all.copy(index * 12, 0, 12, 12)));
+}
+
+// The four stored column widths "w0,w1,w2,w3" (blanks and a sign before each number, as
+// "%d" reads them); a width past the 32-bit range is held at its end. False unless all four
+// are there.
+bool readwidths(const char* text, int* w) {
+  int read[4] = {};
+  const char* p = text;
+  for (int k = 0; k < 4; ++k) {
+    if (k > 0 && *p++ != ',') return false;
+    char* end = nullptr;
+    const long long v = std::strtoll(p, &end, 10);
+    if (end == p) return false;
+    read[k] = static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    p = end;
+  }
+  std::copy(read, read + 4, w);
+  return true;
 }
 
 }  // namespace
@@ -180,8 +200,7 @@ PARMDLG_IMPL::PARMDLG_IMPL(PARMDLGCORE& c, QWidget* parent) : QDialog(parent), c
   fillfilebox();
   const std::string stored(static_cast<const char*>(readprofilestring("PARMCONFIG", "LISTWID")));
   int w[4] = {100, 100, 100, 100};
-  const bool remembered =
-      !stored.empty() && std::sscanf(stored.c_str(), "%d,%d,%d,%d", &w[0], &w[1], &w[2], &w[3]) == 4;
+  const bool remembered = !stored.empty() && readwidths(stored.c_str(), w);
   if (remembered) std::copy(w, w + 4, widths);
   filllist();
   if (!core.specialised().empty()) {

@@ -14,6 +14,7 @@
 
 #include "app/discovery.h"
 #include "app/kvxconnect.h"
+#include "foundation/numtext.h"
 #include "hui/huiengine.h"
 #include "hui/huimanager.h"
 #include "app/parmdlg.h"
@@ -170,7 +171,7 @@ TESKSWITCHES readswitches(int argc, const char* const* argv) {
         break;
       case 'I':
       case 'i':
-        s.instancenumber = std::atoi(arg + 2);
+        s.instancenumber = decimal32(arg + 2);
         break;
       case 'X':
         s.nominimise = true;

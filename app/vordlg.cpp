@@ -26,12 +26,14 @@
 #include "app/parmdlg.h"
 #include "app/parmwindow.h"
 #include "app/programicon.h"
+#include "foundation/numtext.h"
 #include "hui/dialogs/huidialogs.h"
 #include "hui/huiengine.h"
 #include "app/shellbox.h"
 #include "app/shellviews.h"
 #include "app/stopsignals.h"
 #include "config/comperr.h"
+#include "config/expr.h"
 #include "config/valuetable.h"
 #include "core/aobject.h"
 #include "core/bindview.h"
@@ -96,7 +98,7 @@ int readprofileint(const char* section, const char* entry, int fallback) {
   uint32_t dword = 0;
   if (key.getdword(entry, dword)) return int32_t(dword);
   std::string text;
-  if (key.getstring(entry, text) && !text.empty()) return std::atoi(text.c_str());
+  if (key.getstring(entry, text) && !text.empty()) return decimal32(text.c_str());
   return fallback;
 }
 
@@ -502,7 +504,7 @@ bool VORDLG_IMPL::initialise() {
     if (workingconfig.laststate) facade->readsettings("config\\laststate.icf");
     facade->setready(true);
     showconsoleoptions();
-    eqgainzero = int32_t(findtable(core, "EQMGAINZERO_TABLE")->at(0));
+    eqgainzero = truncatevalue(findtable(core, "EQMGAINZERO_TABLE")->at(0));
   } catch (PROTOCOMPERR code) {
     compileerror(code);
     return true;

@@ -19,6 +19,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/enginekinds.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/shellhooks.h"
 #include "foundation/sysutil.h"
@@ -100,7 +101,7 @@ void coexistence(AOBJECT* key, int32_t, CHANGE_SOURCE) {
   if (!coex.open(COEXKEY)) return;
   std::string text;
   int max = 2;
-  if (coex.getstring("MaxEngines", text) && !text.empty()) max = std::atoi(text.substr(0, 1024).c_str());
+  if (coex.getstring("MaxEngines", text) && !text.empty()) max = decimal32(text.substr(0, 1024).c_str());
   if (max <= 1 || slot >= max) return;
   std::string target;
   if (!coex.getstring("KEY" + std::to_string(slot), target) || target.empty() || target == ownbuild()) return;

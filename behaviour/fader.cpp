@@ -2,6 +2,7 @@
 // with offsets, and its automation mode, status and recall.
 #include <cmath>
 
+#include "config/expr.h"
 #include "config/valuetable.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
@@ -130,7 +131,7 @@ void followgroup(AOBJECT* fader, AOBJECT_SCHAN* channel, int32_t own, CHANGE_ORI
       if (m->table != nullptr) {
         n = m->table->nearest(m->table->get(own) + offsetvalue(m) - ownoffset);
       } else {
-        n = static_cast<int32_t>(std::trunc(own + offsetvalue(m) - ownoffset));
+        n = truncatevalue(own + offsetvalue(m) - ownoffset);
       }
       if (m->range > 1 && n > m->range - 1) n = m->range - 1;
       if (n < 0) n = 0;

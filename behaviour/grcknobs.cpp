@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "config/expr.h"
 #include "core/aobject.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
@@ -71,8 +72,10 @@ void centredinput(AOBJECT_TARGKNOB* knob, int32_t raw, double factor) {
   knob->storevalue(centre);
   const int32_t d = signedstep(raw);
   if (d == 0) return;
-  const int32_t k = static_cast<int32_t>(std::trunc(factor));
-  knob->operate(static_cast<int32_t>(centre + static_cast<int64_t>(d) * k), SRC_INTERN);
+  // The factor is the description's: held to the 32-bit range (not-a-number: no step),
+  // and so is the position it gives.
+  const int32_t k = truncatevalue(factor);
+  knob->operate(clampint(centre + static_cast<int64_t>(d) * k, INT32_MIN, INT32_MAX), SRC_INTERN);
 }
 
 void toggle(AOBJECT* key, CHANGE_SOURCE source) {
@@ -153,7 +156,7 @@ bool AOBJECT_HKLKNOB::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE so
     return true;
   }
   if (cs.membit >= 0) return true;
-  const int32_t n = static_cast<int32_t>(std::trunc(d * scale));
+  const int32_t n = truncatevalue(d * scale);
   if (n == 0) return true;
   if (to->parent != nullptr && to->parent->type == t.selmic) {
     const int32_t next = clampint(static_cast<int64_t>(to->getvalue()) + n, 0, std::max(to->range - 1, 0));
@@ -180,7 +183,7 @@ bool AOBJECT_HKLWKNOB::setvalue(int32_t v, CHANGE_ORIGIN, CHANGE_SOURCE source) 
       consolestate.membit >= 0 || d == 0) {
     return true;
   }
-  const int32_t n = static_cast<int32_t>(std::trunc(d * scale));
+  const int32_t n = truncatevalue(d * scale);
   if (n == 0) return true;
   if (to->parent != nullptr && to->parent->type == t.workmic) {
     to->change(clampint(static_cast<int64_t>(to->getvalue()) + n, 0, std::max(to->range - 1, 0)), source);

@@ -110,8 +110,9 @@ int32_t clampint(int64_t v, int64_t low, int64_t high) {
 int32_t takefraction(double& accumulator, double x) {
   accumulator += x;
   const double n = std::trunc(accumulator);
-  accumulator -= n;
-  return static_cast<int32_t>(n);
+  // A sum that is no longer a finite number carries nothing further.
+  accumulator = std::isfinite(accumulator) ? accumulator - n : 0.0;
+  return truncatevalue(n);
 }
 
 // The plug-in descriptor of the current insert, null when the insert or its plug-in has
@@ -129,7 +130,9 @@ bool hasparm(const PLUGINDESCR* d, int r) {
 
 // The four bytes of a parameter row's IPv4 value (the first dotted number first).
 void ipbytes(double value, uint8_t bytes[4]) {
-  const uint32_t v = static_cast<uint32_t>(static_cast<int64_t>(value));
+  // A stored value that is no number, or one past 64 bits, is the address 0.
+  const bool fits = std::isfinite(value) && std::fabs(value) < 9.2e18;
+  const uint32_t v = fits ? static_cast<uint32_t>(static_cast<int64_t>(value)) : 0;
   std::memcpy(bytes, &v, 4);
 }
 
@@ -452,7 +455,7 @@ void configrow(AOBJECT_ACTKNOB* knob, int32_t d) {
     const int strips = countof(t.workchan);
     for (int s = 0; s < strips; s++) consolestate.refreshworkpicture(object(t.workchan, s), true);
   } else if (name == "Display brightness %") {
-    if (AOBJECT* bright = object(t.vfdbrite)) bright->change(static_cast<int32_t>(v), SRC_UI);
+    if (AOBJECT* bright = object(t.vfdbrite)) bright->change(truncatevalue(v), SRC_UI);
   } else if (name == "LED meters red position" || name == "LED meters yellow position" ||
              name == "Peak warning headroom \n(dB)") {
     consolestate.setmeterholds();

@@ -4,8 +4,10 @@
 // knob lock of the function knobs, the label hide mask and the knobs' timer pass.
 #include "objects/knobs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include "core/aobject.h"
 #include "core/objtype.h"
@@ -124,26 +126,33 @@ void AOBJECT_DELTAKNOB::input(int32_t raw, double factor, double inputoffset) {
     const int32_t d = signedstep(raw);
     if (type == t.workxpan && (valueof(t.monkorvo) != 0 || valueof(t.ancilkorvo) != 0)) n = 1;
     const double e = n * (factor * d + inputoffset);
-    if (e == 0.0) return;
+    // A binding whose factor or offset gives no number makes no step.
+    if (e == 0.0 || std::isnan(e)) return;
     const int32_t before = getvalue();
     // The fraction rides with the turn: the whole part of e and the carried remainder
-    // moves the value, the rest is kept.
+    // moves the value, the rest is kept. A turn beyond the 32-bit range holds the value at
+    // the range's end and carries nothing.
     const double turn = e + remainder;
     const double whole = std::trunc(turn);
-    remainder = turn - whole;
-    h = static_cast<int32_t>(before + whole);
-    laststeps = h - before;
-    const int32_t p = offset;
+    remainder = std::isfinite(turn) ? turn - whole : 0.0;
+    h = truncatevalue(before + whole);
+    laststeps = static_cast<int32_t>(
+        std::clamp<int64_t>(static_cast<int64_t>(h) - before, INT32_MIN, INT32_MAX));
+    // The grid of the step is worked out in 64 bits: a value near an end of the 32-bit
+    // range, a step or an offset of the description's may take a sum past it.
+    const int64_t p = offset;
+    int64_t snapped = h;
     if (n > 2) {
-      const int32_t r = (h + n - p) % n;
+      const int64_t r = (snapped + n - p) % n;
       if (r > n / 2) {
-        h += n - r;
+        snapped += n - r;
       } else {
-        h -= r;
+        snapped -= r;
       }
-    } else if (n == 2 && (h + 2 - p) % 2 != 0) {
-      h += e > 0 ? 1 : -1;
+    } else if (n == 2 && (snapped + 2 - p) % 2 != 0) {
+      snapped += e > 0 ? 1 : -1;
     }
+    h = static_cast<int32_t>(std::clamp<int64_t>(snapped, INT32_MIN, INT32_MAX));
     if (range > 1) {
       if (h < 0) h = 0;
       if (h > range - 1) h = range - 1;
@@ -194,7 +203,9 @@ void AOBJECT_VOLUME::input(int32_t raw, double factor, double inputoffset) {
   int32_t accepted = 0;
   {
     COREHOLD hold;
-    if (lastraw < 0 || raw - lastraw >= 16 || lastraw - raw >= 16) lastraw = raw;
+    // The distance in 64 bits: a raw value from the wire may lie anywhere in 32 bits.
+    const int64_t moved = static_cast<int64_t>(raw) - lastraw;
+    if (lastraw < 0 || moved >= 16 || moved <= -16) lastraw = raw;
     accepted = lastraw;
   }
   AOBJECT_POT::input(accepted, factor, inputoffset);

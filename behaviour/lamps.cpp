@@ -4,8 +4,11 @@
 // section type, monitor volume sum).
 #include "objects/lamps.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "config/expr.h"
 #include "config/valuetable.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
@@ -37,9 +40,10 @@ constexpr int XPORTMETERLEVEL = typeofpath("XPORT/METER/LEVEL");
 // setvalue, on the input threads, writes value and risetime under that lock.
 using PASSLOCK = COREHOLD;
 
-// The table's entry at index v, truncated toward zero.
+// The table's entry at index v, truncated toward zero and held to the 32-bit range (a
+// description's table may hold any number; not-a-number is 0).
 int32_t tablestep(const VALUETABLE* table, int32_t v) {
-  return static_cast<int32_t>(table->at(v));
+  return truncatevalue(table->at(v));
 }
 
 // A released peak changes what the meter shows while its value usually stays: the set is
@@ -59,8 +63,8 @@ void AOBJECT_METER::meterfall(int64_t now, int steps, int64_t frequency) {
       v = v > 1 ? v - 1 : 0;
     } else if (table != nullptr) {
       for (int i = 0; i < steps && v > 0; i++) {
-        v -= tablestep(table, v);
-        if (v < 0) v = 0;
+        v = static_cast<int32_t>(
+            std::clamp<int64_t>(static_cast<int64_t>(v) - tablestep(table, v), 0, INT32_MAX));
       }
     }
     setvalue(v, CHANGE_ORIGIN(2), SRC_DROP);
@@ -85,8 +89,8 @@ void AOBJECT_METER::meterrise(int64_t now, int steps, int64_t frequency) {
     int32_t v = value;
     if (table != nullptr) {
       for (int i = 0; i < steps && v < top; i++) {
-        v += tablestep(table, v);
-        if (v > top) v = top;
+        v = static_cast<int32_t>(
+            std::clamp<int64_t>(static_cast<int64_t>(v) + tablestep(table, v), INT32_MIN, top));
       }
     }
     setvalue(v, CHANGE_ORIGIN(2), SRC_DROP);

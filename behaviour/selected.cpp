@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "config/expr.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
@@ -683,10 +684,9 @@ void AOBJECT_SELPAN::input(int32_t raw, double factor, double offset) {
   }
   if (caught.load() != 0 && hlockon()) return;
   held = 1;
-  const double scaled = static_cast<double>(raw) * factor + offset;
-  inputpos = std::isfinite(scaled) && std::fabs(scaled) < 2147483647.0
-                 ? static_cast<int32_t>(std::trunc(scaled))
-                 : 0;
+  // As every input: held to the 32-bit range, not-a-number reads as 0. A position held
+  // at an end lies outside the pan's range and is never caught.
+  inputpos = truncatevalue(static_cast<double>(raw) * factor + offset);
   if (caught.load() == 0) caught = consolestate.panatref() ? 1 : 0;
   if (caught.load() != 0) operate(inputpos.load(), SRC_UI);
   refreshviews(SRC_INTERN, false);

@@ -2,11 +2,15 @@
 // every strip while the strip injects), the on, pre and in-place keys of the strip's current
 // send, the touch-sensitive aux fader with its timing rules, the per-send lamps, levels and
 // destination names, the captures into the mode memories, and the aux-format keys.
+#include <algorithm>
+#include <cstdint>
+
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
+#include "config/expr.h"
 #include "core/aobject.h"
 #include "objects/casts.h"
 #include "objects/channel.h"
@@ -404,12 +408,18 @@ void AOBJECT_WAUXFADER::input(int32_t raw, double factor, double offset) {
       if (shownby(other) == chan && valueof(stripmember(other, at.touch)) != 0) return;
     }
   }
-  operate(static_cast<int32_t>(factor * raw + offset), SRC_UI);
+  // A binding's factor or offset may take the sum past the 32-bit range or make it not a
+  // number: it is held to the range's ends, and not-a-number reads as 0.
+  operate(truncatevalue(factor * raw + offset), SRC_UI);
 }
 
 bool AOBJECT_WAUXFADER::operate(int32_t value, CHANGE_SOURCE) {
   if (capturemode(0, false, nullptr)) return true;
-  adddelta(value - getvalue(), CHANGE_ORIGIN(FRESHHOPS));
+  // The difference of two 32-bit values, held to the 32-bit range (an input held at an end
+  // of the range less a negative value would overflow).
+  const int64_t step = static_cast<int64_t>(value) - getvalue();
+  adddelta(static_cast<int32_t>(std::clamp<int64_t>(step, INT32_MIN, INT32_MAX)),
+           CHANGE_ORIGIN(FRESHHOPS));
   if (otherfader(this) || consolestate.ischanlocked()) return true;
   AOBJECT_WORKCHAN* strip = stripof(this);
   AOBJECT_SCHAN* chan = shownby(strip);

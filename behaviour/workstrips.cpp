@@ -3,6 +3,7 @@
 // touch-select capture, the EQ reset and the channel choice, the strip fader with its touch
 // and null lamps and the automation mode chosen on the console, and the strip's EQ,
 // dynamics and pan controls with their steps, touches, captures and recalls.
+#include "config/expr.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
@@ -579,7 +580,9 @@ void AOBJECT_WORKFADER::input(int32_t raw, double factor, double offset) {
   }
   if (earlierstriptouched(strip)) return;
   if (touch != nullptr) touch->change(1, SRC_INTERN);
-  operate(static_cast<int32_t>(raw * factor + offset), SRC_INTERN);
+  // Held to the 32-bit range; not-a-number reads as 0 (the binding's factor and offset are
+  // the description's).
+  operate(truncatevalue(raw * factor + offset), SRC_INTERN);
   consolestate.requestwake();
 }
 

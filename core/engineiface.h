@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "config/expr.h"
 #include "foundation/astring.h"
 
 class ENGCONTEXT;
@@ -116,7 +117,8 @@ class PLUGINPARMDESCR {
 class PLUGINPARMDESCR_IDENT : public PLUGINPARMDESCR {
  public:
   int kind() const override { return 0; }
-  int32_t toconsole(double value) const override { return static_cast<int32_t>(value); }
+  // Held to the 32-bit range; not-a-number reads as 0 (the engine's number may be either).
+  int32_t toconsole(double value) const override { return truncatevalue(value); }
   double toengine(uint32_t value) const override { return static_cast<double>(value); }
 };
 

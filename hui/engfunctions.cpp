@@ -1,9 +1,12 @@
 // The engine functions of the HUI engine: console controls to HUI actions, with the send and
 // V-pot state they keep and the lines they post back at once. All run on the core's "Local
 // Engine Out" thread.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
+#include "config/expr.h"
 #include "core/aobject.h"
 #include "core/enginehost.h"
 #include "core/objtype.h"
@@ -62,7 +65,7 @@ void sendon(HUIManager& m, int p1, int s, double v) {
   }
   st.sendPreFogged.store(1);
   for (int c = 0; c < CHANNELS; ++c) CB().Post("Mc%da%dP=%s", c, s, "@");
-  m.SetTrackSendMute(p1, s, static_cast<int>(v) == 0);
+  m.SetTrackSendMute(p1, s, truncatevalue(v) == 0);
 }
 
 void sendpre(HUIManager& m, int p1, int s, double v) {
@@ -92,7 +95,7 @@ void sendlevel(HUIManager& m, int p1, int s, double v) {
     if (st.sendNameIndex[p1][s].load() < 1)
       CB().Post("Mc%da%dL=0", p1, s);
     else
-      m.SetTrackSendLevel(p1, s, static_cast<int>(v));
+      m.SetTrackSendLevel(p1, s, truncatevalue(v));
     return;
   }
   SCOPEDLOCK hold(st.engineJobLock);
@@ -102,7 +105,7 @@ void sendlevel(HUIManager& m, int p1, int s, double v) {
 }
 
 void currentsend(HUIManager& m, int p1, double v) {
-  const int s = static_cast<int>(v);
+  const int s = truncatevalue(v);
   if (s > 4) return;
   HUIENGSTATE& st = S();
   SCOPEDLOCK hold(st.engineJobLock);
@@ -119,7 +122,7 @@ void currentsend(HUIManager& m, int p1, double v) {
 
 void outputpan(HUIManager& m, int p1, double v) {
   HUIENGSTATE& st = S();
-  const int value = static_cast<int>(v);
+  const int value = truncatevalue(v);
   if (st.currentAux.load() == VPOT_OUTPUT) {
     if (st.outputPan[p1].load() == -1) {
       for (int f = 0; f < 6; ++f) {
@@ -148,7 +151,7 @@ void outputpantype(HUIManager& m, int p1, double v) {
   const bool reduced = m.IsReducedKeySet() != 0;
   if (!reduced)
     for (int c = 0; c < CHANNELS; ++c)
-      for (int f = 0; f < 6; ++f) CB().Post("Mc%df%dy=%d", c, f, static_cast<int>(v));
+      for (int f = 0; f < 6; ++f) CB().Post("Mc%df%dy=%d", c, f, truncatevalue(v));
   int wanted = st.panVpotType.load();
   if (v >= 75 && !reduced)
     wanted = 6;
@@ -181,7 +184,7 @@ void speakerlayout(HUIManager& m, int p1, int p3, double v) {
 
 void automation(int p1, double v) {
   HUIENGSTATE& st = S();
-  int mode = static_cast<int>(v);
+  int mode = truncatevalue(v);
   if (mode == 6)
     mode = 4;
   else if (mode == 2)
@@ -247,7 +250,8 @@ void autochord(HUIManager& m, int k) {
 void jogsteps(HUIManager& m, double v) {
   HUIENGSTATE& st = S();
   if (st.recordLit.load() || m.ScrubMode() == 0) return;
-  st.jogPosition += static_cast<int>(v);
+  st.jogPosition = static_cast<int>(
+      std::clamp<int64_t>(static_cast<int64_t>(st.jogPosition) + truncatevalue(v), INT32_MIN, INT32_MAX));
   const int n = st.jogPosition / 10;
   trace("XX engfunc jog value:%f p:%d pd:%d lpd:%d send:%d", v, st.jogPosition, n, st.jogSent, n != st.jogSent);
   if (n != st.jogSent) {
@@ -323,10 +327,10 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
   HUIManager& m = *mp;
   HUIENGSTATE& st = S();
   const int p1 = params[0], p2 = params[1], p3 = params[2];
-  const int on = static_cast<int>(v) != 0 ? 1 : 0;
+  const int on = truncatevalue(v) != 0 ? 1 : 0;
   switch (function) {
     case 0:
-      m.SetTrackMute(p1, static_cast<int>(v) == 0);
+      m.SetTrackMute(p1, truncatevalue(v) == 0);
       break;
     case 1:
       tracechan2("XX engfunc mix solo");
@@ -334,7 +338,7 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       break;
     case 2:
       tracechan2("XX engfunc mix arm");
-      CB().Post("Mc%dA=%d", p1, static_cast<int>(v) == 0 ? 1 : 0);
+      CB().Post("Mc%dA=%d", p1, truncatevalue(v) == 0 ? 1 : 0);
       logstamped("setting arm[%d] to %d", p1, on);
       // The surface has no "arm on" message, only the strip's arm key: the manager presses
       // it, which toggles the DAW's arm (the wanted state is not passed on). The DAW's arm
@@ -342,7 +346,7 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       m.ToggleTrackArm(p1, on);
       break;
     case 3:
-      if (p1 >= 0 && p1 < CHANNELS) m.SetTrackFader(p1, static_cast<int>(v));
+      if (p1 >= 0 && p1 < CHANNELS) m.SetTrackFader(p1, truncatevalue(v));
       break;
     case 4:
       tracechan2("XX engfunc mix phase");
@@ -356,7 +360,7 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       if (channelok(function, p1)) sendpre(m, p1, p2, v);
       break;
     case 7:
-      tracechan2("XX engfunc mix auxlev %d", static_cast<int>(v));
+      tracechan2("XX engfunc mix auxlev %d", truncatevalue(v));
       if (channelok(function, p1)) sendlevel(m, p1, p2, v);
       break;
     case 8:
@@ -383,7 +387,7 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       outputpantype(m, p1, v);
       break;
     case 18:
-      tracechan2("XX engfunc mix curaux %d", static_cast<int>(v));
+      tracechan2("XX engfunc mix curaux %d", truncatevalue(v));
       currentsend(m, p1, v);
       break;
     case 19:
@@ -403,15 +407,15 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       speakerlayout(m, p1, p3, v);
       break;
     case 24:
-      if (channelok(function, p1)) BusOutputAssign(p1, p2, static_cast<int>(v));
+      if (channelok(function, p1)) BusOutputAssign(p1, p2, truncatevalue(v));
       break;
     case 25:
-      MainOutputAssign(p1, p2, static_cast<int>(v));
+      MainOutputAssign(p1, p2, truncatevalue(v));
       break;
     case 27:
       tracechan2("XX engfunc window width");
-      st.windowWidth.store(static_cast<int>(v));
-      tracechan2("HUI Window WIDTH changed, %d to %d", p1, static_cast<int>(v));
+      st.windowWidth.store(truncatevalue(v));
+      tracechan2("HUI Window WIDTH changed, %d to %d", p1, truncatevalue(v));
       break;
     case 28:
       tracechan2("XX engfunc aux on");
@@ -453,7 +457,7 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       m.PressKey(v == 0 ? KEY_MIXWINDOW : KEY_EDITWINDOW, 2);
       break;
     case 39:
-      tracechan2("XX engfunc auto key %d v:%d", p1, static_cast<int>(v));
+      tracechan2("XX engfunc auto key %d v:%d", p1, truncatevalue(v));
       autochord(m, p1);
       break;
     case 40:
@@ -461,7 +465,7 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
         m.PressKey(KEY_STOP, 2);
         HuiSleep(200);
       }
-      m.LocateTimecode(static_cast<uint32_t>(static_cast<int>(v)));
+      m.LocateTimecode(static_cast<uint32_t>(truncatevalue(v)));
       break;
     case 41:
       tracechan2("XX engfunc post key");
@@ -486,7 +490,7 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       PluginParameter(p1, p2, v, false);
       break;
     case 49:
-      tracechan2("XXXXXXXXXXXXXXXXXXX XX engfunc plugin curpage cs:%d", std::isfinite(v) ? static_cast<int>(v) : -1);
+      tracechan2("XXXXXXXXXXXXXXXXXXX XX engfunc plugin curpage cs:%d", std::isfinite(v) ? truncatevalue(v) : -1);
       PluginPageState(v);
       break;
     case 51:
@@ -496,10 +500,10 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       DirectEntry(p1, v, true);
       break;
     case 53:
-      m.SetSurroundPanX(static_cast<int>(v));
+      m.SetSurroundPanX(truncatevalue(v));
       break;
     case 54:
-      m.SetSurroundPanY(static_cast<int>(v));
+      m.SetSurroundPanY(truncatevalue(v));
       break;
     default:
       break;

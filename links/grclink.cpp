@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,7 +97,8 @@ bool readreal(const char*& p, double& value) {
   skipblanks(p);
   char* end = nullptr;
   const double v = strtod(p, &end);
-  if (end == p) return false;
+  // "nan", "inf" and a number past the double range are not a scale a knob can use.
+  if (end == p || !std::isfinite(v)) return false;
   value = v;
   p = end;
   return true;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/expr.h"
 #include "config/valuetable.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
@@ -242,18 +243,19 @@ void CONSOLESTATE::regroupfaders(int group) {
   }
   int delta = 0;
   if (m != nullptr) {
-    delta = static_cast<int>(grouptablevalue(m, m->getvalue()) - faderoffset(m));
+    // Table values are the description's: held to the 32-bit range, not-a-number is 0.
+    delta = truncatevalue(grouptablevalue(m, m->getvalue()) - faderoffset(m));
   } else if (top > 0) {
     AOBJECT* low = nullptr;
     for (AOBJECT* o = head; o != nullptr; o = o->nextingroup) {
       if (o->getvalue() <= 0 || !o->ischanfader()) continue;
       if (low == nullptr ||
-          static_cast<int>(faderoffset(o)) < static_cast<int>(faderoffset(low))) {
+          truncatevalue(faderoffset(o)) < truncatevalue(faderoffset(low))) {
         low = o;
       }
     }
     if (low != nullptr) {
-      delta = static_cast<int>(grouptablevalue(low, low->range - 1) - faderoffset(low));
+      delta = truncatevalue(grouptablevalue(low, low->range - 1) - faderoffset(low));
     }
   }
   for (AOBJECT* o = head; o != nullptr; o = o->nextingroup) {

@@ -14,6 +14,7 @@
 // addresses are refreshed after the page lock is released.
 #include <arpa/inet.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -158,7 +159,11 @@ PARMROW readrow(const SHELLHOOKS* hooks, int row, bool texts) {
   int page = -1;
   const double v = hooks->getparm(row, &r.option, &r.type, nullptr, nullptr, &r.flags, &page);
   r.section = page;
-  if (r.type == ROWTYPE_IP) r.address = static_cast<uint32_t>(static_cast<int64_t>(v));
+  // A stored value that is no number, or one past 64 bits, is the address 0.
+  if (r.type == ROWTYPE_IP) {
+    const bool fits = std::isfinite(v) && std::fabs(v) < 9.2e18;
+    r.address = fits ? static_cast<uint32_t>(static_cast<int64_t>(v)) : 0;
+  }
   if (texts) {
     const char* description = nullptr;
     const char* typetext = nullptr;

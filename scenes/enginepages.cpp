@@ -19,6 +19,7 @@
 #include "core/utilityjob.h"
 #include "core/vorthane.h"
 #include "foundation/enginekinds.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "objects/actions.h"
@@ -153,7 +154,7 @@ std::vector<std::string> coexistenceletters(const std::vector<std::string>& prog
   std::string text;
   uint32_t dword = 0;
   if (coex.getstring("MaxEngines", text) && !text.empty()) {
-    max = std::atoi(text.substr(0, DAWTEXT_MAX).c_str());
+    max = decimal32(text.substr(0, DAWTEXT_MAX).c_str());
   } else if (coex.getdword("MaxEngines", dword)) {
     max = dword > uint32_t(COEXSLOTS) ? COEXSLOTS : int(dword);
   }

@@ -1,12 +1,15 @@
 // The formatter codes, one table of member rows per family.
 #include "views/formatcodes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "config/expr.h"
 #include "config/valuetable.h"
 #include "core/aobject.h"
 #include "core/engineiface.h"
@@ -93,7 +96,7 @@ void printc(ROWCALL& r, int ch) { printint(r.c.style, r.c.out, r.c.size, r.c.pri
 // "prints x" of a value: as a double or as an integer by the print part's conversion.
 void printv(ROWCALL& r, double x) {
   if (r.c.conversion.isdouble) return printd(r, x);
-  printi(r, static_cast<long long>(std::trunc(x)));
+  printi(r, truncatevalue(x));
 }
 void prints(ROWCALL& r, const char* t) { printtext(r.c.style, r.c.out, r.c.size, r.c.print, t); }
 // "prints" of an integer and a text (a letter by %c, a number by %d): a print part that does
@@ -388,7 +391,7 @@ void egain(ROWCALL& r) {
   else if ((k == 8 || k == 14) && t == 5) blank = true;
   if (octave) {
     const VALUETABLE* t2 = r.c.binding != nullptr ? r.c.binding->table2 : nullptr;
-    const int x = t2 != nullptr && t2->count > 0 ? static_cast<int>(t2->at(r.c.r)) : 0;
+    const int x = t2 != nullptr && t2->count > 0 ? truncatevalue(t2->at(r.c.r)) : 0;
     std::snprintf(r.c.out, r.c.size, "%2ddBO", x);
     shown = x;
   } else if (blank) {
@@ -435,9 +438,12 @@ void eq(ROWCALL& r) {
 void etypename(ROWCALL& r, const char* const* names) {
   if (typeof_(r.c.object) != types().eqon) return;
   const SUBOBJECT_VIEW* b = r.c.binding;
-  const int factor = b != nullptr && b->factor != 0 ? static_cast<int>(b->factor) : 1;
-  const int offset = b != nullptr ? static_cast<int>(b->offset) : 0;
-  const int t = bandtype(r) * factor + offset;
+  // The binding's factor and offset as integers, held to the 32-bit range (not-a-number:
+  // 0), and the type worked out in 64 bits and held there too.
+  const int64_t factor = b != nullptr && b->factor != 0 ? truncatevalue(b->factor) : 1;
+  const int64_t offset = b != nullptr ? truncatevalue(b->offset) : 0;
+  const int t = static_cast<int>(
+      std::clamp<int64_t>(bandtype(r) * factor + offset, INT32_MIN, INT32_MAX));
   if (t >= 0 && t < 6) std::snprintf(r.c.out, r.c.size, "%d.%.256s", r.p + 1, names[t]);
   if (EQGRAPHBAND* band = bandof(r)) {
     band->on = static_cast<uint8_t>(r.c.object->value);
@@ -752,8 +758,10 @@ bool runformatter(FORMATCALL& call) {
   if (family == nullptr) return false;
   const AOBJECT* o = call.object;
   const double truncated = std::trunc(call.v);
-  const int n = truncated > 2e9 ? 2000000000 : truncated < -2e9 ? -2000000000
-                                                                 : static_cast<int>(truncated);
+  const int n = std::isnan(truncated)  ? 0
+                : truncated > 2e9      ? 2000000000
+                : truncated < -2e9     ? -2000000000
+                                       : static_cast<int>(truncated);
   ROWCALL r{call, call.code + 1, n, o != nullptr ? o->index : 0,
             o != nullptr && o->parent != nullptr ? o->parent->index : 0};
   if (family->prelude != nullptr && !family->prelude(r)) return true;

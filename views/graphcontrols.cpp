@@ -16,6 +16,7 @@
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "objects/casts.h"
@@ -45,7 +46,7 @@ void cursorof(const SUBOBJECT_VIEW* b, int* number, int* w, int* h, QImage* imag
   }
   const char* d = text;
   while (*d && !(*d >= '0' && *d <= '9')) ++d;
-  *number = *d ? std::atoi(d) : 0;
+  *number = *d ? decimal32(d) : 0;
   const QImage& found = skinimage(text, 0);
   if (image != nullptr) *image = found;
   // A name that names no picture leaves no marker.

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,12 +19,14 @@
 #include <QToolButton>
 #include <QBoxLayout>
 
+#include "config/expr.h"
 #include "config/treeitem.h"
 #include "core/aobject.h"
 #include "core/engineiface.h"
 #include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
+#include "foundation/numtext.h"
 #include "objects/channels.h"
 #include "objects/consolestate.h"
 #include "platform/pathmap.h"
@@ -145,10 +149,10 @@ void BMPBUTN::readgeometry() {
     const char* v = p + 2;
     if (letter == 'T') {
       int x = 0, y = -1;
-      x = std::atoi(v);
+      x = decimal32(v);
       const char* tilde = v;
       while (*tilde && *tilde != ',' && *tilde != '~') ++tilde;
-      if (*tilde == '~') y = std::atoi(tilde + 1);
+      if (*tilde == '~') y = decimal32(tilde + 1);
       keyx = x;
       keyy = y;
     } else if (letter == 'W' && (*v == 'T')) {
@@ -170,7 +174,9 @@ BMPBUTN::CHOICE BMPBUTN::choose() const {
   const SUBOBJECT_VIEW* b = bindingof(widget);
   AOBJECT* o = b ? b->owner : nullptr;
   int v = value;
-  if (b != nullptr && b->factor != 0) v = static_cast<int>(std::trunc(b->factor * value + b->offset));
+  // The description's factor and offset may take the row past the 32-bit range or make it
+  // not a number: held to the range's ends, not-a-number is row 0.
+  if (b != nullptr && b->factor != 0) v = truncatevalue(b->factor * value + b->offset);
   char code[100];
   const char* print = nullptr;
   const char* format = b && b->item ? b->item->text(ATTR_FORMAT) : nullptr;
@@ -178,7 +184,10 @@ BMPBUTN::CHOICE BMPBUTN::choose() const {
   if (std::strcmp(code, "-") == 0) code[0] = 0;
   if (v & 0x80) {
     v &= ~0x80;
-    if (print != nullptr && print[0] == 'F') v += std::atoi(print + 1);
+    if (print != nullptr && print[0] == 'F') {
+      const long first = std::clamp<long>(std::strtol(print + 1, nullptr, 10), INT32_MIN, INT32_MAX);
+      v = static_cast<int>(std::clamp<long long>(static_cast<long long>(v) + first, INT32_MIN, INT32_MAX));
+    }
   }
   constexpr int selectt = typeofpath("SELECT");
   constexpr int seldyn = typeofpath("SELECT/DYN");
@@ -210,7 +219,7 @@ BMPBUTN::CHOICE BMPBUTN::choose() const {
       if (thecore && band >= 0 && band < EQGRAPH_BANDS) {
         if (o->type == bandon) thecore->eqbands[band].on = static_cast<uint8_t>(value & 0xff);
         if (o->type == bandtype) {
-          thecore->eqbands[band].type = static_cast<int>(value + (b ? b->offset : 0));
+          thecore->eqbands[band].type = truncatevalue(value + (b ? b->offset : 0));
         }
       }
       if (parent && parent->parent && parent->parent->type == selectt &&

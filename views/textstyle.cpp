@@ -1,10 +1,13 @@
 // The text pipeline of the text widgets (no Qt).
 #include "views/textstyle.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "config/expr.h"
 #include "config/textscanner.h"
 #include "config/treeitem.h"
 #include "config/valuetable.h"
@@ -225,7 +228,7 @@ void traceformat(TEXTSTYLE& s, const char* print) {
 }
 
 void printint(TEXTSTYLE& s, char* out, size_t size, const char* print, long long value) {
-  const int v = static_cast<int>(value);
+  const int v = static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
   if (checkedformat(out, size, print, {v})) return;
   traceformat(s, print);
   std::snprintf(out, size, "%d", v);
@@ -310,7 +313,8 @@ void runtextpipeline(TEXTSTYLE& s, const STYLEINPUT& in) {
       if (conversion.isdouble) {
         printdouble(s, text, sizeof text, print, v);
       } else {
-        printint(s, text, sizeof text, print, static_cast<long long>(std::trunc(v)));
+        // v truncated toward zero, held to the 32-bit range; not-a-number prints as 0.
+        printint(s, text, sizeof text, print, truncatevalue(v));
       }
     }
   }

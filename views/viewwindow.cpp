@@ -23,6 +23,7 @@
 #include "config/errorsubject.h"
 #include "core/bindview.h"
 #include "core/vorthane.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "platform/inifile.h"
 #include "views/viewgui.h"
@@ -156,7 +157,7 @@ void setviewsfile(const char* enginecode) {
   viewsinifile = name;
   // The move lock the debug window's "Lock" box saved last.
   const std::string lock = plat::getprofilestring(name, "SETUP", "MOVELOCK", "0");
-  locked.store(std::atoi(lock.c_str()) != 0, std::memory_order_relaxed);
+  locked.store(decimal32(lock.c_str()) != 0, std::memory_order_relaxed);
 }
 
 // ---- Image cache ----
@@ -429,7 +430,8 @@ VIEWWINDOW* makeviewwindow(const char* title, const VIEWRECT& r, const char* bit
     if (kind == 'F') {
       shown = std::strcmp(kindtext, "F0") != 0;
     } else {
-      const int percent = std::atoi(kindtext + 1);
+      // The description's percent, held to 0-100 (a window is never more than opaque).
+      const int percent = std::clamp(decimal32(kindtext + 1), 0, 100);
       const int alpha = percent * 255 / 100;
       w->setWindowOpacity(alpha / 255.0);
       shown = false;

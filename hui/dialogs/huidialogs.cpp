@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/numtext.h"
 #include "foundation/trace.h"
 #include "hui/namedevent.h"
 
@@ -305,7 +306,9 @@ CHuiGuiDlg::CHuiGuiDlg(int number, HUIManager* manager, bool minimised, QWidget*
   for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
   top->addLayout(foot);
   connect(plus, &QPushButton::clicked, this, [this] {
-    if (unit != nullptr) unit->SetFaderPosition(0, std::atoi(faderedit->text().toLatin1().constData()) + 1);
+    if (unit == nullptr) return;
+    const int typed = decimal32(faderedit->text().toLatin1().constData());
+    unit->SetFaderPosition(0, typed < INT32_MAX ? typed + 1 : typed);
   });
   connect(c4button, &QPushButton::clicked, this, [this] { c4->setVisible(!c4->isVisible()); });
   connect(korvobutton, &QPushButton::clicked, this, [this] { korvo->setVisible(!korvo->isVisible()); });

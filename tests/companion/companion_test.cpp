@@ -490,6 +490,19 @@ TEST_F(CompanionMT, GraphicConsoleMessagesKeysAndKnobs) {
   EXPECT_EQ(locked([&] { return knob0->scale; }), 2.5);
   EXPECT_EQ(locked([&] { return knob1->target; }), nullptr);
   EXPECT_EQ(locked([] { return consolestate.insparmsel; }), 3);
+  // A factor that is no finite number ends the list where it stands: knob 1 takes its entry,
+  // knob 0 keeps what it had.
+  char path2[64] = {};
+  core->pathname(path2, sizeof path2, object("SELECT/INSERT/PARM", 0, 2));
+  AOBJECT* parm2 = object("SELECT/INSERT/PARM", 0, 2);
+  for (const char* factor : {"inf", "nan", "1e999", "-1e999"}) {
+    locked([&] { return knob1->target = nullptr; });
+    ASSERT_TRUE(send(peer, std::string("Vknobs 1>") + path2 + ":3,0>" + path + ":" + factor + ";"));
+    EXPECT_TRUE(eventually([&] { return locked([&] { return knob1->target; }) == parm2; })) << factor;
+    EXPECT_EQ(locked([&] { return knob1->scale; }), 3.0);
+    EXPECT_EQ(locked([&] { return knob0->target; }), parm) << factor;
+    EXPECT_EQ(locked([&] { return knob0->scale; }), 2.5) << factor;
+  }
   // No target in the whole list: every knob follows its function knob.
   ASSERT_TRUE(send(peer, "Vknobs 1>;"));
   EXPECT_TRUE(eventually([&] { return locked([&] { return knob0->target; }) == core->rootobject; }));

@@ -1,13 +1,35 @@
 // Fuzz target of the text widgets' style readers and formatter codes. The input holds four
 // lines (format, colours, font, cursor) and then the value's four bytes; the pipeline runs
-// on them with no binding and no core, then the readers run on each line alone. No input may
-// crash, read out of bounds or leave a text without its terminator.
+// on them with no binding and no core, then the readers run on each line alone. When the
+// input goes on, the pipeline runs once more through a text binding whose factor and offset
+// are the next 8 + 8 bytes (doubles as the machine holds them: infinities, not-a-number and
+// the largest numbers reach the pipeline as a description's may) and whose value table has
+// the count the next byte gives (at most 16) of the doubles after it. No input may crash, read
+// out of bounds, convert a number that does not fit, or leave a text without its terminator.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "config/valuetable.h"
+#include "core/subobject.h"
 #include "views/textstyle.h"
+
+namespace {
+
+bool takedouble(const uint8_t* data, size_t size, size_t& at, double& out) {
+  if (size - at < sizeof out) return false;
+  std::memcpy(&out, data + at, sizeof out);
+  at += sizeof out;
+  return true;
+}
+
+void checkterminated(const TEXTSTYLE& style) {
+  if (std::memchr(style.text, 0, sizeof style.text) == nullptr) abort();
+  if (std::memchr(style.code, 0, sizeof style.code) == nullptr) abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string lines[4];
@@ -28,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   in.cursor = lines[3].c_str();
   runtextpipeline(style, in);
   runtextpipeline(style, in);
-  if (std::memchr(style.text, 0, sizeof style.text) == nullptr) abort();
-  if (std::memchr(style.code, 0, sizeof style.code) == nullptr) abort();
+  checkterminated(style);
 
   COLOURTABLES tables = defaultcolours();
   TEXTSTYLE alone;
@@ -42,5 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::memchr(code, 0, sizeof code) == nullptr) abort();
     printspec(line.c_str());
   }
+
+  // The binding: factor, offset and a table of extreme numbers.
+  SUBOBJECT_VIEW_TEXT binding;
+  if (!takedouble(data, size, at, binding.factor)) return 0;
+  if (!takedouble(data, size, at, binding.offset)) return 0;
+  const int count = at < size ? data[at++] % 17 : 0;
+  VALUETABLE table("FUZZ", count);
+  int filled = 0;
+  while (filled < count && takedouble(data, size, at, table.values[filled])) ++filled;
+  table.count = filled;
+  if (filled > 0) binding.table = &table;
+  TEXTSTYLE bound;
+  bound.value = value;
+  in.binding = &binding;
+  runtextpipeline(bound, in);
+  checkterminated(bound);
   return 0;
 }

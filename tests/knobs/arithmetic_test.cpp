@@ -2,6 +2,8 @@
 // the volume filter and the reference memories, the knob lock and the popups.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <initializer_list>
 
 #include "tests/knobs/knobsfixture.h"
@@ -37,6 +39,15 @@ const ARITHCASE arithcases[] = {
     {"RangeZeroNeverClamps", 0, 1, 0, 1.0, 500, {30000, 30000}, 60500, 0.0},
     {"RangeOneNeverClamps", 1, 1, 0, 1.0, 500, {30000, 30000}, 60500, 0.0},
     {"ClampAfterSnap", 10, 4, 0, 1.0, 7, {1}, 9, 0.0},
+    // Factors of a description no turn can use: the value is held at an end of its range
+    // (without one, at the top of the 32-bit range or at 0), not-a-number makes no step,
+    // nothing is carried.
+    {"AnInfiniteFactorHoldsTheTop", 100, 1, 0, INFINITY, 5, {1}, 99, 0.0},
+    {"AMinusInfiniteFactorHoldsTheBottom", 100, 1, 0, -INFINITY, 5, {1}, 0, 0.0},
+    {"ANotANumberFactorMakesNoStep", 100, 1, 0, NAN, 5, {1, 65535}, 5, 0.0},
+    {"AHugeFactorWithoutRangeHoldsTheInt32Top", 0, 1, 0, 1e308, 5, {1}, INT32_MAX, 0.0},
+    {"AHugeNegativeFactorWithoutRangeStopsAtZero", 0, 1, 0, -1e308, 5, {32767}, 0, 0.0},
+    {"ADetentAtTheInt32TopSnapsInside", 0, 4, 1, 1e308, 0, {1}, 2147483645, 0.0},
 };
 
 class ARITHMETIC : public ::testing::TestWithParam<ARITHCASE> {};

@@ -2,6 +2,8 @@
 // touch sensors.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -42,6 +44,27 @@ TEST_F(GRCKNOBS, FactorsOfTheBindingAndOfTheKnobListTruncate) {
   turn(k, 3, 2.0);  // six steps x 2.5
   EXPECT_EQ(delta("SELECT/EQGAIN"), 17);
   EXPECT_EQ(k->getvalue(), 64);
+}
+
+TEST_F(GRCKNOBS, FactorsPastTheRangeAreHeldAtItsEndsAndNotANumberMakesNoStep) {
+  struct ROW {
+    double factor, scale;
+    int d;
+    int32_t delta;
+  };
+  const ROW rows[] = {
+      {1.0, 1e308, 1, INT32_MAX},  {1.0, -1e308, 1, INT32_MIN}, {1.0, INFINITY, -1, INT32_MIN},
+      {1.0, NAN, 1, 0},            {NAN, 2.0, 1, 0},            {1.0, 2.5, -3, -7},
+  };
+  AOBJECT_HKLKNOB* k = knob(2);
+  k->target = object("SELECT/EQGAIN");
+  for (const ROW& r : rows) {
+    object("SELECT/EQGAIN")->delta.store(0);
+    k->scale = r.scale;
+    turn(k, r.d, r.factor);
+    EXPECT_EQ(delta("SELECT/EQGAIN"), r.delta) << r.factor << " " << r.scale << " " << r.d;
+    EXPECT_EQ(k->getvalue(), 64);
+  }
 }
 
 TEST_F(GRCKNOBS, FollowingAFunctionKnobOnTheNetworkPage) {

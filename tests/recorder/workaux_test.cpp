@@ -1,6 +1,8 @@
 // The work strips' aux-send section: send and bank choice, the inject broadcast, the on key
 // with AUXEXIST and the automation mode, the aux fader's timing and two-strip rules, the
 // destination names and the release of the send a select key stands for.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/engineiface.h"
@@ -62,6 +64,29 @@ TEST_F(WORKAUX, AFaderValueRightAfterASelectionIsIgnored) {
   movefader(0, 300, 60);
   EXPECT_NE(send(4, 1, "LEVEL")->delta.load() + send(4, 1, "LEVEL")->getvalue(), 100)
       << "60 ms after it the value moves the send";
+}
+
+TEST_F(WORKAUX, AFaderInputPastTheRangeStepsTheSendToTheEndsAndNotANumberIsZero) {
+  aux(0, "SEL", 1)->press(SRC_INTERN);
+  AOBJECT* level = send(4, 1, "LEVEL");
+  struct ROW {
+    int32_t raw;
+    double factor, offset;
+    int32_t step;  // the send's step from the fader's own value
+  };
+  const ROW rows[] = {
+      {100, 1e308, 0.0, INT32_MAX - 40},  {100, -INFINITY, 0.0, INT32_MIN},
+      {100, NAN, 0.0, -40},               {1, 1.0, -1e12, INT32_MIN},
+      {7, 1.0, INFINITY, INT32_MAX - 40}, {101, 2.0, 0.5, 162},
+  };
+  for (const ROW& r : rows) {
+    aux(0, "AUXLEVEL")->storevalue(40);
+    level->delta.store(0);
+    // raw x factor + offset is held to the 32-bit range, and so is its difference to 40.
+    aux(0, "TOUCH")->touchtime = perfcounter() - perffrequency;
+    aux(0, "AUXLEVEL")->input(r.raw, r.factor, r.offset);
+    EXPECT_EQ(level->delta.load(), r.step) << r.raw << " " << r.factor << " " << r.offset;
+  }
 }
 
 TEST_F(WORKAUX, OfTwoStripsOnOneChannelTheLowerMovesTheSendAndHoldsItsTouch) {

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <thread>
 
 #include "core/workqueue.h"
@@ -44,6 +46,30 @@ TEST_F(SELPAN, TheControlPicksThePanUpWithinFivePercent) {
   // Scaled positions are truncated toward zero.
   x()->input(101, 2.5, 0.25);
   EXPECT_EQ(x()->inputpos.load(), 252);
+}
+
+TEST_F(SELPAN, AScaledPositionPastTheRangeIsHeldAtItsEndsAndNeverCaught) {
+  struct ROW {
+    int32_t raw;
+    double factor, offset;
+    int32_t position;
+    uint8_t caught;
+  };
+  const ROW rows[] = {
+      {100, INFINITY, 0.0, INT32_MAX, 0}, {100, -1e308, 0.0, INT32_MIN, 0},
+      {1, 1.0, 1e12, INT32_MAX, 0},       {100, NAN, 0.0, 0, 0},
+      {601, 1.0, -0.5, 600, 1},
+  };
+  for (const ROW& r : rows) {
+    x()->storevalue(600);
+    channelx()->storevalue(0);
+    x()->caught = 0;
+    x()->input(r.raw, r.factor, r.offset);
+    EXPECT_EQ(x()->inputpos.load(), r.position) << r.raw << " " << r.factor << " " << r.offset;
+    EXPECT_EQ(x()->caught.load(), r.caught);
+    EXPECT_EQ(x()->getvalue(), 600);
+    EXPECT_EQ(channelx()->getvalue(), r.caught != 0 ? 600 : 0);
+  }
 }
 
 TEST_F(SELPAN, AChangeElsewhereLosesThePickUpUnlessTheHandIsOnIt) {

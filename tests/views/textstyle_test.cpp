@@ -2,6 +2,8 @@
 // bound through the core's stand-in widgets, formatted with the style texts each case gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -303,6 +305,78 @@ TEST_F(TextStyle, PipelineCases) {
   EXPECT_EQ(m.markeropacity, 40);
   EXPECT_EQ(m.markerpos, 2);
   EXPECT_EQ(run(scroll, 2, "%d").markerpos, -1);
+}
+
+// A description's factor, offset and table may give a mapped value past the 32-bit range or
+// not a number: printed as an integer it is held to the range's ends (not-a-number is 0),
+// printed as a double it is what it is; the level bar and the band type are held too.
+TEST_F(TextStyle, ExtremeFactorsOffsetsAndTables) {
+  SUBOBJECT_VIEW* scroll = binding(object("ORV/SCROLL", 0));
+  ASSERT_NE(scroll, nullptr);
+  VALUETABLE wild("WILD", 3);
+  wild.values[0] = NAN;
+  wild.values[1] = 1e300;
+  wild.values[2] = -INFINITY;
+  struct ROW {
+    bool table;
+    double factor, offset;
+    int value;
+    const char* format;
+    const char* text;
+  };
+  const ROW rows[] = {
+      {false, 1e308, 0.0, 7, "%d", "2147483647"},
+      {false, -1e308, 0.0, 7, "%d", "-2147483648"},
+      {false, 1.0, 1e12, 7, "%d", "2147483647"},
+      {false, 1.0, -1e12, 7, "%d", "-2147483648"},
+      {false, 1.0, NAN, 7, "%d", "0"},
+      {false, NAN, 0.0, 7, "%d", "0"},
+      {false, INFINITY, 0.0, 7, "%x", "7fffffff"},
+      {false, 1e308, 0.0, 7, "%.1f", "inf"},
+      {false, -1e308, 0.0, 7, "%.1f", "-inf"},
+      {false, 1.0, NAN, 7, "%.1f", "nan"},
+      {true, 0.0, 0.0, 0, "%d", "0"},
+      {true, 0.0, 0.0, 1, "%d", "2147483647"},
+      {true, 0.0, 0.0, 2, "%d", "-2147483648"},
+      {true, 0.0, 0.0, 99, "%.0f", "-inf"},
+      {true, 1e10, 0.0, 1, "%.0f", "inf"},
+      {false, 1e308, 0.0, 7, "{AL}%5d", "IIIII"},
+      {false, 1.0, NAN, 7, "{AL}%5d", " "},
+      {false, -INFINITY, 0.0, 7, "{AL}%5d", " "},
+  };
+  for (const ROW& r : rows) {
+    scroll->table = r.table ? &wild : nullptr;
+    scroll->factor = r.factor;
+    scroll->offset = r.offset;
+    EXPECT_STREQ(run(scroll, r.value, r.format).text, r.text)
+        << r.table << " " << r.factor << " " << r.offset << " " << r.value << " " << r.format;
+  }
+  scroll->table = nullptr;
+  scroll->factor = 0;
+  scroll->offset = 0;
+
+  // The band type of {ET}: the binding's factor and offset as integers held to the 32-bit
+  // range, the type too; a type outside 0-5 names nothing.
+  object("SELECT/EQBAND/EQTYPE", 2)->value = 2;
+  SUBOBJECT_VIEW* on = binding(object("SELECT/EQBAND/ON", 2));
+  ASSERT_NE(on, nullptr);
+  const struct {
+    double factor, offset;
+    const char* text;
+    int type;
+  } bands[] = {
+      {1e300, 0.0, "?", INT32_MAX},     {-1e300, 0.0, "?", INT32_MIN},
+      {1.0, NAN, "3.Peak", 2},          {1.0, -1e300, "?", INT32_MIN + 2},
+      {NAN, 1.0, "3.Lo Shelf", 1},      {2.0, -1.0, "3.Hi Shelf", 3},
+  };
+  for (const auto& b : bands) {
+    on->factor = b.factor;
+    on->offset = b.offset;
+    EXPECT_STREQ(run(on, 1, "{ET}%d").text, b.text) << b.factor << " " << b.offset;
+    EXPECT_EQ(core.eqbands[2].type, b.type) << b.factor << " " << b.offset;
+  }
+  on->factor = 0;
+  on->offset = 0;
 }
 
 TEST_F(TextStyle, FormatsThatDoNotSuitTheirValuePrintPlainly) {

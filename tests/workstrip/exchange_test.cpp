@@ -2,6 +2,8 @@
 // made on a strip reaches the channel and every other place that shows it once and never
 // comes back; group editing, the touch-select capture, the EQ reset, the inject solo memory,
 // the automation mode chosen on the console, the null lamps, the fader touch and captures.
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "objects/faders.h"
@@ -213,6 +215,27 @@ TEST_F(EXCHANGE, NullLampsAroundTheMiddleWhileTouched) {
     EXPECT_EQ(value("WORK/CHAN/UPDOWN", 0, 0), c.down);
     EXPECT_EQ(value("WORK/CHAN/UPDOWN", 0, 1), c.up);
     EXPECT_EQ(value("MIX/CHAN/LEVEL", SHOWN), c.level);
+  }
+}
+
+TEST_F(EXCHANGE, AFaderInputPastTheRangeIsHeldAtItsEndsAndNotANumberIsZero) {
+  AOBJECT* fader = object("WORK/CHAN/LEVEL", 0);
+  const int32_t top = object("MIX/CHAN/LEVEL", SHOWN)->range - 1;
+  ASSERT_GT(top, 300);
+  struct ROW {
+    int32_t raw;
+    double factor, offset;
+    int32_t level;
+  };
+  const ROW rows[] = {
+      {100, 1e308, 0.0, top}, {100, -INFINITY, 0.0, 0}, {100, NAN, 0.0, 0},
+      {1, 1.0, 1e12, top},    {1, 1.0, NAN, 0},         {301, 1.0, -0.5, 300},
+  };
+  for (const ROW& r : rows) {
+    fader->input(500, 1.0, 0.0);
+    fader->input(r.raw, r.factor, r.offset);
+    EXPECT_EQ(value("MIX/CHAN/LEVEL", SHOWN), r.level) << r.raw << " " << r.factor << " " << r.offset;
+    EXPECT_EQ(fader->getvalue(), r.level);
   }
 }
 

@@ -1,0 +1,292 @@
+// Fuzz target of the panels' and devices' inputs: every input class of one small console
+// (work strip, aux and selected-section faders and pans, encoders, pots, the volume and dim
+// knobs, the graphic console's knobs) takes raw values with a binding's factor and offset as
+// the input bindings hand them over. The input is a run of 21-byte records: an object byte
+// (which input object and instance), the raw value (4 bytes, big-endian) and the factor and
+// offset (8 bytes each, doubles as the machine holds them, so infinities, not-a-number and
+// the largest numbers reach the objects as a description's may). No record may crash, read
+// or write out of bounds, or convert a number that does not fit (UBSan). The console is
+// built once per process and put back after every input.
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+#include "core/objtype.h"
+#include "core/vorthane.h"
+#include "tests/fuzz/fuzzconsole.h"
+
+namespace {
+
+constexpr const char* DESCRIPTION[] = {
+    "HIERARCHY {",
+    " SECTION XPORT {",
+    "  OBJECT VOLUME ( range=2000 table=WILD )",
+    "  OBJECT VOLUMEDB ( table=WILD )",
+    "  OBJECT DIM ( range=100000 value=50000 )",
+    "  OBJECT GRCDIM ( range=128 value=64 )",
+    "  OBJECT DIMON ( range=2 )",
+    "  OBJECT GRCVOL ( range=2000 )",
+    "  OBJECT VOLSUM ( range=2000 )",
+    "  SECTION REF {",
+    "   OBJECT KEY ( range=2 )",
+    "   OBJECT REFVAL ( count=2 range=2000 )",
+    "  }",
+    "  SECTION FIELD ( count=2 ) {",
+    "   OBJECT TYPE ( range=16 table=FMT )",
+    "  }",
+    "  SECTION AUX ( count=2 ) {",
+    "   OBJECT TYPE ( range=16 table=FMT )",
+    "  }",
+    " }",
+    " SECTION MONLOWER {",
+    "  OBJECT SNAP ( range=100 )",
+    "  OBJECT KORVO ( range=2 )",
+    "  OBJECT VFDBRITE ( range=101 )",
+    " }",
+    " SECTION ANCIL {",
+    "  SECTION UPPER {",
+    "   OBJECT UKNOBS ( count=16 range=128 )",
+    "   OBJECT ACTIVEPARM ( count=2 range=128 )",
+    "   OBJECT ACTIVEPARMSW ( range=2 )",
+    "   OBJECT DECAYTIME ( range=100 )",
+    "  }",
+    "  SECTION LOWER {",
+    "   OBJECT KORVO ( range=2 )",
+    "  }",
+    " }",
+    " SECTION SELECT {",
+    "  OBJECT CHNUM",
+    "  OBJECT CHANLOCK ( range=2 )",
+    "  SECTION LABELS {",
+    "   OBJECT ACTIVE ( count=3 )",
+    "  }",
+    "  SECTION EQBAND ( count=4 ) {",
+    "   OBJECT SEL ( range=2 )",
+    "   OBJECT ON ( range=2 )",
+    "   OBJECT GAIN ( range=100 )",
+    "   OBJECT FREQUENCY ( range=100 )",
+    "   OBJECT Q ( range=100 )",
+    "   OBJECT EQTYPE ( range=8 )",
+    "  }",
+    "  OBJECT EQGAIN ( range=64 )",
+    "  SECTION DYN ( count=3 ) {",
+    "   OBJECT PARM ( count=8 range=100 )",
+    "  }",
+    "  SECTION FIELD {",
+    "   OBJECT TYPE ( range=15 value=2 )",
+    "   OBJECT XPAN ( range=201 )",
+    "   OBJECT YPAN ( range=201 )",
+    "   OBJECT SPKRON ( count=4 range=2 )",
+    "   OBJECT DIVERGE ( range=100 )",
+    "   OBJECT SUB ( range=100 )",
+    "  }",
+    "  SECTION AUXSEND ( count=4 ) {",
+    "   OBJECT ON ( range=2 )",
+    "   OBJECT LEVEL ( range=1024 )",
+    "  }",
+    "  SECTION MIC {",
+    "   OBJECT ANALGAIN ( range=64 )",
+    "   OBJECT TRIM ( range=64 )",
+    "   OBJECT DELAY ( range=64 )",
+    "  }",
+    "  SECTION INSERT ( count=4 ) {",
+    "   OBJECT IDENT ( range=1000 )",
+    "   OBJECT PARM ( count=8 range=100 )",
+    "  }",
+    "  SECTION INSVIEW {",
+    "   OBJECT INSPARM ( count=8 )",
+    "  }",
+    "  SECTION SCENE {",
+    "   OBJECT FADETIME ( range=100 )",
+    "   OBJECT PANTIME ( range=100 )",
+    "   OBJECT FTIMESEL ( count=2 )",
+    "  }",
+    "  SECTION DIRECT {",
+    "   OBJECT KNOB ( count=17 range=100 )",
+    "  }",
+    " }",
+    " SECTION MIX {",
+    "  SECTION CHAN ( count=2 ) {",
+    "   OBJECT SEL ( range=2 )",
+    "   OBJECT MEMSTATE",
+    "   OBJECT INUSE",
+    "   OBJECT RELIND",
+    "   OBJECT CURRENT",
+    "   OBJECT ON ( range=2 )",
+    "   OBJECT LEVEL ( range=1024 )",
+    "   OBJECT LOCKED ( range=4 )",
+    "   OBJECT CUREQ ( range=4 )",
+    "   SECTION EQBAND ( count=4 ) {",
+    "    OBJECT ON ( range=2 )",
+    "    OBJECT EQTYPE ( range=8 )",
+    "    OBJECT GAIN ( range=100 )",
+    "    OBJECT FREQUENCY ( range=100 )",
+    "    OBJECT Q ( range=100 )",
+    "   }",
+    "   SECTION DYN ( count=3 ) {",
+    "    OBJECT PARM ( count=8 range=100 )",
+    "   }",
+    "   SECTION FIELD ( count=2 ) {",
+    "    OBJECT XPAN ( range=201 )",
+    "   }",
+    "   SECTION AUXSEND ( count=4 ) {",
+    "    OBJECT LEVEL ( range=1024 )",
+    "   }",
+    "   SECTION MIC {",
+    "    OBJECT ANALGAIN ( range=64 )",
+    "   }",
+    "  }",
+    " }",
+    " SECTION BUS {",
+    "  SECTION CHAN ( count=1 ) {",
+    "   OBJECT SEL ( range=2 )",
+    "   OBJECT MEMSTATE",
+    "   OBJECT INUSE",
+    "   OBJECT RELIND",
+    "   OBJECT CURRENT",
+    "   OBJECT ON ( range=2 )",
+    "   OBJECT LOCKED ( range=4 )",
+    "   OBJECT LEVEL ( range=1024 )",
+    "  }",
+    " }",
+    " SECTION WORK {",
+    "  SECTION CHAN ( count=2 ) {",
+    "   OBJECT SELTYPE ( value=8 )",
+    "   OBJECT SELNO",
+    "   OBJECT XPAN ( range=201 value=100 )",
+    "   OBJECT LEVEL ( range=1024 )",
+    "   OBJECT FADERTOUCH ( range=2 )",
+    "   SECTION MIC {",
+    "    OBJECT ANALGAIN ( range=64 )",
+    "   }",
+    "   SECTION AUX {",
+    "    OBJECT TOUCH ( range=2 )",
+    "    OBJECT AUXSEL ( range=4 )",
+    "    OBJECT AUXLEVEL ( range=1024 )",
+    "    OBJECT ON ( count=4 range=2 )",
+    "    OBJECT LEVELS ( count=4 range=1024 )",
+    "   }",
+    "  }",
+    " }",
+    " SECTION MACHINEPAGE {",
+    "  SECTION MACHINES ( count=2 ) {",
+    "   OBJECT TIMECODES ( count=3 range=2147483647 )",
+    "   OBJECT TIMECODE ( range=2147483647 )",
+    "   OBJECT TCTYPE ( range=3 )",
+    "   OBJECT ARM ( count=12 range=2 )",
+    "  }",
+    "  OBJECT TCBUTTONS ( count=2 range=2147483647 )",
+    " }",
+    " SECTION SCENEPAGE {",
+    "  OBJECT STORE",
+    " }",
+    " SECTION HKILPANEL {",
+    "  SECTION CTRL ( count=16 ) {",
+    "   OBJECT KNOB ( range=128 )",
+    "   OBJECT BUTTON",
+    "   OBJECT TOUCH",
+    "  }",
+    "  SECTION WORKCTRL ( count=2 ) {",
+    "   OBJECT KNOB ( range=128 )",
+    "   OBJECT BUTTON",
+    "   OBJECT TOUCH",
+    "  }",
+    " }",
+    " SECTION DOVRASTATE {",
+    "  OBJECT SYSTEM ( range=2 )",
+    " }",
+    " SECTION POSTPANEL {",
+    "  SECTION JOG {",
+    "   OBJECT WHEEL ( range=256 value=128 )",
+    "   OBJECT POSN ( range=0 )",
+    "  }",
+    "  SECTION GROUP0 ( count=8 ) {",
+    "   OBJECT SELTYPE ( value=8 )",
+    "   OBJECT SELNO ( range=256 )",
+    "  }",
+    "  SECTION GROUP1 {",
+    "   OBJECT KEY ( count=6 range=2 )",
+    "  }",
+    "  SECTION GROUP2 {",
+    "   OBJECT KEY ( count=6 range=2 )",
+    "  }",
+    "  SECTION GROUP4 {",
+    "   OBJECT KEY ( count=2 range=2 )",
+    "  }",
+    "  SECTION GROUPF {",
+    "   OBJECT KEY ( count=2 range=2 )",
+    "  }",
+    "  SECTION ZEMBO {",
+    "   OBJECT PAGENO ( range=16 )",
+    "   OBJECT BUTTON ( count=4 range=200 )",
+    "   OBJECT LWHEEL ( count=2 range=200 )",
+    "   OBJECT RWHEEL ( count=2 range=200 )",
+    "   OBJECT XBUTTON ( count=2 range=200 )",
+    "   OBJECT XLWHEEL ( range=200 )",
+    "   OBJECT XRWHEEL ( range=200 )",
+    "  }",
+    " }",
+    "}",
+    "CONNECTION {",
+    " SECTION MIX {",
+    "  SECTION CHAN {",
+    "   SECTION EQBAND {",
+    "    OBJECT GAIN {",
+    "     ENGINE ( class=DIRECT addr=CHAN*16+200+EQBAND )",
+    "    }",
+    "   }",
+    "  }",
+    " }",
+    "}",
+    "MAPPINGS {",
+    " TABLE FMT ( count=4 ) {",
+    "  DATA \"0, 2, 5, 8\"",
+    " }",
+    " TABLE WILD ( count=4 ) {",
+    "  DATA \"1e308, -1e308, 0, 3e9\"",
+    " }",
+    "}",
+};
+
+// The objects that take input, each with its instance count in the description.
+struct INPUTOBJECT {
+  const char* path;
+  int count;
+};
+constexpr INPUTOBJECT INPUTS[] = {
+    {"WORK/CHAN/LEVEL", 2},          {"WORK/CHAN/AUX/AUXLEVEL", 2}, {"WORK/CHAN/XPAN", 2},
+    {"WORK/CHAN/MIC/ANALGAIN", 2},   {"SELECT/FIELD/XPAN", 1},      {"SELECT/FIELD/YPAN", 1},
+    {"SELECT/FIELD/SPKRON", 4},      {"SELECT/EQBAND/GAIN", 4},     {"SELECT/DIRECT/KNOB", 17},
+    {"ANCIL/UPPER/UKNOBS", 16},      {"ANCIL/UPPER/ACTIVEPARM", 2}, {"ANCIL/UPPER/DECAYTIME", 1},
+    {"XPORT/VOLUME", 1},             {"XPORT/DIM", 1},              {"XPORT/GRCDIM", 1},
+    {"MONLOWER/SNAP", 1},            {"MIX/CHAN/LEVEL", 2},         {"HKILPANEL/CTRL/KNOB", 16},
+    {"HKILPANEL/WORKCTRL/KNOB", 2},  {"POSTPANEL/JOG/WHEEL", 1},    {"XPORT/REF/REFVAL", 2},
+};
+constexpr size_t RECORD = 1 + 4 + 8 + 8;
+
+VORTHANE& console() {
+  return fuzzconsole::console(DESCRIPTION, [](VORTHANE& core) {
+    // Work strip 0 shows channel 0, so the strip's inputs reach a channel.
+    if (AOBJECT* no = core.getobject(findtypepath("WORK/CHAN/SELNO"), 0)) no->storevalue(1);
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  VORTHANE& c = console();
+  for (size_t at = 0; size - at >= RECORD && at < 128 * RECORD; at += RECORD) {
+    const INPUTOBJECT& which = INPUTS[data[at] % std::size(INPUTS)];
+    const int instance = (data[at] / std::size(INPUTS)) % which.count;
+    const uint32_t raw = (uint32_t{data[at + 1]} << 24) | (uint32_t{data[at + 2]} << 16) |
+                         (uint32_t{data[at + 3]} << 8) | data[at + 4];
+    double factor = 0, offset = 0;
+    std::memcpy(&factor, data + at + 5, sizeof factor);
+    std::memcpy(&offset, data + at + 13, sizeof offset);
+    if (AOBJECT* o = c.getobject(findtypepath(which.path), instance)) {
+      o->input(static_cast<int32_t>(raw), factor, offset);
+    }
+  }
+  fuzzconsole::reset(c);
+  return 0;
+}
