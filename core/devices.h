@@ -31,6 +31,7 @@ class MONIFACE {
 // Engine Out" only queues the key's command for "Video Player Out" (the core sets the video
 // event after it), so the engine never waits for the player; commandname reads a constant
 // table (any thread).
+// The player's reserved slot (three integers, answering 0) is left out: nothing calls it.
 class VIDIFACE {
  public:
   virtual ~VIDIFACE() = default;
@@ -51,6 +52,7 @@ class VIDIFACE {
 
 // The mic preamps. setvalue and keepalive run on "Mic/Pre Engine Out", poll on "Mic/Pre
 // Engine In".
+// The preamps' reserved slot (answering 0) is left out: nothing calls it.
 class MICPREIFACE {
  public:
   virtual ~MICPREIFACE() = default;

@@ -16,6 +16,8 @@ void NAMEDEVENT::Reset() {
   event.reset();
 }
 
+// A wait also ends when the HUI layer stops (HuiWait), as a time-out without a trace: the
+// engine's threads then leave their loops at once instead of waiting out their time-outs.
 uint32_t NAMEDEVENT::Wait(uint32_t ms) {
   if (HuiWait(event, ms)) return SIGNALLED;
   // A time-out is part of the HUI engine's ordinary work (a DAW that does not answer a

@@ -241,6 +241,8 @@ bool CompareOutputNames(const char* a, const char* b) {
   if (a == nullptr) a = "";
   if (b == nullptr) b = "";
   bool equal = false;
+  // Two empty or one-letter names (no output read yet) are not the same output: a seek would
+  // otherwise stop at once on a track whose name was not read.
   if (a[0] == b[0] && a[0] != 0 && a[1] == b[1] && a[1] != 0) equal = a[2] == b[2] || a[0] == 'M';
   trace("CompareOutputNames name1:%s, name2:%s equals=%d", a, b, equal ? 1 : 0);
   return equal;
@@ -299,6 +301,9 @@ void PublishOutputNames() {
       cb.Post("Mc%dR%d=%d", c, n - 1, 1);
       s.channelOutput[c] = (n + 6);
     } else {
+      // Any other name, "G" with a number outside the 22 busses too: no bus of the console has
+      // it, so the track shows on "Other", and its output index is the one every seek handles
+      // (30) rather than the number plus 6, which would name a list entry that is not there.
       cb.Post("Mc%dR%d=%d", c, 22, 1);
       s.channelOutput[c] = 30;
     }
@@ -380,6 +385,8 @@ void ReadOutputNamesFile() {
     values[have] = number(line, &ok[have]);
     if (++have < 2) continue;
     have = 0;
+    // A pair outside the lists (a damaged or hand-edited file) would write past the position
+    // table: it is skipped and traced, the others are read.
     if (!ok[0] || !ok[1] || values[0] < 0 || values[0] > 27 || values[1] < 0 || values[1] > LISTLAST) {
       tracechan2("READING OUTPUT_NAMES_LIST_FILE: pair %ld %ld skipped", values[0], values[1]);
       continue;

@@ -124,7 +124,8 @@ bool micpresetform(const char* address, char* out, size_t size);
 class DSTAGE_MICPRE : public MICPREIFACE {
  public:
   // core: where reports are applied and channel 0 is set back. address: the preamps' IPv4
-  // address (host order; 0: none, nothing sent or taken). The ports are the fixed ones as
+  // address (host order; 0: none, nothing sent or taken; 255.255.255.255, the start value when
+  // none is stored: sent to the network's broadcast address, reports taken from any sender). The ports are the fixed ones as
   // moved by the port offset, or those given (tests; receive 0: any free port).
   DSTAGE_MICPRE(VORTHANE* core, uint32_t address);
   DSTAGE_MICPRE(VORTHANE* core, uint32_t address, uint16_t receiveport, uint16_t sendport);
@@ -149,6 +150,7 @@ class DSTAGE_MICPRE : public MICPREIFACE {
   void init(uint16_t receiveport, uint16_t sendport);
 
   VORTHANE* core;
+  static constexpr uint32_t BROADCAST = 0xFFFFFFFFu;
   uint32_t preamp;  // host order
   uint16_t destport = 7010;
   uint16_t boundport = 0;

@@ -384,7 +384,9 @@ class HELLO_IMPL final : public HELLOKORVO {
   }
 
   // One datagram from source (network order): into the table when it is a record of ours
-  // whose adapters include the source.
+  // whose adapters include the source. A record whose sender is none of the adapters it
+  // announces is a forwarded or forged one: listing it would offer the operator a PC at an
+  // address that did not speak, so it is left out.
   void take(const uint8_t* data, size_t size, uint32_t source, int64_t now) {
     HELLORECORD record;
     if (!parsehellorecord(data, size, magic.load(std::memory_order_relaxed), record)) return;

@@ -268,6 +268,11 @@ void DSTAGE_MICPRE::init(uint16_t receive, uint16_t sendto) {
   sendsocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (sendsocket >= 0) {
     if (int err = plat::bindsender(sendsocket)) tracechan0("Can't bind DSTAGE send socket %d", err);
+    // No preamp address stored: the messages go to every preamp on the network.
+    if (preamp == BROADCAST) {
+      int on = 1;
+      ::setsockopt(sendsocket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    }
   }
   if (receivesocket < 0) return;
   int buffer = RECEIVE_BUFFER;
@@ -296,7 +301,8 @@ bool DSTAGE_MICPRE::send(const uint8_t* data, int length) {
   if (sendsocket < 0 || preamp == 0) return false;
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(preamp);
+  // The broadcast address is the network's, as the settings give it (loopback in tests).
+  to.sin_addr.s_addr = htonl(preamp == BROADCAST ? plat::netsettings().broadcast : preamp);
   to.sin_port = htons(destport);
   if (sendtoretry(sendsocket, data, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) <
       0) {
@@ -410,7 +416,9 @@ bool DSTAGE_MICPRE::poll(WORKTHRD& thread) {
     }
     any = true;
     const uint32_t sender = ntohl(from.sin_addr.s_addr);
-    if (preamp == 0 || sender != preamp) {
+    // Messages sent to the broadcast address are answered by whichever preamps are there: their
+    // reports are taken from any sender. A preamp at a stored address is the only one heard.
+    if (preamp == 0 || (preamp != BROADCAST && sender != preamp)) {
       foreigncount.fetch_add(1, std::memory_order_relaxed);
       bool seen = false;
       for (int i = 0; i < tracedcount; i++) seen = seen || traced[i] == sender;

@@ -70,6 +70,8 @@ void pyxispacket(int32_t command, uint8_t out[36]) {
   std::memcpy(out + 28, "ML64P01", 8);
 }
 
+// The player's socket is closed with it: a console that makes the device again (a new
+// configuration) would otherwise keep one open connection per start.
 PYXIS_VIDPLAYER::~PYXIS_VIDPLAYER() {
   if (sock >= 0) ::close(sock);
 }

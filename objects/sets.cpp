@@ -341,6 +341,9 @@ void reportsavefailure(const std::string& name, int error) {
   if (thecore != nullptr) thecore->reporterror(ERROR_SAVE, text, 0);
 }
 
+// A set or scene file with unusable lines is still loaded (what can be read is kept), but the
+// errors page says so, with the file and its first bad line: read silently, the lost settings
+// would only be found in a live show.
 void reportdamage(const std::string& name, const READDAMAGE& damage) {
   if (damage.lines == 0) return;
   char text[600];

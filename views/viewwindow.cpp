@@ -162,6 +162,9 @@ void setviewsfile(const char* enginecode) {
 
 // ---- Image cache ----
 
+// One picture per name and quarter turn: views of different turns that share a bitmap each
+// draw it turned their own way, where one shared picture turned in place would show every
+// view in the turn asked last.
 const QImage& skinimage(const std::string& name, int quarterturns) {
   const int q = quarterturns & 3;
   auto& images = cache();
@@ -203,6 +206,8 @@ PWINDOW::PWINDOW(QWidget* parent, Qt::WindowFlags flags, const char* title)
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // No view window takes the keyboard focus, tool windows included: a touch on a screen must
+  // leave the keys typed into the main window and the debug window where they were.
   if (isWindow()) setWindowFlag(Qt::WindowDoesNotAcceptFocus);
   if (consoleoptions.hidecursor) setCursor(Qt::BlankCursor);
 }
@@ -234,6 +239,8 @@ void PWINDOW::firstplace(const QRect& at) {
 void PWINDOW::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (background.isNull()) {
+    // Without a background the area is filled black: an opaque window left unpainted shows
+    // whatever the screen held before.
     p.fillRect(rect(), Qt::black);
   } else {
     p.drawImage(rect(), background);

@@ -298,6 +298,26 @@ TEST_F(MicPrePeers, ChannelZeroSetsTheConsolesInputBack) {
   EXPECT_NE(line.find("\"faults\": []"), std::string::npos) << line;
 }
 
+TEST_F(MicPrePeers, WithNoStoredAddressTheNetworkIsAskedAndAnyPreampHeard) {
+  // 255.255.255.255: what a console with no preamp address stored starts with.
+  const uint16_t port = freeport();
+  CHILD dump;
+  ASSERT_TRUE(dump.start({"oscdump", "-L", std::to_string(port)}));
+  device = std::make_unique<DSTAGE_MICPRE>(core.get(), 0xFFFFFFFFu, 0, port);
+  std::string line;
+  ASSERT_TRUE(eventually([&] {
+    device->setvalue("/GXSB/inputs/%d/g_phantom", 2, 4, 1.0);
+    return dump.readline(line, 50) && line.find("/GXSB/inputs/4/s_phantom T") != std::string::npos;
+  })) << line;
+  EXPECT_EQ(traced().find("D-Stage send error"), std::string::npos);
+  CHILD send;
+  ASSERT_TRUE(send.start({"oscsend", "127.0.0.1", std::to_string(device->receiveport()),
+                          "/GXSB/propvalue", "si", "/GXSB/inputs/9/g_gain", "40"}));
+  ASSERT_TRUE(appliedreach(1));
+  EXPECT_EQ(value("INPUT/CHAN/ANALGAIN", 9), 60);
+  EXPECT_EQ(device->foreign(), 0u);
+}
+
 TEST_F(MicPrePeers, OscsendReportsReachTheirObjects) {
   device = std::make_unique<DSTAGE_MICPRE>(core.get(), LOOPBACK, 0, freeport());
   const std::string port = std::to_string(device->receiveport());
