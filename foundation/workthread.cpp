@@ -1,6 +1,8 @@
 #include "foundation/workthread.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <sys/socket.h>
 
 #include "foundation/shellhooks.h"
@@ -109,6 +111,12 @@ void WORKTHREADBASE::threadentry(WORKTHREADBASE* self, RUNTHREAD* run) {
   unsigned result = self->threadmain();
   const bool closing = corecloses();
   if (closing) result = 0;
+
+  // A thread that ends before its starter has written its "Started" line (work that needs
+  // nothing, such as an engine start without an engine) gives the starter a moment to write
+  // it: the lines keep the order of the starts, and each comes before the thread is listed.
+  for (int i = 0; i < 2000 && run->startpending.load(std::memory_order_acquire); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   bool selfdelete;
   {
