@@ -26,7 +26,9 @@ class QPushButton;
 
 // The lines the list keeps; the oldest go first.
 constexpr int DEBUGLISTMAX = 10000;
-// Lines waiting for the window at most (more are dropped and counted).
+// Lines waiting for the window at most (more are dropped and counted): a flood of trace
+// lines must not grow memory without end while the window's thread falls behind, and the
+// list would keep only the last DEBUGLISTMAX of them anyway.
 constexpr size_t DEBUGQUEUEMAX = 10000;
 
 class DEBUGDLG final : public QDialog {

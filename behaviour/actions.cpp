@@ -316,7 +316,8 @@ void library(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
     case 13:
     case 14:
     case 15:
-      // Coexistence slots 0 to 3.
+      // Coexistence slots 0 to 3: 14 and 15 hand over to slots 2 and 3 so a MaxEngines
+      // above 2 is reachable; the job ignores a slot at or past MaxEngines.
       job(JOB_COEXISTENCE, &key, v, s);
       break;
     default:
@@ -452,6 +453,8 @@ void updown(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s, bool up) {
   if (!pressed(v)) return;
   switch (cs.fmode) {
     case PAGE_ERRORS:
+      // Both list pages are drawn after scroll lets go of the list's lock: the draw copies
+      // the rows under that lock itself and then takes the console lock, never nested in it.
       if (thecore != nullptr) thecore->errorlist.scroll(up, listrows(navtypes.errmsg));
       pageops().draw(DRAW_ERRORPAGE, 0, SRC_UI);
       break;

@@ -131,6 +131,8 @@ void insertpagebutton(AOBJECT_ACTBUTN* key, int32_t value, CHANGE_SOURCE source)
     key->AOBJECT::change(0, source);
     return;
   }
+  // The sense comes from the plug-in's flags: the engine interface describes parameters
+  // without flags of their own, so the plug-in's is the only place the engine marks it.
   parm->change((d->flags & PLUGINFLAG_ONSENSE) != 0 ? value : (value == 0 ? 1 : 0), SRC_UI);
   if (AOBJECT* ident = object(t.insident, cs.insertsel)) ident->refreshviews(SRC_UI, true);
 }

@@ -350,6 +350,8 @@ void rewriteautostart(const std::string& build) {
     if (lower.find("tesk") == std::string::npos) continue;
     const bool quoted = !data.empty() && data[0] == '"';
     const size_t folder = programfolderend(data);
+    // With no folder the old command is dropped, not kept in front: the build's name glued
+    // onto the old program's would start neither.
     const std::string kept = folder == std::string::npos ? (quoted ? "\"" : "") : data.substr(0, folder);
     run.setstring(value.name, kept + program + (quoted ? "\"" : ""));
     return;

@@ -174,6 +174,8 @@ int compareints(const void* a, const void* b) {
 }
 
 bool AOBJECT_PUSHBTN_FTOUCH::change(int32_t value, CHANGE_SOURCE source) {
+  // Touch is the operator's hand on the fader; the engine never sets these keys, and an
+  // echo from it must not start or end a touch.
   if (source == SRC_EXTERN) return true;
   const TOUCHTYPES& t = touchtypes;
   CONSOLESTATE& cs = consolestate;

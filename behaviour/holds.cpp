@@ -239,6 +239,8 @@ void injectrange(int k, int w) {
   int number = valueof(stripmember(from, t.selno)) - 1 + d;
   const int last = cs.channelcount(type) - 1;
   for (int s = k + d; d < 0 ? s >= w : s <= w; s += d) {
+    // Past the type's last channel the fill stops rather than emptying the remaining
+    // strips: running off the end must not take channels the operator had placed there.
     if (s < 0 || number < 0 || number > last) break;
     if (valueof(stripmember(workstrip(s), t.hold)) != 0) continue;
     cs.assignstrip(type, number, s, 0, 0, 0);
@@ -402,6 +404,8 @@ void applyergo(const ERGORECORD& record) {
   if (consoleoptions.ergospread != 0) {
     for (int i = 0; i < 3; i++) setkey(object(t.scroll, i), record.scroll[i], SRC_UI);
   }
+  // Work strip 0's channel is not kept as the last of its type: no key on this console
+  // returns to a type's last channel, so such a memory would have no reader.
 }
 
 // ---- The ERGO keys ----
@@ -425,6 +429,8 @@ void AOBJECT_PUSHBTN_ERGO::input(int32_t raw, double, double) {
 
 bool AOBJECT_PUSHBTN_ERGO::change(int32_t value, CHANGE_SOURCE source) {
   AOBJECT_PUSHBTN::change(value, source);
+  // Not from the engine: it never drives spreads, and a store or recall that reassigns
+  // every strip must come from the operator's own press, never an echo.
   if (value != 1 || source == SRC_EXTERN || type != holdtypes.ergosel) return true;
   const int n = parentindex(this);
   if (n < 0 || n >= SPREAD_RECORDS) return true;
@@ -495,6 +501,7 @@ bool AOBJECT_PUSHBTN_ATM::change(int32_t value, CHANGE_SOURCE source) {
 
 bool AOBJECT_PUSHBTN_INJECT::change(int32_t value, CHANGE_SOURCE source) {
   CONSOLESTATE& cs = consolestate;
+  // The engine never sets inject keys; an engine echo must not start an inject case.
   if (source == SRC_EXTERN) return true;
   AOBJECT* strip = owningstrip(this);
   const int w = strip != nullptr ? strip->index : -1;

@@ -273,7 +273,9 @@ bool AOBJECT_TCCAPT::change(int32_t value, CHANGE_SOURCE source) {
   cs.removetimedchange(this);
   {
     COREHOLD lock;
-    storevalue(0);  // the key is up
+    // Stored 0 even after a short press: the timed change was just removed, so nothing else
+    // would clear the 1 and the next redraw would show a released key lit.
+    storevalue(0);
   }
   const int64_t held = actionclock() - presstime;
   if (held > int64_t(hold) * perffrequency / 10) {

@@ -172,6 +172,8 @@ bool AOBJECT_CHANTITLE::settext(const char* newtext, CHANGE_ORIGIN origin, CHANG
   const char* t = title;
   if (source == SRC_EXTERN) {
     AOBJECT* level = chanmember(channel, ROLE_LEVEL);
+    // groupapplies, not the bare flag: a held SUB key suspends every group link, titles
+    // included, so a rename arriving while the operator edits groups stays on its channel.
     if (level != nullptr && consolestate.groupapplies(level->group, source)) {
       forgrouppartners(level->group, level, [&](AOBJECT* m) {
         AOBJECT_SCHAN* partner = spreadowner(m);

@@ -321,6 +321,8 @@ bool AOBJECT_WAUXPRE::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURC
 bool AOBJECT_WAUXINPL::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
   return sendkeyset(this, value, origin, source);
 }
+// The pre and in-place keys only stand in for the strip's current send: a memory that took
+// the work-strip key itself would hold nothing once the strip shows another channel.
 bool AOBJECT_WAUXPRE::capturemode(int memoryset, bool mark, AOBJECT*) {
   if (!memorycurrent()) return false;
   AOBJECT_WORKCHAN* strip = stripof(this);

@@ -71,6 +71,8 @@ bool VORTHANE::startutilityjob(int n, const char* text, std::vector<std::string>
     utility.number.store(UTILJOB_NONE);
     return false;
   }
+  // The job's end sets cleared, so the wait ends with the job rather than a full second
+  // later; the second stays as the longest the messages go unpumped.
   while (utility.number.load() == n) {
     waitpumping(0);
     utility.cleared.wait(1000);

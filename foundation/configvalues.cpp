@@ -171,6 +171,8 @@ const COMMONVALUE commonvalues[COMMONVALUES] = {
     {"RawModel", readmodel, writemodel},
     {"ExtBayIP", readaddress, writeaddress},
     // ---- Outside devices: the start values of the record when missing ----
+    // Read as well as written: nothing else sets the device kinds, so without them here the
+    // monitor, video and mic/pre devices could never be switched on (the setup tool sets them).
     {"MonitorType", readmonitortype, writemonitortype, "0"},
     {"MonitorPort", readmonitorport, writemonitorport, "1"},
     {"VideoType", readvideotype, writevideotype, "0"},

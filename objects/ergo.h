@@ -44,9 +44,8 @@ void storeergo(ERGORECORD& record);
 // The record put back: the windows' origins and widths (change, UI), every work strip
 // 0..31 that does not inject assigned from it (type 8 or number 0 empties it; undo record,
 // deferred while its fader is touched), the MONORV/SCROLL values with "Recall MonORV view
-// with \nergonomic spread" set, and the channel then on work strip 0 remembered as the last
-// of its type. The caller has checked the held strips (flashholds) and copied the record
-// under the console lock. Caller's thread; the setters take the console lock.
+// with \nergonomic spread" set. The caller has checked the held strips (flashholds) and
+// copied the record under the console lock. Caller's thread; the setters take the console lock.
 void applyergo(const ERGORECORD& record);
 
 // Whether a line (its text of `length` bytes as read, without its line feed; a NUL inside
