@@ -229,6 +229,8 @@ TEST_F(HAND, SelPhaseByHandPutsThePhaseOnTheActiveKeyWhichSwitchesIt) {
   TEXTBUTN* name = controlon<TEXTBUTN>("strips", object("SELECT/LABELS/ACTIVE", 0));
   VIEWCONTROL* active = controlon<VIEWCONTROL>("strips", object("ANCIL/UPPER/ACTIVEITEM", 0));
   ASSERT_TRUE(phase != nullptr && name != nullptr && active != nullptr);
+  // The name comes from the phase's own label, the mic page's Phase key: made with its page.
+  ASSERT_TRUE(guiuntil([] { return controlon<TEXTBUTN>("Fmic", object("SELECT/MIC/IPHASE")) != nullptr; }, 30000));
   handclick(phase);
   EXPECT_TRUE(guiuntil([&] { name->setdrawnvalue(name->value); return std::string(name->style.text) == "Phase"; }, 5000))
       << name->style.text;
