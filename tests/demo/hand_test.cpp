@@ -137,11 +137,10 @@ TEST_F(HAND, AStripFaderDraggedByHandTouchesMovesAndLetsGoTheDawsFader) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
-// With the DAW's session playing, channel 1 selected (work strip 1's On clicked twice), the
-// selected channel's bus key clicked by hand lights and sets the channel's bus 1. The keys
-// view's Stop, held until the DAW has it, stops the session: its play lamp goes out and stays
-// out (the playing session lights it every 5 s); Play plays on and lights it again.
-TEST_F(HAND, TheBusKeyLightsAndStopAndPlayDriveTheSessionsTransport) {
+// The keys view's Stop, held until the DAW has it, stops the DAW's playing session: its play
+// lamp goes out and stays out (the playing session lights it every 5 s); Play plays on and
+// lights it again.
+TEST_F(HAND, StopAndPlayDriveTheSessionsTransport) {
   ASSERT_TRUE(peers.start(root, offset, {}, true));
   ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
   ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
@@ -150,23 +149,11 @@ TEST_F(HAND, TheBusKeyLightsAndStopAndPlayDriveTheSessionsTransport) {
   ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
   ASSERT_TRUE(guiuntil([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000));
   showview("keys");
-  BMPBUTN* bus = controlon<BMPBUTN>("keys", object("SELECT/ROUTE", 0));
   BMPBUTN* stop = controlon<BMPBUTN>("keys", object("XPORT/CTRL/KEY", 2));
   BMPBUTN* play = controlon<BMPBUTN>("keys", object("XPORT/CTRL/KEY", 3));
-  BMPBUTN* on = controlon<BMPBUTN>("keys", object("WORK/CHAN/ON", 0));
   VIEWCONTROL* playlamp = key("keys", "XPORT/CTRL/LED", 3, "Play st");
-  ASSERT_TRUE(bus != nullptr && stop != nullptr && play != nullptr && on != nullptr && playlamp != nullptr);
+  ASSERT_TRUE(stop != nullptr && play != nullptr && playlamp != nullptr);
   ASSERT_TRUE(guiuntil([&] { return label(playlamp) == LABEL_LIT; }, 30000)) << "the session plays";
-  ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 30000)) << "work strip 1 shows channel 1";
-  handclick(on);
-  handclick(on);
-  ASSERT_TRUE(guiuntil([] { return consolestate.selchan.number == 0; }, 10000)) << consolestate.selchan.number;
-  EXPECT_EQ(valueof("MIX/CHAN/ON", 0), 1);
-  handclick(bus);
-  EXPECT_TRUE(guiuntil([&] { return label(bus) == LABEL_LIT; }, 5000));
-  EXPECT_EQ(valueof("SELECT/ROUTE", 0), 1);
-  EXPECT_EQ(valueof("MIX/CHAN/ROUTE", 0, 0), 1);
-  EXPECT_EQ(label(bus), LABEL_LIT);
   std::vector<std::string> seen;
   dawtaken();
   hold(stop, R"({"daw":"key","unit":0,"key":"0x0E03","down":true})", seen);
@@ -203,8 +190,8 @@ TEST_F(HAND, SelBusOneIsRefusedWhileTheDawPlaysAndAssignsBusOneOnceStopped) {
   // The engine has read the DAW's tracks and the output positions it learned (G01 is the
   // seventh step up from " - ").
   HUIENGSTATE& engine = HuiEngineState();
-  ASSERT_TRUE(guiuntil([&] { return engine.outputNamesKnown.load() == 1; }, 30000));
-  EXPECT_EQ(engine.outputPosition[7].load(), 6);
+  ASSERT_TRUE(guiuntil([&] { return engine.outputNamesKnown.load() == 1 && engine.outputPosition[7].load() == 6; }, 30000))
+      << engine.outputPosition[7].load();
   ASSERT_TRUE(guiuntil([&] { return label(playlamp) == LABEL_LIT && engine.playLit.load() == 1; }, 30000))
       << "the session plays";
   ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 30000)) << "work strip 1 shows channel 1";
