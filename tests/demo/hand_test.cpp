@@ -5,6 +5,8 @@
 // received them.
 #include "tests/demo/walk.h"
 
+#include "hui/huiengine.h"
+
 #include <cstdio>
 
 namespace handtest {
@@ -162,6 +164,84 @@ TEST_F(HAND, StopAndPlayDriveTheSessionsTransport) {
   hold(play, R"({"daw":"key","unit":0,"key":"0x0E04","down":true})", seen);
   EXPECT_TRUE(guiuntil([&] { return label(playlamp) == LABEL_LIT; }, 5000));
   EXPECT_EQ(valueof("XPORT/CTRL/LED", 3), 1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Channel 1's bus 1 from the selected channel's Sel bus 1, clicked by hand. While the DAW's
+// session plays the engine turns no output V-pot and hands the assignment back: the key
+// stays dark and the DAW's track 1 keeps its output. Stopped (the keys view's Stop held
+// until the DAW has it), the click has the engine turn track 1's output V-pot from " - " up
+// through the main outputs to bus G01, the key lights and channel 1's bus 1 is on; clicked
+// again, the V-pot goes back down to " - " and the key goes out.
+TEST_F(HAND, SelBusOneIsRefusedWhileTheDawPlaysAndAssignsBusOneOnceStopped) {
+  ASSERT_TRUE(peers.start(root, offset, {}, true));
+  ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
+  ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
+  ASSERT_TRUE(start().initialise());
+  ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
+  ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
+  ASSERT_TRUE(guiuntil([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000));
+  showview("keys");
+  BMPBUTN* bus = controlon<BMPBUTN>("keys", object("SELECT/ROUTE", 0));
+  BMPBUTN* stop = controlon<BMPBUTN>("keys", object("XPORT/CTRL/KEY", 2));
+  BMPBUTN* on = controlon<BMPBUTN>("keys", object("WORK/CHAN/ON", 0));
+  VIEWCONTROL* playlamp = key("keys", "XPORT/CTRL/LED", 3, "Play st");
+  ASSERT_TRUE(bus != nullptr && stop != nullptr && on != nullptr && playlamp != nullptr);
+  // The engine has read the DAW's tracks and the output positions it learned (G01 is the
+  // seventh step up from " - ").
+  HUIENGSTATE& engine = HuiEngineState();
+  ASSERT_TRUE(guiuntil([&] { return engine.outputNamesKnown.load() == 1 && engine.outputPosition[7].load() == 6; }, 30000))
+      << engine.outputPosition[7].load();
+  ASSERT_TRUE(guiuntil([&] { return label(playlamp) == LABEL_LIT && engine.playLit.load() == 1; }, 30000))
+      << "the session plays";
+  ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 30000)) << "work strip 1 shows channel 1";
+  handclick(on);
+  handclick(on);
+  ASSERT_TRUE(guiuntil([] { return consolestate.selchan.number == 0; }, 10000)) << consolestate.selchan.number;
+  // Track 1's outputs the DAW's V-pot stepped to since now, as peers.log shows them.
+  size_t next = 0;
+  peers.linesfrom(next, "");
+  std::vector<std::string> stepped;
+  auto outputs = [&] {
+    for (const std::string& l : peers.linesfrom(next, "{\"peer\":\"daw\"")) {
+      const std::string line = JSON::parse(l)["line"].text;
+      if (line.find("\"event\": \"output\", \"track\": 0,") != std::string::npos)
+        stepped.push_back(JSON::parse(line)["output"].text);
+    }
+    return stepped;
+  };
+  // Playing: refused. (The engine takes the assignment once the selection's own work in the
+  // DAW, the plug-in page of channel 1's insert, is done: a few seconds.)
+  handclick(bus);
+  ASSERT_TRUE(guiuntil([] { return valueof("MIX/CHAN/ROUTE", 0, 0) == 0 && valueof("SELECT/ROUTE", 0) == 0; }, 20000));
+  settle(1000);
+  EXPECT_EQ(valueof("SELECT/ROUTE", 0), 0);
+  EXPECT_EQ(valueof("MIX/CHAN/ROUTE", 0, 0), 0);
+  EXPECT_EQ(label(bus), LABEL_UNLIT);
+  EXPECT_EQ(outputs(), std::vector<std::string>{});
+  // Stopped: bus 1 assigned.
+  std::vector<std::string> seen;
+  dawtaken();
+  hold(stop, R"({"daw":"key","unit":0,"key":"0x0E03","down":true})", seen);
+  ASSERT_TRUE(guiuntil([&] { return label(playlamp) == LABEL_UNLIT && engine.playLit.load() == 0; }, 5000));
+  handclick(bus);
+  // The engine's seek ends (its job idle) once it has read G01 and handed the result back.
+  EXPECT_TRUE(guiuntil([&] {
+    return !outputs().empty() && outputs().back() == "G01 " && engine.outputScanState.load() == 0 &&
+           !engine.outputScanEvent.isset();
+  }, 20000)) << ::testing::PrintToString(outputs());
+  settle(1000);  // a person's pause before the next click
+  EXPECT_EQ(label(bus), LABEL_LIT);
+  EXPECT_EQ(valueof("SELECT/ROUTE", 0), 1);
+  EXPECT_EQ(valueof("MIX/CHAN/ROUTE", 0, 0), 1);
+  // One step down from " - " (it stays there: the V-pot stops at its ends), then up.
+  EXPECT_EQ(outputs(), (std::vector<std::string>{" -  ", "MA  ", "MB  ", "MC  ", "MD  ", "ME  ", "MF  ", "G01 "}));
+  // Clicked again: back to no output.
+  handclick(bus);
+  EXPECT_TRUE(guiuntil([&] { return label(bus) == LABEL_UNLIT && outputs().back() == " -  "; }, 20000))
+      << ::testing::PrintToString(outputs());
+  EXPECT_EQ(valueof("SELECT/ROUTE", 0), 0);
+  EXPECT_EQ(valueof("MIX/CHAN/ROUTE", 0, 0), 0);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
