@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -62,6 +63,8 @@ TOOLSDLG::TOOLSDLG(MONITOR& monitor, QWidget* parent) : QDialog(parent) {
   layout->addWidget(restore);
   progress->setRange(0, 10000);
   progress->setValue(0);
+  // Import and Install start long work on the program folder: a stray Enter must only close.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
   auto listarchives = [list] {
     list->clear();
@@ -152,4 +155,12 @@ TOOLSDLG::TOOLSDLG(MONITOR& monitor, QWidget* parent) : QDialog(parent) {
     resetlayout();
     showrestore();
   });
+}
+
+void TOOLSDLG::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
