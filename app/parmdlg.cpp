@@ -77,6 +77,7 @@ bool PARMDLGCORE::load(const char* name, std::string* error) {
 
   std::string reason;
   FILE* f = nullptr;
+  // Only the cfg folder's own files: a name with a separator could reach a file elsewhere.
   if (!namesfolder(file)) {
     const std::string mapped = plat::mappath(path);
     if (!mapped.empty()) f = std::fopen(mapped.c_str(), "rb");

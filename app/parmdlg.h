@@ -40,6 +40,7 @@ class PARMDLGCORE {
   // FNAME become the name with ".cfg" (a failed save leaves both as they were). The table is written to cfg\<name>.cfx and synced; the previous .cfg is kept as
   // the backup .cfb; the .cfx is then renamed over the .cfg, so a .cfg exists at every
   // moment. False after any failure, reported in a message box; the .cfg is then as it was.
+  // The result tells a caller that wants it whether the file on disk is the table shown.
   bool save(bool customise);
   // The file (as the file system names it) the last save wrote whole; empty when it wrote
   // nothing or failed.
@@ -53,6 +54,8 @@ class PARMDLGCORE {
   // For a row below the row count: the description, the settings-page type text and the
   // value text (into value, PARMTEXTSIZE bytes) for each out-parameter given. The row
   // count in every case.
+  // value is the caller's own PARMTEXTSIZE buffer: the settings pages call from other
+  // threads, and one shared buffer would be overwritten under a reader.
   int parminfo(int row, const char** description, const char** typetext, char* value);
   // For a row below the row count: fills each given out-parameter from the row (the bound
   // variable's address as value) and returns the row's value as a double; 0.0 and nothing

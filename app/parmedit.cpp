@@ -117,6 +117,7 @@ bool PARMEDIT::choices(int position, std::vector<std::string>* names, int* curre
   const CONFIGPARM& r = parms.row(c.row);
   names->clear();
   const int last = clamp32(r.maximum);
+  // A bound on a list box: a damaged maximum must not build millions of entries.
   for (int i = 0; i <= last && i < 500; i++) names->push_back(parms.choicetext(c.row, i));
   if (current != nullptr) *current = clamp32(parms.parsedouble(c.row, c.value.c_str()));
   return true;

@@ -209,6 +209,7 @@ PARMDLG_IMPL::PARMDLG_IMPL(PARMDLGCORE& c, QWidget* parent) : QDialog(parent), c
                   core.specialised().c_str());
     specialnote->setText(QString::fromLatin1(note));
   }
+  // Fixed default widths cut long names and values; fitted columns show them on first opening.
   // Without widths of the user's, each column is as wide as its contents and the dialog
   // opens wide enough to show all four (within the screen).
   int listwidth = 0;

@@ -42,6 +42,8 @@ constexpr const char* DEVELOPERTREE = "/kvxdev/";
 constexpr const char* LOGFILENAME = "logfile.log";
 
 
+// Only the symbol names are kept: no settings row offers a device choice, so the choice
+// texts would be unused.
 // Device names of the predefined symbols by device kind (0 none, 1 the supported device).
 constexpr const char* MONITORNAMES[] = {"NONE", "AUDIENT"};
 constexpr const char* VIDEONAMES[] = {"NONE", "PYXIS"};

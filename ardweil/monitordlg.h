@@ -11,6 +11,7 @@
 #include "platform/procname.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -70,4 +71,8 @@ class MONITORDLG final : public QDialog {
 class TOOLSDLG final : public QDialog {
  public:
   TOOLSDLG(MONITOR& monitor, QWidget* parent);
+
+ protected:
+  // Enter closes the dialog as Escape does; it never presses the focused button.
+  void keyPressEvent(QKeyEvent* e) override;
 };

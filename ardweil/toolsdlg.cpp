@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -62,6 +63,8 @@ TOOLSDLG::TOOLSDLG(MONITOR& monitor, QWidget* parent) : QDialog(parent) {
   layout->addWidget(restore);
   progress->setRange(0, 10000);
   progress->setValue(0);
+  // Import and Install start long work on the program folder: a stray Enter must only close.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
   auto listarchives = [list] {
     list->clear();
@@ -84,6 +87,7 @@ TOOLSDLG::TOOLSDLG(MONITOR& monitor, QWidget* parent) : QDialog(parent) {
   showrestore();
 
   auto tracer = [](const std::string& line) { ::trace("%s", line.c_str()); };
+  // Failures are shown: the user must know an archive was not copied or an install was undone.
   auto fail = [this](const TOOLSRESULT& r) {
     if (r.status == TOOLSSTATUS::FAILED)
       QMessageBox::warning(this, QStringLiteral("Korvo AV Tools"), QString::fromStdString(r.report));
@@ -98,6 +102,8 @@ TOOLSDLG::TOOLSDLG(MONITOR& monitor, QWidget* parent) : QDialog(parent) {
     progress->setRange(0, 10000);
     progress->setValue(0);
     ARCHIVEPROGRESS p;
+    // Stepped by bytes: entries differ greatly in size, and the work runs on this thread, so
+    // a wait per entry would only slow the install.
     p.step = [&p, progress] {
       const uint64_t total = p.total.load();
       progress->setValue(total ? int(p.done.load() * 10000 / (total + 1)) : 0);
@@ -152,4 +158,12 @@ TOOLSDLG::TOOLSDLG(MONITOR& monitor, QWidget* parent) : QDialog(parent) {
     resetlayout();
     showrestore();
   });
+}
+
+void TOOLSDLG::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }

@@ -150,6 +150,7 @@ void copyset(int from, int to, CHANGE_SOURCE source) {
   cs.page = PAGE_SETS;
   if (thecore != nullptr) {
     if (AOBJECT* clone = thecore->getobject(typeofpath("FILEPAGE/CLONE"))) {
+      // The key's label tells the user the copy was made before the page is redrawn.
       clone->setlabeltext(source, COPYLABEL, 0);
     }
   }

@@ -449,6 +449,7 @@ bool bindknob(SUBOBJECT_VIEW* base) {
   auto* b = static_cast<SUBOBJECT_VIEW_KNOB*>(base);
   if (conditionfails(b)) return false;
   const VIEWRECT r = rectangle(b);
+  // Read as a whole number like the other view attributes: the description files hold no fractions.
   int32_t n = attrint(b, ATTR_P1);
   if (n == 0) n = 220;
   b->knobfactor = attrdouble(b, ATTR_FACTOR);

@@ -157,6 +157,7 @@ static void sendkey(VORTHANE& core, const OUTRING::ENTRY& entry) {
       player->setvalue(key, down ? 1 : 0, hold);
       core.videoevent.set();
     } else {
+      // A video key means nothing to the engine: passed on it would act as some other key.
       trace("Video key 0x%X dropped: no video player", key);
     }
     return;

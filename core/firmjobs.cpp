@@ -134,6 +134,7 @@ bool VORTHANE::startfirmwareupdate(const char* path, int mode) {
       p.selected.store(0);
   }
   firmware.toprocess.store(started);
+  // With no panel thread nothing would end the job, and panel output would stay off for good.
   if (started == 0) firmwarejob.store(0);
   return started > 0;
 }

@@ -85,6 +85,7 @@ unsigned VORTHANE::utilitythread(WORKTHRD* thread) {
   const std::string& text = utility.text;
   switch (job) {
     case UTILJOB_INSTALL:
+      // Patches are written for the new programs: after a failed install they would patch the old ones.
       if (installsoftware(text.c_str(), false, thread)) installpatches("patches\\patch*", thread);
       break;
     case UTILJOB_EXTRACT:
@@ -161,6 +162,8 @@ std::string VORTHANE::archivefolder() const {
   return folder.empty() ? "../Archive" : folder;
 }
 
+// False after a failure, so a caller can tell the drive holds no copy; failures of the
+// install, patch, import and export work are entered on the errors page for the user.
 bool VORTHANE::exporteditpanel(const char* archive, const char* folder) {
   const std::string target = plat::mappath(archive ? archive : "");
   if (target.empty() || !packeditpanel(target, ".", folder ? folder : "")) {

@@ -150,6 +150,9 @@ void VORTHANE::preparethreads() {
   xbaysendevent.reset();
 }
 
+// Outputs start before the inputs so an input's first message finds its answer's thread
+// running; media sense starts early so link states are known before inputs open; the
+// extension bay's link posts scene work, so it starts after the scene threads.
 void VORTHANE::launchthreads() {
   CORETHREADS& t = corethreads;
   t.start(ROLE_VIEWDRAWING);

@@ -93,6 +93,7 @@ struct EQGRAPHBAND {
   int32_t type = 0;  // 0-5: high pass, low shelf, peak, high shelf, low pass, notch
 };
 // One dynamics unit of the selected channel as a dynamics graph draws it.
+// Only units 0 and 1 have graphs; unit 2 draws the background alone, so it needs no record.
 constexpr int DYNGRAPH_UNITS = 2;
 struct DYNGRAPHUNIT {
   double threshold = 0.0;

@@ -263,6 +263,7 @@ IMPORTRESULT importarchives(const std::string& folder, bool recursive, const std
       ++result.copied;
       progress.items.fetch_add(1);
       names = presentnames(archivefolder);
+    // Only archives that arrived whole count: the count and the bar tell what can be installed.
     } else if (!exists(target)) {
       ++result.failed;
       trace("Archive import failed: %s", path.c_str());
@@ -535,6 +536,8 @@ INSTALLREPORT installarchive(const std::string& archive, const std::string& targ
 
 namespace {
 
+// The script runs with this user's rights: one another user can change would run their
+// commands as ours.
 // A patch may run only as a real folder and script that no one but its owner (this user
 // or root) can change.
 bool trustedpatch(const std::string& folder, const std::string& script, std::string* why) {

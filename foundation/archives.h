@@ -144,6 +144,8 @@ struct INSTALLREPORT {
 // free the older keeps its name) and equal times drop the backup. progress.total is the
 // archive's size; each extracted file adds its size to progress.done, counts
 // progress.items and calls progress.step. The working thread.
+// Staged first and moved in only when every entry came out: a bad archive, an unsafe name
+// or a stop must not leave a console half old and half new that may not start.
 INSTALLREPORT installarchive(const std::string& archive, const std::string& target,
                              const INSTALLOPTIONS& options, ARCHIVEPROGRESS& progress);
 
@@ -158,6 +160,8 @@ struct PATCHREPORT {
   int failed = 0;        // patches refused, not started or ended otherwise (not recorded)
   bool stopped = false;  // a stop ended the run (the running patch was ended)
 };
+// Only a patch that succeeded is recorded, so a failed one runs again at the next install
+// rather than being skipped for good.
 // Runs the new patch folders of pattern "<folder>\<prefix>*" (the folder relative to
 // workfolder): every real sub-folder whose name begins with prefix (without case) and has
 // no value under the registry key regkey, at most 100, in descending name order. Each runs

@@ -46,6 +46,8 @@ std::string settingkey(const char* profile, const char* section) {
 }
 
 // A string value of an open key, when it fits the value buffer.
+// Empty rather than cut: a cut path or name would be taken for a whole one. Every caller
+// reads string values, so other types are not converted.
 ASTRING readstring(const plat::REGKEY& key, const char* entry) {
   std::string text;
   if (!key.getstring(orempty(entry), text)) return ASTRING();

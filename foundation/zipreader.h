@@ -104,6 +104,7 @@ ZIPRESULT findzipentry(ZIPHANDLE* zip, const char* name, bool ignorecase, int* i
 // takes the name only when everything succeeded, so a failure leaves no partial file. A name
 // that leads out of the base folder (by "..", as an absolute path, or through a symbolic
 // link below the base folder) is refused with ZIPRES_ARGS and nothing is written.
+// Archives come from removable drives: an entry must not write outside the folder it unpacks to.
 ZIPRESULT unzipentrytofile(ZIPHANDLE* zip, int index, const char* filename);
 // Extracts entry index into an open descriptor at its current position.
 ZIPRESULT unzipentrytohandle(ZIPHANDLE* zip, int index, int fd);

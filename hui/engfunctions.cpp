@@ -131,6 +131,7 @@ void outputpan(HUIManager& m, int p1, double v) {
       }
       return;
     }
+    // The pan table has 21 positions; a value outside it has no ring to show.
     if (value < 0 || value > 20) {
       trace("output pan %d of channel %d outside 0-20 ignored", value, p1);
       return;
@@ -415,6 +416,7 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
     case 27:
       tracechan2("XX engfunc window width");
       st.windowWidth.store(truncatevalue(v));
+      // On the HUI detail channel: it comes with every DAW update and would flood the plain log.
       tracechan2("HUI Window WIDTH changed, %d to %d", p1, truncatevalue(v));
       break;
     case 28:
@@ -544,6 +546,7 @@ void HUIENGINE::setvalue2(int function, const int32_t* params, double delta) {
     case 2:
       if (p2 == st.currentAux.load())
         m.TurnTrackVpot(p1, p2, static_cast<int>(delta));
+      // Only real sends: another number would index past the send tables.
       else if (p2 >= 0 && p2 < HUIENGSTATE::SENDS)
         SelectSend(p1, p2);
       break;

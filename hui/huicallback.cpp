@@ -95,6 +95,7 @@ void HuiToTeskCallback::ArmLed(int track, int on) { Post("Mc%dA=%d", track, on ?
 
 void HuiToTeskCallback::OutputAssign(int track, int position, int) {
   if (!validtrack(track)) return;
+  // Only positions the pan table holds; another would read past it.
   if (position < -1 || position > 10) {
     tracechan2("pan ring position %d of track %d outside 0-10 ignored", position, track);
     return;
@@ -227,6 +228,7 @@ void HuiToTeskCallback::PannerName() {
 
 void HuiToTeskCallback::WindowOrigin(int window, int origin) {
   if (origin < 0) {
+    // On the HUI detail channel: it comes with every DAW update and would flood the plain log.
     tracechan2("HUI has changed window origin to 0 (%d)", origin);
     origin = 0;
   } else {

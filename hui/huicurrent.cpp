@@ -31,6 +31,8 @@ constexpr uint64_t WINDOWHIDEMS = 3000;
 HUIENGSTATE& S() { return HuiEngineState(); }
 HuiToTeskCallback& CB() { return HuiCallback(); }
 
+// Values from the console and reports from the DAW are checked before use: a bad one
+// would index past the channel and slot tables.
 bool validchannel(int c) { return c >= 0 && c < CHANNELS; }
 
 bool selectonconsole(int channel) {
@@ -232,6 +234,7 @@ void HuiToTeskCallback::MixCurrentChange() {
   HUIENGSTATE& s = S();
   SCOPEDLOCK hold(s.mixCurrentLock);
   s.remoteChange = 1;
+  // On the HUI detail channel: it comes with every DAW update and would flood the plain log.
   tracechan2("MCCse3");
   s.mixCurrentEvent.set();
 }

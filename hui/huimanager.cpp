@@ -364,6 +364,7 @@ ASTRING HUIManager::GetServerAddress() {
 void HUIManager::RequestReconnect() {
   reconnects.fetch_add(1, std::memory_order_acq_rel);
   linkdown.store(1, std::memory_order_release);
+  // Closed at once so no more stale messages are read before the next tick reconnects.
   link.Close();
 }
 
@@ -1134,6 +1135,7 @@ void HUIManager::ReadTracks(uint64_t start) {
   progress(85);
   while (c && !c->OutputScanChannel()) {
     if (sessionclosed.load(std::memory_order_acquire)) {
+      // A closed session ends the wait: its scan channel would never come.
       trace("==============RESET TRACK CALLBACK ABORT 8");
       return;
     }
@@ -1187,6 +1189,7 @@ void HUIManager::OnTrackNamesUpdated(int unit) {
       for (int t = 0; t < known; ++t) {
         if (GetTrackName(t) != strip[lead]) continue;
         int first = t - lead;
+        // A match that would start before track 0 gives no offset the bank can take.
         if (first < 0 || t + STRIPS - 1 - lead >= TRACKS) continue;
         bool equal = true;
         for (int k = lead; k < STRIPS && equal; ++k) equal = strip[k] == GetTrackName(t + k - lead);

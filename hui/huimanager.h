@@ -305,6 +305,8 @@ class HUIManager : public IKorvoHUICallback, public IHUICallback, public IHUICom
   std::atomic<IHUIManagerCallback*> client{nullptr};
 
   // Guards the name tables and the server address.
+  // Locks of its own: the names, address and page cache are read by the engine and the
+  // link threads at once, and strings are not safe to share unlocked.
   CRITSECT nameslock;
   ASTRING tracknames[TRACKS];
   ASTRING outputnames[TRACKS];

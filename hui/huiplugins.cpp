@@ -184,6 +184,7 @@ bool ToInt(double v, int lo, int hi, int* out, const char* what) {
   return true;
 }
 
+// Returns its own string: callers on several threads would overwrite one static buffer.
 std::string DisplayName(const char* name) {
   if (name == nullptr || name[0] == 0) return std::string();
   if (name[0] == '>') ++name;
@@ -717,6 +718,7 @@ void EqDynFunction(int function, const int32_t* params, double v) {
       }
       s.currentDyn.store(iv, std::memory_order_release);
       if (validchannel(p1) && s.dynSlot[p1][iv].load(std::memory_order_acquire) != -1 && channelcheck(m, p1))
+        // On the HUI detail channel: it comes with every DAW update and would flood the plain log.
         tracechan2("TESK: Select current DYN.. %d", iv);
       return;
     }
@@ -755,6 +757,7 @@ void EqDynStep(int function, const int32_t* params, double delta) {
       return;
     }
     const int pos = function == 4 ? eqGain[p2] : function == 5 ? eqFreq[p2] : eqQ[p2];
+    // On the HUI detail channel: it comes with every DAW update and would flood the plain log.
     if (function == 6) tracechan2("**** DIRECT EQQ, chan = %d , band = %d, val = %d", p1, p2, amount);
     s.eqPage.store(pos / 8, std::memory_order_release);
     moveposition(m, p1, slot, pos, amount);
@@ -765,6 +768,7 @@ void EqDynStep(int function, const int32_t* params, double delta) {
     }
     const int slot = s.dynSlot[p1][p2].load(std::memory_order_acquire);
     if (slot < 0) return;
+    // On the HUI detail channel: it comes with every DAW update and would flood the plain log.
     tracechan2("**** DIRECT DYN PARM, chan = %d, slot = %d, parm = %d, val = %f", p1, p2, p3, delta);
     const int pos = dynpagerule(dynDirect[p2][p3]);
     s.dynPage.store(pos / 8, std::memory_order_release);
@@ -826,6 +830,7 @@ void DirectEntry(int f, double v, bool scaled) {
           break;
       }
       if (f <= 11 && !bandok) trace("direct entry %d: EQ band %d outside 0-6 ignored", f, band);
+      // No band, no page change: the page the user is on stays rather than jumping to page 0.
       if (pos >= 0) s.eqPage.store(pos / 8, std::memory_order_release);
       slot = s.eqSlot[c].load(std::memory_order_acquire);
     } else {

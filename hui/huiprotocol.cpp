@@ -300,6 +300,7 @@ void HUIProtocol::DecodeMessage(const uint8_t* msg, int length) {
   uint8_t status = msg[0], d1 = length > 1 ? msg[1] : 0, d2 = length > 2 ? msg[2] : 0;
   bool ping0 = status == NOTE && d1 == 0x00 && d2 == 0x00;
   bool ping = ping0 || (status == NOTE && d1 == 0x10 && d2 == 0x7F);
+  // The DAW takes a surface whose pings go unanswered as gone and stops talking to it.
   if (ping0) Send(EncodeShort(NOTE, 0x00, 0x7F));  // the surface answers the DAW's ping
   if (!ping && !online.load(std::memory_order_acquire)) return;
   DecodeShort(status, d1, d2);

@@ -132,6 +132,7 @@ void CKorvoHUI::SetSendLevel(int strip, int type, int target) {
   int current = sendvalue[strip].load(std::memory_order_acquire);
   if (current == -1) return;
   if (vpottype.load(std::memory_order_acquire) != type) tracechan2("aux set not in the right vpot");
+  // Clamped to the ring's 11 positions so the level walk always ends.
   if (target < 0) target = 0;
   if (target > 10) target = 10;
   for (int pass = 0; pass < SENDPASSES; ++pass) {

@@ -19,6 +19,8 @@
 class VORTHANE;
 
 // True when a client at the address (network byte order) may be served. Any thread.
+// The companion ports take console commands without a login: a host outside the local
+// networks must not drive the console.
 bool companionpeerallowed(uint32_t address);
 
 // Sends the text and its terminating NUL to the link's client, under its send lock, after

@@ -61,6 +61,8 @@ GPNIDAQ* boardof(VORTHANE& core) {
   return board != nullptr && board->connected && board->server != nullptr ? board : nullptr;
 }
 
+// A refused channel has no handle of its own; reading or writing handle 0 would reach
+// whatever the server holds under it.
 // Opens each channel; a channel the server refuses is traced and left out.
 std::vector<OPENCHANNEL> openall(GPIOSERVER& server, std::vector<OPENCHANNEL> wanted,
                                  bool output) {

@@ -153,6 +153,8 @@ void ATCPLINK::takebytes(int length) {
   }
   const int rest = int(end - start);
   if (rest <= 0) return;
+  // Kept whatever its place in the buffer: a message split across two receives is whole at
+  // the next one, where dropping it would lose a good message.
   if (rest < msgsize) {
     // The rest of the message comes with the next receive.
     memmove(buffer, start, size_t(rest));

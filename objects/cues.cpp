@@ -95,6 +95,7 @@ bool CONSOLESTATE::storecue() {
     THROWAT();
     const int error = file.file() == nullptr ? file.error() : writeerror != 0 ? writeerror : EIO;
     file.discard();
+    // The errors page keeps the file and the cause after the dialog is gone.
     reportsavefailure(name, error);
     return false;
   }

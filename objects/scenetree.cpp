@@ -247,6 +247,7 @@ bool CONSOLESTATE::pastescenes() {
   if (insertflag != 0) {
     const GAPMAP gap = gapmap(set, destination, level);
     if (!shiftscenes(destination)) {
+      // False so the confirm shows the copy failed: nothing was pasted.
       trace("Insert failed at %6.6x", keyorder(destination) >> 8);
       buildsceneindex(set);
       moveflag = 0;
@@ -284,6 +285,7 @@ bool CONSOLESTATE::pastescenes() {
     const std::string kept = target.substr(folderof(target).size());
     for (const plat::FOUNDFILE& f : findscenefiles(pattern))
       if (f.name != kept) removefile(folderof(pattern) + f.name);
+    // Key 0 is the set's root cue, which every set must hold; a move copies it only.
     if (moveflag != 0 && entry.key != 0) {  // the root cue stays
       removefile(source);
       removeemptydir(folderof(source).substr(0, folderof(source).size() - 1).c_str());

@@ -368,6 +368,8 @@ bool readstatefile(const std::string& name) {
 
 // ---- CONSOLESTATE ----
 
+// Copied whole through a temporary name: a fixed-size read would cut larger files, and the
+// destination is never left half written.
 bool CONSOLESTATE::copyfile(const char* source, const char* destination) {
   SCOPEDLOCK hold(vfdbmplock);
   plat::SAVEFILE out(plat::mappath(destination != nullptr ? destination : "").c_str());

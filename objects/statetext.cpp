@@ -419,6 +419,7 @@ void VORTHANE::preparerecall(int channeltype, int dicttype) {
   }
 }
 
+// Lines are read whole, whatever their length: a cut line would be applied as a different one.
 bool VORTHANE::readsettings(FILE* file, READDAMAGE* damage) {
   const int64_t start = recallstart();
   {
@@ -570,6 +571,7 @@ bool VORTHANE::writebase(FILE* file) {
   return ok && ferror(file) == 0;
 }
 
+// The whole file: a group table cut at a fixed size would lose its last groups silently.
 void VORTHANE::readbase(FILE* file) {
   if (file == nullptr) return;
   std::string text;

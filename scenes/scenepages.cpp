@@ -319,6 +319,7 @@ void DRAW::managepage() {
       shown = static_cast<int32_t>(key);
     else if (scenescene(key) != scenescene(previous))
       shown = static_cast<int32_t>(key | 0xFF);
+    // A row in the act and scene of the row above shows none: the sub column names it.
     else
       shown = BLANKKEY;
     put(at(st.actscene, row), shown);

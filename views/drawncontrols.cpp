@@ -182,6 +182,8 @@ void ASLIDER::readstyles() {
 
 QColor ASLIDER::background() const { return fill; }
 
+// Along the groove less the thumb, from the thumb's centre: the thumb stays under the
+// cursor while dragged and both ends of the range can be reached.
 double ASLIDER::fractionat(const QPoint& at) const {
   QStyleOptionSlider opt;
   initStyleOption(&opt);
@@ -313,6 +315,8 @@ KNOB::KNOB(QWidget* parent, VIEWOBJECT* w, CONTROLKIND k) : DRAWNCONTROL(parent,
 
 AOBJECT* KNOB::partner() const { return eqfrequencyof(bound()); }
 
+// Drawn and dragged as the screen shows it: on a turned view the needle and the drag
+// direction must follow what the user sees.
 void KNOB::drawall() {
   picture.fill(Qt::transparent);
   AOBJECT* o = bound();
@@ -668,6 +672,7 @@ void EQDISPLAY::buildgeometry() {
   geometryready = b != nullptr;
 }
 
+// Drawn and dragged as the screen shows it, like the knob, on turned views too.
 void EQDISPLAY::drawall() {
   picture.fill(Qt::transparent);
   if (!geometryready) buildgeometry();

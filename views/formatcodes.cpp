@@ -486,6 +486,7 @@ void gact(ROWCALL& r) {
 }
 void gfadex(ROWCALL& r) { put(r, r.i != 0 ? "Pan X" : "Fade X"); }
 // The name page's letters are lower case unless its CAPS key is on.
+// The keys show the case the next letter is typed in, so the labels follow CAPS.
 bool lowercasekeys() { return consolestate.namecaps == 0; }
 void gkey(ROWCALL& r) {
   const int i = r.i;

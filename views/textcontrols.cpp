@@ -430,6 +430,8 @@ void TEXTBUTN::paintEvent(QPaintEvent*) {
   p.setFont(stylefont(style));
   p.setRenderHint(QPainter::TextAntialiasing, style.antialias != 0);
   int x = 0, y = 0, length = cw;
+  // On turned views the marker's top follows the turn, so it is drawn on the control and
+  // not clipped away outside it; m past the text would put it beyond the last character.
   int markertop = 0, markerheight = ch;
   if (bitmap) {
     int w = 0, h = 0;

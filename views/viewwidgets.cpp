@@ -343,6 +343,8 @@ VIEWTEXT* qttextbmp(int view, const VIEWRECT& r, const char* id) {
 }
 // The text takes the rectangle but for a strip of arrows at its right end (its bottom end
 // on a turned view), where the spin goes.
+// Inside the rectangle because view layouts leave no room beside a field: arrows placed
+// there would cover the next control.
 VIEWTEXT* qttextud(int view, const VIEWRECT& r, const char* id) {
   MSWTEXTUD* w = maketext<MSWTEXTUD>(view, r, id, false);
   if (w == nullptr) return nullptr;

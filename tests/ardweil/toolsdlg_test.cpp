@@ -1,0 +1,66 @@
+// The tools dialog's keys: Enter and Escape close it and never press the focused button.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include <cstdlib>
+
+#include "ardweil/monitordlg.h"
+#include "tests/ardweil/ardweilfixture.h"
+
+namespace {
+
+using namespace ardweiltest;
+
+QApplication& toolsapp() {
+  static int argc = 1;
+  static char name[] = "test_ardweil";
+  static char* argv[] = {name, nullptr};
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class ToolsDialog : public ARDWEILFIXTURE {};
+
+QPushButton* button(QWidget& w, const char* text) {
+  for (QPushButton* b : w.findChildren<QPushButton*>())
+    if (b->text() == QLatin1String(text)) return b;
+  return nullptr;
+}
+
+TEST_F(ToolsDialog, EnterAndEscapeCloseWithoutPressingTheFocusedButton) {
+  toolsapp();
+  FAKEHOST host;
+  MONITOR monitor(host, "1.0.0.0");
+  struct KEYCASE {
+    int key;
+    const char* focus;
+    int result;
+  };
+  for (const KEYCASE& c : {KEYCASE{Qt::Key_Return, "Install", QDialog::Accepted},
+                           KEYCASE{Qt::Key_Enter, "Import", QDialog::Accepted},
+                           KEYCASE{Qt::Key_Escape, "Install", QDialog::Rejected}}) {
+    SCOPED_TRACE(c.key);
+    TOOLSDLG dlg(monitor, nullptr);
+    dlg.setResult(-1);
+    int clicks = 0;
+    for (QPushButton* b : dlg.findChildren<QPushButton*>()) {
+      EXPECT_FALSE(b->autoDefault());
+      EXPECT_FALSE(b->isDefault());
+      QObject::connect(b, &QPushButton::clicked, [&clicks] { clicks++; });
+    }
+    dlg.show();
+    QPushButton* focused = button(dlg, c.focus);
+    ASSERT_NE(focused, nullptr);
+    focused->setFocus();
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+    QApplication::sendEvent(focused, &press);
+    QApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), c.result);
+  }
+}
+
+}  // namespace
