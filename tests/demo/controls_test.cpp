@@ -117,9 +117,10 @@ TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
     bool lit;              // the label after the release
   };
   const CLICK clicks[] = {
-      // Recorder strip: Sel is held while pressed (it selects the channel); Arm is a lamp
-      // only, which a click leaves as it is.
-      {"Sel 2", "ORV/CHAN/SEL", 0, 1, nullptr, 1, 0, false},
+      // Recorder strip: Sel is held while pressed and puts its channel on a work strip, so
+      // its label, the lamp SELXLED, stays lit; Arm is a lamp only, which a click leaves as
+      // it is.
+      {"Sel 2", "ORV/CHAN/SEL", 0, 1, "ORV/CHAN/SELXLED", 1, 0, true},
       {"Arm 3", "ORV/CHAN/ARM", 0, 2, nullptr, 0, 0, false},
       // Work strip keys: On toggles, Hold latches.
       {"work strip 1 On", "WORK/CHAN/ON", 0, 0, nullptr, 0, 0, false},
