@@ -218,9 +218,9 @@ TEST_F(DEMO_RUN, AMemoryKeyLetGoStopsRecordingSoSelSelectsTheChannel) {
   personclick(sel);
   EXPECT_TRUE(guiuntil([&] { return object("MIX/CHAN/SEL", 1)->getvalue() == 1; }, 5000));
   EXPECT_EQ(object("MIX/CHAN/SEL", 1)->getvalue(), 1);
-  // No channel carries a memory mark. (Only the clicked strip's channel is checked for its
-  // selection: in loaded runs the first channel was sometimes selected as well, by a path this walk
-  // does not drive.)
+  // Channel 1 is on no work strip: the panel units' alive messages press no recorder key.
+  EXPECT_EQ(object("MIX/CHAN/SEL", 0)->getvalue(), 0);
+  // No channel carries a memory mark.
   for (int c = 0; c < 16; ++c) EXPECT_EQ(object("MIX/CHAN/MEMSTATE", c)->getvalue(), 0) << c;
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
