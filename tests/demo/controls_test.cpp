@@ -207,6 +207,9 @@ TEST_F(DEMO_RUN, AMemoryKeyLetGoStopsRecordingSoSelSelectsTheChannel) {
   BMPBUTN* memory = controlon<BMPBUTN>("keys", object("MONLOWER/MEMORY/KEY", 2));
   BMPBUTN* sel = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 1));
   ASSERT_TRUE(memory != nullptr && sel != nullptr);
+  // A recorder Sel passes over a channel out of use: channel 2 is in use once the DAW's
+  // session has named its track.
+  ASSERT_TRUE(guiuntil([&] { return object("MIX/CHAN/INUSE", 1)->getvalue() == 1; }, 20000));
   const POINTED pressed = personpress(memory);
   EXPECT_TRUE(guiuntil([] { return consolestate.membit == 2; }, 3000)) << "memory 3 records while held";
   settle(CLICKMS);
