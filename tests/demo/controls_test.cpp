@@ -117,9 +117,10 @@ TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
     bool lit;              // the label after the release
   };
   const CLICK clicks[] = {
-      // Recorder strip: Sel is held while pressed (it selects the channel); Arm is a lamp
-      // only, which a click leaves as it is.
-      {"Sel 2", "ORV/CHAN/SEL", 0, 1, nullptr, 1, 0, false},
+      // Recorder strip: Sel is held while pressed and puts its channel on a work strip, so
+      // its label, the lamp SELXLED, stays lit; Arm is a lamp only, which a click leaves as
+      // it is.
+      {"Sel 2", "ORV/CHAN/SEL", 0, 1, "ORV/CHAN/SELXLED", 1, 0, true},
       {"Arm 3", "ORV/CHAN/ARM", 0, 2, nullptr, 0, 0, false},
       // Work strip keys: On toggles, Hold latches.
       {"work strip 1 On", "WORK/CHAN/ON", 0, 0, nullptr, 0, 0, false},
@@ -206,6 +207,9 @@ TEST_F(DEMO_RUN, AMemoryKeyLetGoStopsRecordingSoSelSelectsTheChannel) {
   BMPBUTN* memory = controlon<BMPBUTN>("keys", object("MONLOWER/MEMORY/KEY", 2));
   BMPBUTN* sel = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 1));
   ASSERT_TRUE(memory != nullptr && sel != nullptr);
+  // A recorder Sel passes over a channel out of use: channel 2 is in use once the DAW's
+  // session has named its track.
+  ASSERT_TRUE(guiuntil([&] { return object("MIX/CHAN/INUSE", 1)->getvalue() == 1; }, 20000));
   const POINTED pressed = personpress(memory);
   EXPECT_TRUE(guiuntil([] { return consolestate.membit == 2; }, 3000)) << "memory 3 records while held";
   settle(CLICKMS);
@@ -217,9 +221,9 @@ TEST_F(DEMO_RUN, AMemoryKeyLetGoStopsRecordingSoSelSelectsTheChannel) {
   personclick(sel);
   EXPECT_TRUE(guiuntil([&] { return object("MIX/CHAN/SEL", 1)->getvalue() == 1; }, 5000));
   EXPECT_EQ(object("MIX/CHAN/SEL", 1)->getvalue(), 1);
-  // No channel carries a memory mark. (Only the clicked strip's channel is checked for its
-  // selection: in loaded runs the first channel was sometimes selected as well, by a path this walk
-  // does not drive.)
+  // Channel 1 is on no work strip: the panel units' alive messages press no recorder key.
+  EXPECT_EQ(object("MIX/CHAN/SEL", 0)->getvalue(), 0);
+  // No channel carries a memory mark.
   for (int c = 0; c < 16; ++c) EXPECT_EQ(object("MIX/CHAN/MEMSTATE", c)->getvalue(), 0) << c;
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
