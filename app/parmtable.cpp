@@ -528,6 +528,8 @@ void PARMTABLE::readdata() {
     uint16_t accession;
     uint16_t position;
   };
+  // A std::vector: the rows are known in number before the index is built, so it is reserved
+  // once and needs no growth step.
   std::vector<RIFFELT> index;
   index.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); i++)

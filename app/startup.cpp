@@ -46,6 +46,7 @@ constexpr const char* LOGFILENAME = "logfile.log";
 // texts would be unused.
 // Device names of the predefined symbols by device kind (0 none, 1 the supported device).
 constexpr const char* MONITORNAMES[] = {"NONE", "AUDIENT"};
+// Symbol names only: no choice of player is offered on screen, so no display texts are kept.
 constexpr const char* VIDEONAMES[] = {"NONE", "PYXIS"};
 constexpr const char* MICPRENAMES[] = {"NONE", "DSTAGE"};
 
@@ -283,6 +284,8 @@ bool configure(PARMDLGCORE& dialog, std::string& message) {
     SCOPEDLOCK hold(parmlock);
     workingconfig = editedconfig;
   }
+  // The log opens as soon as the configuration is accepted, so the core's start-up lines are in
+  // it too; "w" is already text mode here.
   if (workingconfig.makelogfile) {
     if (logfile != nullptr) std::fclose(logfile);
     logfile = std::fopen(LOGFILENAME, "w");

@@ -499,6 +499,8 @@ bool VORDLG_IMPL::initialise() {
       facade->compilefile(file.c_str());
     facade->starthierarchy();
     int set = readprofileint("SETUP", "CURRENTSET", 0);
+    // A stored set beyond the slots (a file from a larger console) starts at the first set: the
+    // nearest slot is no better a guess, and the first is the one an operator looks at first.
     if (set < 0 || set >= core.countobjects(typeofpath("FILEPAGE/SLOT"))) set = 0;
     consolestate.changeset(set);
     if (workingconfig.laststate) facade->readsettings("config\\laststate.icf");

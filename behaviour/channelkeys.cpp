@@ -166,6 +166,8 @@ bool AOBJECT_PMXEDIT::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURC
 
 bool VORTHANE::otherfadertouched(AOBJECT* object) {
   const CHANNELKEYTYPES& t = keytypes;
+  // The asking control's own strip is skipped: its own fader touch is the operator working that
+  // strip, not another fader held elsewhere.
   AOBJECT* own = workstripof(object);
   const int strips = countobjects(t.workchan);
   for (int s = 0; s < strips; s++) {

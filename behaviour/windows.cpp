@@ -36,6 +36,8 @@ bool AOBJECT_CHNWINDOW::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOU
   const bool undoing = source == SRC_UNDO;
   if (type == wintypes.origin) {
     cs.windoworigin[window] = value;
+    // The record is pushed after the store, with the value read before it: it holds the same old
+    // value, and the one lock held by the setter covers both.
     if (!undoing) cs.pushundo(UNDO_ORIGIN, window, previous);
   } else if (type == wintypes.width) {
     cs.windowwidth[window] = value;

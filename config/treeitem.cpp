@@ -371,6 +371,8 @@ void TREEITEM::buildacronyms() {
     child->buildacronyms();
 }
 
+// The children are visited even without a runtime object: one walk rule for every item, and
+// a child that does own an object is never missed.
 void TREEITEM_HIEROBJ::buildacronyms() {
   if (context != nullptr) context->buildacronyms(this);
   TREEITEM::buildacronyms();

@@ -233,6 +233,8 @@ bool bindlink(SUBOBJECT_VIEW* base) {
   if (colon == nullptr) throwcomperr(COMPERR_SYNTAX);
   *colon = 0;
   char path[LINK_PATHSIZE];
+  // A format that does not take exactly two integers is refused: formatted anyway it would read
+  // arguments that were never passed.
   if (!checkedformat(path, sizeof path, id, {a, c})) throwcomperr(COMPERR_ILLEGALVALUE);
   AOBJECT* target = thecore ? thecore->findpath(path) : nullptr;
   if (target == nullptr) throwcomperr(COMPERR_UNDEFINED);

@@ -50,6 +50,8 @@ struct SOFTORVTHREAD : COMPANIONSOCKET {
   std::atomic<int32_t> lastlayer{-1};
 };
 
+// Kept per display (connected, up to three strip ranges) and per section (value and selection
+// maps): the recorder selection reads the selection map directly, without a region lookup.
 struct SOFTORVLINKS {
   SOFTORVTHREAD displays[SOFTORV_DISPLAYS];
   CRITSECT maplock;

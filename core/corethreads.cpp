@@ -74,6 +74,8 @@ bool allfinished(THREADLIST& list) {
 // Up to rounds rounds of roundms: true as soon as every thread has finished. Threads that
 // only wait for their stop end within a fraction of a millisecond: the first millisecond is
 // looked at every 100 us.
+// Looked at often rather than once a second so a shutdown takes only as long as the slowest
+// thread; the rounds still bound the wait.
 bool waitrounds(THREADLIST& list, const STOPTIMING& timing) {
   for (int look = 0; look < 10; ++look) {
     if (allfinished(list)) return true;

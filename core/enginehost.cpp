@@ -49,6 +49,8 @@ unsigned ETCWORKTHREAD::threadmain() {
   VORTHANE& core = host.core;
   unsigned result = 0;
   bool ready = false;
+  // The procedure waits for the core to run: started earlier it would post to an object tree
+  // that is still being built; a stop before then ends the thread without running it.
   plat::EVENT* events[] = {stopevent(), &host.readyevent};
   while (!stoprequested()) {
     if (core.running.load(std::memory_order_acquire) != 0) {
@@ -126,6 +128,8 @@ void ENGDATA::attachengine(ENGINE_IFACE* engine) {
 ENGINE_IFACE* ENGDATA::engine() { return core.engine.load(std::memory_order_acquire); }
 
 void ENGDATA::posttext(const char* line, int) {
+  // Lines an engine sends before the core runs are dropped: the objects they name may not be
+  // built yet, and a value posted into a half-built tree could land on the wrong object.
   if (core.running.load(std::memory_order_acquire) == 0 || line == nullptr) return;
   debugprint(INCOMING_CATEGORY, "%.256s", line);
   char buffer[LINESIZE];

@@ -62,6 +62,8 @@ AOBJECT* opensectobj(TREEITEM* item) {
   if (parent->membercount[slot] != 0) throwcomperr(COMPERR_TOOMANY);
   const CLASSROW* cls =
       objectlayer.classrow != nullptr ? objectlayer.classrow(row.classcode) : nullptr;
+  // The count is stored only with the block it counts (allocslot): an unknown class leaves the
+  // slot empty and consistent.
   if (cls == nullptr || cls->make == nullptr) throwcomperr(COMPERR_UNDEFINED);
   // The slot counts its instances in 16 bits: a larger count would be cut, not refused.
   if (count > OBJFACTORY_MAXCOUNT) throwcomperr(COMPERR_ILLEGALVALUE);

@@ -59,6 +59,8 @@ SUBOBJECT* openbinding(VORTHANE& core, TREEITEM* item) {
   if (item->kind == TAG_VIEW) {
     owner = core.rootobject;
     if (owner == nullptr) throwcomperr(COMPERR_NOHIERARCHY);
+    // A full table is refused before anything is made, so no view is left attached to the root
+    // without a table entry.
     if (core.viewcount >= VIEWTABLE_MAX) throwcomperr(COMPERR_TOOMANY);
   } else {
     owner = item->parent != nullptr ? item->parent->runtimeobject : nullptr;

@@ -47,6 +47,7 @@ inline constexpr ERRORCODEROW ERRORCODES[] = {
     {0, "Network Disconnected"},
     {1, "Plugin not from first HUI device"},
     {0, "Engine not available"},
+    // Code 28: a damaged set or scene file is reported, not loaded silently (objects/sets.cpp).
     {1, "Scene or set file damaged"},
 };
 constexpr int ERRORCODE_COUNT = int(sizeof ERRORCODES / sizeof ERRORCODES[0]);

@@ -54,6 +54,8 @@ inline constexpr PROGRAMCODE PROGRAMFILES[PROGRAMCODES] = {
     {"FCS", "tesk_%.10s.exe"},           {"VEG", "tesk_%.10s.exe"}, {"OSC", "tesk_%.10s.exe"},
 };
 
+// The archive list with its top and cursor and the import counters are one record: the
+// versions pages and the import job share it, the counters atomic for the job's thread.
 struct ARCHIVESTATE {
   std::vector<ARCHIVEENTRY> list;  // the list last scanned, newest first
   int top = 0;                     // first entry shown

@@ -26,6 +26,8 @@ void VORTHANE::viewreleased(const void* window, bool ctrldown) {
   pressedwindow = nullptr;
   pressedwidget = nullptr;
   const bool selected = isselected(widget);
+  // A Ctrl-release on a widget already selected keeps it, also when the selection is full:
+  // a full selection is not meant to lose a member, nor that widget to get a release.
   if (ctrldown && (selected || ctrlcount < CTRLSELECTION_MAX) && isswitchwidget(widget)) {
     if (!selected) ctrlselection[ctrlcount++] = widget;
     return;

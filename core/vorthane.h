@@ -113,6 +113,9 @@ struct READDAMAGE {
   int first = 0;
 };
 
+// Fields are named for what they hold here (running, enginelock, errorspresent, groupunit,
+// groupalive, lastalive); the panel versions are kept behind setpanelversion/panelversion so
+// any thread writes and reads a version whole; the archive list and counters are ARCHIVESTATE.
 class VORTHANE : public COMPILERSTATE {
  public:
   // Becomes the compiler state in use (compilerstate).
@@ -741,6 +744,8 @@ class VORTHANE : public COMPILERSTATE {
   // except on network drives. A failed copy is reported as error 4. The number imported.
   // The thread that handles the confirmation.
   void countdrivearchives(ARCHIVEKIND kind);
+  // Walks the drives itself from D:, so the count for the progress and the copy see the same
+  // drives; the caller names only the kind.
   int importarchives(ARCHIVEKIND kind);
   // Removes the old configuration files "Zembo\cfg\~*.ecf" of every sub-folder; the
   // number removed. Any thread.

@@ -295,6 +295,7 @@ uint64_t archivesize(const std::string& archive) {
     for (int i = 0; i < count; ++i)
       if (getzipentry(zip, i, &entry) == ZIPRES_OK) sum += entry.unsize;
   }
+  // Opened for reading only, so the handle is always a reader: no need to ask which kind.
   closezip(zip);
   return sum;
 }

@@ -120,6 +120,8 @@ struct CONSOLEOPTIONS {
   // Set from the lower ancillary panel's firmware on "Hardware In", read by the key
   // threads: atomic.
   ATOMICFIELD<uint8_t> panref = 0;        // pan pick-up option
+  // On by default: a panel whose firmware never reports the option still gets working layer
+  // keys; a panel that reports it off turns them off.
   ATOMICFIELD<uint8_t> orvlayerkeys = 1;  // recorder layer keys other than the first act
 
   // ---- Options the system-page option keys (SYSPAGE/MIXLABELS to PLAYPLAYALT) write ----

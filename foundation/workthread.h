@@ -166,6 +166,8 @@ class WORKTHREAD : public WORKTHREADBASE {
   // A second start while the thread still runs starts nothing and returns true.
   bool start(T* owner, PROCEDURE procedure, THREADLIST& list, const char* name,
              bool traced = true) {
+    // A start of a running thread is a no-op that succeeds: the caller wants the thread running,
+    // and a second thread on the same owner would share its events.
     if (!wait()) return true;
     ownerobject = owner;
     ownerprocedure = procedure;

@@ -196,6 +196,8 @@ size_t srcread(ZIPWRITER* w, uint8_t* p, size_t n) {
   if (got == 0) return 0;
   w->crc = static_cast<uint32_t>(crc32(w->crc, p, static_cast<uInt>(got)));
   w->readcount += got;
+  // Text or binary is judged over every byte of the entry, stored or deflated alike: the flag is
+  // only a hint, and this needs no look into the compressor's blocks.
   for (size_t i = 0; i < got; ++i) {
     if (p[i] >= 7 && p[i] <= 127)
       ++w->textbytes;
@@ -212,6 +214,8 @@ void srcrelease(ZIPWRITER* w) {
   w->srcmem = nullptr;
 }
 
+// DOS times are local, as archivers read them; the Unix times are true UTC, as the extra
+// field defines them, so both show the same moment when the archive is unpacked.
 void setnow(ZIPWRITER* w) {
   time_t now = time(nullptr);
   w->atime = w->mtime = w->ctime = static_cast<uint32_t>(now);
@@ -236,6 +240,8 @@ bool isexecutable(int fd, uint64_t size) {
 }
 
 // Attributes, size and times of a seekable source file, which is then read from its start.
+// The DOS date and time are broken down in local time: unpackers show them as local, so a
+// file's time reads as on the machine that packed it.
 bool takefileinfo(ZIPWRITER* w, int fd) {
   struct statx sx;
   if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
@@ -413,6 +419,8 @@ ZIPRESULT addentry(ZIPWRITER* w, const char* rawname, SOURCE src) {
   srcrelease(w);
   w->written += w->compsize;
   if (w->sticky != ZIPRES_OK) return w->sticky;
+  // A source that fails to read is reported, not stored as ended: the archive would otherwise
+  // hold a silently truncated file whose size and CRC look right.
   if (w->readfailed) return ZIPRES_READ;
   if (!ok) return ZIPRES_WRITE;
 

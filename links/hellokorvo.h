@@ -122,6 +122,8 @@ class HELLOKORVOENTRY3 : public HELLOKORVOENTRY2 {
 
 // The announcer's interface. Configuration calls come from the main window's thread; the
 // table is read from any thread.
+// Named startrecv/startsend, setftext and getentry for what they do; each thread makes its own
+// socket and makes it again after a failure, so a network that comes up late is still served.
 class HELLOKORVO {
  public:
   // Clears the table; the threads are stopped and joined.

@@ -125,6 +125,9 @@ struct CHANREF {
   int32_t type;
 };
 
+// Fields are named for what they hold here (membit, insertsel, activeindex, activesub,
+// eqbandsel, dynsel, auxsel, insparmsel, capturing, capturekey, postbutton, groupadd, ...);
+// state no key of this console uses is not kept.
 class CONSOLESTATE {
  public:
   // Builds the DAW entries, then the members with constructors, then gives every field its
@@ -367,6 +370,8 @@ class CONSOLESTATE {
   bool updatecue(uint32_t key);
   // Writes and reads the current set's recall-isolate file "Config\setNN.rcf".
   bool saveisolate();
+  // Returns nothing: no caller acts on a missing file, which simply leaves the isolate state
+  // as it was.
   void loadisolate();
   // Back to the start page: page and function mode 1 and page 2 after a system-page reset
   // when the configured start-page mode is 2, else 0 and page 0.
@@ -389,6 +394,7 @@ class CONSOLESTATE {
   // groupcur and raises groupused past it. -1, groupcur unchanged, when all are in use.
   int allocgroup();
   // The group key applied to the object by groupadd (select, add, toggle, remove).
+  // Returns nothing: no caller needs to know whether the group changed.
   void groupobjects(AOBJECT* object);
   // Takes the object out of its group (flags: UNGROUP_FORCE, UNGROUP_MONITOR); a group left
   // with one member is dissolved. True when removed or in no group; false when protected.
@@ -434,6 +440,7 @@ class CONSOLESTATE {
   void updatestems(int slot, CHANGE_ORIGIN origin);
   // With a channel selected that has field f: its SPKRON elements take the speaker states of
   // the field type by the configured engine kind (source GROUP, only where they differ).
+  // Only the field: the change always comes from the group path, so no source is passed.
   void updatefieldspeakers(int f);
   // SELECT/FIELD/ON takes the value (change, the given source).
   void setfieldon(int32_t value, CHANGE_SOURCE source);
@@ -441,6 +448,7 @@ class CONSOLESTATE {
   // SELECT/PEAKWARN, the transport meters and the recorder strips.
   void setmeterholds();
   // Clears meters, held peaks and overload counts everywhere; overload lamps are re-sent.
+  // No argument: every caller resets all meters.
   void resetmeters();
   // The transport meters' peaks and overloads from the fields in fieldmask.
   void meterpeaks();
@@ -510,6 +518,7 @@ class CONSOLESTATE {
   // PHLEVEL, whose mask is 0: the mic page's knob 15 steps it); null otherwise. Reads the
   // tree only.
   static constexpr int MICPRE_ANYMASK = -1;
+  // The mask is used to pick the fields: callers pass masks that match the code.
   AOBJECT* micpreobject(int code, int mask);
   // The mic/pre code of a SELECT/MIC object; -1 for any other object and for PHASE.
   int micprecode(AOBJECT* object);

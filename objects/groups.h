@@ -45,6 +45,8 @@ constexpr int GROUPMODE_START = 13;
 
 // Longest member path the group text holds, written and read (characters, without the
 // terminating zero).
+// 1023 rather than 99: the writer allows paths this long, so whatever is written is read
+// back, and one long member path does not end the parse of every group after it.
 constexpr int GROUPPATH_MAX = 1023;
 // Step by which the group text buffer grows.
 constexpr int GROUPTEXT_STEP = 1024;

@@ -92,6 +92,8 @@ bool mirrormember(AOBJECT* member, MIRRORKIND kind, int32_t v, CHANGE_ORIGIN ori
 
 // Sets the object's force byte: its next setvalue stores and notifies even when the value
 // is unchanged. Null does nothing. Any thread; takes the console lock.
+// The mirror operations are free functions rather than object members: they work on several
+// objects of different classes under the console lock, and keep the classes small.
 void forceupdate(AOBJECT* object);
 
 // Sets the first min(4, count) automation lamps (ATM) of the work strip, source UI, from the

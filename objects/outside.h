@@ -124,6 +124,7 @@ void setautostartengine(const char* build);
 void setautorun(const char* program);
 // The DAW choice (0 automatic, 1 manual, 2 fixed) in SETUP/DAWCHOICE of the build's profile
 // (a text, or a number), clamped to 0..2; 0 when missing or empty. Any thread.
+// A free function named for the build it reads: it needs no page state.
 int dawchoiceof(const char* build);
 // The program file an engine page slot names: the text of the configuration item of its
 // first label binding whose condition holds for the slot; empty without one. Console lock

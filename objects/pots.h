@@ -79,6 +79,8 @@ class AOBJECT_PAN : public AOBJECT {
 
 // A sound-field member of a channel (MIX/CHAN/FIELD[f]/ON, TYPE, XPAN, YPAN, DIVERGE,
 // RADIUS, ANGLE, SUB, SPKRON[k] and the BUS, AUX and MASTER twins).
+// Three hops as its selected-channel twin AOBJECT_SELPAN: a field control reaches the same
+// places whichever of the two the operator turns.
 class AOBJECT_CHNPAN : public AOBJECT_PAN {
  public:
   KVX_AOBJECT_COPY(AOBJECT_CHNPAN)
@@ -265,6 +267,8 @@ class AOBJECT_SELKNOB : public AOBJECT_DELTAKNOB {
 };
 
 // Base only: never built from a class code.
+// No reserved integers on this knob family: nothing reads them, and the targeting knobs keep
+// only what they use (scale, target, subindex).
 class AOBJECT_TARGKNOB : public AOBJECT_DELTAKNOB {
  public:
   KVX_AOBJECT_COPY(AOBJECT_TARGKNOB)

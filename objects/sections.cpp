@@ -295,11 +295,13 @@ void CONSOLESTATE::allocstems() {
       allocated = true;
     }
   }
-  // The free slots show the fields after the last allocated one.
+  // The free slots show the fields after the last allocated one; each free slot also clears
+  // the route count kept at its own index, so a free slot never shows a stale route size.
   for (int k = slot; k < STEMSLOTS; k++) {
     stemfield[k] = next++;
     stemelem[k] = 0;
     stemtype[k] = 0;
+    routecount[k] = 0;
   }
   updatemixnames();
 }

@@ -105,6 +105,8 @@ constexpr uint8_t SPREADROW_FLAGS = 0x2;      // the class spreads its flag byte
 constexpr uint8_t SPREADROW_CURFIELD = 0x4;   // SELECT only when the member's outermost
                                               // index is the section's current field
                                               // (CONSOLESTATE::fieldsel)
+// Always, not only for propagating origins: the flag's value is the same, and setting it
+// whatever the origin keeps it right after a non-propagating change.
 constexpr uint8_t SPREADROW_SELECTALWAYS = 0x8;  // SELECT whenever the channel is selected,
                                                  // also for an origin that does not
                                                  // propagate (the aux existence's flag)

@@ -276,6 +276,8 @@ class LINEREADER {
 
   char* next() {
     if (file == nullptr) return nullptr;
+    // Lines are read whole: a long line cut in two would become two lines, the second applied as
+    // a value line of its own.
     const ssize_t n = getline(&buffer, &size, file);
     if (n < 0) return nullptr;
     length = static_cast<size_t>(n);
@@ -457,6 +459,8 @@ bool VORTHANE::readsettings(FILE* file, READDAMAGE* damage) {
     }
     if (section == SECTION_ERGO) {
       if (!ergolineusable(line, reader.length)) notedamage(damage, reader.number);
+    // A value line that does not parse is skipped whole and noted as damage: applied item by item
+    // it would set what happened to parse and hide the damage.
     } else if (section != SECTION_UNKNOWN && !usableline(line, reader.length) &&
                !(blankline(line) && strlen(line) == reader.length)) {
       notedamage(damage, reader.number);
@@ -575,6 +579,8 @@ bool VORTHANE::writebase(FILE* file) {
 void VORTHANE::readbase(FILE* file) {
   if (file == nullptr) return;
   std::string text;
+  // The whole group file is read whatever its size: cut at 8 KB, a large file would lose its
+  // last groups silently.
   char chunk[8192];
   for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
   SCOPEDLOCK lock(consolelock);

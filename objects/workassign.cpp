@@ -87,6 +87,8 @@ struct UNDOSTEP {
   int windows[2] = {-1, -1};
   int widths[2] = {-1, -1};
   explicit UNDOSTEP(int n) : strips(n > 0 ? n : 0, -1) {}
+  // Width records are collected too: the window setter pushes them, and an undo that skipped
+  // them would leave the width the operator meant to take back.
   void remember(const UNDOREC& record, int i) {
     if (record.kind == 0) {
       if (record.index >= 0 && record.index < static_cast<int>(strips.size())) {

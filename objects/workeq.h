@@ -19,6 +19,8 @@ int workband(AOBJECT_CHAN* chan, AOBJECT* strip, int i);
 // with EQTYPE 0 gives (frequency != 0), the last band (of count) with EQTYPE 4 gives
 // (frequency != range - 1); kinds 10 and 13: band 0 with EQTYPE 0 gives (frequency != 0).
 // Null members read as 0. Reads only.
+// Free functions rather than channel or state members (workband named for the strip band it
+// answers): they read several objects and need nothing private of any one.
 int cutbandon(int band, int count, AOBJECT* frequency, AOBJECT* eqtype);
 // The band type a work strip's shelf key sets: for engine file kind `kind`, the low (high false)
 // or high key now on or off, with the option "Shelf buttons changes selected EQ band"; the

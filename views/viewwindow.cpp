@@ -354,6 +354,7 @@ void MSWWINDOW::move(int32_t x, int32_t y, bool visible) {
     if (w == nullptr) return;
     if (!visible || !activeinstance()) {
       w->hide();
+    // Shown without activation on every console: no view window takes the focus (PWINDOW).
     } else if (x < 0 || y < 0) {
       w->show();
     } else {

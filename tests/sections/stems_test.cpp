@@ -98,25 +98,47 @@ TEST_F(SECTIONS, RouteCountNeedsMoreThanOneStemOnStereoAndTwoOnMono) {
 
 TEST_F(SECTIONS, RouteSizesBelongToTheFieldEachSlotShows) {
   // Field 5 takes slot 0; the free slots then name fields 6 to 10, which do not exist and
-  // have no route size. Field 5 keeps its own although slot 5 is free.
+  // have no route size. Free slot 5 clears the route count at its own index, field 5's.
   store("MIX/CHAN/FIELD/TYPE", 0, 0, 5);
   route(5, 0);
   route(5, 1);
   for (int k = 0; k < 6; k++) object("SYSPAGE/ROUTESZ", k)->storevalue(9);
   consolestate.allocstems();
   EXPECT_EQ(fields(), (SLOTS{5, 6, 7, 8, 9, 10}));
-  EXPECT_EQ(consolestate.routecount[5], 2);
-  EXPECT_EQ(value("SYSPAGE/ROUTESZ", 0), 2);
+  EXPECT_EQ(consolestate.routecount[5], 0);
+  EXPECT_EQ(value("SYSPAGE/ROUTESZ", 0), 0);
   for (int k = 1; k < 6; k++) EXPECT_EQ(value("SYSPAGE/ROUTESZ", k), 0) << k;
 }
 
 TEST_F(SECTIONS, AFieldThatLostItsStemsLosesItsRouteCount) {
   consolestate.routecount[0] = 3;  // left by an earlier allocation
+  // Fields 1 to 3 take slots 0 to 2, so field 2's count is not at a free slot's index.
+  store("MIX/CHAN/FIELD/TYPE", 0, 0, 1);
+  route(1, 0);
   store("MIX/CHAN/FIELD/TYPE", 0, 0, 2);
   route(2, 0);
   route(2, 3);
+  store("MIX/CHAN/FIELD/TYPE", 0, 0, 3);
+  route(3, 1);
   consolestate.allocstems();
   EXPECT_EQ(SLOTS(consolestate.routecount, consolestate.routecount + 6), (SLOTS{0, 0, 2, 0, 0, 0}));
+}
+
+TEST_F(SECTIONS, FreeSlotsClearTheRouteCountAtTheirOwnIndex) {
+  // Fields 0 and 3 (stereo, two routed stems each) take slots 0 and 1; free slots 2 to 5
+  // clear the counts at indexes 2 to 5, field 3's among them, and show fields 4 to 7.
+  store("MIX/CHAN/FIELD/TYPE", 0, 0, 0);
+  route(0, 0);
+  route(0, 1);
+  store("MIX/CHAN/FIELD/TYPE", 0, 0, 3);
+  route(3, 0);
+  route(3, 2);
+  consolestate.allocstems();
+  EXPECT_EQ(fields(), (SLOTS{0, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(allocated(), (SLOTS{1, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(SLOTS(consolestate.routecount, consolestate.routecount + 6), (SLOTS{2, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(value("SYSPAGE/ROUTESZ", 0), 2);
+  EXPECT_EQ(value("SYSPAGE/ROUTESZ", 1), 0);
 }
 
 TEST_F(SECTIONS, RouteSizesFollowTheSlotsFields) {
