@@ -4,6 +4,9 @@
 // DAW its position and stays; the keys view's keys light with their lamps and show a key held
 // while the mouse holds it; the master knob turns by its drag's steps.
 #include "tests/demo/walk.h"
+#include "hui/huiengine.h"
+#include "hui/huimanager.h"
+#include "hui/korvohui.h"
 
 #include <cstdio>
 
@@ -162,6 +165,19 @@ TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
     EXPECT_EQ(lit->getvalue() != 0, c.lit) << lit->getvalue();
     EXPECT_EQ(shows(key, LABEL), label);
     EXPECT_EQ(shows(key, SCREEN), label) << "no longer held";
+    if (std::string(c.path) == "WORK/CHAN/ON") {
+      // The channel's mute goes to the DAW as a press of its strip's mute key only when the
+      // DAW's lamp shows otherwise, as a person's next click finds it: the next click waits
+      // for the DAW's answer to this one (Sel 2 put channel 2, the DAW's track 2, on the strip).
+      const int wanted = o->getvalue() == 0 ? 1 : 0;
+      EXPECT_TRUE(guiuntil(
+          [&] {
+            HUIManager* m = HuiEngineManager();
+            CKorvoHUI* unit = m != nullptr ? m->GetUnit(0) : nullptr;
+            return unit != nullptr && unit->GetMuteLamp(1) == wanted;
+          },
+          5000));
+    }
   }
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
