@@ -112,7 +112,13 @@ TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) 
   EXPECT_TRUE(guiuntil(
       [&] { return fader->value() == fader->maximum() - value("MIX/CHAN/LEVEL", 0); }, 5000))
       << fader->value() << " of " << fader->maximum() << " for " << value("MIX/CHAN/LEVEL", 0);
-  // The fader panel's motor fader showing channel 1: address 3 of work strip 1 (unit 1.16).
+  // Channel 1 onto work strip 1 with its recorder Sel (once the session has put it in use):
+  // the fader panel's motor fader showing it, address 3 of work strip 1 (unit 1.16), moves.
+  ASSERT_TRUE(guiuntil([&] { return value("MIX/CHAN/INUSE", 0) == 1; }, 20000));
+  BMPBUTN* sel1 = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 0));
+  ASSERT_NE(sel1, nullptr);
+  personclick(sel1);
+  ASSERT_TRUE(guiuntil([&] { return value("WORK/CHAN/SELNO", 0) == 1; }, 20000));
   std::string motor;
   do {
     motor = peers.await("panel", {"\"to\":\"1.16\"", "\"index\":3,"}, 10000);

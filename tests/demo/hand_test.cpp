@@ -194,6 +194,11 @@ TEST_F(HAND, SelBusOneIsRefusedWhileTheDawPlaysAndAssignsBusOneOnceStopped) {
       << engine.outputPosition[7].load();
   ASSERT_TRUE(guiuntil([&] { return label(playlamp) == LABEL_LIT && engine.playLit.load() == 1; }, 30000))
       << "the session plays";
+  // Channel 1 onto work strip 1: its recorder Sel, once the session has put the channel in use.
+  ASSERT_TRUE(guiuntil([] { return valueof("MIX/CHAN/INUSE", 0) == 1; }, 30000));
+  BMPBUTN* sel1 = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 0));
+  ASSERT_NE(sel1, nullptr);
+  handclick(sel1);
   ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 30000)) << "work strip 1 shows channel 1";
   handclick(on);
   handclick(on);
