@@ -17,6 +17,8 @@ QApplication& toolsapp() {
   static char name[] = "test_ardweil";
   static char* argv[] = {name, nullptr};
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The build's font configuration (the DejaVu faces only), as the console tests draw with.
+  ::setenv("FONTCONFIG_FILE", KVX_FONTCONFIG_FILE, 1);
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }

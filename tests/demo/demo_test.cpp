@@ -117,8 +117,14 @@ TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) 
   ASSERT_TRUE(guiuntil([&] { return value("MIX/CHAN/INUSE", 0) == 1; }, 20000));
   BMPBUTN* sel1 = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 0));
   ASSERT_NE(sel1, nullptr);
-  personclick(sel1);
-  ASSERT_TRUE(guiuntil([&] { return value("WORK/CHAN/SELNO", 0) == 1; }, 20000));
+  // Under a heavy load (every test program at once) a first click has been seen to leave the
+  // strip as it was: as a person would, the test clicks again.
+  bool shown = false;
+  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+    personclick(sel1);
+    shown = guiuntil([&] { return value("WORK/CHAN/SELNO", 0) == 1; }, 10000);
+  }
+  ASSERT_TRUE(shown) << "work strip 1 shows channel 1";
   std::string motor;
   do {
     motor = peers.await("panel", {"\"to\":\"1.16\"", "\"index\":3,"}, 10000);

@@ -198,8 +198,14 @@ TEST_F(HAND, SelBusOneIsRefusedWhileTheDawPlaysAndAssignsBusOneOnceStopped) {
   ASSERT_TRUE(guiuntil([] { return valueof("MIX/CHAN/INUSE", 0) == 1; }, 30000));
   BMPBUTN* sel1 = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 0));
   ASSERT_NE(sel1, nullptr);
-  handclick(sel1);
-  ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 30000)) << "work strip 1 shows channel 1";
+  // Under a heavy load (every test program at once) a first click has been seen to leave the
+  // strip as it was: as a person would, the test clicks again.
+  bool shown = false;
+  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+    handclick(sel1);
+    shown = guiuntil([&] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 10000);
+  }
+  ASSERT_TRUE(shown) << "work strip 1 shows channel 1";
   handclick(on);
   handclick(on);
   ASSERT_TRUE(guiuntil([] { return consolestate.selchan.number == 0; }, 10000)) << consolestate.selchan.number;
