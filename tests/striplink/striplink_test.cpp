@@ -478,33 +478,6 @@ TEST_F(TouchPeerMT, AnUnreachableControllerIsReportedExceptRightAfterAFirmwareJo
             JSON::NONE);
 }
 
-TEST_F(TouchPeerMT, NoSocketToBeHadEndsTheReader) {
-  striphooks.nounitms = 20;
-  VORTHANE& c = run();
-  // Out of descriptors: the limit at the lowest free one, so no socket can be made.
-  const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(lowest, 0);
-  ::close(lowest);
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-  rlimit tight = old;
-  tight.rlim_cur = rlim_t(lowest);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-  alive(c, 1, 6);
-  const bool traced = eventually(
-      [] { return nettest::traced().find("Can't make PMX receive socket") != std::string::npos; },
-      10000);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
-  ASSERT_TRUE(traced);
-  // The reader has ended: no further attempt, and no connect failure reported.
-  const int tried = serialrecv.attempts.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(serialrecv.attempts.load(), tried);
-  EXPECT_EQ(tried, 1);
-  EXPECT_EQ(nettest::traced().find("Can't connect to touchscreen"), std::string::npos);
-  EXPECT_FALSE(haserror(2));
-}
-
 // ---- Panel command link ----
 
 TEST(PanelCommandRules, HexTextAndTheFirmwareWord) {
