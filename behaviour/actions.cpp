@@ -180,6 +180,11 @@ void gotostate(int state, CHANGE_SOURCE source) {
   const PAGEROW& row = pagerow(state);
   if (!row.known) return;
   CONSOLESTATE& cs = consolestate;
+  // Leaving the engine connection page (for any page but its DAW chooser) clears the crippled
+  // engine mode the engine may have set.
+  if (cs.page == PAGE_ENGINES && state != PAGE_ENGINES && state != PAGE_DAWCHOOSER) {
+    if (AOBJECT* cripple = object(typeofpath("SYSPAGE/CRIPPLE"))) cripple->change(0, SRC_UI);
+  }
   cs.page = state;
   if (row.fmode != PAGE_KEEP) cs.fmode = row.fmode;
   PAGEOPS& ops = pageops();

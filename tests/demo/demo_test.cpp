@@ -112,19 +112,14 @@ TEST_F(DEMO_RUN, TheEngineFindsTheDawAndTheViewsThePanelsAndTheDawMoveTogether) 
   EXPECT_TRUE(guiuntil(
       [&] { return fader->value() == fader->maximum() - value("MIX/CHAN/LEVEL", 0); }, 5000))
       << fader->value() << " of " << fader->maximum() << " for " << value("MIX/CHAN/LEVEL", 0);
-  // Channel 1 onto work strip 1 with its recorder Sel (once the session has put it in use):
-  // the fader panel's motor fader showing it, address 3 of work strip 1 (unit 1.16), moves.
-  ASSERT_TRUE(guiuntil([&] { return value("MIX/CHAN/INUSE", 0) == 1; }, 20000));
+  // Channel 1 onto work strip 1 with its recorder Sel (once the engine has read the session
+  // and put the channel back in use): the fader panel's motor fader showing it, address 3 of
+  // work strip 1 (unit 1.16), moves.
+  ASSERT_TRUE(sessionread(0, "T00 "));
   BMPBUTN* sel1 = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 0));
   ASSERT_NE(sel1, nullptr);
-  // Under a heavy load (every test program at once) a first click has been seen to leave the
-  // strip as it was: as a person would, the test clicks again.
-  bool shown = false;
-  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-    personclick(sel1);
-    shown = guiuntil([&] { return value("WORK/CHAN/SELNO", 0) == 1; }, 10000);
-  }
-  ASSERT_TRUE(shown) << "work strip 1 shows channel 1";
+  personclick(sel1);
+  ASSERT_TRUE(guiuntil([&] { return value("WORK/CHAN/SELNO", 0) == 1; }, 10000)) << "work strip 1 shows channel 1";
   std::string motor;
   do {
     motor = peers.await("panel", {"\"to\":\"1.16\"", "\"index\":3,"}, 10000);

@@ -194,18 +194,13 @@ TEST_F(HAND, SelBusOneIsRefusedWhileTheDawPlaysAndAssignsBusOneOnceStopped) {
       << engine.outputPosition[7].load();
   ASSERT_TRUE(guiuntil([&] { return label(playlamp) == LABEL_LIT && engine.playLit.load() == 1; }, 30000))
       << "the session plays";
-  // Channel 1 onto work strip 1: its recorder Sel, once the session has put the channel in use.
-  ASSERT_TRUE(guiuntil([] { return valueof("MIX/CHAN/INUSE", 0) == 1; }, 30000));
+  // Channel 1 onto work strip 1: its recorder Sel, once the engine has read the session and
+  // put the channel back in use.
+  ASSERT_TRUE(sessionread(0, "Kick"));
   BMPBUTN* sel1 = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 0));
   ASSERT_NE(sel1, nullptr);
-  // Under a heavy load (every test program at once) a first click has been seen to leave the
-  // strip as it was: as a person would, the test clicks again.
-  bool shown = false;
-  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-    handclick(sel1);
-    shown = guiuntil([&] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 10000);
-  }
-  ASSERT_TRUE(shown) << "work strip 1 shows channel 1";
+  handclick(sel1);
+  ASSERT_TRUE(guiuntil([&] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 10000)) << "work strip 1 shows channel 1";
   handclick(on);
   handclick(on);
   ASSERT_TRUE(guiuntil([] { return consolestate.selchan.number == 0; }, 10000)) << consolestate.selchan.number;

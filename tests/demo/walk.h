@@ -382,6 +382,21 @@ class DEMO_RUN : public FRESHSTATE {
     return o != nullptr ? o->getvalue() : -1;
   }
 
+  // Waits until the engine has read the DAW's session, as a person waits for the track names
+  // on the strips before working: the channel (from 0) carries its track's name and is in use.
+  // While the engine reads a session it takes every channel out of use, so that a recorder
+  // Sel passes over them all, and puts them back in use after the names: a name and the
+  // channel in use together mean the read is over.
+  bool sessionread(int channel, const std::string& track, int ms = 30000) {
+    return guiuntil(
+        [&] {
+          AOBJECT* name = object("MIX/CHAN/CURRENT", channel);
+          return name != nullptr && std::string(static_cast<const char*>(name->gettext())) == track &&
+                 object("MIX/CHAN/INUSE", channel)->getvalue() == 1;
+        },
+        ms);
+  }
+
   // ---- Walking the views as a person does ----
 
   // The object at the path with the indices of its numbered levels in order; null for none.

@@ -125,6 +125,28 @@ TEST_F(ENGINEKEYS, CoexistenceKeysThatDoNothing) {
   EXPECT_EQ(regtext(COEX, "NextEngine"), "TESK_THU");
 }
 
+// The crippled engine mode the engine set is cleared when the user leaves the engine
+// connection page, and only then: its DAW chooser is part of it.
+TEST_F(ENGINEKEYS, LeavingTheEnginePageClearsTheCrippledEngineMode) {
+  AOBJECT* cripple = object("SYSPAGE/CRIPPLE");
+  ASSERT_NE(cripple, nullptr);
+  press("SYSPAGE/ENGINES");
+  cripple->storevalue(1);
+  press("ENGINEPAGE/CHOOSER");
+  EXPECT_EQ(consolestate.page.load(), PAGE_DAWCHOOSER);
+  EXPECT_EQ(value("SYSPAGE/CRIPPLE"), 1) << "the chooser is the engine page's own";
+  press("SYSPAGE/BACK");
+  EXPECT_EQ(consolestate.page.load(), PAGE_ENGINES);
+  EXPECT_EQ(value("SYSPAGE/CRIPPLE"), 1);
+  press("SYSPAGE/BACK");
+  EXPECT_EQ(consolestate.page.load(), PAGE_SYSTEM);
+  EXPECT_EQ(value("SYSPAGE/CRIPPLE"), 0);
+  // Set again away from the engine page, it stays.
+  cripple->storevalue(1);
+  press("SYSPAGE/ERRORS");
+  EXPECT_EQ(value("SYSPAGE/CRIPPLE"), 1);
+}
+
 TEST_F(ENGINEKEYS, HeldCoexistenceKeyAndASlotAssignTheProgram) {
   coexistence({{"KEY0", "Tesk_Hui"}, {"KEY1", "tesk_thu"}, {"KEY2", "TESK_HUI"}, {"KEY3", "tesk_pmx"}});
   press("SYSPAGE/ENGINES");

@@ -39,7 +39,8 @@ namespace fs = std::filesystem;
 inline std::string outsidetree() {
   std::string syspage;
   for (const char* k : {"BACK", "ESCAPE", "ERRORS", "VERSIONS", "FIRMWARE", "EDITPANEL", "TOUCHSCREEN",
-                        "IPCONFIG", "MONITORS", "CONFIG", "SHUTDOWN", "ENGINES", "CONFIRM", "UP", "DOWN"}) {
+                        "IPCONFIG", "MONITORS", "CONFIG", "SHUTDOWN", "ENGINES", "CONFIRM", "UP", "DOWN",
+                        "CRIPPLE"}) {
     syspage += "  OBJECT " + std::string(k) + "\n";
   }
   return "HIERARCHY {\n"
