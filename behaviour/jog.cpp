@@ -24,7 +24,6 @@ struct JOGTYPES {
   int seltype = typeofpath("POSTPANEL/GROUP0/SELTYPE");
   int selno = typeofpath("POSTPANEL/GROUP0/SELNO");
   int bankkey = typeofpath("POSTPANEL/GROUP4/KEY");
-  int bankmode = typeofpath("POSTPANEL/GROUP2/KEY");
   int button = typeofpath("POSTPANEL/ZEMBO/BUTTON");
   int xbutton = typeofpath("POSTPANEL/ZEMBO/XBUTTON");
   int lwheel = typeofpath("POSTPANEL/ZEMBO/LWHEEL");
@@ -124,7 +123,7 @@ bool AOBJECT_JOGKNOB::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE so
 
   AOBJECT* postkey = cs.postkey;
   if (postkey != nullptr && postkey->type == t.bankkey) {
-    if (postkey->index == 0 && valueof(object(t.bankmode, 0, 4)) != 0) {
+    if (postkey->index == 0 && valueof(postfollowkey()) != 0) {
       const int k = d >= jogrest ? 1 : d <= -jogrest ? -1 : 0;
       if (k != 0) {
         v = position = centre;

@@ -161,8 +161,7 @@ void functionkey(AOBJECT* key, int32_t value, CHANGE_SOURCE source) {
 void bankkey(AOBJECT* key, int32_t value) {
   CONSOLESTATE& cs = consolestate;
   if (value == 0) return;
-  AOBJECT* follow = child(object(posttypes.group2, FOLLOWKEY), posttypes.group2key);
-  if (valueof(follow) == 0) return;
+  if (valueof(postfollowkey()) == 0) return;
   int offset = cs.postoffset + (groupindex(key) == 1 ? -8 : 8);
   if (offset < 0) offset = 0;
   if (offset > POSTOFFSET_MAX) offset = POSTOFFSET_MAX;

@@ -195,14 +195,14 @@ void copyplugintowork(AOBJECT_CHAN* channel, AOBJECT* strip) {
   }
 }
 
-// The post-panel part of the work-strip copy: with the post panel in use and its key
-// GROUP2/KEY[4] off, the post-panel strip that lies over the work strip (shifted by four
+// The post-panel part of the work-strip copy: with the post panel in use and its follow key
+// off, the post-panel strip that lies over the work strip (shifted by four
 // strips for each fader panel heard within the last 15 seconds beyond the second) shows
 // the channel, and every strip picture is refreshed.
 void copytopostpanel(AOBJECT_CHAN* channel, AOBJECT* strip) {
   if (workingconfig.postpanel == 0 || thecore == nullptr) return;
   AOBJECT* postpanel = thecore->getobject(typeofpath("POSTPANEL"), 0);
-  if (postpanel == nullptr || valueof(sub(postpanel, "GROUP2/KEY", 4)) != 0) return;
+  if (postpanel == nullptr || valueof(postfollowkey()) != 0) return;
   // One FADERPANEL/ACTIVE element per fader panel.
   int panels = 0;
   {
@@ -453,6 +453,11 @@ WORKPART workpart(AOBJECT* member, AOBJECT* channel) {
 }
 
 }  // namespace
+
+AOBJECT* postfollowkey() {
+  if (thecore == nullptr) return nullptr;
+  return sub(thecore->getobject(typeofpath("POSTPANEL/GROUP2"), 4), "KEY", 0);
+}
 
 AOBJECT_SCHAN* mirrorowner(AOBJECT* object) {
   for (AOBJECT* o = object; o != nullptr; o = o->parent) {

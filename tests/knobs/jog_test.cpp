@@ -83,7 +83,7 @@ TEST_F(JOG, OnThePlugInHostEnginesAPostKeyNeedsABoundStepKey) {
 
 TEST_F(JOG, TheBankSlideKeepsThePostStripsInsideTheChannels) {
   consolestate.postkey = object("POSTPANEL/GROUP4/KEY", 0);
-  store("POSTPANEL/GROUP2/KEY", 1, 0, 4);
+  store("POSTPANEL/GROUP2/KEY", 1, 4);  // the follow key on
   consolestate.postoffset = 0;
   turn(80);  // forwards at 0 stays 0
   EXPECT_EQ(consolestate.postoffset, 0);
@@ -96,8 +96,8 @@ TEST_F(JOG, TheBankSlideKeepsThePostStripsInsideTheChannels) {
   turn(-100);
   EXPECT_EQ(consolestate.postoffset, 232);
   EXPECT_EQ(wheel->getvalue(), 128);
-  // Another bank key, or the bank mode off: the wheel only collects.
-  store("POSTPANEL/GROUP2/KEY", 0, 0, 4);
+  // The follow key off: the wheel only collects.
+  store("POSTPANEL/GROUP2/KEY", 0, 4);
   turn(-100);
   EXPECT_EQ(consolestate.postoffset, 232);
   EXPECT_EQ(wheel->getvalue(), 28);

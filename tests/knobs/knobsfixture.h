@@ -112,7 +112,7 @@ inline std::string knobtree() {
          "  SECTION GROUP0 ( count=8 ) {\n   OBJECT SELTYPE ( value=8 )\n   OBJECT SELNO ( range=256 )\n"
          "  }\n"
          "  SECTION GROUP1 {\n   OBJECT KEY ( count=6 range=2 )\n  }\n"
-         "  SECTION GROUP2 {\n   OBJECT KEY ( count=6 range=2 )\n  }\n"
+         "  SECTION GROUP2 ( count=6 ) {\n   OBJECT KEY ( range=2 )\n  }\n"
          "  SECTION GROUP4 {\n   OBJECT KEY ( count=2 range=2 )\n  }\n"
          "  SECTION GROUPF {\n   OBJECT KEY ( count=2 range=2 )\n  }\n"
          "  SECTION ZEMBO {\n   OBJECT PAGENO ( range=16 )\n   OBJECT BUTTON ( count=4 range=200 )\n"

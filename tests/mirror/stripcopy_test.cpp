@@ -41,7 +41,7 @@ std::string copytree() {
          "  }\n }\n"
          " SECTION BUS {\n  SECTION CHAN ( count=1 ) {\n" + members + "  }\n }\n"
          " SECTION POSTPANEL {\n  SECTION GROUP0 ( count=4 ) {\n   OBJECT SELTYPE ( value=8 )\n"
-         "   OBJECT SELNO\n  }\n  SECTION GROUP2 {\n   OBJECT KEY ( count=5 )\n  }\n }\n"
+         "   OBJECT SELNO\n  }\n  SECTION GROUP2 ( count=6 ) {\n   OBJECT KEY\n  }\n }\n"
          " SECTION FADERPANEL {\n  OBJECT ACTIVE ( count=4 )\n }\n"
          "}\n";
 }
@@ -165,7 +165,7 @@ TEST_F(STRIPCOPY, PostPanelStripOverTheWorkStripShowsTheChannel) {
     int strip;
     int active;   // fader panels heard just now
     int stale;    // fader panels last heard 16 seconds ago
-    int key4;     // POSTPANEL/GROUP2/KEY[4]
+    int key4;     // the follow key, POSTPANEL/GROUP2 element 4's KEY
     int post;     // post-panel strip expected to show the channel, -1 none
   };
   const CASE cases[] = {
@@ -173,7 +173,7 @@ TEST_F(STRIPCOPY, PostPanelStripOverTheWorkStripShowsTheChannel) {
       {5, 3, 0, 0, 1},   // 3 panels: shifted by 4
       {5, 2, 2, 0, -1},  // stale panels do not count: strip 5 has no post strip
       {1, 3, 0, 0, -1},  // shifted below the first post strip
-      {1, 0, 0, 1, -1},  // the post panel's own key keeps its strips
+      {1, 0, 0, 1, -1},  // the follow key on keeps the post strips where they are
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.strip * 100 + c.active * 10 + c.stale);
@@ -181,7 +181,7 @@ TEST_F(STRIPCOPY, PostPanelStripOverTheWorkStripShowsTheChannel) {
       object("POSTPANEL/GROUP0/SELTYPE", g)->storevalue(8);
       object("POSTPANEL/GROUP0/SELNO", g)->storevalue(0);
     }
-    object("POSTPANEL/GROUP2/KEY", 0, 4)->storevalue(c.key4);
+    object("POSTPANEL/GROUP2/KEY", 4)->storevalue(c.key4);
     const int64_t now = perfcounter();
     for (int p = 0; p < 4; p++) {
       AOBJECT_ACTIVE* active = toactive(object("FADERPANEL/ACTIVE", p));
