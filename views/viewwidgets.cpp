@@ -290,6 +290,7 @@ WIDGET* makechild(int view, const VIEWRECT& r, CONTROLKIND kind, ARGS... args) {
 // A film-strip button: its strip from the cache, the frame size from the name (0 and 0
 // when either number is missing: the button keeps 25 x 25).
 MSWBUTTON* makestripbutton(int view, const VIEWRECT& r, const char* id) {
+  requireskin(id);
   MSWBUTTON* w = makechild<MSWBUTTON, BMPBUTN>(view, r, CONTROL_BUTTON);
   if (w == nullptr) return nullptr;
   auto* c = static_cast<BMPBUTN*>(w->control.data());
@@ -303,6 +304,7 @@ MSWBUTTON* makestripbutton(int view, const VIEWRECT& r, const char* id) {
 // A text button; a bitmap text takes its strip and frame size from the "id".
 template <class WIDGET>
 WIDGET* maketext(int view, const VIEWRECT& r, const char* id, bool bitmap) {
+  if (bitmap) requireskin(id);
   WIDGET* w = makechild<WIDGET, TEXTBUTN>(view, r, CONTROL_TEXT, bitmap);
   if (w == nullptr) return nullptr;
   auto* c = static_cast<TEXTBUTN*>(w->control.data());
@@ -370,6 +372,7 @@ VIEWTEXT* qttextud(int view, const VIEWRECT& r, const char* id) {
 // The panner and the EQ graph take their frame size from the "id" (the rectangle's when
 // either number is missing or 0) and look their background up turned.
 VIEWSF* qtsf(int view, const VIEWRECT& r, const char* id) {
+  requireskin(id);
   MSWSF* w = makechild<MSWSF, PANGRAPH>(view, r, CONTROL_SHOWN);
   if (w == nullptr) return nullptr;
   textframesize(id, r.right - r.left, r.bottom - r.top, &w->control->framewidth,
@@ -378,6 +381,7 @@ VIEWSF* qtsf(int view, const VIEWRECT& r, const char* id) {
   return w;
 }
 VIEWEQPIC* qteqpic(int view, const VIEWRECT& r, const char* id) {
+  requireskin(id);
   MSWEQPIC* w = makechild<MSWEQPIC, EQGRAPH>(view, r, CONTROL_SHOWN);
   if (w == nullptr) return nullptr;
   int fw = 0, fh = 0;
@@ -433,6 +437,7 @@ VIEWWINDOW* qtwindow(const char* title, const VIEWRECT& r, const char* bitmap,
 
 VIEWTEXTNC* qttextbmpnc(VIEWWINDOW* window, int32_t x, int32_t y, int32_t width,
                         int32_t height, const char* bitmap, int32_t message) {
+  requireskin(bitmap);
   auto* host = dynamic_cast<MSWWINDOW*>(window);
   if (host == nullptr || host->window.isNull()) return nullptr;
   auto* widget = new MSWTEXTNC;

@@ -188,6 +188,14 @@ std::string undecodableskin(const std::string& name) {
   return {};
 }
 
+void requireskin(const char* name) {
+  if (name == nullptr) return;
+  const std::string broken = undecodableskin(name);
+  if (broken.empty()) return;
+  comperrsubject = ("skin bitmap " + broken + " cannot be loaded").c_str();
+  throwcomperr(COMPERR_GDIPLUS);
+}
+
 void putskinimage(const std::string& name, const QImage& image) {
   auto& images = cache();
   for (auto it = images.begin(); it != images.end();) {
@@ -405,15 +413,8 @@ const VIEWHOST* installedviewhost() { return viewhost; }
 
 VIEWWINDOW* makeviewwindow(const char* title, const VIEWRECT& r, const char* bitmap,
                            const char* kindtext, VIEWWINDOW* parent) {
-  // A background that names no bitmap paints nothing; one whose bitmap is there but cannot
-  // be decoded ends the build of the views with the drawing error, naming the file.
-  if (bitmap != nullptr) {
-    const std::string broken = undecodableskin(bitmap);
-    if (!broken.empty()) {
-      comperrsubject = ("skin bitmap " + broken + " cannot be loaded").c_str();
-      throwcomperr(COMPERR_GDIPLUS);
-    }
-  }
+  // A background that names no bitmap paints nothing.
+  requireskin(bitmap);
   auto* host = new MSWWINDOW;
   QWidget* parentwidget = nullptr;
   if (auto* p = dynamic_cast<MSWWINDOW*>(parent)) {

@@ -105,6 +105,10 @@ const QImage& skinimage(const std::string& name, int quarterturns);
 // The resource of a skin bitmap that is there but cannot be decoded (":/skin/<name>" with
 // its suffix); empty when the name loads or names no bitmap at all. GUI thread.
 std::string undecodableskin(const std::string& name);
+// A bitmap a view or one of its widgets names that is there but cannot be decoded ends the
+// build of the views with the drawing error (34), naming the file; a bitmap that is not there
+// at all is drawn black or blank. GUI thread, while the views are built.
+void requireskin(const char* name);
 // Puts an image under a name (turn 0) in place of the skin's; tests. GUI thread.
 void putskinimage(const std::string& name, const QImage& image);
 void clearskinimages();

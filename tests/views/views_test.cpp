@@ -866,6 +866,41 @@ TEST_F(Views, AnUndecodableBackgroundEndsTheBuildNamingTheFile) {
   EXPECT_EQ(findviewwindow(0), nullptr);
 }
 
+// A widget's bitmap that is there but cannot be decoded ends the build as a background's does;
+// one that is not there at all leaves the widget blank and the build goes on.
+TEST_F(Views, AnUndecodableWidgetBitmapEndsTheBuildNamingTheFile) {
+  struct CASE {
+    const char* widget;
+    PROTOCOMPERR code;
+  };
+  const CASE cases[] = {
+      {"WIDGET ( class=BUTTON x=10 y=10 w=40 h=30 id=BMP_BROKEN )\n", COMPERR_GDIPLUS},
+      {"WIDGET ( class=LABELX x=10 y=10 w=40 h=30 id=BMP_BROKEN )\n", COMPERR_GDIPLUS},
+      {"WIDGET ( class=EQPIC x=10 y=10 w=40 h=30 id=BMP_BROKEN )\n", COMPERR_GDIPLUS},
+      {"WIDGET ( class=BUTTON x=10 y=10 w=40 h=30 id=BMP_NOSUCH )\n", COMPERR_HANDLED},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.widget);
+    LINESOURCE source(console(keysview("C", c.widget)));
+    PROTOCOMPERR code = COMPERR_HANDLED;
+    try {
+      core.parse(source);
+      core.start();
+    } catch (PROTOCOMPERR e) {
+      code = e;
+    }
+    EXPECT_EQ(code, c.code);
+    if (c.code == COMPERR_GDIPLUS) {
+      EXPECT_EQ(compileerrortext(core, code, false).rfind(
+                    "Compile error -- GDI+ error: skin bitmap :/skin/BMP_BROKEN.bmp cannot be loaded", 0),
+                0u)
+          << compileerrortext(core, code, false);
+    }
+    resetglobalstate(&core);
+    thecore = &core;
+  }
+}
+
 TEST_F(Views, WidgetsAndWindowsGoInEitherOrder) {
   ASSERT_TRUE(build(console(keysview("C", BUTTONS))));
   // The window first (its controls with it), then the tree's widgets.
