@@ -124,6 +124,17 @@ class Views : public FRESHSTATE {
     setshellhooks(nullptr);
   }
 
+  // The compile error the description's build ends with; COMPERR_HANDLED when it builds.
+  PROTOCOMPERR builderror(const std::string& text) {
+    LINESOURCE source(text);
+    try {
+      core.parse(source);
+      core.start();
+    } catch (PROTOCOMPERR code) {
+      return code;
+    }
+    return COMPERR_HANDLED;
+  }
   bool build(const std::string& text) {
     LINESOURCE source(text);
     try {
@@ -851,14 +862,7 @@ TEST_F(Views, AnUndecodableBackgroundEndsTheBuildNamingTheFile) {
   const std::string views =
       "VIEW ( name=\"Broken View\" id=BMP_BROKEN format=C class=CHILDW x=0 y=0 w=400 h=300 ) {\n"
       "}\n";
-  LINESOURCE source(console(views));
-  PROTOCOMPERR code = COMPERR_HANDLED;
-  try {
-    core.parse(source);
-    core.start();
-  } catch (PROTOCOMPERR c) {
-    code = c;
-  }
+  const PROTOCOMPERR code = builderror(console(views));
   EXPECT_EQ(code, COMPERR_GDIPLUS);
   EXPECT_EQ(compileerrortext(core, code, false),
             "Compile error -- GDI+ error: skin bitmap :/skin/BMP_BROKEN.bmp cannot be loaded "
@@ -881,14 +885,7 @@ TEST_F(Views, AnUndecodableWidgetBitmapEndsTheBuildNamingTheFile) {
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.widget);
-    LINESOURCE source(console(keysview("C", c.widget)));
-    PROTOCOMPERR code = COMPERR_HANDLED;
-    try {
-      core.parse(source);
-      core.start();
-    } catch (PROTOCOMPERR e) {
-      code = e;
-    }
+    const PROTOCOMPERR code = builderror(console(keysview("C", c.widget)));
     EXPECT_EQ(code, c.code);
     if (c.code == COMPERR_GDIPLUS) {
       EXPECT_EQ(compileerrortext(core, code, false).rfind(
