@@ -136,11 +136,7 @@ class Views : public FRESHSTATE {
     return COMPERR_HANDLED;
   }
   bool build(const std::string& text) {
-    LINESOURCE source(text);
-    try {
-      core.parse(source);
-      core.start();
-    } catch (PROTOCOMPERR code) {
+    if (const PROTOCOMPERR code = builderror(text); code != COMPERR_HANDLED) {
       ADD_FAILURE() << "compile error " << code;
       return false;
     }
