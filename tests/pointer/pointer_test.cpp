@@ -9,6 +9,7 @@
 #include "tests/demo/walk.h"
 
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -97,6 +98,11 @@ class POINTERWALK : public DEMO_RUN {
     keep("back", "keys", "SYSPAGE/BACK", 0);
     keep("memory 3", "keys", "MONLOWER/MEMORY/KEY", 2);
     keep("recorder sel 2", "keys", "ORV/CHAN/SEL", 0, 1);
+    {
+      VIEWCONTROL* name = controlon<VIEWCONTROL>("strips", object("ORV/CHAN/NAME", 0, 1));
+      ASSERT_NE(name, nullptr);
+      places["track name 2"] = {"strips", QRect(name->mapTo(name->window(), QPoint(0, 0)), name->size())};
+    }
     keep("arm 3", "keys", "ORV/CHAN/ARM", 0, 2);
     keep("sel phase", "keys", "SELECT/MIC/PHASE", 0);
     keep("active name", "strips", "SELECT/LABELS/ACTIVE", 0);
@@ -322,6 +328,12 @@ TEST_F(POINTERWALK, StoringNamingAndRecallingACue) {
 // its Sel lit on the strips view and on the keys view's recorder strip, channel 1's not.
 TEST_F(POINTERWALK, SelAfterMemoryThreeSelectsTheChannel) {
   ASSERT_NO_FATAL_FAILURE(run());
+  // As a person waits for the track names on the strips before working: while the console
+  // reads the DAW's session every channel is out of use, and a recorder Sel passes over it.
+  ASSERT_TRUE(within(60000, [&] {
+    const std::vector<uint32_t> pixels = drawn("track name 2");
+    return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 1;
+  })) << "no track name on the strips";
   click("memory 3");
   click("recorder sel 2");
   EXPECT_TRUE(within(5000, [&] { return label("strip sel 1") == LIT; })) << std::hex << label("strip sel 1");
