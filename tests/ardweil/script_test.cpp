@@ -15,6 +15,7 @@
 
 #include "platform/namedmutex.h"
 #include "tests/ardweil/ardweilfixture.h"
+#include "tests/support/programrun.h"
 
 namespace {
 
@@ -57,28 +58,17 @@ class Script : public ARDWEILFIXTURE {
     const std::string script = (clone / "scripts" / "ardweil").string();
     const std::string logfile = (tmp / "script.log").string();
     const std::string programs = KVX_BINARY_DIR;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int out = open(logfile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-      }
-      for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(v);
-      setenv("KVX_PROGRAMS", programs.c_str(), 1);
-      setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
-      setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);
-      setenv("KVX_NET_PANELNET", "127.10", 1);
-      // Every fixed port stays a port, four apart from the demo tests' offsets.
-      setenv("KVX_NET_PORTOFFSET", std::to_string(-6996 + (getpid() % 1000) * 8).c_str(), 1);
-      std::vector<std::string> argv{"/bin/bash", script};
-      argv.insert(argv.end(), args.begin(), args.end());
-      std::vector<char*> cargv;
-      for (std::string& a : argv) cargv.push_back(a.data());
-      cargv.push_back(nullptr);
-      execv(cargv[0], cargv.data());
-      _exit(127);
-    }
+    const pid_t pid = programrun::spawnscript(
+        script, args, logfile, true, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+        {{"KVX_PROGRAMS", programs},
+         {"KVX_NET_BINDADDR", "127.0.0.1"},
+         {"KVX_NET_BROADCAST", "127.255.255.255"},
+         {"KVX_NET_PANELNET", "127.10"}},
+        [] {
+          // Every fixed port stays a port: the started process's own offset, four apart from
+          // the demo tests' offsets.
+          setenv("KVX_NET_PORTOFFSET", std::to_string(-6996 + (getpid() % 1000) * 8).c_str(), 1);
+        });
     if (pid > 0) children.push_back(pid);
     return pid;
   }

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 
 #include "tests/pointer/xpointer.h"
+#include "tests/support/programrun.h"
 #include "tests/support/eventually.h"
 #include "tests/support/xdisplay.h"
 
@@ -131,27 +132,11 @@ class POINTERWALK : public DEMO_RUN {
     const std::string logfile = (tmp / "run.log").string();
     const std::string shownas = x->name;
     const int realoffset = offset - portshift + 5;
-    console = fork();
-    if (console == 0) {
-      const int fd = open(logfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      for (const char* v : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "KVX_REGISTRY_ROOT",
-                            "KVX_DRIVE_C", "KVX_NET_BINDADDR", "KVX_NET_BROADCAST", "KVX_NET_PANELNET"})
-        unsetenv(v);
-      setenv("DISPLAY", shownas.c_str(), 1);
-      setenv("KVX_PROGRAMS", KVX_BINARY_DIR, 1);
-      setenv("KVX_NET_PORTOFFSET", std::to_string(realoffset).c_str(), 1);
-      std::vector<std::string> argv{"/bin/bash", script};
-      argv.insert(argv.end(), args.begin(), args.end());
-      std::vector<char*> cargv;
-      for (std::string& a : argv) cargv.push_back(a.data());
-      cargv.push_back(nullptr);
-      execv(cargv[0], cargv.data());
-      _exit(127);
-    }
+    console = programrun::spawnscript(
+        script, args, logfile, false,
+        {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "KVX_REGISTRY_ROOT", "KVX_DRIVE_C",
+         "KVX_NET_BINDADDR", "KVX_NET_BROADCAST", "KVX_NET_PANELNET"},
+        {{"DISPLAY", shownas}, {"KVX_PROGRAMS", KVX_BINARY_DIR}, {"KVX_NET_PORTOFFSET", std::to_string(realoffset)}});
     ASSERT_GT(console, 0);
     int wx = 0, wy = 0;
     ASSERT_TRUE(within(120000, [&] { return pointer->window("keys", wx, wy) && pointer->window("strips", wx, wy); }))

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "scripttest.h"
+#include "../support/programrun.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -69,29 +70,16 @@ class RUNSCRIPT : public ::testing::Test {
               int offset = NOOFFSET) {
     const std::string script = ((from.empty() ? clone : from) / "scripts" / "run").string();
     const std::string logfile = (tmp / out).string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int fd = open(logfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR",
-                            "KVX_REGISTRY_ROOT", "KVX_NET_BINDADDR", "KVX_NET_BROADCAST",
-                            "KVX_NET_PANELNET"})
-        unsetenv(v);
-      setenv("KVX_PROGRAMS", KVX_BINARY_DIR, 1);
-      // Six apart from the demo tests' offsets (scripts/ardweil's tests: four).
-      setenv("KVX_NET_PORTOFFSET",
-             std::to_string(offset != NOOFFSET ? offset : -6994 + (getpid() % 1000) * 8).c_str(), 1);
-      std::vector<std::string> argv{"/bin/bash", script};
-      argv.insert(argv.end(), args.begin(), args.end());
-      std::vector<char*> cargv;
-      for (std::string& a : argv) cargv.push_back(a.data());
-      cargv.push_back(nullptr);
-      execv(cargv[0], cargv.data());
-      _exit(127);
-    }
+    const pid_t pid = programrun::spawnscript(
+        script, args, logfile, false,
+        {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "KVX_REGISTRY_ROOT",
+         "KVX_NET_BINDADDR", "KVX_NET_BROADCAST", "KVX_NET_PANELNET"},
+        {{"KVX_PROGRAMS", KVX_BINARY_DIR}}, [offset] {
+          // The started process's own offset, six apart from the demo tests' offsets
+          // (scripts/ardweil's tests: four).
+          const int own = offset != NOOFFSET ? offset : -6994 + (getpid() % 1000) * 8;
+          setenv("KVX_NET_PORTOFFSET", std::to_string(own).c_str(), 1);
+        });
     children.push_back(pid);
     return pid;
   }

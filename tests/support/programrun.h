@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace programrun {
@@ -136,6 +138,33 @@ inline bool holdssocket(pid_t pid, const std::vector<std::string>& inodes) {
       if (target == "socket:[" + inode + "]") return true;
   }
   return false;
+}
+
+// A bash script started as a child of its own, its standard output and error into the file
+// (appended to, or written afresh), the named variables taken out of its environment and the
+// others set, then `inchild` run in the child (for what depends on the child's own process
+// id); the child's process id (-1 when it could not be made).
+inline pid_t spawnscript(const std::string& script, const std::vector<std::string>& args,
+                         const std::string& logfile, bool append, const std::vector<std::string>& unset,
+                         const std::vector<std::pair<std::string, std::string>>& set,
+                         const std::function<void()>& inchild = {}) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  const int fd = ::open(logfile.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
+  if (fd >= 0) {
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+  }
+  for (const std::string& v : unset) ::unsetenv(v.c_str());
+  for (const auto& [name, value] : set) ::setenv(name.c_str(), value.c_str(), 1);
+  if (inchild) inchild();
+  std::vector<std::string> argv{"/bin/bash", script};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  ::execv(cargv[0], cargv.data());
+  ::_exit(127);
 }
 
 }  // namespace programrun
