@@ -110,9 +110,6 @@ TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
   startwithdaw();
   PWINDOW* keys = showview("keys");
   ASSERT_NE(keys, nullptr);
-  // Sel 2 selects channel 2 once the engine has read the DAW's session (until then the
-  // channel is out of use).
-  ASSERT_TRUE(sessionread(1, "T01 "));
   struct CLICK {
     const char* key;
     const char* path;  // the key's object
@@ -226,9 +223,10 @@ TEST_F(DEMO_RUN, AMemoryKeyLetGoStopsRecordingSoSelSelectsTheChannel) {
   BMPBUTN* memory = controlon<BMPBUTN>("keys", object("MONLOWER/MEMORY/KEY", 2));
   BMPBUTN* sel = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 1));
   ASSERT_TRUE(memory != nullptr && sel != nullptr);
-  // A recorder Sel passes over a channel out of use: channel 2 is in use once the engine has
-  // read the DAW's session (its second track, "T01 ": the DAW's names have four characters).
-  ASSERT_TRUE(sessionread(1, "T01 "));
+  // A recorder Sel passes over a channel out of use: channel 2 is in use, the DAW's second
+  // track ("T01 ": the DAW's names have four characters).
+  ASSERT_EQ(std::string(static_cast<const char*>(object("MIX/CHAN/CURRENT", 1)->gettext())), "T01 ");
+  ASSERT_EQ(object("MIX/CHAN/INUSE", 1)->getvalue(), 1);
   const POINTED pressed = personpress(memory);
   EXPECT_TRUE(guiuntil([] { return consolestate.membit == 2; }, 3000)) << "memory 3 records while held";
   settle(CLICKMS);

@@ -32,6 +32,20 @@ std::string lamp(int zone, int port, bool on) {
 
 class HAND : public DEMO_RUN {
  protected:
+  // The peers with the DAW's session playing, the program started and connected to that DAW,
+  // the keys view shown.
+  void startsession() {
+    ASSERT_TRUE(peers.start(root, offset, {}, true));
+    ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
+    ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
+    ASSERT_TRUE(start().initialise());
+    ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
+    ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
+    ASSERT_TRUE(guiuntil([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000));
+    showview("keys");
+    // The engine has read the session's tracks (see startwithdaw).
+    ASSERT_TRUE(sessionread(0, "Kick"));
+  }
   // A left-button mouse event on the control, the button held or not.
   static void mouse(QWidget* c, QEvent::Type type, QPoint at, bool held) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -141,14 +155,7 @@ TEST_F(HAND, AStripFaderDraggedByHandTouchesMovesAndLetsGoTheDawsFader) {
 // lamp goes out and stays out (the playing session lights it every 5 s); Play plays on and
 // lights it again.
 TEST_F(HAND, StopAndPlayDriveTheSessionsTransport) {
-  ASSERT_TRUE(peers.start(root, offset, {}, true));
-  ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
-  ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
-  ASSERT_TRUE(start().initialise());
-  ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
-  ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
-  ASSERT_TRUE(guiuntil([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000));
-  showview("keys");
+  ASSERT_NO_FATAL_FAILURE(startsession());
   BMPBUTN* stop = controlon<BMPBUTN>("keys", object("XPORT/CTRL/KEY", 2));
   BMPBUTN* play = controlon<BMPBUTN>("keys", object("XPORT/CTRL/KEY", 3));
   VIEWCONTROL* playlamp = key("keys", "XPORT/CTRL/LED", 3, "Play st");
@@ -174,14 +181,7 @@ TEST_F(HAND, StopAndPlayDriveTheSessionsTransport) {
 // through the main outputs to bus G01, the key lights and channel 1's bus 1 is on; clicked
 // again, the V-pot goes back down to " - " and the key goes out.
 TEST_F(HAND, SelBusOneIsRefusedWhileTheDawPlaysAndAssignsBusOneOnceStopped) {
-  ASSERT_TRUE(peers.start(root, offset, {}, true));
-  ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
-  ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
-  ASSERT_TRUE(start().initialise());
-  ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
-  ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
-  ASSERT_TRUE(guiuntil([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000));
-  showview("keys");
+  ASSERT_NO_FATAL_FAILURE(startsession());
   BMPBUTN* bus = controlon<BMPBUTN>("keys", object("SELECT/ROUTE", 0));
   BMPBUTN* stop = controlon<BMPBUTN>("keys", object("XPORT/CTRL/KEY", 2));
   BMPBUTN* on = controlon<BMPBUTN>("keys", object("WORK/CHAN/ON", 0));
@@ -194,9 +194,8 @@ TEST_F(HAND, SelBusOneIsRefusedWhileTheDawPlaysAndAssignsBusOneOnceStopped) {
       << engine.outputPosition[7].load();
   ASSERT_TRUE(guiuntil([&] { return label(playlamp) == LABEL_LIT && engine.playLit.load() == 1; }, 30000))
       << "the session plays";
-  // Channel 1 onto work strip 1: its recorder Sel, once the engine has read the session and
-  // put the channel back in use.
-  ASSERT_TRUE(sessionread(0, "Kick"));
+  // Channel 1 onto work strip 1: its recorder Sel (the engine has read the session and put
+  // the channel back in use).
   BMPBUTN* sel1 = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 0));
   ASSERT_NE(sel1, nullptr);
   handclick(sel1);

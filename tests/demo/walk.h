@@ -452,12 +452,16 @@ class DEMO_RUN : public FRESHSTATE {
     ASSERT_TRUE(w.initialise());
     ASSERT_NE(thecore, nullptr);
   }
-  // As startwithpeers; returns once the engine is connected to the DAW and the DAW counts the
-  // master unit present.
+  // As startwithpeers; returns once the engine is connected to the DAW, the DAW counts the
+  // master unit present and the engine has read the DAW's tracks (its first, "T00 ", names
+  // channel 1), as a person starts working once the strips show the names: the read takes
+  // every channel out of use and sets the system page's texts again, the active key's name
+  // among them.
   void startwithdaw() {
     ASSERT_NO_FATAL_FAILURE(startwithpeers());
     ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
     ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
+    ASSERT_TRUE(sessionread(0, "T00 "));
   }
   // As startwithdaw; returns once the DAW found is the chosen one and the home or system page
   // shows.

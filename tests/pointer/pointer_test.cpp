@@ -146,6 +146,14 @@ class POINTERWALK : public DEMO_RUN {
         << readfile(work / "peers.log");
     // The first page the console shows.
     ASSERT_TRUE(within(30000, [&] { return pointer->window("Fhome", wx, wy) || pointer->window("Fsystem", wx, wy); }));
+    // As a person waits for the track names on the strips before working: while the console
+    // reads the DAW's session every channel is out of use (a recorder Sel passes over it) and
+    // the read sets the system page's texts again, the active key's name among them. A blank
+    // name is one colour.
+    ASSERT_TRUE(within(60000, [&] {
+      const std::vector<uint32_t> pixels = drawn("track name 2");
+      return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 1;
+    })) << "no track name on the strips";
   }
 
   static std::string readfile(const fs::path& p) {
@@ -313,12 +321,6 @@ TEST_F(POINTERWALK, StoringNamingAndRecallingACue) {
 // its Sel lit on the strips view and on the keys view's recorder strip, channel 1's not.
 TEST_F(POINTERWALK, SelAfterMemoryThreeSelectsTheChannel) {
   ASSERT_NO_FATAL_FAILURE(run());
-  // As a person waits for the track names on the strips before working: while the console
-  // reads the DAW's session every channel is out of use, and a recorder Sel passes over it.
-  ASSERT_TRUE(within(60000, [&] {
-    const std::vector<uint32_t> pixels = drawn("track name 2");
-    return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 1;
-  })) << "no track name on the strips";
   click("memory 3");
   click("recorder sel 2");
   EXPECT_TRUE(within(5000, [&] { return label("strip sel 1") == LIT; })) << std::hex << label("strip sel 1");
