@@ -14,16 +14,13 @@ using namespace demowalk;
 
 namespace {
 
-// A keys-view key as drawn (RRGGBB): its label's background unlit and lit, the rim of the frame
-// over it while held, and the dark screen the held frame lays over the label.
-constexpr uint32_t LABEL_UNLIT = 0x2a3646;
-constexpr uint32_t LABEL_LIT = 0xf0c040;
+// A keys-view key held (RRGGBB): the rim of the frame over it and the dark screen the held
+// frame lays over the label (the label's colours: LABEL_LIT and LABEL_UNLIT).
 constexpr uint32_t RIM_HELD = 0xffffff;
 constexpr uint32_t SCREEN_HELD = 0x000000;
-// The points of a key looked at: its rim, a point of the label clear of its text, and a point
-// of the held frame's screen (the label shows there while the key is not held).
+// The points of a key looked at besides its label's: its rim, and a point of the held frame's
+// screen (the label shows there while the key is not held).
 const QPoint RIM(0, 0);
-const QPoint LABEL(3, 2);
 const QPoint SCREEN(4, 2);
 
 // One lamp of unit 0 (zone, port) from the DAW, on or off.

@@ -13,14 +13,6 @@ namespace handtest {
 
 using namespace demowalk;
 
-// A keys-view key as drawn (RRGGBB): its label's background unlit and lit, at a point of the
-// label clear of its text.
-constexpr uint32_t LABEL_UNLIT = 0x2a3646;
-constexpr uint32_t LABEL_LIT = 0xf0c040;
-const QPoint LABEL(3, 2);
-
-// How long a hand holds a key down in a click, and rests between the steps of a drag.
-constexpr int HAND_MS = 150;
 
 // One lamp of unit 0 (zone, port) from the DAW, on or off.
 std::string lamp(int zone, int port, bool on) {
@@ -57,21 +49,21 @@ class HAND : public DEMO_RUN {
   // release, and the event loop once more.
   static void handclick(QWidget* c) {
     mouse(c, QEvent::MouseButtonPress, c->rect().center(), true);
-    settle(HAND_MS);
+    settle(CLICKMS);
     mouse(c, QEvent::MouseButtonRelease, c->rect().center(), false);
-    settle(HAND_MS);
+    settle(CLICKMS);
   }
   // A drag as a hand makes it: pressed at the first point and held there for 150 ms, moved
   // to each next point with 150 ms at each, and let go at the last one.
   static void handdrag(QWidget* c, const std::vector<QPoint>& points) {
     mouse(c, QEvent::MouseButtonPress, points.front(), true);
-    settle(HAND_MS);
+    settle(CLICKMS);
     for (size_t i = 1; i < points.size(); i++) {
       mouse(c, QEvent::MouseMove, points[i], true);
-      settle(HAND_MS);
+      settle(CLICKMS);
     }
     mouse(c, QEvent::MouseButtonRelease, points.back(), false);
-    settle(HAND_MS);
+    settle(CLICKMS);
   }
   // A key held as a hand holds a transport key: pressed, held until the DAW has received
   // the press (the line), let go.
@@ -79,7 +71,7 @@ class HAND : public DEMO_RUN {
     mouse(c, QEvent::MouseButtonPress, c->rect().center(), true);
     EXPECT_TRUE(dawprinted(line, seen, 10000)) << joined(seen);
     mouse(c, QEvent::MouseButtonRelease, c->rect().center(), false);
-    settle(HAND_MS);
+    settle(CLICKMS);
   }
   // The drawn label of a keys-view key at the point clear of its text.
   static uint32_t label(QWidget* key) { return shows(key, LABEL); }
@@ -118,17 +110,17 @@ TEST_F(HAND, AStripFaderDraggedByHandTouchesMovesAndLetsGoTheDawsFader) {
   const std::vector<QPoint> points = {QPoint(24, 200), QPoint(24, 150), QPoint(24, 75)};
   std::vector<int32_t> steps;  // the channel's fader at each point, as the slider gives it
   mouse(slider, QEvent::MouseButtonPress, points[0], true);
-  settle(HAND_MS);
+  settle(CLICKMS);
   EXPECT_EQ(level->gettouched(), 1) << "held";
   steps.push_back(level->getvalue());
   for (size_t i = 1; i < points.size(); i++) {
     mouse(slider, QEvent::MouseMove, points[i], true);
-    settle(HAND_MS);
+    settle(CLICKMS);
     steps.push_back(level->getvalue());
   }
   EXPECT_EQ(level->gettouched(), 1) << "still held";
   mouse(slider, QEvent::MouseButtonRelease, points.back(), false);
-  settle(HAND_MS);
+  settle(CLICKMS);
   EXPECT_EQ(level->gettouched(), 0) << "let go";
   EXPECT_EQ(steps, (std::vector<int32_t>{332, 511, 781}));
   std::vector<std::string> seen;

@@ -118,8 +118,15 @@ inline PWINDOW* showviewwindow(const std::string& name) {
   return found;
 }
 
-// How long a person's click holds the mouse button down.
+// How long a person's click holds the mouse button down (and a hand rests between the steps
+// of a drag).
 constexpr int CLICKMS = 150;
+
+// A key's label as the keys and strips views draw it (RRGGBB): its background unlit and lit,
+// read at a point of the label clear of its text and of the held frame's rim.
+constexpr uint32_t LABEL_UNLIT = 0x2a3646;
+constexpr uint32_t LABEL_LIT = 0xf0c040;
+const QPoint LABEL(3, 2);
 
 // Where a pointer over the control's point lands: the topmost control of its window there (a
 // key's frame drawn over its label takes the click, not the label), and the point in it.

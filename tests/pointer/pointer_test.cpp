@@ -25,14 +25,6 @@ namespace pointerwalk {
 
 using namespace demowalk;
 
-// A key's label colours on the keys view and the strips view: unlit, lit.
-constexpr uint32_t UNLIT = 0x2a3646;
-constexpr uint32_t LIT = 0xf0c040;
-// The point of a key's label read for its colour (clear of its text and its held rim).
-const QPoint LABEL(3, 2);
-// A person's click: the button is held this long before it is let go.
-constexpr int CLICKMS = 150;
-
 // A control's place: the view window it stands on and its rectangle in that window.
 struct PLACE {
   std::string view;
@@ -280,19 +272,19 @@ TEST_F(POINTERWALK, StoringNamingAndRecallingACue) {
   ASSERT_TRUE(within(10000, [&] { return lastmove(mark) == stored; }))
       << said(mark);
   click("scene mode");
-  EXPECT_TRUE(within(5000, [&] { return label("scene mode") == LIT; })) << std::hex << label("scene mode");
+  EXPECT_TRUE(within(5000, [&] { return label("scene mode") == LABEL_LIT; })) << std::hex << label("scene mode");
   click("keypad 5");
   click("keypad 11");
-  EXPECT_TRUE(within(5000, [&] { return label("keypad 11") == LIT; })) << std::hex << label("keypad 11");
+  EXPECT_TRUE(within(5000, [&] { return label("keypad 11") == LABEL_LIT; })) << std::hex << label("keypad 11");
   click("keypad 11");
   const fs::path cues = work / "drive_c" / "Korvo Scenes" / "thu" / "set01" / "act00" / "scene00";
   EXPECT_TRUE(within(10000, [&] { return fs::exists(cues / "cue05.ccf"); }));
-  EXPECT_TRUE(within(5000, [&] { return label("keypad 11") == UNLIT; })) << std::hex << label("keypad 11");
+  EXPECT_TRUE(within(5000, [&] { return label("keypad 11") == LABEL_UNLIT; })) << std::hex << label("keypad 11");
   click("cue list");
   ASSERT_TRUE(within(10000, [&] { return shows("Fcues"); }));
   // Row 2 is the cue stored (05, after the first act's 00), the cursor on it.
-  EXPECT_TRUE(within(5000, [&] { return label("cursor 1") == LIT; })) << std::hex << label("cursor 1");
-  EXPECT_EQ(label("cursor 0"), UNLIT);
+  EXPECT_TRUE(within(5000, [&] { return label("cursor 1") == LABEL_LIT; })) << std::hex << label("cursor 1");
+  EXPECT_EQ(label("cursor 0"), LABEL_UNLIT);
   click("cue row 1");
   click("name");
   ASSERT_TRUE(within(10000, [&] { return shows("Fcuename"); }));
@@ -323,9 +315,9 @@ TEST_F(POINTERWALK, SelAfterMemoryThreeSelectsTheChannel) {
   ASSERT_NO_FATAL_FAILURE(run());
   click("memory 3");
   click("recorder sel 2");
-  EXPECT_TRUE(within(5000, [&] { return label("strip sel 1") == LIT; })) << std::hex << label("strip sel 1");
-  EXPECT_EQ(label("strip sel 0"), UNLIT);
-  EXPECT_EQ(label("recorder sel 2"), LIT);
+  EXPECT_TRUE(within(5000, [&] { return label("strip sel 1") == LABEL_LIT; })) << std::hex << label("strip sel 1");
+  EXPECT_EQ(label("strip sel 0"), LABEL_UNLIT);
+  EXPECT_EQ(label("recorder sel 2"), LABEL_LIT);
 }
 
 // Channel 3's fader dragged on the strips view: the DAW's fader 3 is touched, moved to where
@@ -358,7 +350,7 @@ TEST_F(POINTERWALK, DraggingAStripFaderTouchesMovesAndLetsGoOfTheDawsFader) {
 TEST_F(POINTERWALK, TheDawsBlinkingRecordLampLightsArmThreeSteadily) {
   ASSERT_NO_FATAL_FAILURE(run());
   // The session arms track 3 once it plays.
-  ASSERT_TRUE(within(20000, [&] { return label("arm 3") == LIT; })) << std::hex << label("arm 3");
+  ASSERT_TRUE(within(20000, [&] { return label("arm 3") == LABEL_LIT; })) << std::hex << label("arm 3");
   std::map<uint32_t, int> seen;
   for (int i = 0; i < 60; ++i) {
     seen[label("arm 3")]++;
@@ -366,7 +358,7 @@ TEST_F(POINTERWALK, TheDawsBlinkingRecordLampLightsArmThreeSteadily) {
   }
   std::string colours;
   for (const auto& [c, n] : seen) colours += QString::asprintf("%06x x%d ", c, n).toStdString();
-  EXPECT_EQ(seen, (std::map<uint32_t, int>{{LIT, 60}})) << colours;
+  EXPECT_EQ(seen, (std::map<uint32_t, int>{{LABEL_LIT, 60}})) << colours;
 }
 
 // Sel phase clicked on the keys view, as a touch on the console's screen, switches nothing
@@ -379,7 +371,7 @@ TEST_F(POINTERWALK, SelPhasePutsThePhaseOnTheActiveKey) {
   click("sel phase");
   EXPECT_TRUE(within(5000, [&] { return drawn("active name") != before; })) << "the name changes";
   EXPECT_TRUE(anywhere("active name", NAMETEXT));
-  EXPECT_EQ(label("sel phase"), UNLIT);
+  EXPECT_EQ(label("sel phase"), LABEL_UNLIT);
 }
 
 }  // namespace pointerwalk
