@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <ctime>
@@ -50,7 +51,15 @@ void vformat(char (&buf)[TRACEBUF], const char* fmt, va_list ap) {
     va_end(ap);                  \
   } while (0)
 
+// The line and its end in one write: lines that threads trace at once never run into each
+// other (a text and its new line written apart let another thread's line in between).
 void emit(const char* text) {
+  char line[TRACEBUF + 1];
+  const int n = snprintf(line, sizeof line, "%s\n", text);
+  if (n >= 0 && static_cast<size_t>(n) < sizeof line) {
+    plat::debugoutput(line);
+    return;
+  }
   plat::debugoutput(text);
   plat::debugoutput("\n");
 }

@@ -283,4 +283,32 @@ TEST(TraceMT, LockedLinesNeverInterleave) {
   EXPECT_EQ(counts[1], 500);
 }
 
+// A line and its end reach the output in one write, so lines that threads trace at once
+// without the trace lock never run into each other (the 4095 characters of a cut text too).
+TEST(TraceMT, EveryLineReachesTheOutputInOneWrite) {
+  static std::vector<std::string> writes;
+  writes.clear();
+  plat::DEBUGSINK saved = plat::setdebugsink([](const char* t) {
+    std::lock_guard<std::mutex> g(sinkmutex);
+    writes.emplace_back(t);
+  });
+  auto writer = [](char c) {
+    for (int i = 0; i < 500; ++i) trace("%c%c%c%c", c, c, c, c);
+  };
+  std::thread a(writer, 'a'), b(writer, 'b');
+  a.join();
+  b.join();
+  trace("%s", std::string(5000, 'x').c_str());
+  plat::setdebugsink(saved);
+  ASSERT_EQ(writes.size(), 1001u);
+  int counts[2] = {0, 0};
+  for (size_t i = 0; i + 1 < writes.size(); ++i) {
+    ASSERT_TRUE(writes[i] == "aaaa\n" || writes[i] == "bbbb\n") << i << ": " << writes[i];
+    ++counts[writes[i][0] - 'a'];
+  }
+  EXPECT_EQ(counts[0], 500);
+  EXPECT_EQ(counts[1], 500);
+  EXPECT_EQ(writes.back(), std::string(4095, 'x') + "\n");
+}
+
 }  // namespace
