@@ -88,10 +88,12 @@ TEST_F(ScanModeMT, ScannerStartsWithItsArgumentsAndTakesCaptures) {
   EXPECT_EQ(value("ORV/CHAN/PEAKX", 0, 1), 0);
 }
 
-// The debugger output while a test listens.
+// The debugger output while a test listens, a line each (its new line left off).
 std::vector<std::string> scantrace;
 void scansink(const char* text) {
-  if (std::string(text) != "\n") scantrace.emplace_back(text);
+  std::string line(text);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  scantrace.push_back(line);
 }
 
 TEST_F(ScanModeMT, WithoutAScannerPathOrWhenItRuns) {

@@ -8,8 +8,11 @@
 namespace {
 
 std::vector<std::string> traced;
+// Each trace line comes with its new line, which is left off here.
 void tracesink(const char* text) {
-  if (std::strcmp(text, "\n") != 0) traced.emplace_back(text);
+  std::string line(text);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  traced.push_back(line);
 }
 
 class SCENEINDEX : public SCENETEST {
