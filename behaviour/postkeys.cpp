@@ -26,7 +26,6 @@ struct POSTTYPES {
   int seltype = typeofpath("POSTPANEL/GROUP0/SELTYPE");
   int selno = typeofpath("POSTPANEL/GROUP0/SELNO");
   int group2 = typeofpath("POSTPANEL/GROUP2");
-  int group2key = typeofpath("POSTPANEL/GROUP2/KEY");
   int group2led = typeofpath("POSTPANEL/GROUP2/LED");
   int group4 = typeofpath("POSTPANEL/GROUP4");
   int group6key = typeofpath("POSTPANEL/GROUP6/KEY");
@@ -41,7 +40,6 @@ constexpr int POSTSTRIPS = 8;
 constexpr int POSTOFFSET_MAX = 232;        // the last bank of eight post strips
 constexpr int PANEL_ALIVESECS = 15;        // a fader panel heard within counts as present
 constexpr int POSTKIND_SELECT = 4;
-constexpr int FOLLOWKEY = 4;               // GROUP2 element of the follow key
 // GROUPE rows: the modifier letter index (0 S, 1 A, 2 C) or -1 for a held key.
 constexpr int groupemodifier[8] = {2, 1, -1, -1, -1, -1, 0, -1};
 
@@ -179,7 +177,7 @@ bool AOBJECT_PUSHBTN_POST::change(int32_t value, CHANGE_SOURCE source) {
   if (grouptype(this) == t.group2) {
     if (g == 2 || g == 3 || g == 5) {
       functionkey(this, value, source);
-    } else if (g == FOLLOWKEY) {
+    } else if (g == POSTFOLLOWKEY) {
       followkey(this, value, source);
     } else {
       AOBJECT::change(value, source);

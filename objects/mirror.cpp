@@ -456,7 +456,7 @@ WORKPART workpart(AOBJECT* member, AOBJECT* channel) {
 
 AOBJECT* postfollowkey() {
   if (thecore == nullptr) return nullptr;
-  return sub(thecore->getobject(typeofpath("POSTPANEL/GROUP2"), 4), "KEY", 0);
+  return sub(thecore->getobject(typeofpath("POSTPANEL/GROUP2"), POSTFOLLOWKEY), "KEY", 0);
 }
 
 AOBJECT_SCHAN* mirrorowner(AOBJECT* object) {

@@ -129,7 +129,8 @@ void copyfieldtowork(AOBJECT_CHAN* channel, AOBJECT* strip);
 // lacks are cleared.
 void copytowork(AOBJECT_CHAN* channel, AOBJECT* strip);
 
-// The post panel's follow key, POSTPANEL/GROUP2 element 4's KEY: while it is on the post
-// strips show the channels from the post offset on, not those of the work strips; the jog
-// wheel slides them. Null without a post panel or without that key.
+// The post panel's follow key, POSTPANEL/GROUP2 element POSTFOLLOWKEY's KEY: while it is on
+// the post strips show the channels from the post offset on, not those of the work strips;
+// the jog wheel slides them. Null without a post panel or without that key.
+constexpr int POSTFOLLOWKEY = 4;
 AOBJECT* postfollowkey();

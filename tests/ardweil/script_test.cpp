@@ -3,7 +3,6 @@
 // ends the first run's programs and lays the installation out afresh; "--stop" ends this
 // installation's programs and nothing else. The programs are the test build's (KVX_PROGRAMS),
 // so nothing is compiled; every wait has its time limit.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -7,20 +7,16 @@
 
 #include "ardweil/monitordlg.h"
 #include "tests/ardweil/ardweilfixture.h"
+#include "tests/support/offscreenapp.h"
 
 namespace {
 
 using namespace ardweiltest;
 
 QApplication& toolsapp() {
-  static int argc = 1;
-  static char name[] = "test_ardweil";
-  static char* argv[] = {name, nullptr};
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // The build's font configuration (the DejaVu faces only), as the console tests draw with.
   ::setenv("FONTCONFIG_FILE", KVX_FONTCONFIG_FILE, 1);
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return offscreenapp("test_ardweil");
 }
 
 class ToolsDialog : public ARDWEILFIXTURE {};

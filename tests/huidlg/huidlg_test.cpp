@@ -20,6 +20,7 @@
 
 #include "hui/dialogs/huidialogs.h"
 #include "tests/hui/huimgrtest.h"
+#include "tests/support/offscreenapp.h"
 
 // The font library keeps caches for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
@@ -28,14 +29,7 @@ namespace {
 
 using namespace huitest;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "test_huidlg";
-  static char* argv[] = {name, nullptr};
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
+QApplication& app() { return offscreenapp("test_huidlg"); }
 
 void pump() {
   for (int i = 0; i < 4; i++) QCoreApplication::processEvents();

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <thread>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 
 #include "tests/pointer/xpointer.h"
