@@ -271,10 +271,17 @@ void RegisterHuiEngine(ENGCONTEXT* host, int version) {
     return;
   }
   // The layer was stopped with the threads of an earlier engine: once they all ended, the
-  // waits of the new threads work again.
+  // waits of the new threads work again, and the manager starts a new session (the units it
+  // knew online are heard anew on the new link and the DAW's tracks read again).
   if (HuiStopping()) {
     for (int i = 0; i < 200 && runningthreads.load(std::memory_order_acquire) > 0; ++i) plat::sleepms(10);
-    if (runningthreads.load(std::memory_order_acquire) == 0) HuiRestart();
+    const int running = runningthreads.load(std::memory_order_acquire);
+    if (running == 0) {
+      HuiRestart();
+      if (HUIManager* m = manager.load(std::memory_order_acquire)) m->NewSession();
+    } else {
+      trace("HUI engine made again while %d threads of the last one still run: the new one stays stopped", running);
+    }
   }
   HuiCallback().SetHost(host);
   auto* engine = new HUIENGINE();

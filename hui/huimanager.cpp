@@ -361,6 +361,30 @@ ASTRING HUIManager::GetServerAddress() {
   return ASTRING(static_cast<const char*>(servername));
 }
 
+void HUIManager::NewSession() {
+  RequestReconnect();
+  SetServerAddress("");
+  for (int u = 0; u < UNITS; ++u) {
+    units[u].GoOffline();
+    online[u].store(0, std::memory_order_release);
+    windownumber[u].store(-1, std::memory_order_release);
+  }
+  surroundpanner.store(&units[3], std::memory_order_release);
+  resyncpending.store(0, std::memory_order_release);
+  resyncevent.reset();
+  sessionclosed.store(0, std::memory_order_release);
+  namesarmed.store(0, std::memory_order_release);
+  namespending.store(0, std::memory_order_release);
+  holdarmed.store(0, std::memory_order_release);
+  revertarmed.store(0, std::memory_order_release);
+  polltime.store(0, std::memory_order_release);
+  SetMovingWindow(0);
+  SetReadingNames(0);
+  trackcount.store(0, std::memory_order_release);
+  SCOPEDLOCK hold(nameslock);
+  for (ASTRING& n : tracknames) n.empty();
+}
+
 void HUIManager::RequestReconnect() {
   reconnects.fetch_add(1, std::memory_order_acq_rel);
   linkdown.store(1, std::memory_order_release);

@@ -153,6 +153,12 @@ class HUIManager : public IKorvoHUICallback, public IHUICallback, public IHUICom
   virtual int IsSessionOpen();
 
   // ---- set-up and link ----
+  // A new session, for an engine made again once the threads of the last one have all
+  // ended: the link is closed and the server forgotten (the new engine names its own), every
+  // unit counts as offline and no track read is pending, so each unit's first heartbeat on
+  // the new link reports it online and the DAW's tracks are read anew, as at the first
+  // start. Only while no HUI thread runs.
+  void NewSession();
   // Stores the client (null detaches). Any thread.
   void SetClient(IHUIManagerCallback* client);
   // The dotted IPv4 text of the KVXD server; RequestReconnect makes the tick connect anew.

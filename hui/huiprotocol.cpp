@@ -233,6 +233,12 @@ int HUIProtocol::IsOnline() {
   return on;
 }
 
+void HUIProtocol::ForgetReceived() {
+  received.store(0, std::memory_order_release);
+  online.store(0, std::memory_order_release);
+  runningstatus = 0;
+}
+
 void HUIProtocol::ReceiveMidi(const uint8_t* bytes, int length) {
   if (!bytes) length = 0;
   lastreceive.store(HuiNow(), std::memory_order_release);

@@ -141,6 +141,10 @@ class HUIProtocol {
   // Evaluates and stores the online flag: output open, something received, and the last
   // receive younger than the "Engine activity timeout". Any thread.
   int IsOnline();
+  // Forgets what the link brought: nothing counts as received (the unit is offline until
+  // its next message) and no running status is kept. For a new link while no receive
+  // thread runs.
+  void ForgetReceived();
 
   int UnitNumber() const { return unitnumber.load(std::memory_order_acquire); }
 

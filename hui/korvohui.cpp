@@ -151,6 +151,12 @@ int CKorvoHUI::PollOnline() {
   return on;
 }
 
+void CKorvoHUI::GoOffline() {
+  ForgetReceived();
+  online.store(0, std::memory_order_release);
+  SetReadingNames(0);
+}
+
 void CKorvoHUI::Heartbeat() {
   TO_LISTENERS(Heartbeat());
   heartbeats.fetch_add(1, std::memory_order_relaxed);

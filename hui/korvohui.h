@@ -152,6 +152,9 @@ class CKorvoHUI : public HUIProtocol, public IHUICallback {
   void SetManager(IKorvoHUICallback* manager, int unit);
   // IsOnline; when offline also clears the unit's own online flag. Periodic thread.
   int PollOnline();
+  // The unit as before its first message: offline, not reading names. For a new link
+  // while no HUI thread runs.
+  void GoOffline();
   // The periodic work: flip, arm and auto lamps going dark, publishing of the plug-in texts
   // (unit 0), the parameter-edit watchdog. Every 40 ms while the unit is online; periodic
   // thread.

@@ -1,7 +1,8 @@
 // The HUI engine with its six threads against the scripted DAW (tests/peers/hui_daw.py) on
 // loopback: engine functions reach the DAW as HUI MIDI, the DAW's lamps and track names come
 // back as engine text lines, a full output scan writes "hui_outs.names", a seek assigns an
-// output, and a stop in the middle of a scan ends every engine thread within a second.
+// output, a stop in the middle of a scan ends every engine thread within a second, and an
+// engine made again in the process reads the DAW's tracks as the first one did.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,6 +21,14 @@ using namespace huienginetest;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The host's lines that begin with the prefix, one a line.
+std::string joinedlines(RECHOST& host, const std::string& prefix) {
+  std::string out;
+  for (const std::string& l : host.copy())
+    if (l.rfind(prefix, 0) == 0) out += l + "\n";
+  return out;
+}
 
 class PEERENGINEMT : public ENGINETEST {
  protected:
@@ -153,6 +162,31 @@ TEST_F(PEERENGINEMT, TrackReadWithAFullOutputScanThenASeekAndAStop) {
   EXPECT_LT(threads.stopthreads(), 1000);
   // The scan cut short leaves no file behind (the old one was deleted by the resync).
   EXPECT_FALSE(fs::exists(OUTPUT_NAMES_LIST_FILE));
+}
+
+// An engine made again in the same process once the threads of the last one have ended (an
+// engine restart, a take-over) hears its units come online on its own link and reads the
+// DAW's tracks anew, as the first one did; and again for a third.
+TEST_F(PEERENGINEMT, AnEngineMadeAgainReadsTheDawsTracksAsTheFirstDid) {
+  // Output positions known from the file: the read ends with the names, no output scan.
+  std::ofstream(OUTPUT_NAMES_LIST_FILE) << "0\n0\n1\n1\n2\n";
+  peer.command(R"({"cmd":"session","tracks":[{"name":"Kick"},{"name":"Snar"}]})");
+  ASSERT_TRUE(eventually([&] { return threads.has("Mc0q\"Kick") && threads.has("Mc1q\"Snar"); }, 40000))
+      << "the first engine read no names; its lines:\n" << joinedlines(threads, "Mc");
+  const std::vector<std::vector<std::string>> sessions = {{"Vox1", "Keys"}, {"Bass", "Gtr1"}};
+  for (const auto& names : sessions) {
+    EXPECT_LT(threads.stopthreads(), 1000);
+    peer.command(R"({"cmd":"session","tracks":[{"name":")" + names[0] + R"("},{"name":")" + names[1] + R"("}]})");
+    RECHOST again{true};
+    RegisterHuiEngine(&again, ENGINE_IFACEVERSION);
+    ASSERT_NE(again.attached, nullptr);
+    again.attached->setserver(0x0100007Fu);
+    EXPECT_TRUE(eventually([&] { return again.has("Mc0q\"" + names[0]) && again.has("Mc1q\"" + names[1]); }, 40000))
+        << names[0] << " " << names[1] << " not read; its lines:\n" << joinedlines(again, "Mc");
+    EXPECT_EQ(std::string(static_cast<const char*>(manager->GetTrackName(0))), names[0]);
+    EXPECT_EQ(std::string(static_cast<const char*>(manager->GetTrackName(1))), names[1]);
+    EXPECT_LT(again.stopthreads(), 1000);
+  }
 }
 
 }  // namespace
