@@ -44,6 +44,9 @@ constexpr int digitkey[10] = {0x1300, 0x1301, 0x1303, 0x1306, 0x1302, 0x1304, 0x
 constexpr int TAPMS = 10;
 constexpr int BANKTAPMS = 50;
 constexpr uint32_t SCANPOLLMS = 200;
+// The longest wait of a track read for the output names: a full scan of the longest output
+// list takes about a minute.
+constexpr uint64_t OUTPUTSCANWAITMS = 120000;
 constexpr uint32_t FLIPPOLLMS = 100;
 constexpr uint32_t FLIPWAITMS = 2000;
 constexpr uint32_t PATCHWAITMS = 500;
@@ -1157,11 +1160,19 @@ void HUIManager::ReadTracks(uint64_t start) {
   progress(90);
   if (c && !c->OutputScanChannel()) c->ReadOutputNames();
   progress(85);
+  const uint64_t scanstart = HuiNow();
   while (c && !c->OutputScanChannel()) {
     if (sessionclosed.load(std::memory_order_acquire)) {
       // A closed session ends the wait: its scan channel would never come.
       trace("==============RESET TRACK CALLBACK ABORT 8");
       return;
+    }
+    // A scan that never ends (a DAW that stopped answering mid-scan) must not keep the
+    // names from the console: they go out without the output positions.
+    if (HuiNow() - scanstart > OUTPUTSCANWAITMS) {
+      trace("Track read: the output names were not known after %u s; the track names go out without them",
+            static_cast<unsigned>(OUTPUTSCANWAITMS / 1000));
+      break;
     }
     if (HuiSleep(SCANPOLLMS)) return;
   }

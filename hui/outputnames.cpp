@@ -23,6 +23,9 @@ constexpr int LISTLAST = 128;  // the listing goes on while the step counter is 
 constexpr int REPEATSTOP = 6;
 constexpr uint32_t STEPWAITMS = 50;
 constexpr uint32_t PASSWAITMS = 10;
+// The longest a scan or seek under way is waited for before a new scan: a full scan of the
+// longest list takes about a minute.
+constexpr uint64_t BUSYWAITMS = 120000;
 constexpr int KEY_STOP = 0x0E03;
 
 HUIENGSTATE& S() { return HuiEngineState(); }
@@ -360,7 +363,15 @@ void ReadOutputNamesFile() {
   HUIENGSTATE& s = S();
   FILE* f = std::fopen(filepath().c_str(), "r");
   if (f == nullptr) {
+    // The scan or seek under way ends first; one that never ends (the DAW stopped answering)
+    // is given up after the longest a full scan takes.
+    const uint64_t start = HuiNow();
     while (s.outputScanState.load(std::memory_order_acquire) != 0) {
+      if (HuiNow() - start > BUSYWAITMS) {
+        trace("Output names: the scan under way did not end within %u s; a new scan starts",
+              static_cast<unsigned>(BUSYWAITMS / 1000));
+        break;
+      }
       if (HuiSleep(50)) return;
     }
     setstate(1);

@@ -253,6 +253,26 @@ TEST_F(HuiManager, TheWaitForTheOutputScanEndsOnASessionCloseAndOnAStop) {
   }
 }
 
+// An output scan that never ends (a DAW that stopped answering mid-scan) keeps the track
+// names from the console for two minutes at most: they then go out without the outputs.
+TEST_F(HuiManager, TheWaitForTheOutputScanEndsAfterTwoMinutesAndTheNamesGoOut) {
+  TESTMANAGER m;
+  STUCKSCAN stuck;
+  m.SetClient(&stuck);
+  tracemask &= ~4u;  // the give-up is a plain trace
+  const uint64_t start = HuiNow();
+  m.ResetTracks();
+  tracemask |= 4u;
+  EXPECT_GE(HuiNow() - start, 120000u);
+  EXPECT_LT(HuiNow() - start, 130000u);
+  EXPECT_NE(tracetext().find("Track read: the output names were not known after 120 s; the track names go out "
+                             "without them"),
+            std::string::npos);
+  EXPECT_TRUE(stuck.has("RepublishOutputNames()"));
+  EXPECT_TRUE(stuck.has("TrackName()"));
+  EXPECT_EQ(m.IsReadingNames(), 0);
+}
+
 // A client that closes the session when the read reaches one of its calls, as the receive
 // thread does when the DAW shows its session closing.
 class CLOSINGCLIENT : public CLIENTREC {

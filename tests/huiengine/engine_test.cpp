@@ -582,6 +582,20 @@ class INSTANTCLOCK final : public HUICLOCK {
   }
 };
 
+// A scan under way that never ends (the DAW stopped answering) holds a new scan back two
+// minutes at most.
+TEST_F(OUTPUTFILE, AMissingFileWaitsTwoMinutesAtMostForAScanUnderWay) {
+  INSTANTCLOCK clock;
+  SetHuiClock(&clock);
+  HuiEngineState().outputScanState = 3;  // a seek that never ends
+  HuiCallback().ReadOutputNames();
+  SetHuiClock(nullptr);
+  EXPECT_GE(clock.now, 120000u);
+  EXPECT_LT(clock.now, 121000u);
+  EXPECT_EQ(HuiEngineState().outputScanState.load(), 1);
+  EXPECT_TRUE(traceholds("Output names: the scan under way did not end within 120 s; a new scan starts\n"));
+}
+
 TEST_F(OUTPUTFILE, TheListingMakesAtMost129Steps) {
   INSTANTCLOCK clock;
   SetHuiClock(&clock);
