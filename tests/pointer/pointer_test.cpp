@@ -59,7 +59,7 @@ class POINTERWALK : public DEMO_RUN {
   }
 
   void TearDown() override {
-    if (HasFailure() && pointer) pointer->savescreen((fs::temp_directory_path() / ("kvx_pointer_" + std::to_string(::getpid()) + ".ppm")).string());
+    if (HasFailure() && pointer) pointer->savescreen(screenfile().string());
     if (console > 0) {
       ::kill(console, SIGTERM);
       if (!within(30000, [&] { return ::waitpid(console, nullptr, WNOHANG) != 0; })) {
@@ -118,8 +118,21 @@ class POINTERWALK : public DEMO_RUN {
   }
 
   // bash scripts/run from the clone with the test build's programs on the test's display,
-  // its output into run.log; returns once the DAW is connected and the views show.
-  void run(const std::vector<std::string>& args = {}) {
+  // its output into run.log; returns once the DAW is connected, the views show and the
+  // strips show the DAW's track names.
+  void run() {
+    ASSERT_NO_FATAL_FAILURE(startrun());
+    ASSERT_TRUE(within(120000, [&] { return dawlines(R"(\"event\": \"connected\")").size() > 0; })) << readfile(work / "peers.log");
+    ASSERT_TRUE(within(60000, [&] { return dawlines(R"(\"event\": \"present\", \"unit\": 0, \"present\": true)").size() > 0; }))
+        << readfile(work / "peers.log");
+    // As a person waits for the track names on the strips before working: while the console
+    // reads the DAW's session every channel is out of use (a recorder Sel passes over it) and
+    // the read sets the system page's texts again, the active key's name among them.
+    ASSERT_TRUE(tracknamed(60000));
+  }
+  // The start of scripts/run with its switches: returns once the views and the first page
+  // show.
+  void startrun(const std::vector<std::string>& args = {}) {
     const std::string script = (clone / "scripts" / "run").string();
     const std::string logfile = (tmp / "run.log").string();
     const std::string shownas = x->name;
@@ -133,21 +146,46 @@ class POINTERWALK : public DEMO_RUN {
     int wx = 0, wy = 0;
     ASSERT_TRUE(within(120000, [&] { return pointer->window("keys", wx, wy) && pointer->window("strips", wx, wy); }))
         << readfile(tmp / "run.log");
-    ASSERT_TRUE(within(120000, [&] { return dawlines(R"(\"event\": \"connected\")").size() > 0; })) << readfile(work / "peers.log");
-    ASSERT_TRUE(within(60000, [&] { return dawlines(R"(\"event\": \"present\", \"unit\": 0, \"present\": true)").size() > 0; }))
-        << readfile(work / "peers.log");
     // The first page the console shows.
     ASSERT_TRUE(within(30000, [&] { return pointer->window("Fhome", wx, wy) || pointer->window("Fsystem", wx, wy); }));
-    // As a person waits for the track names on the strips before working: while the console
-    // reads the DAW's session every channel is out of use (a recorder Sel passes over it) and
-    // the read sets the system page's texts again, the active key's name among them. A blank
-    // name is one colour. A read that names no track within 60 s is said on the test's output
-    // and the walk goes on (it has been seen once under a full test load; its cause is open).
-    if (!within(60000, [&] {
-          const std::vector<uint32_t> pixels = drawn("track name 2");
-          return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 1;
+  }
+  // Whether the strips show a track name within ms: black letters on the white name box
+  // (a blank name is white alone), seen twice half a second apart, so that a box caught
+  // while it is being painted counts for nothing. When not, what was seen: the screen kept,
+  // the ends of peers.log and run.log.
+  testing::AssertionResult tracknamed(int ms) {
+    auto lettered = [&] {
+      const std::vector<uint32_t> pixels = drawn("track name 2");
+      const std::set<uint32_t> colours(pixels.begin(), pixels.end());
+      return colours.count(0x000000) == 1 && colours.count(0xffffff) == 1;
+    };
+    if (within(ms, [&] {
+          if (!lettered()) return false;
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          return lettered();
         }))
-      std::fprintf(stderr, "pointer walk: no track name on the strips after 60 s\n");
+      return testing::AssertionSuccess();
+    pointer->savescreen(screenfile().string());
+    return testing::AssertionFailure() << "no track name on the strips after " << ms / 1000 << " s (the screen: "
+                                       << screenfile().string() << ")\npeers.log ends:\n"
+                                       << tail(readfile(work / "peers.log"), 60) << "\nrun.log ends:\n"
+                                       << tail(readfile(tmp / "run.log"), 40);
+  }
+
+  // Where a failed walk keeps the screen.
+  static fs::path screenfile() {
+    return fs::temp_directory_path() / ("kvx_pointer_" + std::to_string(::getpid()) + ".ppm");
+  }
+  // The last lines of a text.
+  static std::string tail(const std::string& text, int lines) {
+    size_t at = text.size();
+    if (at > 0 && text[at - 1] == '\n') --at;  // the end of the last line
+    for (int n = 0; n < lines; ++n) {
+      const size_t nl = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+      if (nl == std::string::npos) return text;
+      at = nl;
+    }
+    return text.substr(at + 1);
   }
 
   static std::string readfile(const fs::path& p) {
@@ -264,6 +302,20 @@ class POINTERWALK : public DEMO_RUN {
 // Scene mode, 5, Store, Store: the cue is stored (its file, the cue list's row 2 with the
 // cursor on it); Name from the cue list names it "Intro" letter by letter; channel 2's fader,
 // dragged away, comes back when the scene page's Recall recalls it, and the DAW is told.
+// The walks' start fails, with what the screen and the logs show, when no track name comes:
+// a console started without its DAW names none.
+TEST_F(POINTERWALK, TheStartFailsWhenNoTrackNameComes) {
+  ASSERT_NO_FATAL_FAILURE(startrun({"--alone"}));
+  const testing::AssertionResult named = tracknamed(5000);
+  EXPECT_FALSE(named);
+  const std::string said = named.message();
+  EXPECT_EQ(said.rfind("no track name on the strips after 5 s (the screen: " + screenfile().string() + ")\npeers.log ends:\n", 0), 0u)
+      << said;
+  EXPECT_NE(said.find("\nrun.log ends:\n"), std::string::npos) << said;
+  EXPECT_TRUE(fs::exists(screenfile()));
+  fs::remove(screenfile());
+}
+
 TEST_F(POINTERWALK, StoringNamingAndRecallingACue) {
   ASSERT_NO_FATAL_FAILURE(run());
   const QPoint top = onscreen("fader 1", QPoint(24, 150)), high = onscreen("fader 1", QPoint(24, 75));
