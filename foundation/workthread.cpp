@@ -217,6 +217,9 @@ bool WORKTHREADBASE::deletethread() {
     if (!run) return true;
     if (!done.isset() && !run->ended.load(std::memory_order_acquire)) return false;
     runthread.store(nullptr, std::memory_order_release);
+    // The thread may not have left its entry yet: it is joined here, so it must not let
+    // itself go and free this object as well.
+    run->autodelete = false;
   }
   freerun(run);
   return true;
@@ -233,6 +236,7 @@ void WORKTHREADBASE::endthread() {
   {
     SCOPEDLOCK hold(lock);
     run = runthread.exchange(nullptr, std::memory_order_acq_rel);
+    if (run) run->autodelete = false;  // joined here (see deletethread)
   }
   freerun(run);
 }

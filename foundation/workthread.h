@@ -101,7 +101,9 @@ class WORKTHREADBASE : public WORKTHRD {
   void setwakeup(std::function<void()> wake);
 
   // Switches the run-time thread object's automatic deletion on or off: when on, the thread
-  // frees that object itself as it ends (thread() becomes null). A stop switches it off.
+  // frees that object itself as it ends (thread() becomes null). A stop switches it off, and
+  // so do deletethread and the destruction when they take the object of a thread that is still
+  // ending: they join that thread and free the object themselves.
   void setautodelete(bool on);
   // Joins and frees the run-time thread object once the procedure has returned; true when
   // there is none left, false (nothing done) while the thread still runs.

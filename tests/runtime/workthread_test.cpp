@@ -362,6 +362,44 @@ TEST_F(WorkThreadMT, AutoDeletedThreadFreesItsObject) {
   EXPECT_TRUE(t.wait());
 }
 
+// A thread whose procedure returns at once while its "Started" line is still to be
+// written (a launch whose starter has not written it yet) gives the starter up to two
+// seconds before it ends. A delete, or the destruction of its work thread, in that time joins
+// it: the thread then keeps its run-time object and never lets itself go, even with
+// automatic deletion on.
+class LAUNCHED : public WORKTHREADBASE {
+ public:
+  ~LAUNCHED() override { endthread(); }
+  using WORKTHREADBASE::launchthread;
+  unsigned threadmain() override {
+    markdone();
+    return 4;
+  }
+};
+
+TEST_F(WorkThreadMT, AnAutoDeletedThreadEndingWhileItIsJoinedIsJoinedOnly) {
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "deleted");
+    out.clear();
+    {
+      LAUNCHED t;
+      ASSERT_TRUE(t.launchthread("Engine thread", true, 0));
+      t.setautodelete(true);
+      ASSERT_TRUE(eventually([&] { return t.finished(); }));
+      ASSERT_NE(t.thread(), nullptr);
+      EXPECT_FALSE(t.thread()->ended.load()) << "waits for its Started line";
+      if (!destroy) {
+        EXPECT_TRUE(t.deletethread());
+        EXPECT_EQ(t.thread(), nullptr);
+      }
+    }
+    // Its lines were written before the join returned: the start it waited for, its end.
+    const std::string all = traced();
+    EXPECT_EQ(all.find("Started <Engine thread> thread -> 0x"), 0u) << all;
+    EXPECT_NE(all.find("\nEnding thread 0x"), std::string::npos) << all;
+  }
+}
+
 TEST_F(WorkThreadMT, DestroyingARunningThreadStopsAndJoinsIt) {
   owner.udp = loopbackudp();
   {
