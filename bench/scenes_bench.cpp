@@ -131,7 +131,7 @@ void BM_CrossFadeTick(benchmark::State& state) {
   }
   state.counters["fading"] = fading;
   l.core.queues.fadequeue.clear();
-  l.core.queues.fadework.clear();
+  l.core.queues.requeue.clear();
   walk = [&](AOBJECT* o) {
     o->scenenext = nullptr;
     for (int slot = 0; slot < o->nmembers; slot++)

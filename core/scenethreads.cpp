@@ -72,7 +72,7 @@ unsigned VORTHANE::scenecrossfade(ROLETHREAD& thread) {
 
 int VORTHANE::crossfadetick(int64_t now) {
   OBJQUEUE& queue = queues.fadequeue;
-  OBJQUEUE& again = queues.fadework;
+  OBJQUEUE& again = queues.requeue;
   again.clear();
   int count = 0;
   for (;;) {

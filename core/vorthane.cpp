@@ -70,7 +70,7 @@ VORTHANE::~VORTHANE() {
                          &queues.monitorqueue, &queues.videoqueue, &queues.micprequeue}) {
     q->clear();
   }
-  for (OBJQUEUE* q : {&queues.scenequeue, &queues.fadequeue, &queues.fadework}) q->clear();
+  for (OBJQUEUE* q : {&queues.scenequeue, &queues.fadequeue, &queues.requeue}) q->clear();
   enginering.clear();
   grcring.clear();
   // The lists name objects of the tree about to go (the program has one core; a test may

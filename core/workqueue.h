@@ -99,7 +99,9 @@ class COREQUEUES {
   SUBOBJQUEUE micprequeue;   // "Mic/Pre Engine Out": mic-pre bindings
   OBJQUEUE scenequeue;       // "Scene Change": objects queued by the settings reader
   OBJQUEUE fadequeue;        // "Scene Cross Fade": objects queued to fade
-  OBJQUEUE fadework;         // "Scene Cross Fade" only: the fades in progress
+  // "Scene Cross Fade" only: during one tick, the fades still short of their target; they
+  // follow the cross-fade queue's last at the end of the tick.
+  OBJQUEUE requeue;
 
   // Channel "id" -> its channel record (owned by the map). Node blocks of 10.
   HASHTAB<GPIOCHANNEL*> gpiochannels{10};

@@ -45,7 +45,7 @@ inline void clearcorequeues(VORTHANE& core) {
                          &core.queues.videoqueue, &core.queues.micprequeue}) {
     q->clear();
   }
-  for (OBJQUEUE* q : {&core.queues.scenequeue, &core.queues.fadequeue, &core.queues.fadework}) {
+  for (OBJQUEUE* q : {&core.queues.scenequeue, &core.queues.fadequeue, &core.queues.requeue}) {
     q->clear();
   }
   core.enginering.clear();
