@@ -129,8 +129,8 @@ void KVXCONNECT_IMPL::periodic() {
       } else {
         trace("Copy fail %d %.256s %.256s", errno, source, STRIPIMAGECOPY);
       }
-      c.corethreads.imagerequest.store(1, std::memory_order_release);
-      c.corethreads.imagesendevent.set();
+      c.corethreads.imagepending.store(1, std::memory_order_release);
+      c.corethreads.imageevent.set();
     }
   }
 

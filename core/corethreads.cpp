@@ -150,7 +150,7 @@ void CORETHREADS::bind(VORTHANE& core) {
       {ROLE_SCENECHANGE, 0, &scenechangeevent},
       {ROLE_CROSSFADE, 0, &crossfadeevent},
       {ROLE_ENGINEOUT, 0, &core.engineoutevent},
-      {ROLE_IMAGESEND, 0, &imagesendevent},
+      {ROLE_IMAGESEND, 0, &imageevent},
       {ROLE_ALLBUTTON, 0, &allbuttonevent},
       {ROLE_ENGINEIPSETTING, 0, &engineipevent},
       {ROLE_MONITOROUT, 0, &core.monitorevent},

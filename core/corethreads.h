@@ -191,10 +191,10 @@ class CORETHREADS {
   plat::EVENT orvchanselevent[ORV_COUNT];
   plat::EVENT scenechangeevent;
   plat::EVENT crossfadeevent;
-  plat::EVENT imagesendevent;
+  plat::EVENT imageevent;
   // "Image Send": a new strip image is to be sent (set by the periodic call before it sets
-  // imagesendevent; the thread clears it).
-  std::atomic<uint8_t> imagerequest{0};
+  // imageevent; the thread clears it).
+  std::atomic<uint8_t> imagepending{0};
   plat::EVENT gpioevent;
   plat::EVENT allbuttonevent;   // "All Button": the end of a run over the recorder strips
   plat::EVENT engineipevent;    // "Engine IP Setting": a new DAW address

@@ -146,7 +146,7 @@ void VORTHANE::preparethreads() {
   t.scenechangeevent.reset();
   t.crossfadeevent.reset();
   engineoutevent.reset();
-  t.imagesendevent.reset();
+  t.imageevent.reset();
   xbaysendevent.reset();
 }
 

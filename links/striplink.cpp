@@ -106,7 +106,7 @@ bool sendall(WORKTHRD& thread, int s, const void* data, size_t length) {
 }
 
 void pending(VORTHANE& core) {
-  core.corethreads.imagerequest.store(1, std::memory_order_release);
+  core.corethreads.imagepending.store(1, std::memory_order_release);
 }
 
 }  // namespace
@@ -277,14 +277,15 @@ bool sendstripimages(VORTHANE& core, WORKTHRD& thread) {
   int n = workingconfig.recorderchannels;
   if (n > STRIPS_MAX) n = STRIPS_MAX;
   const int version = striphooks.programversion.load(std::memory_order_relaxed);
-  int s = -1;
+  // The socket of the transfer under way, -1 while none is open.
+  int imagesocket = -1;
   char text[STRIPCHARS];
   for (int i = 0; i < n; i++) {
     if (i == 0) {
       const int unit = core.groupunit[GROUP_DISPLAYUNIT].load(std::memory_order_relaxed);
       if (unit == 0) return false;
-      s = connectunit(thread, base, GROUP_DISPLAYUNIT, unit, PORT_DISPLAYUNIT);
-      if (s < 0) {
+      imagesocket = connectunit(thread, base, GROUP_DISPLAYUNIT, unit, PORT_DISPLAYUNIT);
+      if (imagesocket < 0) {
         char message[64];
         std::snprintf(message, sizeof message, "Connect error %d", errno);
         core.reporterror(ERROR_CONNECT, message, 0);
@@ -292,25 +293,25 @@ bool sendstripimages(VORTHANE& core, WORKTHRD& thread) {
         return false;
       }
       static const char header[] = "IMAGE 1\r\n";
-      if (!sendall(thread, s, header, sizeof header - 1)) {
+      if (!sendall(thread, imagesocket, header, sizeof header - 1)) {
         tracewsaerror("error2 %d");
-        closeunit(base, s);
+        closeunit(base, imagesocket);
         return false;
       }
     }
     if (havefile) {
       stripcharacters(imagepixels, i, text);
-      if (!sendall(thread, s, text, sizeof text)) tracewsaerror("error3 %d");
+      if (!sendall(thread, imagesocket, text, sizeof text)) tracewsaerror("error3 %d");
     }
-    if (!sendall(thread, s, stripterminator(i, n, version), 3)) {
+    if (!sendall(thread, imagesocket, stripterminator(i, n, version), 3)) {
       tracewsaerror("error4 %d");
-      closeunit(base, s);
+      closeunit(base, imagesocket);
       return false;
     }
   }
-  if (s >= 0) {
-    if (base != nullptr) base->unwatchsocket(s);
-    if (::close(s) != 0) {
+  if (imagesocket >= 0) {
+    if (base != nullptr) base->unwatchsocket(imagesocket);
+    if (::close(imagesocket) != 0) {
       tracewsaerror("error5 %d");
       return false;
     }
@@ -320,7 +321,7 @@ bool sendstripimages(VORTHANE& core, WORKTHRD& thread) {
 
 unsigned imagesend(const ROLECALL& call) {
   VORTHANE& core = call.core;
-  std::atomic<uint8_t>& request = core.corethreads.imagerequest;
+  std::atomic<uint8_t>& request = core.corethreads.imagepending;
   plat::EVENT* events[] = {call.thread.stopevent(), call.event};
   const int nevents = call.event != nullptr ? 2 : 1;
   for (;;) {

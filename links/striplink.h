@@ -92,7 +92,7 @@ extern STRIPHOOKS striphooks;
 // without failures) keeps "Net Serial In" from reporting the controller it restarts.
 
 // "Image Send": each wake (its event or 3 s) sends the strip pictures when a request is
-// pending (corethreads.imagerequest) and a unit of group 6 has been seen; a transfer that
+// pending (corethreads.imagepending) and a unit of group 6 has been seen; a transfer that
 // fails is asked for again.
 unsigned imagesend(const ROLECALL& call);
 

@@ -411,6 +411,6 @@ void CONSOLESTATE::changeset(int set) {
     loadset(*this, *core, set);
   }
   writeprofileint("SETUP", "CURRENTSET", set);
-  core->corethreads.imagerequest.store(1, std::memory_order_release);
-  core->corethreads.imagesendevent.set();
+  core->corethreads.imagepending.store(1, std::memory_order_release);
+  core->corethreads.imageevent.set();
 }

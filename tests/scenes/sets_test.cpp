@@ -54,12 +54,12 @@ TEST_F(SETS, TheSetChangeCases) {
        [&] {
          cs.changeset(2);
          fs::remove_all(folders->work / "Config");
-         core->corethreads.imagerequest.store(0);
+         core->corethreads.imagepending.store(0);
          writeprofileint("SETUP", "CURRENTSET", 7);
          cs.changeset(2);
          EXPECT_FALSE(fs::exists(folders->work / "Config"));
          EXPECT_EQ(profileset(), 2);
-         EXPECT_EQ(core->corethreads.imagerequest.load(), 1);
+         EXPECT_EQ(core->corethreads.imagepending.load(), 1);
        }},
       {"a named set keeps its ERGO file name; a set without one gets the plain name",
        [&] {

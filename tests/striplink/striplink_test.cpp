@@ -173,8 +173,8 @@ class STRIPFIXTURE : public paneltest::PANELFIXTURE {
     return *core;
   }
   void request() {
-    core->corethreads.imagerequest.store(1);
-    core->corethreads.imagesendevent.set();
+    core->corethreads.imagepending.store(1);
+    core->corethreads.imageevent.set();
   }
   bool haserror(int code) {
     LISTROW rows[100];
