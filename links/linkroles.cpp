@@ -26,7 +26,7 @@ void installlinks(THREADROLES& roles) {
       {ROLE_ALLBUTTON, allbutton},
       {ROLE_ENGINEIPSETTING, engineipsetting},
       {ROLE_NETMONITOR, networkmonitor},
-      {ROLE_MEDIASENSE, mediasense},
+      {ROLE_MEDIASENSE, disablemediasense},
       {ROLE_GPIOIN, gpioin},
       {ROLE_GPIOOUT, gpioout},
       {ROLE_ORVOUT, softorvout},

@@ -114,7 +114,7 @@ void networkmonitorpass(VORTHANE& core, bool lookup) {
   if (lookup) lookuphostname(core);
 }
 
-int disablemediasense() { return ENOTSUP; }
+int switchoffmediasense() { return ENOTSUP; }
 
 unsigned engineipsetting(const ROLECALL& call) {
   VORTHANE& core = call.core;
@@ -151,14 +151,14 @@ unsigned networkmonitor(const ROLECALL& call) {
   return 0;
 }
 
-unsigned mediasense(const ROLECALL& call) {
+unsigned disablemediasense(const ROLECALL& call) {
   VORTHANE& core = call.core;
   ROLETHREAD& thread = call.thread;
   if (!waitready(core, thread)) return 0;
   plat::EVENT* events[] = {thread.stopevent(), call.event};
   const int nevents = call.event != nullptr ? 2 : 1;
   while (plat::waitany(events, nevents, plat::INFINITE_WAIT) != 0) {
-    const int result = disablemediasense();
+    const int result = switchoffmediasense();
     if (result != 0 && result != EINPROGRESS)
       trace("DisableMediaSense failed with error %d\n", result);
   }

@@ -30,7 +30,7 @@ void networkmonitorpass(VORTHANE& core, bool lookup);
 
 // The media-sense switch of the operating system: Linux has none, so the answer is always
 // "not supported" (ENOTSUP).
-int disablemediasense();
+int switchoffmediasense();
 
 // ---- Thread bodies (installed by installlinks) ----
 // "Engine IP Setting": each event (or 10 s) with an engine: setserver(dawip) through
@@ -41,4 +41,4 @@ unsigned engineipsetting(const ROLECALL& call);
 unsigned networkmonitor(const ROLECALL& call);
 // "Disable Media Sense": once both are ready, waits for its event (never set by the system)
 // and traces "DisableMediaSense failed with error %d" for the answer.
-unsigned mediasense(const ROLECALL& call);
+unsigned disablemediasense(const ROLECALL& call);
