@@ -51,7 +51,11 @@ struct VIEWENTRY {
 };
 constexpr int VIEWTABLE_MAX = 100;
 
-// The core's UDP sockets by role (VORTHANE::sockets).
+// The core's UDP sockets by role (VORTHANE::sockets). The panel output socket (hwoutsocket)
+// is sockets[CORESOCK_HARDWARESEND] and the console input socket (inputsocket)
+// sockets[CORESOCK_CONSOLEIN]: the core keeps every UDP socket in one array by role, so the
+// network start makes them in one pass, the stop closes them in one loop and a test can
+// put a socket of its own in any role; a field of their own would be a second place.
 enum CORESOCKET : int {
   CORESOCK_SPARE = 0,
   CORESOCK_DISCOVERYRECV = 1,  // engine discovery receive
