@@ -809,6 +809,10 @@ class CONSOLESTATE {
   int32_t keyslot = -1;
   int32_t orvmode = 1;
   uint8_t queueflags[2] = {};
+  // The "All Button" button queue (buttonqueue): its enable byte, its first object (the
+  // others follow through AOBJECT::buttonnext, each with its buttonvalue) and its lock,
+  // kept as three fields of the record, as the record was laid out, rather than as one
+  // member: every reader names the one field it needs (objects/buttonqueue.h).
   uint8_t queueenabled = 0;
   AOBJECT* queuehead = nullptr;
   CRITSECT queuelock;
