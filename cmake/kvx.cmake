@@ -69,7 +69,7 @@ function(kvx_test_folder)
   # instrumentation of the large test bodies is a quarter of those files' compile time), at -O1
   # in the optimised build (the libraries, programs and benchmarks stay at the build's -O2).
   if(KVX_SANITIZE STREQUAL "asan")
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
   elseif(NOT KVX_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${target} PRIVATE -O1)
   endif()
