@@ -122,7 +122,7 @@ void KVXCONNECT_IMPL::periodic() {
       if (cs.copyfile(source, STRIPIMAGECOPY)) {
         trace("Copied strip image");
         cs.newstripimage = 0;
-        if (auto* picture = dynamic_cast<AOBJECT_CHANPIC*>(c.getobject(types.chnum))) {
+        if (auto* picture = castchanpic(c.getobject(types.chnum))) {
           picture->reload = 1;
           picture->refreshviews(SRC_UI, false);
         }

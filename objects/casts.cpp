@@ -67,3 +67,4 @@ AOBJECT_FLDMETER* tofldmeter(AOBJECT* object) { return checkedcast<AOBJECT_FLDME
 AOBJECT_SELPAN* toselpan(AOBJECT* object) { return checkedcast<AOBJECT_SELPAN>(object); }
 AOBJECT_WORKCHAN* toworkchan(AOBJECT* object) { return checkedcast<AOBJECT_WORKCHAN>(object); }
 AOBJECT_SWITCH* toswitch(AOBJECT* object) { return checkedcast<AOBJECT_SWITCH>(object); }
+AOBJECT_CHANPIC* castchanpic(AOBJECT* object) { return checkedcast<AOBJECT_CHANPIC>(object); }

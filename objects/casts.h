@@ -15,6 +15,7 @@ class AOBJECT_FLDMETER;
 class AOBJECT_SELPAN;
 class AOBJECT_WORKCHAN;
 class AOBJECT_SWITCH;
+class AOBJECT_CHANPIC;
 
 AOBJECT_ACTIVE* toactive(AOBJECT* object);
 AOBJECT_SELCURAUX* toselcuraux(AOBJECT* object);
@@ -27,3 +28,6 @@ AOBJECT_FLDMETER* tofldmeter(AOBJECT* object);
 AOBJECT_SELPAN* toselpan(AOBJECT* object);
 AOBJECT_WORKCHAN* toworkchan(AOBJECT* object);
 AOBJECT_SWITCH* toswitch(AOBJECT* object);
+// The channel picture's object (the one with the reload flag), as the set change, the
+// strip-image copy and the channel picture's drawing ask for it.
+AOBJECT_CHANPIC* castchanpic(AOBJECT* object);

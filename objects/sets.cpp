@@ -23,6 +23,7 @@
 #include "foundation/enginekinds.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
+#include "objects/casts.h"
 #include "objects/channels.h"
 #include "objects/consolestate.h"
 #include "objects/scenefiles.h"
@@ -286,7 +287,7 @@ void loadset(CONSOLESTATE& cs, VORTHANE& core, int set) {
     makefolder("temp");
     if (!cs.copyfile(source, STRIPIMAGE)) trace("Copy fail %d %.256s %.256s", errno, source, STRIPIMAGE);
   }
-  if (auto* picture = dynamic_cast<AOBJECT_CHANPIC*>(core.getobject(typeofpath("SELECT/CHNUM")))) {
+  if (auto* picture = castchanpic(core.getobject(typeofpath("SELECT/CHNUM")))) {
     {
       SCOPEDLOCK lock(core.consolelock);
       picture->reload = 1;

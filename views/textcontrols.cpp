@@ -27,6 +27,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/numtext.h"
+#include "objects/casts.h"
 #include "objects/channels.h"
 #include "objects/consolestate.h"
 #include "platform/pathmap.h"
@@ -594,7 +595,7 @@ void CHANPIC::paintEvent(QPaintEvent*) {
   const SUBOBJECT_VIEW* b = bindingof(widget);
   AOBJECT* o = b ? b->owner : nullptr;
   bool again = picture.isNull();
-  if (auto* pic = dynamic_cast<AOBJECT_CHANPIC*>(o)) {
+  if (auto* pic = castchanpic(o)) {
     again = again || pic->reload != 0;
     pic->reload = 0;
   }
