@@ -164,11 +164,18 @@ class MSWSHOWN : public MSWCONTROLLED<BASE> {
   void show(bool visible) override { this->storeshow(visible); }
 };
 
-class MSWBUTTON : public MSWSHOWN<VIEWBUTTON> {};
-class MSWCHANPIC : public MSWSHOWN<VIEWBUTTON> {};
-class MSWTEXT : public MSWSHOWN<VIEWTEXT> {};
+// The shown widgets of the buttons (film strips, channel pictures) and of the texts. They
+// have no format, colours, font or cursor getters: a control reads its style texts from its
+// binding's item itself (a text through styleinput, views/textstyle.h; a film strip and a
+// channel picture directly), and the unbound text of the program's own screens keeps its
+// own (OWNTEXT of MSWTEXTNC), so there is nothing for a widget to override.
+using MSWBUTTONBASE = MSWSHOWN<VIEWBUTTON>;
+using MSWTEXTBASE = MSWSHOWN<VIEWTEXT>;
+class MSWBUTTON : public MSWBUTTONBASE {};
+class MSWCHANPIC : public MSWBUTTONBASE {};
+class MSWTEXT : public MSWTEXTBASE {};
 // A text with its up-down arrows.
-class MSWTEXTUD : public MSWSHOWN<VIEWTEXT> {
+class MSWTEXTUD : public MSWTEXT {
  public:
   ~MSWTEXTUD() override {
     if (TEXTSPIN* s = spin.data()) delete s;
@@ -177,7 +184,7 @@ class MSWTEXTUD : public MSWSHOWN<VIEWTEXT> {
 
  protected:
   void applyshow(bool visible) override {
-    MSWSHOWN<VIEWTEXT>::applyshow(visible);
+    MSWTEXT::applyshow(visible);
     if (TEXTSPIN* s = spin.data()) s->setVisible(visible);
   }
 };
