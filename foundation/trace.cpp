@@ -195,3 +195,12 @@ bool settraceswitch(const char* arg) {
 STAMPCLOCK setstampclock(STAMPCLOCK clock) {
   return stampclock.exchange(clock, std::memory_order_acq_rel);
 }
+
+LIMITTEXT::LIMITTEXT(uint32_t ms) {
+  if (ms >= 60000 && ms % 60000 == 0)
+    snprintf(buffer, sizeof buffer, "%u min", ms / 60000);
+  else if (ms >= 1000 && ms % 1000 == 0)
+    snprintf(buffer, sizeof buffer, "%u s", ms / 1000);
+  else
+    snprintf(buffer, sizeof buffer, "%u ms", ms);
+}

@@ -13,7 +13,16 @@
 constinit THREADLIST threadlist;
 
 namespace {
+std::atomic<uint32_t> endlimit{THREADEND_MS};
+
 double secondssincestart() { return plat::tickcount() / 1000.0; }
+
+// True when every listed thread has ended (null entries count as ended).
+bool allended(WORKTHREADBASE* const* threads, int count) {
+  for (int i = 0; i < count; ++i)
+    if (threads[i] != nullptr && !threads[i]->wait()) return false;
+  return true;
+}
 
 // Joins and frees a run-time thread object nobody else can reach any more.
 void freerun(RUNTHREAD* run) {
@@ -26,6 +35,20 @@ void freerun(RUNTHREAD* run) {
 bool corecloses() {
   const SHELLHOOKS* h = shellhooks();
   return h && h->corecloses && h->corecloses();
+}
+
+uint32_t threadendlimit() { return endlimit.load(std::memory_order_relaxed); }
+
+uint32_t setthreadendlimit(uint32_t ms) { return endlimit.exchange(ms, std::memory_order_relaxed); }
+
+bool waitwithin(uint32_t ms, const std::function<bool()>& done) {
+  const int64_t start = plat::performancecounter();
+  const int64_t span = int64_t(ms) * (plat::performancefrequency() / 1000);
+  for (;;) {
+    if (done()) return true;
+    if (plat::performancecounter() - start >= span) return done();
+    plat::sleepms(1);
+  }
 }
 
 // ---- WORKTHREADBASE ----
@@ -225,12 +248,45 @@ bool WORKTHREADBASE::deletethread() {
   return true;
 }
 
+bool WORKTHREADBASE::endwithin(WORKTHREADBASE* const* threads, int count, uint32_t ms) {
+  waitwithin(ms, [threads, count] { return allended(threads, count); });
+  bool all = true;
+  for (int i = 0; i < count; ++i) {
+    WORKTHREADBASE* t = threads[i];
+    if (t == nullptr) continue;
+    if (t->deletethread()) continue;
+    all = false;
+    tracelocked("Thread <%s> did not end within %s; left running", t->threadname, LIMITTEXT(ms).text());
+  }
+  return all;
+}
+
+bool WORKTHREADBASE::endwithin(uint32_t ms) {
+  WORKTHREADBASE* self = this;
+  return endwithin(&self, 1, ms);
+}
+
+void WORKTHREADBASE::endeventually(WORKTHREADBASE* const* threads, int count, uint32_t ms) {
+  waitwithin(ms, [threads, count] { return allended(threads, count); });
+  for (int i = 0; i < count; ++i) {
+    WORKTHREADBASE* t = threads[i];
+    if (t == nullptr || t->deletethread()) continue;
+    tracelocked("Thread <%s> did not end within %s; waiting on for it", t->threadname, LIMITTEXT(ms).text());
+    while (!t->deletethread()) plat::sleepms(1);
+  }
+}
+
 void WORKTHREADBASE::endthread() {
   if (!wait()) {
     stop();
     // It may ignore the stop event while it blocks: wake whatever it registered.
-    SCOPEDLOCK hold(lock);
-    wakelocked();
+    {
+      SCOPEDLOCK hold(lock);
+      wakelocked();
+    }
+    // Its object goes with this one: it is waited for, said once it takes too long.
+    WORKTHREADBASE* self = this;
+    endeventually(&self, 1, threadendlimit());
   }
   RUNTHREAD* run;
   {

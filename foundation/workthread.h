@@ -59,8 +59,10 @@ class WORKTHREADBASE : public WORKTHRD {
   // No run-time thread, both events unsignalled, not blocking, not listed.
   WORKTHREADBASE();
   // Ends a thread still running: stops it (through the forced path when it does not end
-  // by itself) and joins it, so a thread never outlives its object. Owners stop their
-  // threads before destroying them; then this only joins.
+  // by itself) and joins it, so a thread never outlives its object; one not ended after
+  // threadendlimit is traced and still waited for. Owners stop their threads before
+  // destroying them (and keep an object whose thread they could not end); then this only
+  // joins.
   virtual ~WORKTHREADBASE();
   WORKTHREADBASE(const WORKTHREADBASE&) = delete;
   WORKTHREADBASE& operator=(const WORKTHREADBASE&) = delete;
@@ -108,6 +110,18 @@ class WORKTHREADBASE : public WORKTHRD {
   // Joins and frees the run-time thread object once the procedure has returned; true when
   // there is none left, false (nothing done) while the thread still runs.
   bool deletethread();
+
+  // Waits up to ms for each of the threads to end (one limit for all; null entries are
+  // skipped), then frees the run-time thread object of each that ended. One still running
+  // is traced "Thread <name> did not end within <limit>; left running" and keeps its
+  // run-time thread object: its owner must then stay as well, since the thread still uses
+  // it. True when every thread ended. Stops nothing itself. Any thread but theirs.
+  static bool endwithin(WORKTHREADBASE* const* threads, int count, uint32_t ms);
+  bool endwithin(uint32_t ms);
+  // For an owner that is going now and cannot leave a thread behind (a destructor): as
+  // endwithin, but a thread still running after ms is traced "Thread <name> did not end
+  // within <limit>; waiting on for it" and then waited for as long as it takes.
+  static void endeventually(WORKTHREADBASE* const* threads, int count, uint32_t ms);
 
  protected:
   // Starts the thread, writes its "Started" trace (when traced) and then registers it in
@@ -221,3 +235,16 @@ extern THREADLIST threadlist;
 
 // True when the core has begun to close (through the program's hooks; false without).
 bool corecloses();
+
+// How long a stop waits for a thread to end before it gives up on it: a thread that only
+// waits for its stop ends within milliseconds, one in a socket or device call is woken by
+// its stop or its call's own limit within seconds; one still running after 30 s (the
+// length of the shutdown's first rounds) is not going to end by itself. Any thread.
+constexpr uint32_t THREADEND_MS = 30000;
+uint32_t threadendlimit();
+// Sets the limit (tests set a short one); returns the previous. Any thread.
+uint32_t setthreadendlimit(uint32_t ms);
+
+// Asks done every millisecond until it answers true or ms milliseconds have passed; its last
+// answer. For a wait on another thread's work. Any thread.
+bool waitwithin(uint32_t ms, const std::function<bool()>& done);
