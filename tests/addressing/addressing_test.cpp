@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,19 +12,11 @@
 #include "core/subobject.h"
 #include "foundation/records.h"
 #include "objects/scenes.h"
-#include "platform/debugout.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/tracecapture.h"
 #include "testtree.h"
 
 namespace {
-
-// Trace lines written while a test runs.
-std::mutex tracedmutex;
-std::string traced;
-void capture(const char* text) {
-  std::lock_guard<std::mutex> lock(tracedmutex);
-  traced += text;
-}
 
 // root: WORK (1) / CHAN x2 / ON, XPAN (P), XPANH (HP)
 //       MIX (1) / CHAN x4 (channels) / ON, MEMSTATE (M), METER (m), LABEL (L),
@@ -34,8 +26,7 @@ class ADDRESSING : public FRESHSTATE {
   void SetUp() override {
     FRESHSTATE::SetUp();
     thecore = &tree.core;
-    plat::setdebugsink(capture);
-    traced.clear();
+    capture.emplace();
     consoleoptions.uncheckedengine = 0;
     AOBJECT* root = tree.core.rootobject;
     AOBJECT* work = tree.add(root, "WORK", 1);
@@ -67,6 +58,7 @@ class ADDRESSING : public FRESHSTATE {
   }
 
   TESTTREE tree;
+  std::optional<TRACECAPTURE> capture;  // the trace lines written while a test runs
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "core/aobject.h"
+#include "tests/support/coreinit.h"
 
 // Records the operations an assignment calls and keeps the value, flag and touch state as
 // given (the setters' own rules are not under test here).
@@ -66,7 +67,7 @@ class TESTTREE {
   TESTTREE() {
     previous = thecore;
     thecore = &core;
-    core.init();
+    initcore(core);
     core.rootobject = new AOBJECT_ROOT;
     core.rootobject->allocmembers(objtype(0).children);
     TREEITEM* item = new TREEITEM_HIERARCHY;

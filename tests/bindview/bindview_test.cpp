@@ -2,6 +2,7 @@
 // and started, then the stand-in widgets tell what they were made with.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,14 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "core/aobject.h"
-#include "platform/debugout.h"
+#include "tests/support/coreinit.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
 constexpr int OK = -1;
-
-std::string traced;
-void capture(const char* text) { traced += text; }
 
 // A hierarchy of three channels with a fader and a switch, two value tables, and the
 // caller's views.
@@ -69,9 +68,8 @@ class BindView : public FRESHSTATE {
   void SetUp() override {
     FRESHSTATE::SetUp();
     thecore = &core;
-    core.init();
-    traced.clear();
-    plat::setdebugsink(capture);
+    initcore(core);
+    capture.emplace();
   }
 
   // Compiles and starts the text; the error code or OK.
@@ -118,6 +116,7 @@ class BindView : public FRESHSTATE {
   }
 
   VORTHANE core;
+  std::optional<TRACECAPTURE> capture;  // from the end of SetUp
 };
 
 // ---- Widgets, rectangles and attributes ----
@@ -139,7 +138,7 @@ TEST_F(BindView, WidgetsAreMadeWithTheirRectanglesAndEnteredInTheirView) {
                 "WIDGET ( class=SF x=0 y=0 id=s )\n"
                 "WIDGET ( class=EQPIC x=0 y=0 id=e )\n"))),
             OK)
-      << traced;
+      << capture->text();
   for (int chan = 0; chan < 3; chan++) {
     AOBJECT* level = object(chan, "LEVEL");
     ASSERT_NE(level, nullptr);
@@ -242,7 +241,7 @@ TEST_F(BindView, ConditionDropsTheBindingButNotAViewWindow) {
   TREEITEM* viewitem = core.viewtable[0].view->item;
   compilercursor.cursor = "0";
   viewitem->attributes[ATTR_COND].expr = compileexpression(nullptr, "");
-  ASSERT_NO_THROW(core.start()) << traced;
+  ASSERT_NO_THROW(core.start()) << capture->text();
   EXPECT_EQ(bindings(object(0, "LEVEL")).size(), 1u);
   EXPECT_EQ(bindings(object(1, "LEVEL")).size(), 2u);
   EXPECT_NE(nth<SUBOBJECT_VIEW_KNOB>(object(1, "LEVEL"), 0), nullptr);
@@ -278,10 +277,10 @@ TEST_F(BindView, LabelTexts) {
   for (const CASE& c : cases) {
     VORTHANE fresh;
     thecore = &fresh;
-    fresh.init();
+    initcore(fresh);
     LINESOURCE source(description(strip(std::string("WIDGET ( x=0 y=0 ") + c.widget + " )\n")));
     ASSERT_NO_THROW(fresh.parse(source)) << c.widget;
-    ASSERT_NO_THROW(fresh.start()) << c.widget << traced;
+    ASSERT_NO_THROW(fresh.start()) << c.widget << capture->text();
     AOBJECT* mix = member(fresh.rootobject, "MIX", 0);
     AOBJECT* level = member(member(mix, "CHAN", 0), "LEVEL", 0);
     auto* label = nth<SUBOBJECT_VIEW_LABEL>(level, 0);
@@ -301,7 +300,7 @@ TEST_F(BindView, TextFieldsAndTheirTables) {
                                   "WIDGET ( class=TEXTX x=0 y=0 table=\"T[CHAN]\" )\n"
                                   "WIDGET ( class=TEXT x=0 y=0 table=\"T[2]\" )\n"))),
             OK)
-      << traced;
+      << capture->text();
   ASSERT_EQ(core.tablecount, 2);
   VALUETABLE* t = core.tables[0];
   VALUETABLE* u = core.tables[1];
@@ -337,14 +336,14 @@ TEST_F(BindView, LinkStandsForTheFirstBindingOfItsKindWhoseConditionHolds) {
   const std::string format = pathformat("ON");
   VORTHANE fresh;
   thecore = &fresh;
-  fresh.init();
+  initcore(fresh);
   LINESOURCE source(description(strip(
       "WIDGET ( class=LINK x=0 y=0 id=\"" + format + ":VIEW_SLIDER\" p1=2 )\n",
       "WIDGET ( class=BUTTON x=0 y=0 )\n"
       "WIDGET ( class=SLIDER x=0 y=0 cond=CHAN==1 )\n"
       "WIDGET ( class=SLIDER x=0 y=0 )\n")));
   ASSERT_NO_THROW(fresh.parse(source));
-  ASSERT_NO_THROW(fresh.start()) << traced;
+  ASSERT_NO_THROW(fresh.start()) << capture->text();
   AOBJECT* mix = member(fresh.rootobject, "MIX", 0);
   AOBJECT* on2 = member(member(mix, "CHAN", 2), "ON", 0);
   ASSERT_EQ(bindings(on2).size(), 2u);  // the first slider is dropped in channel 2
@@ -395,8 +394,8 @@ TEST_F(BindView, BindingErrors) {
   for (const CASE& c : cases) {
     VORTHANE fresh;
     thecore = &fresh;
-    fresh.init();
-    traced.clear();
+    initcore(fresh);
+    capture->clear();
     // The widget on channel 0's LEVEL; the slider is on the channels' ON.
     LINESOURCE source(description(strip("WIDGET ( " + c.widget + " )\n",
                                         "WIDGET ( class=SLIDER x=0 y=0 )\n")));
@@ -408,8 +407,8 @@ TEST_F(BindView, BindingErrors) {
       code = e;
     }
     EXPECT_EQ(code, c.code) << c.widget;
-    EXPECT_NE(traced.find("==> Throw at "), std::string::npos)
-        << c.widget << ": " << traced;
+    EXPECT_NE(capture->text().find("==> Throw at "), std::string::npos)
+        << c.widget << ": " << capture->text();
     thecore = &core;
   }
 }

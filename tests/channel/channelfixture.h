@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,11 @@
 #include "objects/groups.h"
 #include "objects/keys.h"
 #include "objects/lamps.h"
-#include "platform/debugout.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/coreinit.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/hookscope.h"
+#include "tests/support/tracecapture.h"
 
 inline std::string channeltree() {
   std::string chan =
@@ -195,17 +197,13 @@ inline const SHELLHOOKS settracehooks = [] {
   return h;
 }();
 
-// The debugger output of the tests.
-inline std::vector<std::string> tracelines;
-
 class CHANNELTREE : public FRESHSTATE {
  protected:
   void SetUp() override {
     FRESHSTATE::SetUp();
     thecore = &core;
-    core.init();
-    tracelines.clear();
-    plat::setdebugsink([](const char* line) { tracelines.emplace_back(line); });
+    initcore(core);
+    capture.emplace();
     ASSERT_TRUE(buildconsole(core, channeltree()));
     workingconfig.enginekind = 14;
     workingconfig.enginefilekind = 14;
@@ -276,7 +274,7 @@ class CHANNELTREE : public FRESHSTATE {
     return n;
   }
   bool traceshows(const std::string& text) {
-    for (const std::string& line : tracelines) {
+    for (const std::string& line : capture->writes()) {
       if (line.find(text) != std::string::npos) return true;
     }
     return false;
@@ -286,6 +284,7 @@ class CHANNELTREE : public FRESHSTATE {
   SHELLHOOKSCOPE shellscope;
   KNOBPAGESCOPE knobscope;
   VORTHANE core;
+  std::optional<TRACECAPTURE> capture;  // the debugger output, from the build on
 };
 
 // ---- The table runner ----

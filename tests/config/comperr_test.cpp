@@ -4,21 +4,14 @@
 
 #include <string>
 
-#include "platform/debugout.h"
-#include "tracecapture.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
-using configtest::capture;
-using configtest::traced;
 
 struct Comperr : ::testing::Test {
-  plat::DEBUGSINK old = nullptr;
-  void SetUp() override {
-    traced.clear();
-    old = plat::setdebugsink(capture);
-  }
-  void TearDown() override { plat::setdebugsink(old); }
+  TRACECAPTURE capture;
+  std::string traced() const { return capture.text(); }
 };
 
 }  // namespace
@@ -42,7 +35,7 @@ TEST_F(Comperr, ThrowTracesSourceAndLineThenThrowsTheCode) {
     caught = code;
   }
   EXPECT_EQ(caught, 18);
-  EXPECT_EQ(traced, "==> Throw at comperr_test " + std::to_string(line) + "\n");
+  EXPECT_EQ(traced(), "==> Throw at comperr_test " + std::to_string(line) + "\n");
 }
 
 TEST_F(Comperr, TraceNamesTheSourceFileWithoutFoldersOrExtension) {
@@ -56,9 +49,9 @@ TEST_F(Comperr, TraceNamesTheSourceFileWithoutFoldersOrExtension) {
       {"a.b/expr.tab.cpp", "==> Throw at expr.tab 12\n"},
   };
   for (auto& c : cases) {
-    traced.clear();
+    capture.clear();
     tracethrow(c.path, 12);
-    EXPECT_EQ(traced, c.line) << c.path;
+    EXPECT_EQ(traced(), c.line) << c.path;
   }
 }
 
@@ -76,5 +69,5 @@ TEST_F(Comperr, ThrowTracesTheModuleNameWhereTheFileSetsOne) {
     caught = code;
   }
   EXPECT_EQ(caught, COMPERR_UNDEFINED);
-  EXPECT_EQ(traced, "==> Throw at hierarchy " + std::to_string(line) + "\n");
+  EXPECT_EQ(traced(), "==> Throw at hierarchy " + std::to_string(line) + "\n");
 }

@@ -16,13 +16,10 @@
 #include "config/textsource.h"
 #include "config/treeitem.h"
 #include "config/valuetable.h"
-#include "platform/debugout.h"
-#include "tracecapture.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
-using configtest::capture;
-using configtest::traced;
 
 constexpr const char* functionnames[] = {"FLOOR", "CEIL", "SIN", "COS", "SQRT", "LN", "EXP"};
 
@@ -48,19 +45,15 @@ uint16_t varid(const char* name) {
 // trace.
 struct Expr : ::testing::Test {
   COMPILERSTATE state;
-  plat::DEBUGSINK oldsink = nullptr;
+  TRACECAPTURE capture;
 
   void SetUp() override {
     compilerstate = &state;
     for (const char* name : functionnames) state.functions[ASTRING(name)] = makefunction(name);
     state.rootitem = new TREEITEM_CONTAINER;
-    traced.clear();
-    oldsink = plat::setdebugsink(capture);
   }
-  void TearDown() override {
-    plat::setdebugsink(oldsink);
-    compilerstate = nullptr;
-  }
+  void TearDown() override { compilerstate = nullptr; }
+  std::string traced() const { return capture.text(); }
 
   std::unique_ptr<EXPRNODE> compile(const char* text, TREEITEM* context = nullptr,
                                     const char* terminators = "") {
@@ -184,16 +177,16 @@ TEST_F(Expr, SyntaxErrorsTraceTheirMessageBeforeTheThrow) {
       {"1+Nope*2", 4, nullptr},
   };
   for (const ERRORCASE& c : cases) {
-    traced.clear();
+    capture.clear();
     EXPECT_EQ(error(c.text), c.code) << c.text;
-    size_t thrown = traced.find("==> Throw at ");
+    size_t thrown = traced().find("==> Throw at ");
     EXPECT_NE(thrown, std::string::npos) << c.text;
     if (c.message) {
       std::string line = std::string("Expression error ") + c.message + "\n";
-      EXPECT_EQ(traced.find(line), 0u) << c.text << ": " << traced;
-      EXPECT_EQ(traced.find("==> Throw at expr "), line.size()) << c.text << ": " << traced;
+      EXPECT_EQ(traced().find(line), 0u) << c.text << ": " << traced();
+      EXPECT_EQ(traced().find("==> Throw at expr "), line.size()) << c.text << ": " << traced();
     } else {
-      EXPECT_EQ(traced.find("Expression error"), std::string::npos) << c.text << ": " << traced;
+      EXPECT_EQ(traced().find("Expression error"), std::string::npos) << c.text << ": " << traced();
     }
   }
 }
@@ -359,9 +352,9 @@ TEST_F(Expr, TableLookupsThroughTheBuiltTables) {
   EXPECT_EQ(compile("freq(0)")->kind, EXPRNODE::TABLE);
   EXPECT_EQ(error("lower(0)"), COMPERR_UNDEFINED);
   EXPECT_EQ(error("INNER(0)"), COMPERR_UNDEFINED);
-  traced.clear();
+  capture.clear();
   EXPECT_EQ(error("DB 1"), COMPERR_SYNTAX);
-  EXPECT_EQ(traced.find("Expression error (term): table syntax\n"), 0u);
+  EXPECT_EQ(traced().find("Expression error (term): table syntax\n"), 0u);
 
   const double values[3][3] = {{-10, 0, 10}, {7, 7, 7}, {100, 200, 300}};
   const char* names[3] = {"DB", "lower", "FREQ"};

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "config/comperr.h"
-#include "platform/debugout.h"
-#include "tracecapture.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
@@ -256,16 +255,10 @@ TEST(Hexconvert, HextointReadsLeadingDigitsAndWraps) {
 }
 
 namespace {
-using configtest::capture;
-using configtest::traced;
 
 struct Throwtrace : ::testing::Test {
-  plat::DEBUGSINK old = nullptr;
-  void SetUp() override {
-    traced.clear();
-    old = plat::setdebugsink(capture);
-  }
-  void TearDown() override { plat::setdebugsink(old); }
+  TRACECAPTURE capture;
+  std::string traced() const { return capture.text(); }
 };
 
 // The code thrown by f, -1 when it threw none.
@@ -287,16 +280,16 @@ TEST_F(Throwtrace, ParsehexAndParsedecimalTakeDigitsOnly) {
   EXPECT_EQ(parsehex("10000000000000001"), 1u);
   EXPECT_EQ(parsedecimal("1234"), 1234u);
   EXPECT_EQ(parsedecimal(""), 0u);
-  EXPECT_EQ(traced, "");
+  EXPECT_EQ(traced(), "");
 
   const char* bad[] = {"fg", "0x1f", " 1", "1 "};
   for (const char* t : bad) {
-    traced.clear();
+    capture.clear();
     EXPECT_EQ(thrown([t] { parsehex(t); }), COMPERR_SYNTAX) << t;
-    EXPECT_EQ(traced.rfind("==> Throw at textscanner ", 0), 0u) << traced;
+    EXPECT_EQ(traced().rfind("==> Throw at textscanner ", 0), 0u) << traced();
   }
-  traced.clear();
+  capture.clear();
   EXPECT_EQ(thrown([] { parsedecimal("12a"); }), COMPERR_SYNTAX);
-  EXPECT_EQ(traced.rfind("==> Throw at textscanner ", 0), 0u) << traced;
-  EXPECT_EQ(traced.back(), '\n');
+  EXPECT_EQ(traced().rfind("==> Throw at textscanner ", 0), 0u) << traced();
+  EXPECT_EQ(traced().back(), '\n');
 }

@@ -13,9 +13,8 @@
 #include "config/textscanner.h"
 #include "config/textsource.h"
 #include "config/treeitem.h"
-#include "platform/debugout.h"
 #include "platform/msgbox.h"
-#include "tracecapture.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
@@ -102,8 +101,6 @@ TEST(Valuetable, SearchesAgreeWithALinearWalk) {
 // ----------------------------------------------------------------------------------------
 // Building from the item tree
 
-using configtest::capture;
-using configtest::traced;
 std::vector<std::string> boxes;
 int boxhook(const char* text, const char*, unsigned) {
   boxes.push_back(text);
@@ -118,7 +115,7 @@ char* owned(const char* text) {
 
 struct Tables : ::testing::Test {
   COMPILERSTATE state;
-  plat::DEBUGSINK oldsink = nullptr;
+  TRACECAPTURE capture;
   plat::MESSAGEBOXHOOK oldbox = nullptr;
   TREEITEM* mappings = nullptr;
 
@@ -127,16 +124,14 @@ struct Tables : ::testing::Test {
     state.functions[ASTRING("FLOOR")] = makefunction("FLOOR");
     state.rootitem = new TREEITEM_CONTAINER;
     mappings = add(state.rootitem, TAG_MAPPINGS);
-    traced.clear();
     boxes.clear();
-    oldsink = plat::setdebugsink(capture);
     oldbox = plat::setmessageboxhook(boxhook);
   }
   void TearDown() override {
     plat::setmessageboxhook(oldbox);
-    plat::setdebugsink(oldsink);
     compilerstate = nullptr;
   }
+  std::string traced() const { return capture.text(); }
 
   TREEITEM* add(TREEITEM* parent, int kind, const char* name = nullptr) {
     TREEITEM* item = createtreeitem(kind);
@@ -186,7 +181,7 @@ TEST_F(Tables, EntriesOfEveryKindInOrder) {
   table("C", 1, add(state.rootitem, TAG_MAPPINGS));
   data(state.rootitem->lastchild->firstchild, "-1");
 
-  ASSERT_EQ(build(), -1) << traced;
+  ASSERT_EQ(build(), -1) << traced();
   ASSERT_EQ(state.tablecount, 3);
   EXPECT_EQ(values(0), (std::vector<double>{1, 2.5, 3, 100, 110, -1}));
   EXPECT_EQ(values(1), (std::vector<double>{0, 110, -1, 5}));
@@ -252,7 +247,7 @@ TEST_F(Tables, ErrorsAreShownOnceAndThrownAsHandled) {
     data(table("GOOD", 1), "7");
     TREEITEM* t = table("T", c.count);
     c.fill(*this, t);
-    traced.clear();
+    capture.clear();
     boxes.clear();
 
     int code = -1;
@@ -264,7 +259,7 @@ TEST_F(Tables, ErrorsAreShownOnceAndThrownAsHandled) {
     EXPECT_EQ(code, COMPERR_HANDLED);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], std::string("Compile error -- table T\n") + comperrmessage(c.code));
-    EXPECT_NE(traced.find(std::string("==> Throw at ") + c.source + " "), std::string::npos) << traced;
+    EXPECT_NE(traced().find(std::string("==> Throw at ") + c.source + " "), std::string::npos) << traced();
     // The failed table is not added; the one before it stays.
     EXPECT_EQ(fresh.tablecount, 1);
     EXPECT_STREQ(fresh.tables[0]->name, "GOOD");
@@ -281,7 +276,7 @@ TEST_F(Tables, TheHundredAndFirstTableIsTooMany) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Compile error -- table T100\nToo many of this item");
   // The handled code itself is thrown without a trace of its own.
-  EXPECT_EQ(traced.find("==> Throw at hierarchy "), traced.rfind("==> Throw at "));
+  EXPECT_EQ(traced().find("==> Throw at hierarchy "), traced().rfind("==> Throw at "));
 }
 
 TEST_F(Tables, FindtableByExactName) {
@@ -292,7 +287,7 @@ TEST_F(Tables, FindtableByExactName) {
   EXPECT_EQ(findtable(state, nullptr), nullptr);
   EXPECT_EQ(findtable(state, "DB"), state.tables[0]);
   EXPECT_EQ(findtable(state, "Freq"), state.tables[2]);
-  traced.clear();
+  capture.clear();
   int code = -1;
   try {
     findtable(state, "FREQ");
@@ -300,7 +295,7 @@ TEST_F(Tables, FindtableByExactName) {
     code = thrown;
   }
   EXPECT_EQ(code, COMPERR_UNDEFINED);
-  EXPECT_EQ(traced.find("==> Throw at hierarchy "), 0u) << traced;
+  EXPECT_EQ(traced().find("==> Throw at hierarchy "), 0u) << traced();
 }
 
 TEST_F(Tables, OnlyTablesDirectlyInTopLevelMappingsAreBuilt) {
@@ -324,7 +319,7 @@ struct Tablefiles : Tables {
 
 TEST_F(Tablefiles, EntriesFromADescriptionFile) {
   read("valuetable_entries.xmc");
-  ASSERT_EQ(build(), -1) << traced;
+  ASSERT_EQ(build(), -1) << traced();
   ASSERT_EQ(state.tablecount, 2);
   EXPECT_EQ(values(0), (std::vector<double>{-10, -5, 0, 5, 10}));
   EXPECT_EQ(values(1), (std::vector<double>{0, 5, -10}));

@@ -6,12 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/debugout.h"
-
-namespace {
-std::string captured;
-void capturesink(const char* t) { captured += t; }
-}  // namespace
+#include "tests/support/tracecapture.h"
 
 TEST(CritsectMT, ReentrantLockIsFreeAfterMatchingUnlocks) {
   CRITSECT cs;
@@ -47,14 +42,16 @@ TEST(CritsectMT, HeldSectionExcludesOtherThreads) {
 TEST(Critsect, FailedEnterIsReportedAndLeavesSectionUntouched) {
   CRITSECT cs;
   lockfault = 0;
-  captured.clear();
-  auto old = plat::setdebugsink(capturesink);
+  std::string captured;
   {
-    CRITSECT::injectfailure();
-    SCOPEDLOCK l(cs);
-    EXPECT_FALSE(l.locked());
+    TRACECAPTURE capture;
+    {
+      CRITSECT::injectfailure();
+      SCOPEDLOCK l(cs);
+      EXPECT_FALSE(l.locked());
+    }
+    captured = capture.text();
   }
-  plat::setdebugsink(old);
   EXPECT_EQ(lockfault.load(), 1);
   EXPECT_EQ(captured, "Exception Handled in EnterCriticalSection()\n");
   // the failed SCOPEDLOCK did not unlock: the section is free and balanced

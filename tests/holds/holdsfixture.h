@@ -6,11 +6,12 @@
 // four BAME keys; ANCIL/LOWER's KORVO, LOOK, stem keys and transport lamps; XPORT's
 // transport keys, lamps and states and the keypad lamps; the six stem names. Clocks of the
 // keys, touches and timed changes are the fixture's (`advance`). Strip s shows channel s.
-// Each test on a fresh global state; the trace is kept in `tracelines`.
+// Each test on a fresh global state; the trace is kept in `capture` (from the build on).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,10 @@
 #include "objects/keys.h"
 #include "objects/timed.h"
 #include "objects/workassign.h"
-#include "platform/debugout.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/coreinit.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/tracecapture.h"
 
 inline std::string holdstree(int ergos = 5) {
   const std::string chan =
@@ -89,7 +91,6 @@ inline std::string holdstree(int ergos = 5) {
 // changes.
 inline int64_t holdsclock = 0;
 inline int64_t holdsnow() { return holdsclock; }
-inline std::vector<std::string> tracelines;
 
 class HOLDSTREE : public FRESHSTATE {
  protected:
@@ -101,9 +102,8 @@ class HOLDSTREE : public FRESHSTATE {
   void build(const std::string& tree) {
     VORTHANE& core = *cur;
     thecore = &core;
-    core.init();
-    tracelines.clear();
-    plat::setdebugsink([](const char* line) { tracelines.emplace_back(line); });
+    initcore(core);
+    capture.emplace();
     ASSERT_TRUE(buildconsole(core, tree));
     holdsclock = 1000 * perffrequency;
     setkeyclock(holdsnow);
@@ -118,7 +118,7 @@ class HOLDSTREE : public FRESHSTATE {
       consolestate.windoworigin[w] = 0;
       consolestate.windowwidth[w] = w == 0 ? 16 : 0;
     }
-    tracelines.clear();
+    capture->clear();
   }
 
   // Milliseconds on the fixture's clock.
@@ -154,7 +154,7 @@ class HOLDSTREE : public FRESHSTATE {
   void release(const char* path, int i1 = 0) { key(path, i1)->release(SRC_UI); }
   void touch(int s, int v) { object("WORK/CHAN/FADERTOUCH", s)->change(v, SRC_INTERN); }
   bool traceshows(const std::string& text) {
-    for (const std::string& line : tracelines) {
+    for (const std::string& line : capture->writes()) {
       if (line.find(text) != std::string::npos) return true;
     }
     return false;
@@ -181,4 +181,5 @@ class HOLDSTREE : public FRESHSTATE {
   VORTHANE core;
   VORTHANE second;          // a fresh console for a test that starts over
   VORTHANE* cur = &core;    // the console in use
+  std::optional<TRACECAPTURE> capture;  // made anew by each build
 };

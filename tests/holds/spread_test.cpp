@@ -82,7 +82,7 @@ TEST_F(SpreadKeys, ARecallThatDoesNotFitIsRefusedAndStillUnlatches) {
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
-    tracelines.clear();
+    capture->clear();
     // The error list traces a report only when it adds an entry.
     thecore->errorlist.clearall();
     ERGORECORD& r = consolestate.chanrecs[ERGORECORD_STRIPS + 3];

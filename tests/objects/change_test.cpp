@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "core/aobject.h"
-#include "platform/debugout.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/tracecapture.h"
 
 TEST(ChangeNames, ChangeSources) {
   const char* expected[] = {"INTERN", "CONFIG", "UI",      "COPY",    "GROUP",   "TIMED",
@@ -37,16 +38,13 @@ TEST(ChangeNames, AutomationModes) {
 
 namespace {
 
-std::string captured;
-void capture(const char* text) { captured += text; }
-
 struct ChangeOrigin : FRESHSTATE {
   void SetUp() override {
     FRESHSTATE::SetUp();
-    captured.clear();
-    plat::setdebugsink(capture);
+    capture.emplace();
   }
   AOBJECT channel, strip, other;
+  std::optional<TRACECAPTURE> capture;
 };
 
 }  // namespace
@@ -127,9 +125,9 @@ TEST_F(ChangeOrigin, AnObjectOfAnotherClassIsTracedAndStillTaken) {
   channel.classcode = 36;
   CHANGE_ORIGIN o = CHANGE_ORIGIN(1).usemx(&channel);
   EXPECT_EQ(o.channel, &channel);
-  EXPECT_NE(captured.find("usemx() invalid channel  WORK"), std::string::npos) << captured;
-  captured.clear();
+  EXPECT_NE(capture->text().find("usemx() invalid channel  WORK"), std::string::npos) << capture->text();
+  capture->clear();
   o = CHANGE_ORIGIN(1).usework(&channel);
   EXPECT_EQ(o.workstrip, &channel);
-  EXPECT_NE(captured.find("usemx() invalid channel  WORK"), std::string::npos) << captured;
+  EXPECT_NE(capture->text().find("usemx() invalid channel  WORK"), std::string::npos) << capture->text();
 }

@@ -17,9 +17,9 @@
 #include "foundation/records.h"
 #include "foundation/shellhooks.h"
 #include "foundation/trace.h"
-#include "platform/debugout.h"
 #include "platform/registry.h"
 #include "tests/support/hookscope.h"
+#include "tests/support/tracecapture.h"
 
 namespace fs = std::filesystem;
 
@@ -206,16 +206,17 @@ TEST_F(SysutilTest, FileWriteTimes) {
   fs::current_path(root);
   EXPECT_EQ(filewritetime("CFG\\Console.XMC"), filewritetime(file.c_str()));
 
-  static std::string out;
-  out.clear();
-  plat::DEBUGSINK saved = plat::setdebugsink([](const char* t) { out += t; });
-  tracefiletime(file.c_str());
-  EXPECT_EQ(out, "");  // channel 0 off
-  tracemask = 1;
-  tracefiletime(file.c_str());
-  tracefiletime("cfg\\missing.xmc");
-  tracemask = 0;
-  plat::setdebugsink(saved);
+  std::string out;
+  {
+    TRACECAPTURE capture;
+    tracefiletime(file.c_str());
+    EXPECT_EQ(capture.text(), "");  // channel 0 off
+    tracemask = 1;
+    tracefiletime(file.c_str());
+    tracefiletime("cfg\\missing.xmc");
+    tracemask = 0;
+    out = capture.text();
+  }
   EXPECT_EQ(out, "FILETIME " + file.string() + " created 2006/7/4 9:5\n");
 }
 

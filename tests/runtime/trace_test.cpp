@@ -4,22 +4,20 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/shellhooks.h"
-#include "platform/debugout.h"
 #include "platform/msgbox.h"
 #include "tests/support/hookscope.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
 // Captures the debugger output, the log file and the hooks' calls of one test.
 class TraceTest : public ::testing::Test {
  protected:
-  static std::string out;
   static std::vector<std::string> lines;  // debug-window lines as "<category>:<text>"
   static std::vector<std::string> calls;  // other hook calls in order
   static DEBUGVIEW view;
@@ -27,13 +25,11 @@ class TraceTest : public ::testing::Test {
   static int closing;
 
   void SetUp() override {
-    out.clear();
     lines.clear();
     calls.clear();
     view = DEBUGVIEW{};
     haswindow = true;
     closing = 0;
-    savedsink = plat::setdebugsink([](const char* t) { out += t; });
     tracemask = 0;
     logfile = nullptr;
     hooks.closestate = [] { return closing; };
@@ -49,7 +45,6 @@ class TraceTest : public ::testing::Test {
     shellscope.install(hooks);
   }
   void TearDown() override {
-    plat::setdebugsink(savedsink);
     if (logfile) fclose(logfile);
     logfile = nullptr;
     tracemask = 0;
@@ -68,9 +63,9 @@ class TraceTest : public ::testing::Test {
 
   SHELLHOOKS hooks;
   SHELLHOOKSCOPE shellscope;
-  plat::DEBUGSINK savedsink = nullptr;
+  TRACECAPTURE capture;  // the debugger output
+  std::string out() const { return capture.text(); }
 };
-std::string TraceTest::out;
 std::vector<std::string> TraceTest::lines;
 std::vector<std::string> TraceTest::calls;
 DEBUGVIEW TraceTest::view;
@@ -80,33 +75,33 @@ int TraceTest::closing;
 TEST_F(TraceTest, ChannelTracesFollowTheirMaskBit) {
   void (*const chan[4])(const char*, ...) = {tracechan0, tracechan1, tracechan2, tracechan3};
   for (auto* f : chan) f("off %d", 1);
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(out(), "");
 
   tracemask = 1u << 2;
   for (int i = 0; i < 4; ++i) chan[i]("chan %d", i);
-  EXPECT_EQ(out, "chan 2\n");
+  EXPECT_EQ(out(), "chan 2\n");
 }
 
 TEST_F(TraceTest, SwitchedOffChannelFormatsNothing) {
   // A %s with a bad pointer would crash if the text were formatted.
   tracechan1("%s", reinterpret_cast<const char*>(1));
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(out(), "");
 }
 
 TEST_F(TraceTest, TextIsCutAfter4095Characters) {
   std::string big(5000, 'x');
   trace("%s", big.c_str());
-  EXPECT_EQ(out, std::string(4095, 'x') + "\n");
-  out.clear();
+  EXPECT_EQ(out(), std::string(4095, 'x') + "\n");
+  capture.clear();
   tracelocked("%s", big.c_str());
-  EXPECT_EQ(out, std::string(4095, 'x') + "\n");
+  EXPECT_EQ(out(), std::string(4095, 'x') + "\n");
 }
 
 TEST_F(TraceTest, WithoutLogFileOnlyTheTraceIsWritten) {
   logline("a %d", 1);
   logstamped("b %d", 2);
   logfileonly("c %d", 3);
-  EXPECT_EQ(out, "a 1\nb 2\n");
+  EXPECT_EQ(out(), "a 1\nb 2\n");
 }
 
 TEST_F(TraceTest, LogFileLines) {
@@ -115,7 +110,7 @@ TEST_F(TraceTest, LogFileLines) {
   logline("plain %s", "line");
   logstamped("stamped %d", 7);
   logfileonly("only %d", 8);
-  EXPECT_EQ(out, "plain line\nstamped 7\n");
+  EXPECT_EQ(out(), "plain line\nstamped 7\n");
   EXPECT_EQ(logtext(), "plain line\n20060704 09:05:03\tstamped 7\nonly 8\n");
 }
 
@@ -136,7 +131,7 @@ TEST_F(TraceTest, ErrorBoxWithoutMessageBoxGoesToTraceAndLog) {
   openlog();
   errorbox("Compile error -- %s", "Syntax error");
   plat::setmessageboxhook(prev);
-  EXPECT_NE(out.find("Compile error -- Syntax error"), std::string::npos);
+  EXPECT_NE(out().find("Compile error -- Syntax error"), std::string::npos);
   EXPECT_NE(logtext().find("Compile error -- Syntax error"), std::string::npos);
 }
 
@@ -152,20 +147,20 @@ TEST_F(TraceTest, ErrorBoxGoesToTheMessageBoxWhenOneIsInstalled) {
   errorbox("Can't initialise engine %s", "!!!");
   plat::setmessageboxhook(prev);
   EXPECT_EQ(boxed, "KVX Console / Engine|Can't initialise engine !!!|0");
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(out(), "");
   EXPECT_EQ(logtext(), "");
 }
 
 TEST_F(TraceTest, WsaErrorIsTracedOnChannel0AndCleared) {
   errno = 111;
   tracewsaerror("socket error %d");
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(out(), "");
   EXPECT_EQ(errno, 0);
 
   tracemask = 1;
   errno = 104;
   tracewsaerror("socket error %d");
-  EXPECT_EQ(out, "socket error 104\n");
+  EXPECT_EQ(out(), "socket error 104\n");
   EXPECT_EQ(errno, 0);
 }
 
@@ -204,7 +199,7 @@ TEST_F(TraceTest, DebugPrintReachesTheWindowOnlyWhenAllowed) {
     else
       EXPECT_TRUE(lines.empty()) << c.what;
   }
-  EXPECT_EQ(out, "");  // debug lines never go to the debugger output
+  EXPECT_EQ(out(), "");  // debug lines never go to the debugger output
 }
 
 TEST_F(TraceTest, DebugKeys) {
@@ -256,21 +251,18 @@ TEST_F(TraceTest, TraceSwitchesAccumulateChannelBits) {
 
 namespace {
 
-std::mutex sinkmutex;
-std::string sinkout;
-
 TEST(TraceMT, LockedLinesNeverInterleave) {
-  plat::DEBUGSINK saved = plat::setdebugsink([](const char* t) {
-    std::lock_guard<std::mutex> g(sinkmutex);
-    sinkout += t;
-  });
-  auto writer = [](char c) {
-    for (int i = 0; i < 500; ++i) tracelocked("%c%c%c%c", c, c, c, c);
-  };
-  std::thread a(writer, 'a'), b(writer, 'b');
-  a.join();
-  b.join();
-  plat::setdebugsink(saved);
+  std::string sinkout;
+  {
+    TRACECAPTURE capture;
+    auto writer = [](char c) {
+      for (int i = 0; i < 500; ++i) tracelocked("%c%c%c%c", c, c, c, c);
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    sinkout = capture.text();
+  }
   int counts[2] = {0, 0};
   size_t pos = 0;
   while (pos < sinkout.size()) {
@@ -286,20 +278,18 @@ TEST(TraceMT, LockedLinesNeverInterleave) {
 // A line and its end reach the output in one write, so lines that threads trace at once
 // without the trace lock never run into each other (the 4095 characters of a cut text too).
 TEST(TraceMT, EveryLineReachesTheOutputInOneWrite) {
-  static std::vector<std::string> writes;
-  writes.clear();
-  plat::DEBUGSINK saved = plat::setdebugsink([](const char* t) {
-    std::lock_guard<std::mutex> g(sinkmutex);
-    writes.emplace_back(t);
-  });
-  auto writer = [](char c) {
-    for (int i = 0; i < 500; ++i) trace("%c%c%c%c", c, c, c, c);
-  };
-  std::thread a(writer, 'a'), b(writer, 'b');
-  a.join();
-  b.join();
-  trace("%s", std::string(5000, 'x').c_str());
-  plat::setdebugsink(saved);
+  std::vector<std::string> writes;
+  {
+    TRACECAPTURE capture;
+    auto writer = [](char c) {
+      for (int i = 0; i < 500; ++i) trace("%c%c%c%c", c, c, c, c);
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    trace("%s", std::string(5000, 'x').c_str());
+    writes = capture.writes();
+  }
   ASSERT_EQ(writes.size(), 1001u);
   int counts[2] = {0, 0};
   for (size_t i = 0; i + 1 < writes.size(); ++i) {

@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -20,16 +19,10 @@
 #include "platform/debugout.h"
 #include "platform/ticks.h"
 #include "tests/support/hookscope.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
-std::mutex outmutex;
-std::string out;
-
-std::string traced() {
-  std::lock_guard<std::mutex> g(outmutex);
-  return out;
-}
 
 
 // An owner whose procedures tests pick.
@@ -77,14 +70,7 @@ struct OWNER {
 
 class WorkThreadMT : public ::testing::Test {
  protected:
-  void SetUp() override {
-    out.clear();
-    saved = plat::setdebugsink([](const char* t) {
-      std::lock_guard<std::mutex> g(outmutex);
-      out += t;
-    });
-  }
-  void TearDown() override { plat::setdebugsink(saved); }
+  std::string traced() const { return capture.text(); }
 
   static int loopbackudp() {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -95,23 +81,25 @@ class WorkThreadMT : public ::testing::Test {
     return fd;
   }
 
-  plat::DEBUGSINK saved = nullptr;
+  TRACECAPTURE capture;
   THREADLIST list;
   OWNER owner;
 };
 
 TEST(WorkThread, NeverStartedThreadIgnoresStop) {
-  out.clear();
-  plat::DEBUGSINK saved = plat::setdebugsink([](const char* t) { out += t; });
-  WORKTHREAD<OWNER> t;
-  t.stop();
-  EXPECT_TRUE(t.wait());
-  EXPECT_FALSE(t.finished());
-  EXPECT_EQ(t.thread(), nullptr);
-  EXPECT_FALSE(t.stoprequested());
-  EXPECT_STREQ(t.name(), "??");
-  EXPECT_TRUE(t.deletethread());
-  plat::setdebugsink(saved);
+  std::string out;
+  {
+    TRACECAPTURE capture;
+    WORKTHREAD<OWNER> t;
+    t.stop();
+    EXPECT_TRUE(t.wait());
+    EXPECT_FALSE(t.finished());
+    EXPECT_EQ(t.thread(), nullptr);
+    EXPECT_FALSE(t.stoprequested());
+    EXPECT_STREQ(t.name(), "??");
+    EXPECT_TRUE(t.deletethread());
+    out = capture.text();
+  }
   EXPECT_EQ(out, "");
 }
 
@@ -380,7 +368,7 @@ class LAUNCHED : public WORKTHREADBASE {
 TEST_F(WorkThreadMT, AnAutoDeletedThreadEndingWhileItIsJoinedIsJoinedOnly) {
   for (bool destroy : {false, true}) {
     SCOPED_TRACE(destroy ? "destroyed" : "deleted");
-    out.clear();
+    capture.clear();
     {
       LAUNCHED t;
       ASSERT_TRUE(t.launchthread("Engine thread", true, 0));
