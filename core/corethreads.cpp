@@ -216,13 +216,17 @@ void CORETHREADS::stophooks() {
 
 void CORETHREADS::stopall() {
   writestarted();
+  WORKTHREADBASE* all[THREAD_COUNT];
+  int n = 0;
   for (ROLETHREAD& w : threads) {
     threadlist.remove(&w);
     w.stop();
+    all[n++] = &w;
   }
-  for (ROLETHREAD& w : threads) {
-    while (!w.deletethread()) plat::sleepms(1);
-  }
+  // The threads run on the core, which goes once they have: a thread that does not end is
+  // said after the limit and waited for (the shutdown leaves the core rather than come here
+  // with threads it could not stop).
+  WORKTHREADBASE::endeventually(all, n, threadendlimit());
 }
 
 // ---- The stop of all threads ----
@@ -248,5 +252,10 @@ bool stopallthreads(THREADLIST& list, const STOPTIMING& timing) {
   }
   if (waitrounds(list, timing)) return true;
   trace("Thread(s) could not be killed !!");
+  // Each one left is named with the whole time it was given.
+  const uint64_t total = 2 * uint64_t(timing.rounds) * timing.roundms;
+  const LIMITTEXT limit(total > UINT32_MAX ? UINT32_MAX : uint32_t(total));
+  for (WORKTHREADBASE* t = list.head; t; t = t->nextinlist())
+    if (!t->wait()) trace("Thread <%s> did not end within %s; left running", t->name(), limit.text());
   return false;
 }

@@ -183,7 +183,9 @@ class CORETHREADS {
   void stophooks();
 
   // Stops every thread (the shutdown's stop of all threads normally did it before) and
-  // joins them; takes them out of the process's list. Main window's thread.
+  // joins them; takes them out of the process's list. One that has not ended after
+  // threadendlimit is traced ("Thread <name> did not end within ...; waiting on for it") and
+  // still waited for: the core it runs on cannot go before it. Main window's thread.
   void stopall();
 
   // Wake events made here (auto reset, unsignalled), beside the core's output events.
@@ -245,5 +247,7 @@ struct STOPTIMING {
 // not finish: "Thread(s) did not exit !!", each is marked blocking and stopped again (its
 // watched sockets are shut down, its wake hook called), up to as many rounds again, then
 // "Thread(s) could not be killed !!" when some still run; thread objects are kept on that
-// path. True when every thread finished. Never kills a thread. Main window's thread.
+// path, and each thread still running is named: "Thread <name> did not end within <both
+// waits>; left running". True when every thread finished. Never kills a thread. Main
+// window's thread.
 bool stopallthreads(THREADLIST& list, const STOPTIMING& timing = {});

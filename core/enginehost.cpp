@@ -96,13 +96,15 @@ void ENGDATA::stopthreads() {
     SCOPEDLOCK hold(lock);
     n = used;
   }
+  WORKTHREADBASE* all[MAXTHREADS];
   for (int i = 0; i < n; i++) {
     threadlist.remove(&contexts[i].thread);
     contexts[i].thread.stop();
+    all[i] = &contexts[i].thread;
   }
-  for (int i = 0; i < n; i++) {
-    while (!contexts[i].thread.deletethread()) plat::sleepms(1);
-  }
+  // The contexts go with the host (the core's destruction): a thread that does not end is
+  // said after the limit and waited for.
+  WORKTHREADBASE::endeventually(all, n, threadendlimit());
 }
 
 int ENGDATA::threadcount() {

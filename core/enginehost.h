@@ -79,8 +79,8 @@ class ENGDATA : public ENGCONTEXT {
   // Engine threads started and still registered. Any thread (under `lock`).
   int threadcount();
   // Stops and joins every engine thread, taking each out of the thread list (the core's
-  // destruction; the shutdown stopped them through the thread list before). Main window's
-  // thread.
+  // destruction; the shutdown stopped them through the thread list before). One that has
+  // not ended after threadendlimit is traced and still waited for. Main window's thread.
   void stopthreads();
 
   VORTHANE& core;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <algorithm>
 #include <climits>
 
 #include "core/vorthane.h"
@@ -14,6 +15,7 @@
 #include "platform/drives.h"
 #include "platform/pathmap.h"
 #include "platform/process.h"
+#include "platform/ticks.h"
 
 #ifndef KVX_DEVFOLDER
 #define KVX_DEVFOLDER "kvxdevelop"
@@ -65,17 +67,26 @@ bool VORTHANE::startutilityjob(int n, const char* text, std::vector<std::string>
   utility.args = std::move(args);
   utility.core = this;
   utility.cleared.reset();
-  // The thread of the last job has ended (the starter waited for it); free it first.
-  while (!utility.thread.deletethread()) utility.cleared.wait(10);
-  if (!utility.thread.start(&utility, &UTILITYJOB::run, threadlist, "Utility Thread")) {
+  // The thread of the last job has cleared it and is at its end (the number is the last it
+  // writes); it is freed first.
+  if (!utility.thread.endwithin(threadendlimit()) ||
+      !utility.thread.start(&utility, &UTILITYJOB::run, threadlist, "Utility Thread")) {
     utility.number.store(UTILJOB_NONE);
     return false;
   }
   // The job's end sets cleared, so the wait ends with the job rather than a full second
   // later; the second stays as the longest the messages go unpumped.
+  const uint32_t limit = utility.waitlimitms;
+  const int64_t begin = plat::performancecounter();
+  const int64_t tickspermilli = plat::performancefrequency() / 1000;
   while (utility.number.load() == n) {
     waitpumping(0);
-    utility.cleared.wait(1000);
+    const int64_t waited = (plat::performancecounter() - begin) / tickspermilli;
+    if (waited >= limit) {
+      trace("Utility job %d did not end within %s; left running", n, LIMITTEXT(limit).text());
+      break;
+    }
+    utility.cleared.wait(uint32_t(std::min<int64_t>(1000, limit - waited)));
   }
   return true;
 }

@@ -25,8 +25,16 @@ constexpr int UTILJOB_EXTRACT = 2;  // install an archive keeping newer files
 constexpr int UTILJOB_EXPORT = 3;   // export the edit panel (job text: the new archive)
 constexpr int UTILJOB_COMMAND = 4;  // run a command (argument vector), not awaited
 
+// How long the starter waits for a job: an install or an export takes a few minutes at most
+// (a patch that takes long is traced every 10 s meanwhile); a job still running after 30 min
+// is stuck, and the starter goes on without it.
+constexpr uint32_t UTILITYWAIT_MS = 30 * 60 * 1000;
+
 struct UTILITYJOB {
   std::atomic<int> number{UTILJOB_NONE};
+  // The starter's longest wait for the job (UTILITYWAIT_MS; tests set less). Read by the
+  // starter only.
+  uint32_t waitlimitms = UTILITYWAIT_MS;
   std::string text;               // the archive path (jobs 1-3) or the command text (job 4)
   std::vector<std::string> args;  // job 4: the program and its arguments, run without a shell
   plat::EVENT cleared{true, false};  // set when the thread cleared the job

@@ -722,8 +722,11 @@ class VORTHANE : public COMPILERSTATE {
   ARCHIVESTATE archives;
   // Starts job n (UTILJOB_*) with its text (and, for job 4, the argument vector) on the
   // "Utility Thread" and waits until the thread has cleared it, dispatching window messages
-  // at least once a second. False, nothing started, while another job is pending or when
-  // the thread cannot start. The thread that handles the page keys.
+  // at least once a second, for at most utility.waitlimitms: a job still running then is
+  // traced ("Utility job <n> did not end within <limit>; left running") and left to the
+  // thread, which clears it when it ends (no other job starts before). False, nothing
+  // started, while another job is pending or when the thread cannot start. The thread that
+  // handles the page keys.
   bool startutilityjob(int n, const char* text, std::vector<std::string> args = {});
   // The Utility Thread's procedure: runs the pending job once (install, install keeping
   // newer files, export, command), reports a failure as error 4, clears the job, returns 0.

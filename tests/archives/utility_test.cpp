@@ -10,6 +10,7 @@
 #include "foundation/records.h"
 #include "tests/support/eventually.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/tracecapture.h"
 #include "tests/zip/ziptestutil.h"
 
 namespace {
@@ -151,6 +152,28 @@ TEST_F(UtilityMT, ExportGoesToTheLowestRemovableDrive) {
   writefile(work / "Zembo" / "cfg" / "THU" / "edit01" / "~b.ecf", "old");
   ASSERT_TRUE(core->startutilityjob(UTILJOB_COMMAND, "del Zembo\\cfg\\~*.ecf /S"));
   EXPECT_EQ(listtree(work / "Zembo" / "cfg" / "THU"), (std::vector<std::string>{"edit00", "edit00/a.ecf", "edit01"}));
+}
+
+// A job that does not end (a patch that waits for ever) is given up by its starter after
+// the starter's wait: said with its number and that wait, left to its thread, which keeps
+// the job (no other starts meanwhile); the stop of the threads ends it.
+TEST_F(UtilityMT, AJobThatDoesNotEndIsSaidAndLeftToItsThread) {
+  fs::path src = tmp / "src";
+  writefile(src / "tesk_thu", "new program");
+  writefile(src / "patches" / "patch1" / "patchexec.bat", "exec sleep 600\n");
+  fs::create_directories(tmp / "Archive");
+  ASSERT_EQ(run("cd " + quote(src) + " && zip -r -q " + quote(tmp / "Archive" / "Dudedevuvor 2.0.0.0 THU.zip") + " ."), 0);
+  fs::permissions(src / "patches" / "patch1", fs::perms::owner_all);
+  core->utility.waitlimitms = 300;
+  TRACECAPTURE capture;
+  ASSERT_TRUE(core->startutilityjob(UTILJOB_INSTALL, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"));
+  EXPECT_TRUE(capture.contains("Utility job 1 did not end within 300 ms; left running\n")) << capture.text();
+  EXPECT_EQ(core->utility.number.load(), UTILJOB_INSTALL);
+  EXPECT_EQ(readfile(work / "tesk_thu"), "new program") << "the install itself was done";
+  EXPECT_FALSE(core->startutilityjob(UTILJOB_EXTRACT, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"));
+  EXPECT_TRUE(core->stopthreads());
+  EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
+  EXPECT_TRUE(capture.contains("Patch patch1 ended by a stop\n")) << capture.text();
 }
 
 TEST_F(UtilityMT, ACommandClearsItsJobOnceStarted) {

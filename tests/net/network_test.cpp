@@ -337,7 +337,10 @@ TEST_F(StopMT, ThreadThatNeverEndsIsReportedAndKept) {
   ASSERT_TRUE(a.start(&owner, &OWNER::ignoresstop, list, "A"));
   EXPECT_FALSE(stopallthreads(list, quick));
   EXPECT_NE(traced().find("Thread(s) did not exit !!"), std::string::npos);
-  EXPECT_NE(traced().find("Thread(s) could not be killed !!"), std::string::npos);
+  // Each thread left is named with both waits: 2 x 3 rounds of 30 ms.
+  EXPECT_NE(traced().find("Thread(s) could not be killed !!\nThread <A> did not end within 180 ms; left running\n"),
+            std::string::npos)
+      << traced();
   EXPECT_NE(a.thread(), nullptr);  // still running: its object stays
 }
 

@@ -238,6 +238,35 @@ TEST_F(RolesMT, DestructionStopsTheThreadsBeforeTheTreeGoes) {
   EXPECT_EQ(threadlist.count(), 0);
 }
 
+// A body that no stop reaches: it ends when the test opens its gate.
+unsigned deaftoitsstop(const ROLECALL& call) {
+  static_cast<plat::EVENT*>(call.context)->wait(plat::INFINITE_WAIT);
+  return 0;
+}
+
+// A thread the core's destruction cannot end is named once the limit has passed and waited
+// for: the core it runs on goes only after it.
+TEST_F(RolesMT, ADestructionSaysAThreadThatDoesNotEndAndWaitsOnForIt) {
+  plat::EVENT gate(true, false);
+  ROLEBODY body;
+  body.run = deaftoitsstop;
+  body.context = &gate;
+  core->corethreads.roles.install(ROLE_GPIOIN, body);
+  ASSERT_TRUE(core->corethreads.start(ROLE_GPIOIN));
+  core->corethreads.writestarted();
+  const uint32_t saved = setthreadendlimit(40);
+  const std::string line = "Thread <GPIO In> did not end within 40 ms; waiting on for it\n";
+  std::thread opener([&] {
+    eventually([&] { return traced().find(line) != std::string::npos; });
+    gate.set();  // also without the line, which fails the test
+  });
+  core.reset();
+  opener.join();
+  setthreadendlimit(saved);
+  EXPECT_NE(traced().find(line), std::string::npos) << traced();
+  EXPECT_EQ(threadlist.count(), 0);
+}
+
 // The role's priority as its body first sees it.
 unsigned recordspriority(const ROLECALL& call) {
   static_cast<std::atomic<int>*>(call.context)->store(
