@@ -461,6 +461,10 @@ bool AOBJECT_SELROUTEBTN::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_S
 }
 bool AOBJECT_SELROUTEBTN::operate(int32_t value, CHANGE_SOURCE source) {
   if (capturemode(0, false, nullptr) || capturelearn()) return true;
+  // With no channel selected, or one without this bus assignment, the key stands for
+  // nothing: it is refused and stays as it is. Taken, it would light a bus that no channel
+  // is on and tell the DAW nothing.
+  if (selectedtarget(this, ROUTEROW) == nullptr) return false;
   return change(value, source);
 }
 void AOBJECT_SELROUTEBTN::recall(AOBJECT* channel, int32_t value) {

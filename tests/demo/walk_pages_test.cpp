@@ -172,9 +172,10 @@ TEST_F(WALK, ClickingTheKeysOfEachFamilyChangesTheirObjects) {
     int32_t value;
   };
   const KEY keys[] = {
-      // The selected channel's bus keys flip and light the lamp of its bus assignment.
-      {"keys", "SELECT/ROUTE", 1, 0, "SELECT/ROUTE", 1, 0, 1},
-      {"keys", "SELECT/ROUTE", 2, 0, "SELECT/ROUTESEL", 0, 0, 1},
+      // With no channel selected the selected channel's bus keys stand for nothing: refused,
+      // they stay dark and light no bus lamp.
+      {"keys", "SELECT/ROUTE", 1, 0, "SELECT/ROUTE", 1, 0, 0},
+      {"keys", "SELECT/ROUTE", 2, 0, "SELECT/ROUTESEL", 0, 0, 0},
       // The volume's reference key and the auto-write keys flip; the first auto-write key
       // alone is mode 2.
       {"keys", "XPORT/REF/KEY", 0, 0, "XPORT/REF/KEY", 0, 0, 1},

@@ -170,6 +170,25 @@ TEST_F(SELSECTION, RoutesShowTheirSummary) {
   EXPECT_EQ(value("SELECT/ROUTESEL"), 0);
 }
 
+// A route key pressed while no channel is selected stands for nothing: refused, it stays
+// dark, lights no route lamp and sets no channel's route. With a channel selected the same
+// press flips it and the channel's route.
+TEST_F(SELSECTION, ARouteKeyIsRefusedWhileNoChannelIsSelected) {
+  AOBJECT* key = object("SELECT/ROUTE", 1);
+  consolestate.selchan = {-1, CHANTYPE_CHANNEL};
+  key->press(SRC_UI);
+  key->release(SRC_UI);
+  EXPECT_EQ(key->getvalue(), 0);
+  EXPECT_EQ(value("SELECT/ROUTESEL"), 0);
+  for (int c = 0; c < 8; ++c) EXPECT_EQ(value("MIX/CHAN/ROUTE", c, 1), 0) << c;
+  consolestate.selchan = {SELCHAN, CHANTYPE_CHANNEL};
+  key->press(SRC_UI);
+  key->release(SRC_UI);
+  EXPECT_EQ(key->getvalue(), 1);
+  EXPECT_EQ(value("SELECT/ROUTESEL"), 1);
+  EXPECT_EQ(value("MIX/CHAN/ROUTE", SELCHAN, 1), 1);
+}
+
 TEST_F(SELSECTION, ABusSelectedKeepsTheSendToSelect) {
   consolestate.selchan = {0, CHANTYPE_MIXBUS};
   object("MIX/CHAN/AUXSEND/LEVEL", SELCHAN, 2)->storevalue(0);
