@@ -610,6 +610,12 @@ void VORDLG_IMPL::afterstart() {
     if (AOBJECT* seltype = object(core, typeofpath("ORV/SELTYPE"), 1)) seltype->change(0, SRC_UI);
     consolestate.banks.offset[1] = 0;
   }
+  // The recorder strips show their channels from the start: each takes its channel's state
+  // as a bank change gives it. Until then a strip holds the description's start values (an
+  // ON of 0, a lit Mute, beside a channel that is on) until the engine happens to report
+  // that channel.
+  const int sections = core.countobjects(typeofpath("ORV"));
+  for (int s = 0; s < sections && s < RECORDER_SECTIONS; s++) consolestate.refreshorvstrips(s, SRC_UI);
   // 34. Aux-send layout.
   const bool aux18 = consoleoptions.aux18 != 0;
   const int sends = core.countobjects(typeofpath("SELECT/AUXSEND"));
