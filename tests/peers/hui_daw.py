@@ -103,7 +103,7 @@ class Track:
         self.output = output
         self.mute = self.solo = self.arm = 0
         self.fader = 0
-        self.pan = -100          # -100 .. 100
+        self.pan = 0             # -100 .. 100: a new track sits in the middle
         self.send = [0] * 5      # 0 .. 138 (send units)
 
 
