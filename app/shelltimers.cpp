@@ -279,9 +279,9 @@ void VORDLG_IMPL::stopall() {
     delete facade;
     facade = nullptr;
   }
-  delete hello;  // its threads stopped with the core's
+  deletehello(hello, threadendlimit());  // its threads stopped with the core's
   hello = nullptr;
-  if (poweroff) plat::poweroff();
+  if (poweroff) runpoweroff();
   postclose();
 }
 

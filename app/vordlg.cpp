@@ -268,7 +268,7 @@ VORDLG_IMPL::~VORDLG_IMPL() {
     delete facade;
     facade = nullptr;
   }
-  delete hello;  // its threads stopped with the core's (or stop now)
+  deletehello(hello, threadendlimit());  // its threads stopped with the core's (or stop now)
   hello = nullptr;
   // The HUI test windows, after the engine's threads have stopped.
   SetHuiDialogStart(nullptr);

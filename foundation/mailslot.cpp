@@ -80,3 +80,10 @@ void enableshutdownprivilege() {
   }
   if (!plat::canpoweroff()) errorbox("Unable to adjust token privileges");
 }
+
+int runpoweroff(uint32_t waitms) {
+  const int result = plat::poweroff(waitms);
+  if (result == plat::POWEROFF_RUNNING)
+    trace("Power-off command did not end within %s; left running", LIMITTEXT(waitms).text());
+  return result;
+}

@@ -2,6 +2,8 @@
 // mailslot and its folder) and the right to switch the PC off.
 #pragma once
 
+#include <cstdint>
+
 namespace plat {
 class MAILSLOT;
 }
@@ -39,3 +41,14 @@ const char* lumevardfolder();
 // command is configured and "Unable to adjust token privileges" when it cannot be run.
 // Runs nothing.
 void enableshutdownprivilege();
+
+// How long the power-off waits for its command: the command hands the request to the
+// system's service manager and returns within a second; one still running after 30 s
+// waits for something (an authorisation, a hung service manager) that is not coming.
+constexpr uint32_t POWEROFF_WAIT_MS = 30000;
+
+// Runs the configured power-off command (platform/power.h) and waits for it at most waitms;
+// a command still running then is left and traced "Power-off command did not end within
+// <limit>; left running". The command's result as plat::poweroff gives it. Blocks the
+// calling thread while it waits (the main window's, after the threads have stopped).
+int runpoweroff(uint32_t waitms = POWEROFF_WAIT_MS);

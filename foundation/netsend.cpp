@@ -17,7 +17,7 @@ bool bufferfull(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
 // The retry loop of both sends; limit 0 or below: none.
 int sendloop(int socket, const char* data, int length, int flags, const sockaddr* address,
-             socklen_t addresslength, int64_t limit, bool datagram) {
+             socklen_t addresslength, int64_t limit, bool datagram, int* unsent) {
   flags |= MSG_NOSIGNAL;
   auto sendrest = [&](const char* from, int count) -> int {
     ssize_t r = address ? ::sendto(socket, from, size_t(count), flags, address, addresslength)
@@ -32,6 +32,7 @@ int sendloop(int socket, const char* data, int length, int flags, const sockaddr
     rest += result;
     remaining -= result;
   }
+  if (unsent != nullptr) *unsent = remaining;
   if (remaining <= 0) return result;
   if (result < 0 && !bufferfull(errno)) return -1;
 
@@ -49,6 +50,7 @@ int sendloop(int socket, const char* data, int length, int flags, const sockaddr
       rest += result;
       remaining -= result;
     }
+    if (unsent != nullptr) *unsent = remaining;
     if (corecloses()) break;
   }
   return result;
@@ -59,12 +61,12 @@ int sendloop(int socket, const char* data, int length, int flags, const sockaddr
 int sendtoretry(int socket, const void* data, int length, int flags, const sockaddr* address,
                 socklen_t addresslength) {
   return sendloop(socket, static_cast<const char*>(data), length, flags, address,
-                  addresslength, -1, true);
+                  addresslength, -1, true, nullptr);
 }
 
-int sendretry(int socket, const void* data, int length, int flags, int64_t limit) {
+int sendretry(int socket, const void* data, int length, int flags, int64_t limit, int* unsent) {
   return sendloop(socket, static_cast<const char*>(data), length, flags, nullptr, 0, limit,
-                  false);
+                  false, unsent);
 }
 
 void setsocketblocking(int socket, bool blocking) {

@@ -19,8 +19,10 @@ int sendtoretry(int socket, const void* data, int length, int flags, const socka
 
 // The same on a connected socket ("send retry %d/%d"); before each retry wait gives up when
 // limit (performance-counter ticks, 0 for none) is not 0 and the ticks elapsed since the call
-// began exceed it.
-int sendretry(int socket, const void* data, int length, int flags, int64_t limit);
+// began exceed it. unsent (when given) receives the bytes that did not go out: 0 when all
+// did, whatever the last send's result.
+int sendretry(int socket, const void* data, int length, int flags, int64_t limit,
+              int* unsent = nullptr);
 
 // Puts the socket into blocking (true) or non-blocking (false) mode. Any thread.
 void setsocketblocking(int socket, bool blocking);

@@ -207,6 +207,9 @@ class PYXIS_VIDPLAYER : public VIDIFACE {
   plat::EVENT* stopevent = nullptr;
   // Longest wait of one connect for the player's answer.
   uint32_t connectms = 3000;
+  // Longest wait of one command for room in the connection: the player takes each command
+  // at once, so one that has taken nothing for 10 s has stopped reading.
+  uint32_t sendms = 10000;
 
  private:
   // Clears connected when the player has closed or reset the connection.

@@ -206,9 +206,10 @@ class HELLO_IMPL final : public HELLOKORVO {
   explicit HELLO_IMPL(THREADLIST* list) : threads(list != nullptr ? list : &ownlist) {}
   ~HELLO_IMPL() override {
     stop();
-    while (!stopped()) plat::sleepms(2);  // the receiver looks at its stop every 100 ms
-    sendthread.deletethread();
-    recvthread.deletethread();
+    // The receiver looks at its stop every 100 ms, the sender waits on it; the table they
+    // fill goes with this object, so one not ended after the limit is said and waited for.
+    WORKTHREADBASE* both[] = {&sendthread, &recvthread};
+    WORKTHREADBASE::endeventually(both, 2, threadendlimit());
     threads->remove(&sendthread);
     threads->remove(&recvthread);
     clear();
@@ -439,3 +440,13 @@ class HELLO_IMPL final : public HELLOKORVO {
 }  // namespace
 
 void createhello(HELLOKORVO** out, THREADLIST* list) { *out = new HELLO_IMPL(list); }
+
+void deletehello(HELLOKORVO* hello, uint32_t ms) {
+  if (hello == nullptr) return;
+  hello->stop();
+  if (!waitwithin(ms, [hello] { return hello->stopped(); })) {
+    trace("Discovery threads did not end within %s; left running", LIMITTEXT(ms).text());
+    return;
+  }
+  delete hello;
+}

@@ -157,3 +157,8 @@ class HELLOKORVO {
 // magic 47824, F text "?", Q text ""); its threads register in list, or in an own list
 // when list is null.
 void createhello(HELLOKORVO** out, THREADLIST* list);
+
+// Stops the announcer's threads and deletes it once they have ended, waiting at most ms; an
+// announcer whose threads still run then is left as it is ("Discovery threads did not end
+// within <limit>; left running"): they still use it. Null does nothing. The owner's thread.
+void deletehello(HELLOKORVO* hello, uint32_t ms);

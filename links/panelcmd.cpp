@@ -160,10 +160,29 @@ void CPanelSocket::Close() {
   open = 0;
 }
 
+// Waits up to ms for the socket to be ready for events; false, traced with what, when the
+// time ran out first.
+bool CPanelSocket::waitready(short events, uint32_t ms, const char* what) {
+  for (;;) {
+    pollfd p{handle, events, 0};
+    const int ready = ::poll(&p, 1, int(ms));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready != 0) return true;  // ready, or an error the call itself reports
+    char dotted[INET_ADDRSTRLEN] = {};
+    in_addr a{};
+    a.s_addr = peer;
+    inet_ntop(AF_INET, &a, dotted, sizeof dotted);
+    tracechan3("[Panel %s %s within %s]", dotted, what, LIMITTEXT(ms).text());
+    errno = ETIMEDOUT;
+    return false;
+  }
+}
+
 int CPanelSocket::Receive(char* buffer, int size) {
   if (open == 0 || size <= 0) return -1;
+  if (!waitready(POLLIN, replywait, "sent no reply")) return -1;
   for (;;) {
-    const ssize_t n = ::recv(handle, buffer, size_t(size), 0);
+    const ssize_t n = ::recv(handle, buffer, size_t(size), MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     return n < 0 ? -1 : int(n);
   }
@@ -173,8 +192,12 @@ int CPanelSocket::Send(const char* data, int length) {
   if (open == 0 || length < 0) return -1;
   int sent = 0;
   while (sent < length) {
-    const ssize_t n = ::send(handle, data + sent, size_t(length - sent), MSG_NOSIGNAL);
+    const ssize_t n = ::send(handle, data + sent, size_t(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!waitready(POLLOUT, panelcmdhooks.sendms, "took no data")) return -1;
+      continue;
+    }
     if (n <= 0) return -1;
     sent += int(n);
   }
@@ -317,6 +340,7 @@ bool CPanel::FlashMain(bool verify) {
           break;
         }
         trace3(t.loopdone);
+        s.setreplywait(panelcmdhooks.resultms);
         const int r = s.Receive(reply, PANELREPLY_MAX);
         if (r <= 0) {
           if (t.resulterror != nullptr) trace3(t.resulterror);

@@ -21,6 +21,15 @@ constexpr int PANELCHUNK = 131072;  // file bytes per hexadecimal send
 struct PANELCMDHOOKS {
   uint32_t connectms = 10000;  // the longest wait for a connection
   uint32_t rebootms = 10000;   // after "EXECUTE reboot"
+  // A controller answers a command at once: a reply not there after as long as a connection
+  // may take (10 s) is not coming.
+  uint32_t replyms = 10000;
+  // The result of a flash pass comes once the controller has written (or compared) what it
+  // still held of the image, seconds after the last data; 60 s is more than any flash takes.
+  uint32_t resultms = 60000;
+  // The controller takes the image as fast as it writes its flash, never less than a chunk
+  // in a few seconds: a send that moves nothing for 30 s is not going to.
+  uint32_t sendms = 30000;
   // Called before each hexadecimal send with its length and the progress then. Null: none.
   void (*hexsend)(int length, float progress) = nullptr;
 };
@@ -48,14 +57,24 @@ class CPanelSocket {
   virtual bool Connect(uint32_t address);
   // Closes when open.
   virtual void Close();
-  // One receive: bytes received, 0 when the peer closed, -1 on an error.
+  // One receive: bytes received, 0 when the peer closed, -1 on an error or when nothing came
+  // within the reply wait (traced on channel 3: "[Panel <address> sent no reply within
+  // <limit>]").
   virtual int Receive(char* buffer, int size);
-  // Sends all of data: length, or -1 when it could not.
+  // Sends all of data: length, or -1 when it could not or when the controller took nothing
+  // for panelcmdhooks.sendms ("[Panel <address> took no data within <limit>]").
   virtual int Send(const char* data, int length);
 
   bool isopen() const { return open != 0; }
+  // The longest wait of the next receives (panelcmdhooks.replyms unless set).
+  void setreplywait(uint32_t ms) { replywait = ms; }
 
  private:
+  // Waits up to ms for events on the socket; false (errno ETIMEDOUT), traced "[Panel
+  // <address> <what> within <limit>]" on channel 3, when the time ran out first.
+  bool waitready(short events, uint32_t ms, const char* what);
+
+  uint32_t replywait = panelcmdhooks.replyms;
   uint8_t open = 0;
   uint32_t peer = 0;
   int handle = -1;

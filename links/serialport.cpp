@@ -108,12 +108,13 @@ void SERIALPORT::stopthreads() {
                             static_cast<WORKTHREADBASE*>(&writethread)}) {
     t->stop();
   }
-  for (WORKTHREADBASE* t : {static_cast<WORKTHREADBASE*>(&readthread),
-                            static_cast<WORKTHREADBASE*>(&writethread)}) {
-    // Both bodies see their stop within one pacing period.
-    while (!t->deletethread()) t->stopevent()->wait(10);
-    if (threads != nullptr) threads->remove(t);
-  }
+  // Both bodies see their stop within one pacing period (the device is never waited on
+  // longer); the port's descriptor and rings go once they have ended, so one that has not
+  // after the limit is said and still waited for.
+  WORKTHREADBASE* both[] = {&readthread, &writethread};
+  WORKTHREADBASE::endeventually(both, 2, threadendlimit());
+  if (threads != nullptr)
+    for (WORKTHREADBASE* t : both) threads->remove(t);
 }
 
 bool SERIALPORT::write(const void* bytes, uint32_t count) {

@@ -55,11 +55,11 @@ void ATCPLINK::halt() {
     threadlist.remove(t);
     t->stop();
   }
-  for (WORKTHREADBASE* t : {static_cast<WORKTHREADBASE*>(&inthread),
-                            static_cast<WORKTHREADBASE*>(&outthread)}) {
-    while (!t->wait()) plat::sleepms(1);
-    t->deletethread();
-  }
+  // The In thread sees its stop within one receive wait, the Out thread within its send's
+  // silence limit; the link goes once both have ended, so one that has not after the limit
+  // is said and still waited for.
+  WORKTHREADBASE* both[] = {&inthread, &outthread};
+  WORKTHREADBASE::endeventually(both, 2, threadendlimit());
 }
 
 bool ATCPLINK::setsizes(int messagesize, int buffersize, int socketbuffer) {

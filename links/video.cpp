@@ -16,6 +16,7 @@
 #include "core/vorthane.h"
 #include "foundation/netsend.h"
 #include "foundation/records.h"
+#include "foundation/sysutil.h"
 #include "foundation/trace.h"
 #include "links/devicelinks.h"
 #include "platform/netif.h"
@@ -140,7 +141,22 @@ int32_t PYXIS_VIDPLAYER::sendcommand(int32_t command, double value) {
   if (!connected && !connect(address)) return 0;  // the command is lost
   uint8_t packet[PACKET];
   pyxispacket(command, packet);
-  if (sendretry(sock, packet, PACKET, 0, 0) < PACKET) tracechan0("Pyxis send error %d", errno);
+  const int64_t limit = int64_t(sendms) * perffrequency / 1000;
+  int unsent = 0;
+  const int sent = sendretry(sock, packet, PACKET, 0, limit, &unsent);
+  if (unsent > 0) {
+    const int error = errno;
+    tracechan0("Pyxis send error %d", error);
+    // Part of it out, or none with the buffer still full: the wait ran out.
+    if (sent >= 0 || error == EAGAIN || error == EWOULDBLOCK) {
+      // The player stopped reading: the command is lost and the connection dropped (one cut
+      // short would shift every later command); the next command connects anew.
+      trace("Pyxis player took no command within %s; connection closed", LIMITTEXT(sendms).text());
+      ::close(sock);
+      sock = -1;
+      connected = false;
+    }
+  }
   return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/process.h"
+
 extern char** environ;
 
 namespace plat {
@@ -56,7 +58,7 @@ bool canpoweroff() {
   return false;
 }
 
-int poweroff() {
+int poweroff(uint32_t waitms) {
   std::vector<std::string> words = shutdowncommand();
   if (words.empty()) return -1;
   std::vector<char*> argv;
@@ -65,8 +67,11 @@ int poweroff() {
   pid_t pid;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  const int ended = waitprocess(pid, waitms, &status);
+  if (ended < 0) return -1;
+  if (ended == 0) {
+    reapprocess(pid, [](int) {});
+    return POWEROFF_RUNNING;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -4,6 +4,7 @@
 // directly, never through a shell. Nothing here runs the command unless poweroff is called.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,13 @@ std::vector<std::string> shutdowncommand();
 // unless it names a path). Runs nothing. Any thread.
 bool canpoweroff();
 
-// Runs the command and waits for it; its exit status, or -1 when it could not be started or
-// did not exit normally. Blocks the calling thread while the command runs.
-int poweroff();
+// What poweroff gives for a command still running when its wait ended.
+constexpr int POWEROFF_RUNNING = -2;
+
+// Runs the command and waits for it at most waitms; its exit status, -1 when it could not be
+// started or did not exit normally, POWEROFF_RUNNING when it still ran after waitms (it is
+// then left to end by itself, reaped on a thread of its own). Blocks the calling thread
+// while it waits.
+int poweroff(uint32_t waitms);
 
 }  // namespace plat

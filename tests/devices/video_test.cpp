@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "core/corethreads.h"
 #include "core/vorthane.h"
+#include "foundation/netsend.h"
 #include "foundation/records.h"
 #include "links/devicelinks.h"
 #include "tests/devices/devicepeer.h"
@@ -112,6 +115,38 @@ TEST_F(VideoPlayer, APlayerThatClosesOrResetsIsReconnected) {
   }
   EXPECT_TRUE(player.isconnected());
   EXPECT_EQ(traced().find("Pyxis send error"), std::string::npos) << traced();
+}
+
+// A player that takes the connection and then reads nothing more: once its socket is full a
+// command waits at most the send wait; the command is lost, the connection dropped, and
+// the next command connects anew.
+class VideoPlayerDeaf : public nettest::NETFIXTURE {};
+
+TEST_F(VideoPlayerDeaf, AFullConnectionLosesTheCommandAfterTheSendWait) {
+  const int deaf = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int small = 4096;
+  ::setsockopt(deaf, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(VIDEOLOOPBACK);
+  ASSERT_EQ(::bind(deaf, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(deaf, 4), 0);  // never accepted: the connections wait in its backlog
+  const uint32_t savedretry = setsendretrywait(5);
+  PYXIS_VIDPLAYER player(nettest::boundport(deaf));
+  player.sendms = 40;
+  ASSERT_TRUE(player.connect(htonl(VIDEOLOOPBACK)));
+  const std::string line = "Pyxis player took no command within 40 ms; connection closed\n";
+  int commands = 0;
+  while (traced().find(line) == std::string::npos && commands < 100000) {
+    player.sendcommand(7, 1.0);
+    commands++;
+  }
+  EXPECT_NE(traced().find(line), std::string::npos) << commands << " commands sent";
+  EXPECT_FALSE(player.isconnected());
+  player.sendcommand(7, 1.0);
+  EXPECT_TRUE(player.isconnected()) << "the next command connects anew";
+  setsendretrywait(savedretry);
+  ::close(deaf);
 }
 
 TEST_F(VideoPlayer, AMissingPlayerCostsTheKeysCallerNothing) {

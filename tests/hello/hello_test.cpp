@@ -20,6 +20,7 @@
 #include "tests/hello/hellopeer.h"
 #include "tests/support/eventually.h"
 #include "tests/support/terminalcapture.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
@@ -390,6 +391,48 @@ TEST_F(HELLOMT, ATakenReceivePortIsSaidWithItsHolder) {
   EXPECT_TRUE(said);
   EXPECT_TRUE(bound);
   EXPECT_EQ(terminal.text(), expect) << "said once, though tried again until the port was free";
+}
+
+// An announcer is deleted once its threads have ended; one whose threads have not within the
+// wait is said and left as it is (they would still use it).
+class ENDING : public HELLOKORVO {
+ public:
+  ENDING(bool ends, bool& deleted) : ends(ends), deleted(deleted) {}
+  ~ENDING() override { deleted = true; }
+  void startsend() override {}
+  void startrecv() override {}
+  void setsendinterval(int) override {}
+  void setadapterinterval(int) override {}
+  void setport(uint16_t) override {}
+  void setmagic(uint16_t) override {}
+  bool setftext(const char*) override { return true; }
+  bool setqtext(const char*) override { return true; }
+  void clear() override {}
+  bool getentry(int, HELLOKORVOENTRY3&) override { return false; }
+  void stop() override { stops++; }
+  bool stopped() override { return ends && stops > 0; }
+  int stops = 0;
+
+ private:
+  bool ends;
+  bool& deleted;
+};
+
+TEST(HELLOEND, AnAnnouncerIsDeletedOnlyOnceItsThreadsHaveEnded) {
+  for (bool ends : {true, false}) {
+    SCOPED_TRACE(ends);
+    TRACECAPTURE capture;
+    bool deleted = false;
+    auto* hello = new ENDING(ends, deleted);
+    deletehello(hello, 30);
+    EXPECT_EQ(deleted, ends);
+    EXPECT_EQ(capture.text(), ends ? "" : "Discovery threads did not end within 30 ms; left running\n");
+    if (!deleted) {
+      EXPECT_EQ(hello->stops, 1);
+      delete hello;
+    }
+  }
+  deletehello(nullptr, 30);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "foundation/mailslot.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -185,16 +188,31 @@ TEST_F(Mailslot, ShutdownPrivilegeChecksTheConfiguredCommand) {
 
   std::string mark = folder + "/off";
   setenv("KVX_SHUTDOWN_COMMAND", ("touch " + mark).c_str(), 1);
-  EXPECT_EQ(plat::poweroff(), 0);
+  EXPECT_EQ(plat::poweroff(10000), 0);
   EXPECT_TRUE(std::filesystem::exists(mark));
   // Words are arguments, not shell text.
   setenv("KVX_SHUTDOWN_COMMAND", ("touch " + folder + "/a;touch${IFS}" + folder + "/b").c_str(),
          1);
-  EXPECT_EQ(plat::poweroff(), 1);  // one odd file name in a missing folder
+  EXPECT_EQ(plat::poweroff(10000), 1);  // one odd file name in a missing folder
   EXPECT_FALSE(std::filesystem::exists(folder + "/a"));
   EXPECT_FALSE(std::filesystem::exists(folder + "/b"));
   setenv("KVX_SHUTDOWN_COMMAND", "false", 1);
-  EXPECT_EQ(plat::poweroff(), 1);
+  EXPECT_EQ(plat::poweroff(10000), 1);
+  // A command that does not end within its wait is said and left to end by itself.
+  const std::string hung = folder + "/hung";
+  ASSERT_EQ(::mkfifo(hung.c_str(), 0600), 0);
+  setenv("KVX_SHUTDOWN_COMMAND", ("cat " + hung).c_str(), 1);  // waits for a writer
+  nettest::cleartrace();
+  EXPECT_EQ(runpoweroff(60), plat::POWEROFF_RUNNING);
+  EXPECT_EQ(nettest::traced(), "Power-off command did not end within 60 ms; left running\n");
+  // A writer that opens and closes lets it end (opened once it reads).
+  int writer = -1;
+  EXPECT_TRUE(eventually([&] { return (writer = ::open(hung.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }));
+  if (writer >= 0) ::close(writer);
+  setenv("KVX_SHUTDOWN_COMMAND", "true", 1);
+  nettest::cleartrace();
+  EXPECT_EQ(runpoweroff(), 0);
+  EXPECT_EQ(nettest::traced(), "");
   unsetenv("KVX_SHUTDOWN_COMMAND");
   EXPECT_EQ(plat::shutdowncommand(), (std::vector<std::string>{"systemctl", "poweroff"}));
 }

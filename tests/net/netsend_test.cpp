@@ -72,10 +72,14 @@ TEST_F(NetSendMT, FullBufferIsRetriedUntilTheReaderDrains) {
       pair.drain();
     });
     char data[100] = {'x'};
+    int unsent = -1;
     int result = type == SOCK_DGRAM ? sendtoretry(pair.s[0], data, 100, 0, nullptr, 0)
-                                    : sendretry(pair.s[0], data, 100, 0, 0);
+                                    : sendretry(pair.s[0], data, 100, 0, 0, &unsent);
     reader.join();
     EXPECT_EQ(result, 100);
+    if (type == SOCK_STREAM) {
+      EXPECT_EQ(unsent, 0);
+    }
     const char* line = type == SOCK_DGRAM ? "sendto retry 100/100\n" : "send retry 100/100\n";
     EXPECT_GE(count(traced(), line), 1) << traced();
   }
@@ -98,7 +102,9 @@ TEST_F(NetSend, LimitEndsTheRetriesBeforeTheSecondWait) {
   FULLPAIR pair(SOCK_STREAM);
   char data[100] = {};
   int64_t limit = int64_t(RETRYMS) * plat::performancefrequency() / 1000;
-  EXPECT_EQ(sendretry(pair.s[0], data, 100, 0, limit), -1);
+  int unsent = -1;
+  EXPECT_EQ(sendretry(pair.s[0], data, 100, 0, limit, &unsent), -1);
+  EXPECT_EQ(unsent, 100) << "nothing went out";
   EXPECT_EQ(count(traced(), "send retry 100/100\n"), 1) << traced();
 }
 

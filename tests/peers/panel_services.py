@@ -22,7 +22,8 @@ Commands on stdin, one a line:
   firmware TEXT        the reply to FIRMWARE ("OK 2.1.3.7 x" by default)
   reply TEXT           the reply to every other command with a reply ("OK")
   result TEXT          the result reply after a flash pass ("OK done"; CLOSE: the
-                       connection is closed instead)
+                       connection is closed instead; SILENT: none comes, the connection
+                       stays open)
   refuse PORT on|off   close (on) or reopen (off) the listener of that fixed port
   sync TOKEN           prints {"sync": TOKEN} once everything before it is done
   quit
@@ -195,7 +196,7 @@ class Unit:
         entry[3] = 0
         if self.result == "CLOSE":
             self.drop(conn)
-        else:
+        elif self.result != "SILENT":
             self.send(conn, self.result)
 
     def command(self, line):

@@ -307,6 +307,8 @@ TEST_F(WIRING, EverySlotTheLayersReadIsFilledByTheProgramsStart) {
   first = w.listed;
   w.value("PANELCMDHOOKS::connectms", "a setting");
   w.value("PANELCMDHOOKS::rebootms", "a setting");
+  for (const char* setting : {"PANELCMDHOOKS::replyms", "PANELCMDHOOKS::resultms", "PANELCMDHOOKS::sendms"})
+    w.value(setting, "a setting");
   w.onpurpose("PANELCMDHOOKS::hexsend", panelcmdhooks.hexsend, "a tap for tests and benchmarks");
   w.all<PANELCMDHOOKS>("PANELCMDHOOKS", first);
   w.slot("firmwareprogrammer", firmwareprogrammer);

@@ -28,6 +28,7 @@
 #include "links/panelcmd.h"
 #include "links/striplink.h"
 #include "objects/consolestate.h"
+#include "platform/netif.h"
 #include "tests/panel/panelfixture.h"
 #include "tests/striplink/servicespeer.h"
 #include "tests/support/eventually.h"
@@ -592,6 +593,67 @@ TEST_F(PanelCommandPeer, AnImageThatCannotBeOpenedWritesNothing) {
     EXPECT_EQ(j["command"].text.rfind("FLASH", 0), std::string::npos) << j["command"].text;
   EXPECT_NE(nettest::traced().find("[VerifyMain - Verify can not open " + folderimage),
             std::string::npos);
+}
+
+// A controller that takes the connection into its backlog and then neither answers nor
+// reads: a socket bound and listening on the unit's command port, never accepting.
+struct DEAFUNIT {
+  int fd = -1;
+  explicit DEAFUNIT(uint32_t address) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = 4096;  // what it takes in before the sender's buffer fills
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = address;
+    a.sin_port = htons(plat::netport(PORT_PANELCOMMAND));
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::listen(fd, 4), 0);
+  }
+  ~DEAFUNIT() { ::close(fd); }
+};
+
+// Every wait on the controller has its limit: a reply that does not come, data the
+// controller does not take, a pass result that does not come. Each ends the exchange as a
+// failure with the controller and the wait named.
+TEST_F(PanelCommandPeer, AControllerThatDoesNotAnswerEndsEachWaitAtItsLimit) {
+  panelcmdhooks.replyms = 80;
+  panelcmdhooks.sendms = 60;
+  {
+    DEAFUNIT deaf(unit());
+    CPanel panel;
+    EXPECT_FALSE(panel.Find(unit()));  // "." wants no reply, FIRMWARE does
+    EXPECT_NE(nettest::traced().find("[Panel 127.10.4.7 sent no reply within 80 ms]\n"
+                                     "[simple command - socket error]\n"),
+              std::string::npos)
+        << nettest::traced();
+    // Data it does not take: the send gives up once nothing moved for the send wait.
+    CPanelSocket s;
+    ASSERT_TRUE(s.Connect(unit()));
+    const std::string text(8 << 20, 'A');
+    EXPECT_EQ(s.Send(text.data(), int(text.size())), -1);
+    EXPECT_NE(nettest::traced().find("[Panel 127.10.4.7 took no data within 60 ms]\n"), std::string::npos);
+  }
+  // A controller that takes the pass but sends no result: the result's own wait.
+  nettest::cleartrace();
+  panelcmdhooks.resultms = 100;
+  SERVICES peer;
+  ASSERT_TRUE(peer.start(4, 7, offset));
+  peer.command("result SILENT");
+  ASSERT_TRUE(peer.sync());
+  CPanel panel;
+  ASSERT_TRUE(panel.Find(unit()));
+  std::atomic<float> progress{0};
+  EXPECT_FALSE(panel.Program(image(1000).c_str(), &progress));
+  EXPECT_NE(nettest::traced().find("[ProgramMain - Programming loop done]\n"
+                                   "[Panel 127.10.4.7 sent no reply within 100 ms]\n"),
+            std::string::npos)
+      << nettest::traced();
+  EXPECT_NE(peer.waitrecord("command", [](const JSON& j) {
+                  return j["command"].text == "PRINT Programming Complete";
+                }).kind,
+            JSON::NONE)
+      << "the pass is ended all the same";
 }
 
 // ---- Firmware threads ----
