@@ -163,8 +163,20 @@ int KVXDLINK::Send(const uint8_t* frame, int length) {
   if (s < 0) return -1;
   int sent = 0;
   while (sent < length) {
-    ssize_t r = ::send(s, frame + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
+    ssize_t r = ::send(s, frame + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const uint32_t waitms = sendwaitms.load(std::memory_order_relaxed);
+      pollfd p{s, POLLOUT, 0};
+      int n;
+      do n = ::poll(&p, 1, static_cast<int>(waitms));
+      while (n < 0 && errno == EINTR);
+      if (n != 0) continue;  // room, or an error the send reports
+      trace("KVXD took no data within %s; the link is shut down", LIMITTEXT(waitms).text());
+      ::shutdown(s, SHUT_RDWR);
+      sent = -1;
+      break;
+    }
     if (r <= 0) {
       sent = -1;
       break;

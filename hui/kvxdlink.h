@@ -12,6 +12,7 @@
 // and closes it only when none is left in one. No thread is ever killed.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -23,6 +24,9 @@ constexpr uint8_t KVXD_FRAMEEND = 0xFF;
 constexpr uint8_t KVXD_UNITBASE = 0x80;
 constexpr uint16_t KVXD_PORT = 47585;  // moved by the port offset setting
 constexpr int KVXD_BUFFERSIZE = 4096;  // the receive buffer and the frame buffer
+// KVXD reads the MIDI as it comes: a frame that finds no room in the socket for 10 s has a
+// KVXD that stopped reading, and the link is shut down for a reconnect.
+constexpr uint32_t KVXD_SENDWAITMS = 10000;
 
 // Takes each valid frame: unit is the low nibble of the unit byte (0-4; 4 is not a unit and
 // is the taker's to refuse), bytes the MIDI bytes. Receive thread.
@@ -73,8 +77,12 @@ class KVXDLINK {
   void Close();
   // Sends one whole frame under the send lock: every byte or an error, never interleaved
   // with another frame, without SIGPIPE. Bytes sent, or -1 (no connection or an error).
-  // Any thread.
+  // A frame that finds no room for sendwaitms is not sent: "KVXD took no data within
+  // <limit>; the link is shut down", and the socket is shut down, so the receive thread
+  // sees the connection closed and the periodic tick connects anew. Any thread.
   int Send(const uint8_t* frame, int length);
+  // The longest wait of a send for room in the socket (KVXD_SENDWAITMS; tests set less).
+  std::atomic<uint32_t> sendwaitms{KVXD_SENDWAITMS};
   // Waits up to waitms for bytes and receives up to size of them. A count, 0 when the peer
   // closed (or the link was shut down), -1 on an error (errno kept), IDLE or NOSOCKET.
   // generation tells which connection the result belongs to. One thread at a time.
