@@ -1,0 +1,213 @@
+// The demo's selected channel as a person meets it: the recorder strips' Mutes at the start,
+// a channel chosen by a work strip's On with what the strips view then shows of its EQ,
+// dynamics and panner, and the selected channel's Sel bus 1 with no channel chosen and with
+// one, read from the screen, the objects and what the scripted DAW received.
+#include "tests/demo/walk.h"
+
+#include "hui/huiengine.h"
+
+#include <set>
+
+using namespace demowalk;
+
+namespace {
+
+// The colours a control shows, as the view draws it.
+std::set<uint32_t> colours(QWidget* control) {
+  const QImage image = renderwidget(control).convertToFormat(QImage::Format_RGB32);
+  std::set<uint32_t> out;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) out.insert(image.pixel(x, y) & 0xffffff);
+  return out;
+}
+
+// The smallest rectangle of a control's pixels of the colour; empty when none has it.
+QRect area(QWidget* control, uint32_t colour) {
+  const QImage image = renderwidget(control).convertToFormat(QImage::Format_RGB32);
+  QRect r;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xffffff) == colour) r = r.united(QRect(x, y, 1, 1));
+  return r;
+}
+
+// The background of the selected channel's EQ, dynamics and note lines; the notes' text.
+constexpr uint32_t GRAPH_BACK = 0x101820;
+constexpr uint32_t NOTE_TEXT = 0xffd060;
+// The panner's position dot.
+constexpr uint32_t DOT = 0xffffff;
+
+class SELECTED : public DEMO_RUN {
+ protected:
+  static uint32_t label(QWidget* key) { return shows(key, LABEL); }
+  // What the DAW's V-pot showed on track 1's output since the last call, in order.
+  std::vector<std::string> outputs() {
+    for (const std::string& l : peers.linesfrom(next, "{\"peer\":\"daw\"")) {
+      const std::string line = JSON::parse(l)["line"].text;
+      if (line.find("\"event\": \"output\", \"track\": 0,") != std::string::npos)
+        stepped.push_back(JSON::parse(line)["output"].text);
+    }
+    return stepped;
+  }
+  size_t next = 0;
+  std::vector<std::string> stepped;
+};
+
+}  // namespace
+
+// Started without a DAW, every recorder strip shows its channel: channel 1 to 16 are on (the
+// strips view's ON green), so each recorder Mute is on and its key on the keys view dark.
+// Channel 1 switched off on the strips view lights Mute 1 alone.
+TEST_F(SELECTED, TheRecorderMutesStartDarkWhileTheirChannelsAreOn) {
+  ASSERT_TRUE(start().initialise());
+  showview("keys");
+  showview("strips");
+  std::vector<QWidget*> mutes;
+  for (int c = 0; c < 16; ++c) {
+    mutes.push_back(key("keys", "ORV/CHAN/ON", 0, "Mute", c));
+    ASSERT_NE(mutes.back(), nullptr) << c;
+  }
+  settle(500);
+  for (int c = 0; c < 16; ++c) {
+    EXPECT_EQ(valueof("MIX/CHAN/ON", c), 1) << c;
+    EXPECT_EQ(valueof("ORV/CHAN/ON", 0, c), 1) << c;
+    EXPECT_EQ(label(mutes[c]), LABEL_UNLIT) << c;
+  }
+  QWidget* on = controlon<VIEWCONTROL>("strips", object("MIX/CHAN/ON", 0));
+  ASSERT_NE(on, nullptr);
+  personclick(on);
+  EXPECT_TRUE(guiuntil([&] { return label(mutes[0]) == LABEL_LIT; }, 5000)) << std::hex << label(mutes[0]);
+  EXPECT_EQ(valueof("ORV/CHAN/ON", 0, 0), 0);
+  for (int c = 1; c < 16; ++c) EXPECT_EQ(label(mutes[c]), LABEL_UNLIT) << c;
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Channel 1 put on work strip 1 by its recorder Sel, then work strip 1's On clicked twice (off
+// and on again): channel 1 is the selected channel ("1" in the box above Dim) and is on; the
+// lock key stays dark (nothing is locked). The DAW's track 1 has no EQ and no dynamics
+// plug-in, so the engine reports neither: the EQ graph and the two dynamics graphs show their
+// background alone and their texts are blank, and the line above each graph says what is
+// missing. Before, the section showed an EQ of its own, with its note line blank. The
+// track's pan, the centre of the DAW's pan ring (10 of 0-20), puts the panner's dot in the
+// middle of its stereo line.
+TEST_F(SELECTED, AChannelChosenByItsWorkStripsOnShowsWhatItsTrackHas) {
+  startwithdaw();
+  showview("keys");
+  showview("strips");
+  QWidget* eqgraph = controlon<QWidget>("strips", object("SELECT/EQGRAPH"));
+  QWidget* eqnote = controlon<QWidget>("strips", object("SELECT/EQEXIST"));
+  QWidget* dyngraph[2] = {controlon<QWidget>("strips", object("SELECT/DYN/DYNGRAPH", 0)),
+                          controlon<QWidget>("strips", object("SELECT/DYN/DYNGRAPH", 1))};
+  QWidget* dynnote[2] = {controlon<QWidget>("strips", object("SELECT/DYNEXIST", 0)),
+                         controlon<QWidget>("strips", object("SELECT/DYNEXIST", 1))};
+  QWidget* panner = controlon<QWidget>("strips", object("SELECT/FIELD/XPAN"));
+  QWidget* lock = key("keys", "SELECT/CHANLOCK", 0, "Chan lock");
+  QWidget* sel1 = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 0));
+  QWidget* on1 = controlon<BMPBUTN>("keys", object("WORK/CHAN/ON", 0));
+  for (QWidget* w : {eqgraph, eqnote, dyngraph[0], dyngraph[1], dynnote[0], dynnote[1], panner, lock, sel1, on1})
+    ASSERT_NE(w, nullptr);
+  settle(1500);
+  // With the DAW's tracks read, every recorder strip's ON is its channel's.
+  for (int c = 0; c < 16; ++c) {
+    EXPECT_EQ(valueof("MIX/CHAN/ON", c), 1) << c;
+    EXPECT_EQ(valueof("ORV/CHAN/ON", 0, c), 1) << c;
+  }
+  // The section's own EQ (its curves, grid and labels: 2,061 colours), compressor and gate,
+  // their notes blank.
+  EXPECT_EQ(colours(eqgraph).size(), 2061u);
+  EXPECT_EQ(colours(eqnote), std::set<uint32_t>{GRAPH_BACK});
+  const size_t drawn[2] = {74, 102};  // the compressor's and the gate's curves and axes
+  for (int d = 0; d < 2; ++d) {
+    EXPECT_EQ(colours(dyngraph[d]).size(), drawn[d]) << d;
+    EXPECT_EQ(colours(dynnote[d]), std::set<uint32_t>{GRAPH_BACK}) << d;
+  }
+  personclick(sel1);
+  ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 10000)) << "work strip 1 shows channel 1";
+  EXPECT_EQ(consolestate.selchan.number, -1) << "the recorder Sel puts the channel on a strip and selects nothing";
+  personclick(on1);
+  personclick(on1);
+  ASSERT_TRUE(guiuntil([] { return consolestate.selchan.number == 0; }, 10000)) << consolestate.selchan.number;
+  EXPECT_TRUE(guiuntil([] { return valueof("MIX/CHAN/ON", 0) == 1; }, 5000));
+  EXPECT_EQ(valueof("SELECT/CHNUM"), 1);
+  EXPECT_EQ(consolestate.chanlock.load(), 0);
+  EXPECT_EQ(valueof("SELECT/CHANLOCK"), 0);
+  EXPECT_EQ(label(lock), LABEL_UNLIT);
+  // What the track has, as the engine reported it.
+  EXPECT_EQ(valueof("MIX/CHAN/EQEXIST", 0), 0);
+  EXPECT_EQ(valueof("SELECT/EQEXIST"), 0);
+  EXPECT_EQ(valueof("SELECT/DYNEXIST", 0), 0);
+  EXPECT_EQ(valueof("SELECT/DYNEXIST", 1), 0);
+  EXPECT_EQ(valueof("SELECT/FIELD/TYPE"), 1);
+  EXPECT_EQ(valueof("SELECT/FIELD/XPAN"), 10);
+  settle(1500);
+  EXPECT_EQ(colours(eqgraph), std::set<uint32_t>{GRAPH_BACK});
+  EXPECT_EQ(colours(eqnote).count(NOTE_TEXT), 1u);
+  for (int d = 0; d < 2; ++d) {
+    EXPECT_EQ(colours(dyngraph[d]), std::set<uint32_t>{GRAPH_BACK}) << d;
+    EXPECT_EQ(colours(dynnote[d]).count(NOTE_TEXT), 1u) << d;
+  }
+  for (int b = 0; b < 4; ++b) {
+    QWidget* gain = controlon<QWidget>("strips", object("SELECT/EQBAND/GAIN", b));
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(colours(gain), std::set<uint32_t>{GRAPH_BACK}) << b;
+  }
+  // The dot (6 x 6) in the middle of the 120-pixel panner: (120 - 6) x 10 / 20 = 57.
+  EXPECT_EQ(area(panner, DOT).left(), 57);
+  EXPECT_EQ(area(panner, DOT).width(), 6);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The selected channel's Sel bus 1 with the DAW stopped: with no channel selected (at the
+// start, and with channel 1 put on work strip 1 by its recorder Sel, which selects nothing)
+// the key is refused: it stays dark, no channel's bus 1 is on and the DAW's output V-pots do
+// not move. Channel 1 selected by work strip 1's On, the same click has the engine turn track
+// 1's output V-pot from " - " up through the main outputs to bus G01, and the key lights.
+TEST_F(SELECTED, SelBusOneIsRefusedUntilAChannelIsSelectedAndThenAssignsItsBusOne) {
+  startwithdaw();
+  showview("keys");
+  BMPBUTN* bus = controlon<BMPBUTN>("keys", object("SELECT/ROUTE", 0));
+  BMPBUTN* sel1 = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 0));
+  BMPBUTN* on1 = controlon<BMPBUTN>("keys", object("WORK/CHAN/ON", 0));
+  ASSERT_TRUE(bus != nullptr && sel1 != nullptr && on1 != nullptr);
+  HUIENGSTATE& engine = HuiEngineState();
+  ASSERT_TRUE(guiuntil([&] { return engine.outputNamesKnown.load() == 1 && engine.outputPosition[7].load() == 6; }, 30000))
+      << engine.outputPosition[7].load();
+  // The DAW shows its play lamp dark: stopped (the engine keeps what an earlier session of
+  // the process showed until the DAW says otherwise).
+  peers.tell("daw", R"({"cmd":"send","unit":0,"hex":"B0 0C 0E B0 2C 04"})");
+  ASSERT_TRUE(guiuntil([&] { return engine.playLit.load() == 0; }, 5000)) << "the DAW is stopped";
+  outputs();
+  auto refused = [&](const char* when) {
+    SCOPED_TRACE(when);
+    personclick(bus);
+    settle(2000);
+    EXPECT_EQ(valueof("SELECT/ROUTE", 0), 0);
+    EXPECT_EQ(valueof("SELECT/ROUTESEL"), 0);
+    EXPECT_EQ(label(bus), LABEL_UNLIT);
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(valueof("MIX/CHAN/ROUTE", c, 0), 0) << c;
+    EXPECT_EQ(outputs(), std::vector<std::string>{});
+  };
+  ASSERT_EQ(consolestate.selchan.number, -1);
+  refused("at the start");
+  personclick(sel1);
+  ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 10000)) << "work strip 1 shows channel 1";
+  ASSERT_EQ(consolestate.selchan.number, -1);
+  refused("after the recorder Sel");
+  personclick(on1);
+  personclick(on1);
+  ASSERT_TRUE(guiuntil([] { return consolestate.selchan.number == 0; }, 10000)) << consolestate.selchan.number;
+  outputs();
+  // The engine turns the V-pot once the selection's own work in the DAW (the plug-in page of
+  // channel 1's insert) is done.
+  personclick(bus);
+  EXPECT_TRUE(guiuntil([&] {
+    return !outputs().empty() && outputs().back() == "G01 " && engine.outputScanState.load() == 0 &&
+           !engine.outputScanEvent.isset();
+  }, 30000)) << ::testing::PrintToString(outputs());
+  settle(1000);
+  EXPECT_EQ(outputs(), (std::vector<std::string>{" -  ", "MA  ", "MB  ", "MC  ", "MD  ", "ME  ", "MF  ", "G01 "}));
+  EXPECT_EQ(valueof("SELECT/ROUTE", 0), 1);
+  EXPECT_EQ(valueof("MIX/CHAN/ROUTE", 0, 0), 1);
+  EXPECT_EQ(label(bus), LABEL_LIT);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
