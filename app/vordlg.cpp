@@ -79,6 +79,10 @@ namespace {
 constexpr const char* CAPTION = "KVX Console / Engine";
 constexpr const char* CONTROLMAILSLOT = "\\\\.\\mailslot\\tesk\\control";
 constexpr uint32_t ENGINEWAIT_MS = 250;
+// The engine is made within a few seconds (the HUI engine waits at most 2 s for the threads
+// of an earlier one); one not made after 240 rounds (60 s) is not coming, and the start
+// goes on as without an engine.
+constexpr int ENGINEWAIT_ROUNDS = 240;
 constexpr uint32_t CONFIGWAIT_MS = 1000;
 constexpr int TIMERPERIODS[4] = {2500, 250, 50, 30};
 
@@ -533,8 +537,14 @@ bool VORDLG_IMPL::startcore() {
   // 21. The engine wait: "Local Engine Out" clears the mark once it has tried. Stop signals
   // are looked at between the sleeps.
   setguiblocked(true);
+  int rounds = 0;
   while (core.enginestarting.load(std::memory_order_acquire) != 0) {
     if (takependingsignal()) break;
+    if (rounds++ == ENGINEWAIT_ROUNDS) {
+      trace("Engine creation did not end within %s; left running",
+            LIMITTEXT(ENGINEWAIT_ROUNDS * ENGINEWAIT_MS).text());
+      break;
+    }
     if (setup.sleep != nullptr)
       setup.sleep(ENGINEWAIT_MS);
     else
@@ -545,7 +555,9 @@ bool VORDLG_IMPL::startcore() {
     stopsignal(stopsignalnumber);
     return false;
   }
-  if (core.engine.load(std::memory_order_acquire) == nullptr) {
+  // An engine still being made counts as none: the start does not wait for it any longer.
+  if (core.enginestarting.load(std::memory_order_acquire) != 0 ||
+      core.engine.load(std::memory_order_acquire) == nullptr) {
     box("Can't initialise engine !!!");
     // The close asks nothing after a failed start; timer 0 completes it.
     exitcode = 1;

@@ -197,7 +197,7 @@ STAMPCLOCK setstampclock(STAMPCLOCK clock) {
 }
 
 LIMITTEXT::LIMITTEXT(uint32_t ms) {
-  if (ms >= 60000 && ms % 60000 == 0)
+  if (ms >= 120000 && ms % 60000 == 0)
     snprintf(buffer, sizeof buffer, "%u min", ms / 60000);
   else if (ms >= 1000 && ms % 1000 == 0)
     snprintf(buffer, sizeof buffer, "%u s", ms / 1000);

@@ -49,8 +49,8 @@ void enginecommand();
 // tracemask (bits accumulate over several switches); false for any other text. Start-up only.
 bool settraceswitch(const char* arg);
 
-// A time limit as the traces say it: "30 min" for whole minutes, "30 s" for whole seconds,
-// else "250 ms". Pure.
+// A time limit as the traces say it: "30 min" for whole minutes from two on, "30 s" for
+// whole seconds, else "250 ms". Pure.
 struct LIMITTEXT {
   explicit LIMITTEXT(uint32_t ms);
   const char* text() const { return buffer; }

@@ -63,8 +63,9 @@ TEST(ThreadEndLimit, IsSaidInTheUnitThatFitsIt) {
   const struct {
     uint32_t ms;
     const char* text;
-  } cases[] = {{0, "0 ms"},     {250, "250 ms"}, {1000, "1 s"},     {1500, "1500 ms"},
-               {30000, "30 s"}, {90000, "90 s"}, {60000, "1 min"}, {1800000, "30 min"}};
+  } cases[] = {{0, "0 ms"},     {250, "250 ms"}, {1000, "1 s"},      {1500, "1500 ms"},
+               {30000, "30 s"}, {60000, "60 s"}, {90000, "90 s"},     {120000, "2 min"},
+               {150000, "150 s"}, {1800000, "30 min"}};
   for (const auto& c : cases) EXPECT_STREQ(LIMITTEXT(c.ms).text(), c.text) << c.ms;
   EXPECT_EQ(threadendlimit(), THREADEND_MS);
   EXPECT_EQ(THREADEND_MS, 30000u);

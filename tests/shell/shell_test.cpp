@@ -152,6 +152,30 @@ TEST_F(SHELL, StartUpFailures) {
   }
 }
 
+// An engine whose making does not end: the start waits 240 rounds of its sleep (60 s), says
+// so and goes on as after a failed engine; the close ends as usual once the making has.
+plat::EVENT* enginegate = nullptr;
+void unendingengine(ENGCONTEXT*, int) { enginegate->wait(plat::INFINITE_WAIT); }
+
+TEST_F(SHELL, AnEngineNotMadeWithinTheWaitCountsAsNone) {
+  plat::EVENT gate(true, false);
+  enginegate = &gate;
+  SHELLSETUP s = setup();
+  s.preparecore = [](VORTHANE& core) { core.enginecreator = unendingengine; };
+  VORDLG_IMPL& w = make(std::move(s));
+  EXPECT_TRUE(w.initialise());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Can't initialise engine !!!");
+  EXPECT_TRUE(contains(tracedtext(), "Engine creation did not end within 60 s; left running\n")) << tracedtext();
+  EXPECT_EQ(thecore->enginestarting.load(), 1) << "still being made";
+  EXPECT_EQ(w.closestate, 1);
+  gate.set();
+  EXPECT_TRUE(eventually([] { return thecore->enginestarting.load() == 0; }));
+  finishclose();
+  EXPECT_TRUE(w.ended);
+  EXPECT_EQ(w.exitcode, 1);
+}
+
 TEST_F(SHELL, TheForcedVersionNeedsBothNumbersAndAMissingVideoSetIsReported) {
   editedconfig.videoset = 3;
   VORDLG_IMPL& w = make(setup({"-F1"}));
