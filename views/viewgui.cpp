@@ -18,43 +18,13 @@ std::atomic<uint64_t> offthread{0};
 
 const QEvent::Type DRAINEVENT = static_cast<QEvent::Type>(QEvent::User + 200);
 
-// From this many changed controls on one window its whole area is repainted instead.
-constexpr size_t WHOLEWINDOW = 32;
-
-// The controls the drain running now has drawn (GUI thread only).
-bool draining = false;
-std::vector<QWidget*> repaints;
-
-// Repaints what the drain gathered, window by window. Nothing here can delete a control: the
-// pointers gathered during the drain are all still alive.
-void flushrepaints() {
-  std::sort(repaints.begin(), repaints.end(), [](QWidget* a, QWidget* b) {
-    return std::less<QWidget*>()(a->parentWidget(), b->parentWidget());
-  });
-  for (size_t i = 0; i < repaints.size();) {
-    QWidget* parent = repaints[i]->parentWidget();
-    size_t end = i;
-    while (end < repaints.size() && repaints[end]->parentWidget() == parent) ++end;
-    if (parent != nullptr && end - i >= WHOLEWINDOW) {
-      parent->update();
-    } else {
-      for (size_t k = i; k < end; k++) repaints[k]->update();
-    }
-    i = end;
-  }
-  repaints.clear();
-}
-
 // Lives on the GUI thread for the life of the process; receives the drain events and the
 // posted calls.
 class GUIANCHOR : public QObject {
  public:
   bool event(QEvent* e) override {
     if (e->type() == DRAINEVENT) {
-      draining = true;
       dirtylist().drain();
-      draining = false;
-      flushrepaints();
       return true;
     }
     return QObject::event(e);
@@ -142,12 +112,11 @@ DIRTYLIST& dirtylist() {
 }
 
 void repaintcontrol(QWidget* control) {
-  if (control == nullptr) return;
-  if (draining) {
-    repaints.push_back(control);
-  } else {
-    control->update();
-  }
+  // The control itself, never its window as a whole: the controls paint opaque, so a
+  // window's own repaint leaves their areas out and they would go on showing what they
+  // showed before. The updates of one drain still gather into one repaint of the window's
+  // changed area.
+  if (control != nullptr) control->update();
 }
 
 void postgui(std::function<void()> fn) {

@@ -76,11 +76,8 @@ class DRAWN {
   std::atomic<uint8_t> dirty{0};
 };
 
-// Repaints a control whose drawn state changed. Within a drain the repaints are gathered
-// and made when the drain ends: a window with many changed controls is repainted once as a
-// whole, which costs far less than as many repaints of single controls (each of those adds
-// its own piece to the window's dirty region). Outside a drain the control is repainted
-// alone. GUI thread.
+// Repaints a control whose drawn state changed: the control itself (a window's repaint does
+// not reach its opaque controls). GUI thread.
 class QWidget;
 void repaintcontrol(QWidget* control);
 

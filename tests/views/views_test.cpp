@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -363,6 +364,52 @@ TEST_F(Views, ChangesFromAnotherThreadEndAtTheLastValueOnTheGuiThread) {
   EXPECT_EQ(viewpostcount() - postsbefore, 1u);
   widget->show(false);
   ASSERT_TRUE(guiuntil([&] { return !k->isVisible(); }));
+}
+
+// Forty texts of one view changed at once (the name page's keys when its Caps key is
+// switched): every text paints again, once, with its new value; none goes on showing the
+// old one behind its window's repaint.
+TEST_F(Views, ManyTextsChangedAtOnceEachPaintTheirNewValue) {
+  constexpr int TEXTS = 40;
+  ASSERT_TRUE(build(
+      "HIERARCHY {\n  SECTION ORV {\n    OBJECT SCROLL ( count=40 range=1000 )\n  }\n}\n"
+      "VIEW ( name=v id=keys.bmp format=C class=CHILDW x=0 y=0 w=400 h=300 ) {\n"
+      "  SECTION ORV {\n    OBJECT SCROLL {\n"
+      "      WIDGET ( class=TEXT x=(SCROLL%10)*40 y=FLOOR(SCROLL/10)*30 w=38 h=28 format=\"%d\" )\n"
+      "    }\n  }\n}\n"));
+  // Paint events of each text's control.
+  struct COUNTER : QObject {
+    std::vector<int> paints = std::vector<int>(TEXTS, 0);
+    std::map<QObject*, int> index;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && index.count(o) != 0) paints[index[o]]++;
+      return false;
+    }
+  } counter;
+  std::vector<TEXTBUTN*> texts;
+  std::vector<SUBOBJECT_VIEW_TEXT*> bindings;
+  for (int i = 0; i < TEXTS; i++) {
+    auto* b = binding<SUBOBJECT_VIEW_TEXT>(object("ORV/SCROLL", i));
+    ASSERT_NE(b, nullptr) << i;
+    bindings.push_back(b);
+    auto* t = control<TEXTBUTN>(b->widget.get());
+    ASSERT_NE(t, nullptr) << i;
+    counter.index[t] = i;
+    t->installEventFilter(&counter);
+    texts.push_back(t);
+  }
+  QWidget* w = texts[0]->window();
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  // Whatever the window still has to paint is painted.
+  guiuntil([] { return false; }, 300);
+  counter.paints.assign(TEXTS, 0);
+  // As the drawing thread hands them their values.
+  for (int i = 0; i < TEXTS; i++) bindings[i]->widget->update(i + 600);
+  ASSERT_TRUE(guiuntil([&] { return std::string(texts[TEXTS - 1]->style.text) == "639"; }));
+  guiuntil([] { return false; }, 300);
+  EXPECT_EQ(counter.paints, std::vector<int>(TEXTS, 1));
+  for (int i = 0; i < TEXTS; i++) EXPECT_EQ(texts[i]->style.text, std::to_string(i + 600)) << i;
 }
 
 TEST_F(Views, ViewDrawingShowsTheUpDownTextWithItsOffset) {
