@@ -8,22 +8,39 @@
 
 #include <set>
 
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
 using namespace demowalk;
 
 namespace {
 
-// The colours a control shows, as the view draws it.
+// A control as the screen shows it: what its window's paints left in the window's backing
+// store (the offscreen platform's screen), not a fresh drawing of it. A control its window
+// was not told to paint again goes on showing what it showed before, as on a real screen.
+QImage onscreen(QWidget* control) {
+  QWidget* view = control->window();
+  QWindow* handle = view->windowHandle();
+  if (handle == nullptr || handle->screen() == nullptr) return QImage();
+  const QPoint at = control->mapTo(view, QPoint(0, 0));
+  const QPixmap shown = handle->screen()->grabWindow(handle->winId(), at.x(), at.y(), control->width(), control->height());
+  return shown.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The colours a control shows on the screen.
 std::set<uint32_t> colours(QWidget* control) {
-  const QImage image = renderwidget(control).convertToFormat(QImage::Format_RGB32);
+  const QImage image = onscreen(control);
   std::set<uint32_t> out;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) out.insert(image.pixel(x, y) & 0xffffff);
   return out;
 }
 
-// The smallest rectangle of a control's pixels of the colour; empty when none has it.
+// The smallest rectangle of a control's pixels of the colour on the screen; empty when none
+// has it.
 QRect area(QWidget* control, uint32_t colour) {
-  const QImage image = renderwidget(control).convertToFormat(QImage::Format_RGB32);
+  const QImage image = onscreen(control);
   QRect r;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
@@ -31,9 +48,11 @@ QRect area(QWidget* control, uint32_t colour) {
   return r;
 }
 
-// The background of the selected channel's EQ, dynamics and note lines; the notes' text.
+// The background of the selected channel's EQ, dynamics and note lines; the notes' text and
+// the EQ's and dynamics' texts.
 constexpr uint32_t GRAPH_BACK = 0x101820;
 constexpr uint32_t NOTE_TEXT = 0xffd060;
+constexpr uint32_t TEXT = 0xc0c8d0;
 // The panner's position dot.
 constexpr uint32_t DOT = 0xffffff;
 
@@ -89,7 +108,9 @@ TEST_F(SELECTED, TheRecorderMutesStartDarkWhileTheirChannelsAreOn) {
 // background alone and their texts are blank, and the line above each graph says what is
 // missing. Before, the section showed an EQ of its own, with its note line blank. The
 // track's pan, the centre of the DAW's pan ring (10 of 0-20), puts the panner's dot in the
-// middle of its stereo line.
+// middle of its stereo line. All of it is read from the screen as the views' windows last
+// painted it: the selection changes many controls of the strips view at once, and each must
+// paint itself again.
 TEST_F(SELECTED, AChannelChosenByItsWorkStripsOnShowsWhatItsTrackHas) {
   startwithdaw();
   showview("keys");
@@ -106,6 +127,17 @@ TEST_F(SELECTED, AChannelChosenByItsWorkStripsOnShowsWhatItsTrackHas) {
   QWidget* on1 = controlon<BMPBUTN>("keys", object("WORK/CHAN/ON", 0));
   for (QWidget* w : {eqgraph, eqnote, dyngraph[0], dyngraph[1], dynnote[0], dynnote[1], panner, lock, sel1, on1})
     ASSERT_NE(w, nullptr);
+  // The texts of the EQ's four bands (type, frequency, gain, Q) and of the two dynamics units
+  // (name, threshold, ratio, gain).
+  std::vector<QWidget*> texts;
+  for (int b = 0; b < 4; ++b)
+    for (const char* member : {"SELECT/EQBAND/ON", "SELECT/EQBAND/FREQUENCY", "SELECT/EQBAND/GAIN", "SELECT/EQBAND/Q"})
+      texts.push_back(controlon<QWidget>("strips", object(member, b)));
+  for (int d = 0; d < 2; ++d) {
+    texts.push_back(controlon<QWidget>("strips", object("SELECT/DYN/ON", d)));
+    for (int p = 0; p < 3; ++p) texts.push_back(controlon<QWidget>("strips", object("SELECT/DYN/PARM", d, p)));
+  }
+  for (size_t t = 0; t < texts.size(); ++t) ASSERT_NE(texts[t], nullptr) << t;
   settle(1500);
   // With the DAW's tracks read, every recorder strip's ON is its channel's.
   for (int c = 0; c < 16; ++c) {
@@ -121,6 +153,11 @@ TEST_F(SELECTED, AChannelChosenByItsWorkStripsOnShowsWhatItsTrackHas) {
     EXPECT_EQ(colours(dyngraph[d]).size(), drawn[d]) << d;
     EXPECT_EQ(colours(dynnote[d]), std::set<uint32_t>{GRAPH_BACK}) << d;
   }
+  for (size_t t = 0; t < texts.size(); ++t) EXPECT_EQ(colours(texts[t]), (std::set<uint32_t>{GRAPH_BACK, TEXT})) << t;
+  // The dot stands where the section's own example puts it, right of the middle.
+  const QRect example = area(panner, DOT);
+  EXPECT_EQ(example.width(), 6);
+  EXPECT_NE(example.left(), 57);
   personclick(sel1);
   ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 10000)) << "work strip 1 shows channel 1";
   EXPECT_EQ(consolestate.selchan.number, -1) << "the recorder Sel puts the channel on a strip and selects nothing";
@@ -146,11 +183,7 @@ TEST_F(SELECTED, AChannelChosenByItsWorkStripsOnShowsWhatItsTrackHas) {
     EXPECT_EQ(colours(dyngraph[d]), std::set<uint32_t>{GRAPH_BACK}) << d;
     EXPECT_EQ(colours(dynnote[d]).count(NOTE_TEXT), 1u) << d;
   }
-  for (int b = 0; b < 4; ++b) {
-    QWidget* gain = controlon<QWidget>("strips", object("SELECT/EQBAND/GAIN", b));
-    ASSERT_NE(gain, nullptr);
-    EXPECT_EQ(colours(gain), std::set<uint32_t>{GRAPH_BACK}) << b;
-  }
+  for (size_t t = 0; t < texts.size(); ++t) EXPECT_EQ(colours(texts[t]), std::set<uint32_t>{GRAPH_BACK}) << t;
   // The dot (6 x 6) in the middle of the 120-pixel panner: (120 - 6) x 10 / 20 = 57.
   EXPECT_EQ(area(panner, DOT).left(), 57);
   EXPECT_EQ(area(panner, DOT).width(), 6);

@@ -98,6 +98,28 @@ class POINTERWALK : public DEMO_RUN {
     }
     keep("arm 3", "keys", "ORV/CHAN/ARM", 0, 2);
     keep("sel phase", "keys", "SELECT/MIC/PHASE", 0);
+    keep("recorder sel 1", "keys", "ORV/CHAN/SEL", 0, 0);
+    keep("work on 1", "keys", "WORK/CHAN/ON", 0);
+    keep("sel bus 1", "keys", "SELECT/ROUTE", 0);
+    keep("chan lock", "keys", "SELECT/CHANLOCK", 0, 0, "Chan lock");
+    keep("stop", "keys", "XPORT/CTRL/KEY", 2);
+    keep("play lamp", "keys", "XPORT/CTRL/LED", 3, 0, "Play st");
+    keep("eq note", "strips", "SELECT/EQEXIST", 0);
+    keep("compressor note", "strips", "SELECT/DYNEXIST", 0);
+    keep("gate note", "strips", "SELECT/DYNEXIST", 1);
+    for (int b = 0; b < 4; ++b) {
+      const std::string band = std::to_string(b);
+      keep("eq type " + band, "strips", "SELECT/EQBAND/ON", b);
+      keep("eq frequency " + band, "strips", "SELECT/EQBAND/FREQUENCY", b);
+      keep("eq gain " + band, "strips", "SELECT/EQBAND/GAIN", b);
+      keep("eq q " + band, "strips", "SELECT/EQBAND/Q", b);
+    }
+    for (int d = 0; d < 2; ++d) {
+      keep("dyn name " + std::to_string(d), "strips", "SELECT/DYN/ON", d);
+      for (int p = 0; p < 3; ++p) keep("dyn parm " + std::to_string(d * 3 + p), "strips", "SELECT/DYN/PARM", d, p);
+    }
+    keep("eq graph", "strips", "SELECT/EQGRAPH", 0);
+    keep("panner", "strips", "SELECT/FIELD/XPAN", 0);
     keep("active name", "strips", "SELECT/LABELS/ACTIVE", 0);
     keep("name", "Fcues", "SCENEPAGE/NAME", 0);
     for (int row = 0; row < 8; ++row) {
@@ -426,6 +448,100 @@ TEST_F(POINTERWALK, SelPhasePutsThePhaseOnTheActiveKey) {
   EXPECT_TRUE(within(5000, [&] { return drawn("active name") != before; })) << "the name changes";
   EXPECT_TRUE(anywhere("active name", NAMETEXT));
   EXPECT_EQ(label("sel phase"), LABEL_UNLIT);
+}
+
+// Channel 1 chosen as a person chooses it: recorder Sel 1 puts it on work strip 1, work strip
+// 1's On clicked twice (off and on again) selects it. The strips view then shows what the
+// DAW's track 1 has, every control of it painted anew on the screen: no EQ and no dynamics
+// plug-in, so the EQ graph is its background alone, the section's example texts are gone
+// and the lines above the graphs say what is missing in their text colour; the panner's dot
+// stands in the middle (the track's pan, the centre of the DAW's pan ring) where the
+// example had it right of it. The lock key stays dark. Sel bus 1 is refused before the
+// selection (dark, no output V-pot moved in the DAW); after it, with the DAW stopped (Stop
+// held until the DAW has it), it has the engine turn track 1's output V-pot up to bus G01
+// and lights.
+TEST_F(POINTERWALK, AChannelChosenByItsWorkStripsOnAndItsSelBusOne) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  constexpr uint32_t BACK = 0x101820, NOTE = 0xffd060, TEXT = 0xc0c8d0, DOT = 0xffffff;
+  const std::vector<std::string> notes = {"eq note", "compressor note", "gate note"};
+  std::vector<std::string> texts;
+  for (int b = 0; b < 4; ++b)
+    for (const char* member : {"eq type ", "eq frequency ", "eq gain ", "eq q "}) texts.push_back(member + std::to_string(b));
+  for (int d = 0; d < 2; ++d) {
+    texts.push_back("dyn name " + std::to_string(d));
+    for (int p = 0; p < 3; ++p) texts.push_back("dyn parm " + std::to_string(d * 3 + p));
+  }
+  auto colours = [&](const std::string& name) {
+    const std::vector<uint32_t> pixels = drawn(name);
+    return std::set<uint32_t>(pixels.begin(), pixels.end());
+  };
+  // The dot's left edge in the panner; its width when none.
+  auto dotleft = [&] {
+    const std::vector<uint32_t> panner = drawn("panner");
+    const int w = places.at("panner").rect.width();
+    int left = w;
+    for (size_t i = 0; i < panner.size(); ++i)
+      if (panner[i] == DOT) left = std::min(left, static_cast<int>(i % w));
+    return left;
+  };
+  // Track 1's outputs the DAW's V-pot showed since the mark, in order.
+  auto outputs = [&](size_t mark) {
+    std::vector<std::string> out;
+    std::istringstream in(readfile(work / "peers.log"));
+    std::string line;
+    for (size_t n = 0; std::getline(in, line); ++n) {
+      const std::string event = R"(\"event\": \"output\", \"track\": 0, \"output\": \")";
+      const size_t at = line.find(event);
+      if (n >= mark && at != std::string::npos) out.push_back(line.substr(at + event.size(), 4));
+    }
+    return out;
+  };
+  size_t mark = logmark();
+  click("sel bus 1");
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(label("sel bus 1"), LABEL_UNLIT);
+  EXPECT_EQ(outputs(mark), std::vector<std::string>{});
+  // Before a selection the note lines are blank and the section shows its example: every
+  // text in its text colour, the dot right of the middle.
+  const int middle = (places.at("panner").rect.width() - 6) * 10 / 20;
+  for (const std::string& n : notes) EXPECT_EQ(colours(n), std::set<uint32_t>{BACK}) << n;
+  for (const std::string& t : texts) EXPECT_EQ(colours(t), (std::set<uint32_t>{BACK, TEXT})) << t;
+  EXPECT_GT(dotleft(), middle);
+  click("recorder sel 1");
+  click("work on 1");
+  click("work on 1");
+  auto shown = [&] {
+    bool all = colours("eq graph") == std::set<uint32_t>{BACK} && dotleft() == middle;
+    for (const std::string& n : notes) all = all && colours(n).count(NOTE) == 1;
+    for (const std::string& t : texts) all = all && colours(t) == std::set<uint32_t>{BACK};
+    return all;
+  };
+  EXPECT_TRUE(within(10000, shown)) << "what the track has";
+  EXPECT_EQ(colours("eq graph"), std::set<uint32_t>{BACK});
+  for (const std::string& n : notes) EXPECT_EQ(colours(n).count(NOTE), 1u) << n;
+  for (const std::string& t : texts) EXPECT_EQ(colours(t), std::set<uint32_t>{BACK}) << t;
+  EXPECT_EQ(dotleft(), middle);
+  EXPECT_EQ(label("chan lock"), LABEL_UNLIT);
+  // Stop, held until the DAW has it; then Sel bus 1.
+  mark = logmark();
+  {
+    const QPoint p = centre("stop");
+    pointer->move(p.x(), p.y());
+    pointer->press();
+    EXPECT_TRUE(within(10000, [&] {
+      for (const std::string& l : received(mark))
+        if (l == R"({"daw":"key","unit":0,"key":"0x0E03","down":true})") return true;
+      return false;
+    })) << said(mark);
+    pointer->release();
+  }
+  EXPECT_TRUE(within(10000, [&] { return label("play lamp") == LABEL_UNLIT; }));
+  mark = logmark();
+  click("sel bus 1");
+  EXPECT_TRUE(within(30000, [&] { return !outputs(mark).empty() && outputs(mark).back() == "G01 "; }))
+      << ::testing::PrintToString(outputs(mark));
+  EXPECT_EQ(outputs(mark), (std::vector<std::string>{" -  ", "MA  ", "MB  ", "MC  ", "MD  ", "ME  ", "MF  ", "G01 "}));
+  EXPECT_TRUE(within(5000, [&] { return label("sel bus 1") == LABEL_LIT; })) << std::hex << label("sel bus 1");
 }
 
 }  // namespace pointerwalk
