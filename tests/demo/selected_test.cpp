@@ -53,6 +53,8 @@ QRect area(QWidget* control, uint32_t colour) {
 constexpr uint32_t GRAPH_BACK = 0x101820;
 constexpr uint32_t NOTE_TEXT = 0xffd060;
 constexpr uint32_t TEXT = 0xc0c8d0;
+// The ground of the texts of the band the active knob works on.
+constexpr uint32_t ACTIVE_BACK = 0x2c3848;
 // The panner's position dot.
 constexpr uint32_t DOT = 0xffffff;
 
@@ -187,6 +189,17 @@ TEST_F(SELECTED, AChannelChosenByItsWorkStripsOnShowsWhatItsTrackHas) {
   // The dot (6 x 6) in the middle of the 120-pixel panner: (120 - 6) x 10 / 20 = 57.
   EXPECT_EQ(area(panner, DOT).left(), 57);
   EXPECT_EQ(area(panner, DOT).width(), 6);
+  // Work strip 1's first EQ dial dragged to the right: the band it works on becomes the
+  // active one, and its four texts, empty without an EQ, stand out on the active ground; the
+  // other bands' and the dynamics' texts stay as they were.
+  QWidget* dial = controlon<QWidget>("strips", object("WORK/CHAN/EQBAND/GAIN", 0, 0));
+  ASSERT_NE(dial, nullptr);
+  drag(dial, dial->rect().center(), dial->rect().center() + QPoint(30, 0));
+  EXPECT_TRUE(guiuntil([&] { return colours(texts[4]) == std::set<uint32_t>{ACTIVE_BACK}; }, 5000))
+      << "band 2's type";
+  EXPECT_EQ(thecore->eqbandsel.load(), 1);
+  for (size_t t = 0; t < texts.size(); ++t)
+    EXPECT_EQ(colours(texts[t]), std::set<uint32_t>{t / 4 == 1 ? ACTIVE_BACK : GRAPH_BACK}) << t;
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
