@@ -61,5 +61,11 @@ int teskshell(int argc, char** argv) {
     }
     removeshellboxes();
   }
+  if (code == EXIT_THREADSLEFT) {
+    // Threads the shutdown could not end still run on the core it left: the process ends
+    // here, without the static destructors freeing what they use under them.
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
   return code;
 }

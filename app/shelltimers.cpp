@@ -274,7 +274,7 @@ void VORDLG_IMPL::stopall() {
     setguiblocked(false);
     if (!stopped) {
       logstamped("Threads did not stop: the core is left");
-      exitcode = 2;
+      exitcode = EXIT_THREADSLEFT;
     }
     delete facade;
     facade = nullptr;

@@ -238,6 +238,12 @@ extern int (*currentpageview)();
 // The main window, while one exists. GUI thread.
 extern VORDLG_IMPL* mainwindow;
 
+// The exit code of a close whose shutdown could not end every thread: the core is left to
+// the threads still running on it.
+constexpr int EXIT_THREADSLEFT = 2;
+
 // The program: QApplication on the display (or the offscreen platform, said on standard
-// error, when there is none), the main window run modally, exit code 0, 1 or 2.
+// error, when there is none), the main window run modally, exit code 0, 1 or 2
+// (EXIT_THREADSLEFT: the process then ends without its static destructors, which would
+// free what those threads still use).
 int teskshell(int argc, char** argv);

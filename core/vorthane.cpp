@@ -197,7 +197,7 @@ bool VORTHANE::startnetwork() {
 
 bool VORTHANE::stopthreads() {
   corethreads.stophooks();
-  return stopallthreads(threadlist);
+  return stopallthreads(threadlist, stoptiming);
 }
 
 bool VORTHANE::isancestortype(int a, int b) const {

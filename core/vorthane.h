@@ -632,9 +632,12 @@ class VORTHANE : public COMPILERSTATE {
   // network, when none is installed or it fails.
   bool startnetwork();
   // Stops every work thread of the process: the installed stop hooks first, then
-  // stopallthreads on threadlist; true when all ended. Main window's thread at shutdown;
-  // the core may be deleted only after true.
+  // stopallthreads on threadlist with stoptiming; true when all ended. Main window's thread
+  // at shutdown; the core may be deleted only after true.
   bool stopthreads();
+  // The rounds of that stop: 30 of 1 s, forced, 30 more (tests set shorter ones). Written
+  // before the shutdown.
+  STOPTIMING stoptiming;
   // The status list: adds or refreshes the line of the code (replace: the last line of the
   // code with another text is taken for the new one); clearstatus removes the code's lines.
   // Any thread (the list's lock is a leaf).

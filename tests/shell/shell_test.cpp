@@ -154,26 +154,52 @@ TEST_F(SHELL, StartUpFailures) {
 
 // An engine whose making does not end: the start waits 240 rounds of its sleep (60 s), says
 // so and goes on as after a failed engine; the close ends as usual once the making has.
+// While it still runs, the close cannot end "Local Engine Out": the thread is named, the
+// core is left to it, and the program ends with the code that says so.
 plat::EVENT* enginegate = nullptr;
 void unendingengine(ENGCONTEXT*, int) { enginegate->wait(plat::INFINITE_WAIT); }
 
 TEST_F(SHELL, AnEngineNotMadeWithinTheWaitCountsAsNone) {
-  plat::EVENT gate(true, false);
-  enginegate = &gate;
-  SHELLSETUP s = setup();
-  s.preparecore = [](VORTHANE& core) { core.enginecreator = unendingengine; };
-  VORDLG_IMPL& w = make(std::move(s));
-  EXPECT_TRUE(w.initialise());
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "Can't initialise engine !!!");
-  EXPECT_TRUE(contains(tracedtext(), "Engine creation did not end within 60 s; left running\n")) << tracedtext();
-  EXPECT_EQ(thecore->enginestarting.load(), 1) << "still being made";
-  EXPECT_EQ(w.closestate, 1);
-  gate.set();
-  EXPECT_TRUE(eventually([] { return thecore->enginestarting.load() == 0; }));
-  finishclose();
-  EXPECT_TRUE(w.ended);
-  EXPECT_EQ(w.exitcode, 1);
+  for (bool endsfirst : {true, false}) {
+    SCOPED_TRACE(endsfirst);
+    TearDown();
+    SetUp();
+    plat::EVENT gate(true, false);
+    enginegate = &gate;
+    SHELLSETUP s = setup();
+    s.preparecore = [](VORTHANE& core) {
+      core.enginecreator = unendingengine;
+      core.stoptiming = STOPTIMING{2, 20};
+    };
+    VORDLG_IMPL& w = make(std::move(s));
+    EXPECT_TRUE(w.initialise());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Can't initialise engine !!!");
+    EXPECT_TRUE(contains(tracedtext(), "Engine creation did not end within 60 s; left running\n")) << tracedtext();
+    VORTHANE* core = thecore;
+    EXPECT_EQ(core->enginestarting.load(), 1) << "still being made";
+    EXPECT_EQ(w.closestate, 1);
+    if (endsfirst) {
+      gate.set();
+      EXPECT_TRUE(eventually([core] { return core->enginestarting.load() == 0; }));
+    }
+    finishclose();
+    EXPECT_TRUE(w.ended);
+    if (endsfirst) {
+      EXPECT_EQ(w.exitcode, 1);
+      continue;
+    }
+    EXPECT_EQ(w.exitcode, EXIT_THREADSLEFT);
+    EXPECT_TRUE(contains(tracedtext(), "Thread(s) could not be killed !!\n"
+                                       "Thread <Local Engine Out> did not end within 80 ms; left running\n"))
+        << tracedtext();
+    EXPECT_TRUE(contains(tracedtext(), "Threads did not stop: the core is left\n"));
+    // Let go, the thread ends; the core the window left is the test's to delete.
+    gate.set();
+    EXPECT_TRUE(eventually([core] { return core->enginestarting.load() == 0; }));
+    EXPECT_TRUE(core->stopthreads());
+    delete core;
+  }
 }
 
 TEST_F(SHELL, TheForcedVersionNeedsBothNumbersAndAMissingVideoSetIsReported) {
