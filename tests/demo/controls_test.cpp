@@ -180,7 +180,8 @@ TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
 }
 
 // The lamps the DAW lights reach the keys view: track 3's record lamp, on and off as it blinks,
-// track 1's mute lamp and the play lamp each light their key and go out with it.
+// and the play lamp each light their key and go out with it; track 1's mute lamp switches
+// channel 1 off, so recorder strip 1's On goes out while it is lit and lights again after.
 TEST_F(DEMO_RUN, TheLampsTheDawLightsLightTheirKeys) {
   startwithdaw();
   showview("keys");
@@ -191,11 +192,12 @@ TEST_F(DEMO_RUN, TheLampsTheDawLightsLightTheirKeys) {
     int zone, port;    // the DAW's lamp on unit 0
     const char* path;  // the key's object
     int i1, i2;
+    bool lights;       // the DAW's lamp lights the key (else it puts it out)
   };
   const LAMP lamps[] = {
-      {"Arm 3 (record)", 2, 7, "ORV/CHAN/ARM", 0, 2},
-      {"Mute 1", 0, 2, "ORV/CHAN/ON", 0, 0},
-      {"Play", 0x0E, 4, "XPORT/CTRL/KEY", 3, 0},
+      {"Arm 3 (record)", 2, 7, "ORV/CHAN/ARM", 0, 2, true},
+      {"On 1 (mute)", 0, 2, "ORV/CHAN/ON", 0, 0, false},
+      {"Play", 0x0E, 4, "XPORT/CTRL/KEY", 3, 0, true},
   };
   for (const LAMP& l : lamps) {
     BMPBUTN* key = controlon<BMPBUTN>("keys", object(l.path, l.i1, l.i2));
@@ -203,7 +205,7 @@ TEST_F(DEMO_RUN, TheLampsTheDawLightsLightTheirKeys) {
     for (bool on : {true, false, true, false}) {
       SCOPED_TRACE(std::string(l.key) + (on ? " on" : " off"));
       peers.tell("daw", lamp(l.zone, l.port, on));
-      const uint32_t label = on ? LABEL_LIT : LABEL_UNLIT;
+      const uint32_t label = on == l.lights ? LABEL_LIT : LABEL_UNLIT;
       EXPECT_TRUE(guiuntil([&] { return shows(key, LABEL) == label; }, 5000));
       EXPECT_EQ(shows(key, LABEL), label);
       EXPECT_EQ(shows(key, SCREEN), label) << "not held";

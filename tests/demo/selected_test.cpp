@@ -1,4 +1,4 @@
-// The demo's selected channel as a person meets it: the recorder strips' Mutes at the start,
+// The demo's selected channel as a person meets it: the recorder strips' lamps at the start,
 // a channel chosen by a work strip's On with what the strips view then shows of its EQ,
 // dynamics and panner, and the selected channel's Sel bus 1 with no channel chosen and with
 // one, read from the screen, the objects and what the scripted DAW received.
@@ -76,30 +76,40 @@ class SELECTED : public DEMO_RUN {
 
 }  // namespace
 
-// Started without a DAW, every recorder strip shows its channel: channel 1 to 16 are on (the
-// strips view's ON green), so each recorder Mute is on and its key on the keys view dark.
-// Channel 1 switched off on the strips view lights Mute 1 alone.
-TEST_F(SELECTED, TheRecorderMutesStartDarkWhileTheirChannelsAreOn) {
+// Started without a DAW, every recorder strip takes its channel's state: channels 1 to 16 are
+// on (the strips view's ON green), so the keys view's On 1 to 16 are lit; strips 17 to 24 show
+// no channel (the demo has 16), their ON is 0 and every lamp of theirs dark. Channel 1
+// switched off on the strips view puts On 1 out alone.
+TEST_F(SELECTED, TheRecorderStripsOnLampsStartLitWithTheirChannelsAndDarkWithoutOne) {
   ASSERT_TRUE(start().initialise());
   showview("keys");
   showview("strips");
-  std::vector<QWidget*> mutes;
-  for (int c = 0; c < 16; ++c) {
-    mutes.push_back(key("keys", "ORV/CHAN/ON", 0, "Mute", c));
-    ASSERT_NE(mutes.back(), nullptr) << c;
+  constexpr int STRIPS = 24, CHANNELS = 16;
+  std::vector<QWidget*> ons, solos, arms, sels;
+  for (int c = 0; c < STRIPS; ++c) {
+    ons.push_back(key("keys", "ORV/CHAN/ON", 0, "On", c));
+    solos.push_back(key("keys", "ORV/CHAN/SOLO", 0, "Solo", c));
+    arms.push_back(key("keys", "ORV/CHAN/ARM", 0, "Arm", c));
+    sels.push_back(key("keys", "ORV/CHAN/SELXLED", 0, "Sel", c));
+    ASSERT_TRUE(ons.back() != nullptr && solos.back() != nullptr && arms.back() != nullptr && sels.back() != nullptr) << c;
   }
   settle(500);
-  for (int c = 0; c < 16; ++c) {
-    EXPECT_EQ(valueof("MIX/CHAN/ON", c), 1) << c;
-    EXPECT_EQ(valueof("ORV/CHAN/ON", 0, c), 1) << c;
-    EXPECT_EQ(label(mutes[c]), LABEL_UNLIT) << c;
+  for (int c = 0; c < STRIPS; ++c) {
+    SCOPED_TRACE(c);
+    const bool shown = c < CHANNELS;
+    EXPECT_EQ(valueof("ORV/CHAN/ON", 0, c), shown ? 1 : 0);
+    if (shown) {
+      EXPECT_EQ(valueof("MIX/CHAN/ON", c), 1);
+    }
+    EXPECT_EQ(label(ons[c]), shown ? LABEL_LIT : LABEL_UNLIT);
+    for (QWidget* lamp : {solos[c], arms[c], sels[c]}) EXPECT_EQ(label(lamp), LABEL_UNLIT);
   }
   QWidget* on = controlon<VIEWCONTROL>("strips", object("MIX/CHAN/ON", 0));
   ASSERT_NE(on, nullptr);
   personclick(on);
-  EXPECT_TRUE(guiuntil([&] { return label(mutes[0]) == LABEL_LIT; }, 5000)) << std::hex << label(mutes[0]);
+  EXPECT_TRUE(guiuntil([&] { return label(ons[0]) == LABEL_UNLIT; }, 5000)) << std::hex << label(ons[0]);
   EXPECT_EQ(valueof("ORV/CHAN/ON", 0, 0), 0);
-  for (int c = 1; c < 16; ++c) EXPECT_EQ(label(mutes[c]), LABEL_UNLIT) << c;
+  for (int c = 1; c < STRIPS; ++c) EXPECT_EQ(label(ons[c]), c < CHANNELS ? LABEL_LIT : LABEL_UNLIT) << c;
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
@@ -195,8 +205,12 @@ TEST_F(SELECTED, AChannelChosenByItsWorkStripsOnShowsWhatItsTrackHas) {
   QWidget* dial = controlon<QWidget>("strips", object("WORK/CHAN/EQBAND/GAIN", 0, 0));
   ASSERT_NE(dial, nullptr);
   drag(dial, dial->rect().center(), dial->rect().center() + QPoint(30, 0));
-  EXPECT_TRUE(guiuntil([&] { return colours(texts[4]) == std::set<uint32_t>{ACTIVE_BACK}; }, 5000))
-      << "band 2's type";
+  // The band's four texts take their state one after another.
+  EXPECT_TRUE(guiuntil([&] {
+    for (size_t t = 4; t < 8; ++t)
+      if (colours(texts[t]) != std::set<uint32_t>{ACTIVE_BACK}) return false;
+    return true;
+  }, 5000)) << "band 2's texts";
   EXPECT_EQ(thecore->eqbandsel.load(), 1);
   for (size_t t = 0; t < texts.size(); ++t)
     EXPECT_EQ(colours(texts[t]), std::set<uint32_t>{t / 4 == 1 ? ACTIVE_BACK : GRAPH_BACK}) << t;
