@@ -15,6 +15,7 @@
 #include "foundation/trace.h"
 #include "hui/huiclock.h"
 #include "hui/huiengine.h"
+#include "hui/huilog.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ bool zembo() { return workingconfig.zembo != 0; }
 void pluginchannelcheck(HUIManager& m) {
   const int current = S().consoleChannel.load(std::memory_order_acquire);
   const int plugin = m.GetPluginChannel();
-  if (current != plugin) trace("not controlling real current plug-in channel CAC:%d HPC:%d", current, plugin);
+  if (current != plugin) TraceNotPluginChannel(current, plugin);
 }
 
 void sendon(HUIManager& m, int p1, int s, double v) {
@@ -446,12 +447,12 @@ void HUIENGINE::setvalue(int function, const int32_t* params, double v) {
       break;
     case 36:
       tracechan2("XX engfunc tracksync");
-      logline("resync tracks 1a");
+      HuiLogLine("resync tracks 1a");
       m.RequestResync();
       break;
     case 37:
       tracechan2("XX engfunc sys page resync tracks");
-      logline("resync tracks 1b");
+      HuiLogLine("resync tracks 1b");
       m.RequestResync();
       break;
     case 38:

@@ -13,6 +13,7 @@
 #include "foundation/workthread.h"
 #include "hui/huiclock.h"
 #include "hui/huiengine.h"
+#include "hui/huilog.h"
 #include "hui/plugindisplay.h"
 
 namespace {
@@ -110,7 +111,7 @@ void followwindow(HUIManager& m, int origin) {
   s.dawSelected = 1;
   s.requestedChannel = target;
   s.requestTime = HuiNow();
-  if (target != origin) trace("MCCse5");
+  if (target != origin) tracechan2("MCCse5");
   s.mixCurrentEvent.set();
 }
 
@@ -123,6 +124,9 @@ void pendingnames(HUIManager& m) {
 
 // ---------------------------------------------------------------- engine functions
 
+// The request lines ("MCCse..", "DOVRAROW ..") are the current-channel job's working lines, on
+// the HUI engine's trace channel (-PHE) with the job's own, where the system has them plain:
+// one comes with every channel a person selects.
 void CurrentChannelFunction(int function, const int32_t* params, double v) {
   HUIManager* mp = HuiEngineManager();
   if (mp == nullptr) return;
@@ -142,7 +146,7 @@ void CurrentChannelFunction(int function, const int32_t* params, double v) {
       s.dawSelected = 0;
       s.requestedChannel = p1;
       s.requestTime = HuiNow();
-      trace("MCCse6");
+      tracechan2("MCCse6");
       s.mixCurrentEvent.set();
       return;
     }
@@ -161,7 +165,7 @@ void CurrentChannelFunction(int function, const int32_t* params, double v) {
       tracechan2("XXXXXXXXXXXXXXXXXXXX XX engfunc in plugin window: %d", iv);
       const int current = s.consoleChannel.load(std::memory_order_acquire);
       if (m.GetPluginChannel() != current) {
-        trace("not controlling real current plug-in channel CAC:%d HPC:%d", current, m.GetPluginChannel());
+        TraceNotPluginChannel(current, m.GetPluginChannel());
         return;
       }
       s.inPluginWindow.store(v > 0 ? 1 : 0, std::memory_order_release);
@@ -171,14 +175,14 @@ void CurrentChannelFunction(int function, const int32_t* params, double v) {
       SCOPEDLOCK hold(s.mixCurrentLock);
       s.requestedSlot = slot;
       s.requestTime = HuiNow();
-      trace("MCCse7 c:%d s:%d", current, slot);
+      tracechan2("MCCse7 c:%d s:%d", current, slot);
       s.mixCurrentEvent.set();
       return;
     }
     case 46: {
       const int current = s.consoleChannel.load(std::memory_order_acquire);
       if (m.GetPluginChannel() != current) {
-        trace("not controlling real current plug-in channel CAC:%d HPC:%d", current, m.GetPluginChannel());
+        TraceNotPluginChannel(current, m.GetPluginChannel());
         return;
       }
       if (!s.inPluginWindow.load(std::memory_order_acquire)) return;
@@ -188,7 +192,7 @@ void CurrentChannelFunction(int function, const int32_t* params, double v) {
       s.requestedSlot = slot;
       s.requestedPage = 0;
       s.requestTime = HuiNow();
-      trace("MCCse9");
+      tracechan2("MCCse9");
       s.mixCurrentEvent.set();
       return;
     }
@@ -198,7 +202,7 @@ void CurrentChannelFunction(int function, const int32_t* params, double v) {
       const int channel = iv / 10000;
       const int row = iv % 100;
       const bool korvo = KorvoHeld();
-      trace("DOVRAROW %d CHANNEL:%d", row, channel);
+      tracechan2("DOVRAROW %d CHANNEL:%d", row, channel);
       s.lastRow.store(row, std::memory_order_release);
       tracechan2("XX engfunc dovrastate selrow val=%f", v);
       int slot = -1;
@@ -217,7 +221,7 @@ void CurrentChannelFunction(int function, const int32_t* params, double v) {
         s.requestedRow = row;
         s.requestedKorvo = korvo ? 1 : 0;
         s.requestTime = HuiNow();
-        trace("MCCse2");
+        tracechan2("MCCse2");
         s.mixCurrentEvent.set();
       }
       if (ENGCONTEXT* h = CB().Host()) h->refresh("ZQr");
@@ -239,12 +243,14 @@ void HuiToTeskCallback::MixCurrentChange() {
   s.mixCurrentEvent.set();
 }
 
+// Its working lines too are the HUI engine's (-PHE): one set comes with every channel the DAW
+// selects.
 void HuiToTeskCallback::CurrentChannel(int a, int b) {
   HUIENGSTATE& s = S();
   HUIManager* m = HuiEngineManager();
   if (m == nullptr || a == s.consoleChannel.load(std::memory_order_acquire)) return;
   if (m->IsReadingNames()) {
-    trace("ignoring - busy resyncing tracks");
+    tracechan2("ignoring - busy resyncing tracks");
     return;
   }
   if (a != -1) {
@@ -254,14 +260,14 @@ void HuiToTeskCallback::CurrentChannel(int a, int b) {
       SCOPEDLOCK hold(s.mixCurrentLock);
       s.dawSelected = 1;
       s.requestedChannel = a;
-      trace("C setting pc to %d", a);
+      tracechan2("C setting pc to %d", a);
       s.requestTime = HuiNow();
-      trace("MCCse13 DELAY");
+      tracechan2("MCCse13 DELAY");
       if (s.delayedChangeArmed.load(std::memory_order_acquire)) {
-        trace("MCCse13 TIME:%d",
+        tracechan2("MCCse13 TIME:%d",
               static_cast<int>(HuiNow() - s.delayedChangeTime.load(std::memory_order_acquire)));
       } else {
-        trace("MCCse13 SET");
+        tracechan2("MCCse13 SET");
         armdelayed(s);
       }
     } else {
@@ -433,7 +439,7 @@ void SetWindowOriginJob(HUIManager& m, WORKTHRD* thread) {
     if (HuiNow() - start > MOVETIMEOUTMS) {
       trace("#------------------- SetWindowOrigin Timeout");
       m.SetMovingWindow(0);
-      logline("resync tracks 2");
+      HuiLogLine("resync tracks 2");
       m.RequestResync();
       return;
     }
@@ -490,7 +496,7 @@ void SetWindowOriginJob(HUIManager& m, WORKTHRD* thread) {
       if (++stuck == STUCKROUNDS) {
         trace("Stuck Timeout");
         m.SetMovingWindow(0);
-        logline("resync tracks 2a");
+        HuiLogLine("resync tracks 2a");
         m.RequestResync();
         return;
       }

@@ -6,6 +6,7 @@
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "hui/huiclock.h"
+#include "hui/huilog.h"
 #include "hui/plugindisplay.h"
 #include "platform/netif.h"
 #include "platform/thread.h"
@@ -131,7 +132,7 @@ void HUIManager::OnlineChanged(int unit, int on) {
     if (windownumber[u].load(std::memory_order_acquire) == 0 && online[u].load(std::memory_order_acquire) == 0)
       return;
   if (IHUIManagerCallback* c = Client()) c->SetProgress(0);
-  logline("auto resync req");
+  HuiLogLine("auto resync req");
   resyncrequesttime.store(HuiNow(), std::memory_order_release);
   resyncpending.store(1, std::memory_order_release);
 }

@@ -20,6 +20,7 @@
 #include "hui/huiclock.h"
 #include "hui/huiengine.h"
 #include "hui/plugindisplay.h"
+#include "hui/huilog.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ bool channelcheck(HUIManager& m, int p1) {
   const int plugin = m.GetPluginChannel();
   const int current = S().consoleChannel.load(std::memory_order_acquire);
   if (plugin != current) {
-    trace("not controlling real current plug-in channel CAC:%d HPC:%d", current, plugin);
+    TraceNotPluginChannel(current, plugin);
     return false;
   }
   if (plugin != p1) {
@@ -588,7 +589,7 @@ void PluginParameter(int slot, int p2, double v, bool delta) {
   const int c = m.GetPluginChannel();
   const int current = s.consoleChannel.load(std::memory_order_acquire);
   if (c != current) {
-    trace("not controlling real current plug-in channel CAC:%d HPC:%d", current, c);
+    TraceNotPluginChannel(current, c);
     return;
   }
   if (!validchannel(c) || !validslot(slot) || p2 < 0 || p2 >= PARAMS) {
@@ -745,7 +746,7 @@ void EqDynStep(int function, const int32_t* params, double delta) {
   int amount = 0;
   if (!ToInt(delta, -1000000, 1000000, &amount, "EQ or dynamics step")) return;
   if (m.GetPluginChannel() != s.consoleChannel.load(std::memory_order_acquire)) {
-    trace("not controlling real current plug-in channel CAC:%d HPC:%d", s.consoleChannel.load(), m.GetPluginChannel());
+    TraceNotPluginChannel(s.consoleChannel.load(), m.GetPluginChannel());
     return;
   }
   if (!validchannel(p1)) return;
@@ -784,7 +785,7 @@ void DirectEntry(int f, double v, bool scaled) {
   const int c = m.GetPluginChannel();
   const int current = s.consoleChannel.load(std::memory_order_acquire);
   if (c != current) {
-    trace("not controlling real current plug-in channel CAC:%d HPC:%d", current, c);
+    TraceNotPluginChannel(current, c);
     return;
   }
   if (!validchannel(c) || f < 0 || f > 14) {

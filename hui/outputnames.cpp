@@ -1,6 +1,12 @@
 // Output names: the DAW's outputs learned by stepping a channel's output V-pot, kept in
 // "hui_outs.names" in the working folder, published as the console's two name lists, and
 // the seeks that assign a channel's output.
+//
+// Every step of a scan or a seek reads, compares and converts names, each with a line: the
+// HUI engine's working lines, on its trace channel (-PHE) with the others, where the
+// system's own trace has several of them plain (the name conversions, the bus seek's start,
+// the scan's steps) and so 28 to 30 lines a bus key on the terminal of a person who did not
+// ask for them.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +106,7 @@ bool ScanOutputList(OUTPUTVPOT& vpot, WORKTHRD* thread) {
   for (int i = 0; i < MAXSTEPS; ++i) {
     if (HuiEngineStopping(thread)) return false;
     ASTRING name = vpot.Step(-1);
-    trace("GO TO ZERO name:%s", static_cast<const char*>(name));
+    tracechan2("GO TO ZERO name:%s", static_cast<const char*>(name));
     s.scanProgress.store(i * 33 / 128, std::memory_order_release);
     if (CompareOutputNames(name, " - ")) break;
   }
@@ -119,7 +125,7 @@ bool ScanOutputList(OUTPUTVPOT& vpot, WORKTHRD* thread) {
     const int index = OutputNameToIdx(name);
     if (index >= 1 && index <= 28) {
       s.outputPosition[index] = i;
-      trace("=======EXISTANCE======= output: %d, index: %d", index - 1, i);
+      tracechan2("=======EXISTANCE======= output: %d, index: %d", index - 1, i);
       if (file.file() != nullptr) std::fprintf(file.file(), "%d\n%d\n", index - 1, i);
     }
     s.scanProgress.store(i * 33 / 128 + 33, std::memory_order_release);
@@ -128,7 +134,7 @@ bool ScanOutputList(OUTPUTVPOT& vpot, WORKTHRD* thread) {
   }
   s.outputCount = i + 1;
   if (file.file() != nullptr) std::fprintf(file.file(), "%d\n", s.outputCount.load());
-  trace("=======TOTAL EXISTANCE======= NUM_OUTS: %d", s.outputCount.load());
+  tracechan2("=======TOTAL EXISTANCE======= NUM_OUTS: %d", s.outputCount.load());
 
   for (int k = 0; k < MAXSTEPS; ++k) {
     if (HuiEngineStopping(thread)) return false;
@@ -181,7 +187,7 @@ void seek(HUIManager& m, WORKTHRD* thread, int direction, bool fallback) {
 
 // Where a seek of channel to index target (limit: the last current index that is a known
 // output) starts from; the state is set under its lock.
-void startseek(int channel, int target, int limit, bool channeltrace) {
+void startseek(int channel, int target, int limit) {
   HUIENGSTATE& s = S();
   HUIManager* m = HuiEngineManager();
   ASTRING current = m != nullptr ? m->GetOutputName(channel) : ASTRING();
@@ -200,10 +206,7 @@ void startseek(int channel, int target, int limit, bool channeltrace) {
   } else {
     state = 4;
   }
-  if (channeltrace)
-    tracechan2("CURRENT: %d, TARGET: %d   cur_ind: %d, targ_ind:%d", cur >= 0 && cur + 1 < HUIENGSTATE::OUTPUTS ? s.outputPosition[cur + 1].load() : -1, targetpos, cur, target);
-  else
-    trace("CURRENT: %d, TARGET: %d   cur_ind: %d, targ_ind:%d", cur >= 0 && cur + 1 < HUIENGSTATE::OUTPUTS ? s.outputPosition[cur + 1].load() : -1, targetpos, cur, target);
+  tracechan2("CURRENT: %d, TARGET: %d   cur_ind: %d, targ_ind:%d", cur >= 0 && cur + 1 < HUIENGSTATE::OUTPUTS ? s.outputPosition[cur + 1].load() : -1, targetpos, cur, target);
   if (state >= 0) {
     s.outputScanState.store(state, std::memory_order_release);
     s.outputScanEvent.set();
@@ -223,7 +226,7 @@ const char* IdxToOutputName(int index) {
   } else if (index >= 7 && index <= 30) {
     std::snprintf(name, sizeof name, "G%02d", index - 6);
   }
-  trace("IdxToOutputName %s idx: %d", name, index);
+  tracechan2("IdxToOutputName %s idx: %d", name, index);
   return name;
 }
 
@@ -236,7 +239,7 @@ int OutputNameToIdx(const char* name) {
     const int v = (name[1] - '0') * 10 + (name[2] - '0') + 6;
     index = v >= 7 && v <= 30 ? v : 30;
   }
-  trace("OutputNameToIdx %s idx: %d", name != nullptr ? name : "", index);
+  tracechan2("OutputNameToIdx %s idx: %d", name != nullptr ? name : "", index);
   return index;
 }
 
@@ -247,7 +250,7 @@ bool CompareOutputNames(const char* a, const char* b) {
   // Two empty or one-letter names (no output read yet) are not the same output: a seek would
   // otherwise stop at once on a track whose name was not read.
   if (a[0] == b[0] && a[0] != 0 && a[1] == b[1] && a[1] != 0) equal = a[2] == b[2] || a[0] == 'M';
-  trace("CompareOutputNames name1:%s, name2:%s equals=%d", a, b, equal ? 1 : 0);
+  tracechan2("CompareOutputNames name1:%s, name2:%s equals=%d", a, b, equal ? 1 : 0);
   return equal;
 }
 
@@ -451,7 +454,7 @@ void BusOutputAssign(int channel, int bus, int on) {
     CB().Post("Mc%dR%d=%d", channel, bus, 0);
     return;
   }
-  startseek(channel, bus + 7, 28, false);
+  startseek(channel, bus + 7, 28);
 }
 
 void MainOutputAssign(int channel, int output, int on) {
@@ -475,7 +478,7 @@ void MainOutputAssign(int channel, int output, int on) {
     CB().Post("Mc%df%dO=%d", channel, output, 0);
     return;
   }
-  startseek(channel, output + 1, 29, true);
+  startseek(channel, output + 1, 29);
 }
 
 // ---- the callback's output-name operations ----

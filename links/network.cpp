@@ -133,8 +133,11 @@ void sizeconsoleinput(int socket) {
   }
   int granted = 0;
   socklen_t length = sizeof granted;
-  if (::getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0)
-    logline("Console input: receive buffer %d bytes", granted);
+  if (::getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0) {
+    // A socket's detail: in the log file, and on the terminal with the sockets' channel.
+    logfileonly("Console input: receive buffer %d bytes", granted);
+    tracechan0("Console input: receive buffer %d bytes", granted);
+  }
 }
 
 }  // namespace

@@ -113,6 +113,9 @@ bool CONSOLESTATE::storecue() {
   }
   cuecachekey = -1;
   cueexists = 1;
+  // Written, the cue holds the recall values as they stand: the Store key stops showing
+  // them as changed, as after a recall or an update of the cue.
+  clearmodified(*this);
   return true;
 }
 
@@ -125,7 +128,10 @@ bool CONSOLESTATE::loadcue() {
   firstscenefile(pattern, &found);
   if (found.empty()) return false;
   if (!readstatefile(folderof(pattern) + found)) return false;
-  trace("load objects %d", loadcount);
+  // The count of values a cue set: for the log file, where the console's other start-up
+  // lines are, not for the terminal, which a person reads (every start and every recall
+  // loads a cue; the debugger output of this platform is the terminal).
+  logfileonly("load objects %d", loadcount);
   clearmodified(*this);
   switch (fmode) {
     case 3: core->showscenepage(); break;
