@@ -112,8 +112,10 @@ bool KVXDLINK::Connect(const char* address, uint16_t port, uint32_t timeoutms) {
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
   bool ok = port != 0 && address && inet_pton(AF_INET, address, &to.sin_addr) == 1;
-  // The connection leaves from the configured local address (any by default).
-  if (ok && plat::bindsender(s) != 0) tracechan2("ERROR: bind() failed; \n");
+  // The connection leaves from the configured local address (any by default), never from
+  // another one.
+  static std::atomic<bool> saidbind{false};
+  if (ok && !plat::sendfrombindaddress(s, "DAW link", false, saidbind)) ok = false;
   if (ok) {
     tracechan2(". connect to the recipient\n");
     int r = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);

@@ -273,14 +273,21 @@ class HELLO_IMPL final : public HELLOKORVO {
   // "Hellokorvo Send": a record every send interval while there is an adapter.
   unsigned sendmain(WORKTHRD* thread) {
     int s = -1;
+    std::atomic<bool> saidbind{false};
     while (!thread->stopevent()->wait(secondsms(sendinterval.load(std::memory_order_relaxed)))) {
       if (s < 0) {
         s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (s < 0) continue;
         int on = 1;
         ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        // Records leave from the configured local address, not from every address.
-        if (const int err = plat::bindsender(s)) trace("hw bind error %d", err);
+        // Records leave from the configured local address, never from another one: without
+        // it nothing is announced (said once), and the bind is tried again at the next
+        // record's time, as the receiver tries its own.
+        if (!plat::sendfrombindaddress(s, "Hellokorvo Send", true, saidbind)) {
+          ::close(s);
+          s = -1;
+          continue;
+        }
         sendthread.watchsocket(s);
       }
       std::vector<HELLOADAPTER> list;

@@ -184,12 +184,19 @@ bool opennetwork(VORTHANE& core) {
   }
   allowbroadcast(sockets[CORESOCK_HARDWARESEND]);
   sizeconsoleinput(sockets[CORESOCK_CONSOLEIN]);
-  // The sending sockets stay on the configured local address too (any by default).
-  for (int i : {CORESOCK_HARDWARESEND, CORESOCK_DISCOVERYSEND}) {
-    if (int err = plat::bindsender(sockets[i])) {
-      errno = err;
-      tracewsaerror("bind error %d");
-    }
+  // The sending sockets stay on the configured local address too (any by default). One that
+  // cannot be bound there is closed and stays -1: its sends are dropped without a word, as
+  // a sender from another address would reach the panels or the DAWs from the wrong host.
+  struct SENDER {
+    int socket;
+    const char* what;
+  };
+  for (const SENDER& s : {SENDER{CORESOCK_HARDWARESEND, "Hardware Out and Active Sense"},
+                          SENDER{CORESOCK_DISCOVERYSEND, "Engine discovery"}}) {
+    std::atomic<bool> said{false};
+    if (plat::sendfrombindaddress(sockets[s.socket], s.what, true, said)) continue;
+    ::close(sockets[s.socket]);
+    sockets[s.socket] = -1;
   }
   loadpanelnet();
 
@@ -266,6 +273,7 @@ void senddiscovery(VORTHANE& core, uint32_t address, const char* name) {
   ++core.discoverysequence;
   if (n < 0) return;
   int length = n < int(sizeof text) ? n : int(sizeof text) - 1;
+  if (core.sockets[CORESOCK_DISCOVERYSEND] < 0) return;  // no sender on the bind address
   int result = sendtoretry(core.sockets[CORESOCK_DISCOVERYSEND], text, length, 0,
                            reinterpret_cast<sockaddr*>(&to), sizeof to);
   if (result != -1) debugprint(28, "%.1024s", text);

@@ -67,7 +67,8 @@ bool hwaggregate(VORTHANE& core, uint32_t address, const uint8_t* message, int l
 void hwflush(VORTHANE& core);
 // Sends one datagram to address:port. False, nothing sent, before the network is ready, for
 // no bytes, or for a unicast while no unit was alive within 10 s (or none ever); true,
-// nothing sent, while a firmware job runs or this instance is not the active one; else the
+// nothing sent, while a firmware job runs, this instance is not the active one or the
+// network start found no sender on the bind address (said once then); else the
 // result of the retrying send ("hw send error %d" traced when it failed).
 bool hwsend(VORTHANE& core, uint32_t address, const uint8_t* data, int length);
 // One queued panel output: HWOUT_INT encoded by its format (after the overload lamp's

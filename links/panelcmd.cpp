@@ -127,7 +127,13 @@ bool CPanelSocket::Connect(uint32_t to) {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = to;
   a.sin_port = htons(plat::netport(PORT_PANELCOMMAND));
-  plat::bindsender(s);  // from the configured local address (any by default)
+  // From the configured local address (any by default), never from another one.
+  static std::atomic<bool> saidbind{false};
+  if (!plat::sendfrombindaddress(s, "Panel commands", false, saidbind)) {
+    ::close(s);
+    errno = EADDRNOTAVAIL;
+    return false;
+  }
   int r = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
   if (r != 0 && errno == EINPROGRESS) {
     // The wait for the connection: until the socket is writable, at most connectms.

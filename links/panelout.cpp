@@ -121,6 +121,8 @@ SENDGATE sendgate(VORTHANE& core, uint32_t address, int length) {
   if (!networkready(core) || length <= 0) return GATE_REFUSED;
   if (core.firmwarejob.load(std::memory_order_relaxed) != 0 || !activeinstance())
     return GATE_DROPPED;
+  // No sender: it could not be bound to the bind address (said once at the network start).
+  if (core.sockets[CORESOCK_HARDWARESEND] < 0) return GATE_DROPPED;
   const bool broadcast = ntohl(address) == panelnet.broadcast.load(std::memory_order_relaxed);
   if (!broadcast) {
     const int64_t last = core.lastalive.load(std::memory_order_relaxed);

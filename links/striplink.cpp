@@ -68,7 +68,14 @@ int connectunit(WORKTHRD& thread, WORKTHREADBASE* base, int group, int unit, uin
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = unitaddress(group, unit);
   to.sin_port = htons(plat::netport(fixed));
-  plat::bindsender(s);  // from the configured local address (any by default)
+  // From the configured local address (any by default), never from another one (said once
+  // for every unit's link).
+  static std::atomic<bool> saidbind{false};
+  if (!plat::sendfrombindaddress(s, "Image Send and Net Serial In", false, saidbind)) {
+    ::close(s);
+    errno = EADDRNOTAVAIL;
+    return -1;
+  }
   if (base != nullptr) base->watchsocket(s);
   thread.setblocking(true);
   const int r = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);

@@ -189,8 +189,15 @@ void ATCPCLIENT::connect(WORKTHRD* thread) {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = peeraddress;
   a.sin_port = htons(peerport);
-  // The connection leaves from the configured local address (any by default).
-  if (const int err = plat::bindsender(fd)) tracechan0("tcp link bind error %d", err);
+  // The connection leaves from the configured local address (any by default), never from
+  // another one: the attempt fails as a refused one does.
+  static std::atomic<bool> saidbind{false};
+  if (!plat::sendfrombindaddress(fd, static_cast<const char*>(name), false, saidbind)) {
+    ::close(fd);
+    everfailed = true;
+    lastfailed = now;
+    return;
+  }
 
   // The connect waits in slices so that a stop of the In thread ends it; the socket is
   // watched as well, so a forced stop shuts it down.

@@ -90,7 +90,13 @@ bool PYXIS_VIDPLAYER::connect(uint32_t to) {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = address;
   a.sin_port = htons(playerport != 0 ? playerport : plat::netport(PLAYER_PORT));
-  plat::bindsender(sock);  // from the configured local address (any by default)
+  // From the configured local address (any by default), never from another one.
+  static std::atomic<bool> saidbind{false};
+  if (!plat::sendfrombindaddress(sock, "Video Player Out", false, saidbind)) {
+    ::close(sock);
+    sock = -1;
+    return false;
+  }
   int error = 0;
   if (::connect(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     error = errno;

@@ -165,6 +165,22 @@ std::string saybindfailure(const char* what, bool udp, uint32_t address, uint16_
   return line;
 }
 
+bool sendfrombindaddress(int socket, const char* what, bool udp, std::atomic<bool>& said) {
+  const int err = bindsender(socket);
+  if (err == 0) return true;
+  if (!said.exchange(true)) {
+    char dotted[INET_ADDRSTRLEN] = "0.0.0.0";
+    in_addr a{};
+    a.s_addr = htonl(netsettings().bindaddress);
+    inet_ntop(AF_INET, &a, dotted, sizeof dotted);
+    const std::string line = std::string("Can't bind ") + (udp ? "UDP" : "TCP") + " sender on " + dotted +
+                             " for " + (what ? what : "") + ": " + errortext(err) + "; it sends nothing";
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+  }
+  return false;
+}
+
 uint16_t netport(uint16_t fixed) {
   long p = long(fixed) + netsettings().portoffset;
   return p >= 1 && p <= 65535 ? uint16_t(p) : 0;

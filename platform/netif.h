@@ -13,6 +13,7 @@
 // A value that does not parse leaves the default.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,16 @@ NETSETTINGS netsettings();
 // is not left on every address (the kernel's choice at the first send). Nothing to do, and 0,
 // when the bind address is any; else 0 or the error (errno value) of the bind.
 int bindsender(int socket);
+
+// A sender's bind to the bind address (bindsender) whose failure keeps it silent: a socket that
+// cannot leave from the configured address sends from no other. The first failure a sender
+// meets (said, the sender's own mark, false until then) is said on the terminal (stderr) with
+// the address and what the socket was for:
+//   "Can't bind UDP sender on 10.9.9.9 for Mic preamps: Cannot assign requested address; it
+//    sends nothing"
+// True when the socket may send (bound, or the bind address is any). Any thread: a mark shared
+// by several threads of one kind of sender makes the line come once for all of them.
+bool sendfrombindaddress(int socket, const char* what, bool udp, std::atomic<bool>& said);
 
 // Who holds a local port of this machine: "process <id> (<name>)" for the first process
 // found with a socket bound to the port (UDP, or TCP bound or listening) on the address

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -352,6 +354,30 @@ TEST_F(HELLOMT, NothingIsSentWithoutAnAdapter) {
 
 // The sender's socket sits on the configured local address: its records come from there.
 TEST_F(HELLOMT, RecordsLeaveFromTheConfiguredAddress) {
+// A bind address this machine does not have: the sender says so once, however often it tries
+// again, and announces nothing (its records would leave from another address).
+TEST_F(HELLOMT, WithoutItsBindAddressTheSenderSaysSoOnceAndAnnouncesNothing) {
+  hello.reset();
+  // 192.0.2.1 (a documentation network) is on no machine: only the bind is tried.
+  ::setenv("KVX_NET_BINDADDR", "192.0.2.1", 1);
+  HELLOKORVO* h = nullptr;
+  createhello(&h, &list);
+  hello.reset(h);
+  hello->setsendinterval(1);
+  TERMINALCAPTURE terminal;
+  hello->startsend();
+  const bool said = eventually([&] { return !terminal.text().empty(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some 15 more tries
+  peer.command("{\"sync\":\"after\"}");
+  EXPECT_EQ(peer.heard({"size"}, 0), "");
+  terminal.release();  // (the thread's end line is the trace's)
+  hello.reset();
+  EXPECT_TRUE(said);
+  EXPECT_EQ(terminal.text(),
+            "Can't bind UDP sender on 192.0.2.1 for Hellokorvo Send: Cannot assign requested address; it sends "
+            "nothing\n");
+}
+
   for (const char* address : {"127.30.0.7", "127.30.0.8"}) {
     SCOPED_TRACE(address);
     hello.reset();

@@ -16,6 +16,7 @@
 #include "foundation/records.h"
 #include "core/aobject.h"
 #include "links/linkroles.h"
+#include "links/panel.h"
 #include "nettestutil.h"
 #include "platform/namedmutex.h"
 #include "platform/netif.h"
@@ -140,6 +141,89 @@ TEST_F(Network, SettingsParseOrKeepTheirDefaults) {
   }
   setenv("KVX_NET_PORTOFFSET", "-47525", 1);
   EXPECT_EQ(plat::netport(47525), 0);  // no port 0: refused
+}
+
+// A sender leaves from the bind address or not at all: with the address any it is left as it
+// is, with one of this machine's it is bound there, with one the machine does not have it
+// may not send, and its mark makes that said once (UDP or TCP in the line).
+TEST_F(Network, ASenderLeavesFromTheBindAddressOrSendsNothing) {
+  struct CASE {
+    const char* bindaddress;
+    int type;
+    bool sends;
+    uint32_t boundto;  // host order; what getsockname gives after the call
+    const char* said;
+  } cases[] = {
+      {"0.0.0.0", SOCK_DGRAM, true, 0, ""},
+      {"127.0.0.1", SOCK_DGRAM, true, 0x7F000001u, ""},
+      {"127.0.0.1", SOCK_STREAM, true, 0x7F000001u, ""},
+      // 192.0.2.1 (a documentation network): on no machine; only its bind is tried.
+      {"192.0.2.1", SOCK_DGRAM, false, 0,
+       "Can't bind UDP sender on 192.0.2.1 for Test sender: Cannot assign requested address; it sends nothing\n"},
+      {"192.0.2.1", SOCK_STREAM, false, 0,
+       "Can't bind TCP sender on 192.0.2.1 for Test sender: Cannot assign requested address; it sends nothing\n"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(std::string(c.bindaddress) + (c.type == SOCK_DGRAM ? " UDP" : " TCP"));
+    setenv("KVX_NET_BINDADDR", c.bindaddress, 1);
+    std::atomic<bool> said{false};
+    TERMINALCAPTURE terminal;
+    for (int round = 0; round < 2; ++round) {
+      const int s = ::socket(AF_INET, c.type | SOCK_CLOEXEC, 0);
+      ASSERT_GE(s, 0);
+      EXPECT_EQ(plat::sendfrombindaddress(s, "Test sender", c.type == SOCK_DGRAM, said), c.sends);
+      sockaddr_in local{};
+      socklen_t length = sizeof local;
+      ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&local), &length), 0);
+      EXPECT_EQ(ntohl(local.sin_addr.s_addr), c.boundto);
+      ::close(s);
+    }
+    terminal.release();
+    EXPECT_EQ(terminal.text(), c.said) << "said once for two sockets of one sender";
+    EXPECT_EQ(said.load(), !c.sends);
+  }
+}
+
+// With a bind address the machine does not have, the start says so once for each socket: the
+// two senders (the panels' output and active sense, the engine discovery request) are closed
+// and send nothing, and no line of theirs follows; the receivers are refused as ever.
+TEST_F(NetworkMT, ABindAddressNotOnThisMachineLeavesTheSendersSilent) {
+  // The panels' broadcast and the discovery request would reach these from any other address.
+  const int panels = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = addr("127.10.255.255");
+  at.sin_port = htons(port(PORT_CONSOLEIN));
+  ASSERT_EQ(::bind(panels, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  const int engine = nettest::loopbackudp(port(47525));
+  ASSERT_GE(engine, 0);
+  setenv("KVX_NET_BINDADDR", "192.0.2.1", 1);
+  TERMINALCAPTURE terminal;
+  VORTHANE& v = startcore(KIND_HUI, true);
+  EXPECT_EQ(v.networkready, 1);
+  EXPECT_EQ(v.sockets[CORESOCK_HARDWARESEND], -1);
+  EXPECT_EQ(v.sockets[CORESOCK_DISCOVERYSEND], -1);
+  // The active sense request, a lamp's datagram to a unit and the discovery request: dropped.
+  hwrequest(v, addr("127.10.255.255"), 0, 1, 1);
+  const uint8_t lamp[8] = {0, 1, 3, 0, 2, 0, 1, 0};
+  EXPECT_TRUE(hwsend(v, addr("127.10.255.255"), lamp, sizeof lamp));
+  senddiscovery(v, addr("127.0.0.1"), "ENGINE");
+  for (int s : {panels, engine}) {
+    pollfd p{s, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 300), 0) << "nothing reached the peer";
+  }
+  EXPECT_TRUE(v.stopthreads());
+  terminal.release();
+  const std::string missing = ": Cannot assign requested address";
+  EXPECT_EQ(terminal.text(),
+            "Can't bind UDP sender on 192.0.2.1 for Hardware Out and Active Sense" + missing + "; it sends nothing\n"
+            "Can't bind UDP sender on 192.0.2.1 for Engine discovery" + missing + "; it sends nothing\n"
+            "Can't bind UDP port " + std::to_string(port(47525)) + " on 192.0.2.1 for Engine discovery" + missing + "\n"
+            "Can't bind UDP port " + std::to_string(port(PORT_CONSOLEIN)) + " on 192.0.2.1 for Console input" +
+                missing + "\n");
+  EXPECT_EQ(traced().find("hw send error"), std::string::npos) << traced();
+  ::close(panels);
+  ::close(engine);
 }
 
 // The sockets and their bindings for each engine kind, and the threads the start adds.
