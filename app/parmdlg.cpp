@@ -55,6 +55,12 @@ PARMDLGCORE::PARMDLGCORE(const char* title, const char* enginecode, const char* 
 
 std::string PARMDLGCORE::filename() const { return file; }
 
+std::string PARMDLGCORE::shownfile() const {
+  std::string path = CFGFOLDER + file;
+  if (path.find('.') == std::string::npos) path += ".cfg";
+  return shownpath(path);
+}
+
 std::unique_ptr<PARMDLGCORE> createparmdlg(const char* title, const char* enginecode,
                                            const char* formtag, const CONFIGPARM* rows,
                                            int count, int identifier) {

@@ -47,6 +47,9 @@ class PARMDLGCORE {
   const std::string& savedfile() const { return saved; }
   // The current file name (with extension).
   std::string filename() const;
+  // The current file as the operator finds it in the working folder and as load's messages
+  // name it ("cfg/Custom THU.cfg", ".cfg" added to a name without a '.').
+  std::string shownfile() const;
   // Names the current file (the dialog's file box; save and load with an empty name use it
   // through the profile).
   void setfilename(const std::string& name) { file = name; }

@@ -295,7 +295,9 @@ bool configure(PARMDLGCORE& dialog, std::string& message) {
   // parameter dialog of "Manual Configuration" shows it.
   readdawsettings();
   if (const char* reason = configurationcheck(workingconfig)) {
-    message = dialog.filename().substr(0, 256) + "\n" + std::string(reason).substr(0, 256);
+    // The file as the load's own messages name it (cfg/<name>.cfg), so that each failure
+    // names the file the operator looks for.
+    message = dialog.shownfile().substr(0, 256) + "\n" + std::string(reason).substr(0, 256);
     return false;
   }
   return true;

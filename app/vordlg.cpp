@@ -741,10 +741,18 @@ void VORDLG_IMPL::showconfigscreen(const std::string& message) {
     if (QScreen* primary = QGuiApplication::primaryScreen())
       screens.push_back(primary->geometry().size());
   const QSize desktop = screens.empty() ? QSize(480, 480) : screens.front();
-  if (smallscreensonly)
+  if (configplaced) {
+    // Every pass places it at the same point, where the first pass left it: shown again
+    // where it is. A window manager that frames it puts the window itself at the point
+    // when it first shows it, and its frame there once it knows the frame, so a second
+    // placing would show it a frame's height lower.
+    configscreen->move(-1, -1, true);
+  } else if (smallscreensonly) {
     configscreen->move(0, 0, true);
-  else
+  } else {
     configscreen->move(desktop.width() - 510, desktop.height() - 510, true);
+  }
+  configplaced = true;
   configscreen->settopmost(true);
 }
 

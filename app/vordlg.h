@@ -170,6 +170,7 @@ class VORDLG_IMPL final : public QDialog, public VORDLG {
   bool confirmclose = true;
   bool poweroff = false;
   VIEWWINDOW* configscreen = nullptr;
+  bool configplaced = false;  // the screen was placed at its first showing
   // The screen's six buttons: the two message texts, then the four choices.
   VIEWTEXTNC* configbuttons[6] = {};
   bool configwait = false;

@@ -376,10 +376,10 @@ TEST_F(SHELL, EveryFailedPassShowsItsOwnReason) {
   });
   driver.start(5);
   w.initialise();
+  // Both name the file as the operator finds it in the working folder.
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_TRUE(contains(shown[0], "Default THU.cfg\nCan't open")) << shown[0];
-  EXPECT_TRUE(contains(shown[1], "Default THU\nSubsystem only supports Tolmar + HUI"))
-      << shown[1];
+  EXPECT_EQ(shown[0], "cfg/Default THU.cfg\nCan't open");
+  EXPECT_EQ(shown[1], "cfg/Default THU.cfg\nSubsystem only supports Tolmar + HUI");
 }
 
 TEST_F(SHELL, UsePreviousVersionTakesTheBackupOnce) {
@@ -414,6 +414,30 @@ TEST_F(SHELL, UsePreviousVersionWithoutABackupRetriesAndSmallScreensPlaceAtTheCo
   driver.start(5);
   w.initialise();
   EXPECT_EQ(passes, 3);
+  EXPECT_TRUE(w.closing);
+}
+
+// The first failed pass places the screen (a 1024 x 768 desktop: at 514, 258); every later
+// pass shows it again where it is, as a window manager or the operator left it, rather than
+// placing it anew (a window manager that frames it would show it a frame lower each time).
+TEST_F(SHELL, LaterPassesShowTheScreenWhereItIs) {
+  writelist("Engine type~ = Pro Tools (HUI)\n", root / "cfg" / "Default THU.cfg");
+  SHELLSETUP s = setup();
+  s.screens = {QSize(1024, 768)};
+  VORDLG_IMPL& w = make(std::move(s));
+  std::vector<QPoint> shownat;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (!w.configwait) return;
+    QWidget* screen = shellviewwidget(w.configscreen);
+    EXPECT_TRUE(screen->isVisible());
+    shownat.push_back(screen->pos());
+    if (shownat.size() == 1) screen->move(100, 60);  // where the window manager put it
+    w.configmessage(shownat.size() < 3 ? CFGMSG_PREVIOUS : CFGMSG_MANUAL, 1);
+  });
+  driver.start(5);
+  w.initialise();
+  EXPECT_EQ(shownat, (std::vector<QPoint>{QPoint(514, 258), QPoint(100, 60), QPoint(100, 60)}));
   EXPECT_TRUE(w.closing);
 }
 
