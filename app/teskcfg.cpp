@@ -8,9 +8,15 @@
 //                                     every Common value; addresses dotted or in hex
 //   teskcfg --serial COM<n>=DEVICE    the device file of the serial port COM<n>
 //   teskcfg --hardware-type N         the monitor program's hardware type (0-4)
+//   teskcfg --take-restart            what the monitor program does with the Coexistence
+//                                     key's Restart value, for a script standing in for it:
+//                                     the key made when missing (a console program records
+//                                     its request only in a key that exists) and Restart 0;
+//                                     exit 0 when it was not 0 (a console program asked for
+//                                     the console programs to be started again), else 1
 // The registry ones write the settings store (KVX_REGISTRY_ROOT or the default one).
 //
-// Exit code 0, or 2 with a message on standard error.
+// Exit code 0, or 2 with a message on standard error (--take-restart: 1 for no request).
 #include <arpa/inet.h>
 #include <strings.h>
 
@@ -21,6 +27,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/coexist.h"
 #include "app/parmlist.h"
 #include "app/parmtable.h"
 #include "foundation/configvalues.h"
@@ -115,12 +122,23 @@ int hardwaretype(const char* arg) {
   return 0;
 }
 
+// --take-restart.
+int takerestart() {
+  plat::REGKEY key;
+  if (!key.create(COEXISTENCEKEY)) return fail("the Coexistence key cannot be written");
+  uint32_t restart = 0;
+  const bool asked = key.getdword("Restart", restart) && restart != 0;
+  if (!key.setdword("Restart", 0)) return fail("the Coexistence key cannot be written");
+  return asked ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--common") == 0) return common(argc - 2, argv + 2);
   if (argc == 3 && std::strcmp(argv[1], "--serial") == 0) return serial(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--hardware-type") == 0) return hardwaretype(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "--take-restart") == 0) return takerestart();
   PARMTABLE table(PARMFORMTAG, parmrows, PARMROWS);
   if (argc == 3 && std::strcmp(argv[1], "--list") == 0) {
     FILE* f = std::fopen(argv[2], "rb");
@@ -140,7 +158,8 @@ int main(int argc, char** argv) {
   }
   if (argc != 3) return fail(
         "usage: teskcfg <list> <file.cfg> | teskcfg --list <file.cfg> | teskcfg --common "
-        "[NAME=VALUE...] | teskcfg --serial COM<n>=DEVICE | teskcfg --hardware-type N");
+        "[NAME=VALUE...] | teskcfg --serial COM<n>=DEVICE | teskcfg --hardware-type N | teskcfg "
+        "--take-restart");
 
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) return fail(std::string(argv[1]) + ": cannot be read");

@@ -328,3 +328,37 @@ TEST_F(TeskTest, TeskcfgSetsTheCommonValuesSerialPortsAndHardwareType) {
   EXPECT_EQ(type, 3u);
   ::unsetenv("KVX_REGISTRY_ROOT");
 }
+
+// A script standing in for the monitor program takes a console program's restart request as
+// the monitor does: exit 0 when Restart was set, exit 1 when there was none (no key, no value,
+// 0); either way the key exists afterwards with Restart 0, so that the console program can
+// record its next request.
+TEST_F(TeskTest, TeskcfgTakesARestartRequestOnce) {
+  struct CASE {
+    const char* what;
+    int restart;  // -1: no key; -2: the key without the value
+    int code;
+  };
+  const CASE cases[] = {{"no key", -1, 1}, {"no value", -2, 1}, {"none", 0, 1}, {"asked", 1, 0}, {"asked 7", 7, 0}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "registry");
+    ::setenv("KVX_REGISTRY_ROOT", (root / "registry").c_str(), 1);
+    plat::REGKEY key;
+    if (c.restart != -1) {
+      ASSERT_TRUE(key.create(COEXISTENCEKEY));
+    }
+    if (c.restart >= 0) {
+      ASSERT_TRUE(key.setdword("Restart", uint32_t(c.restart)));
+    }
+    CHILD first = spawn(TESKCFG, {"--take-restart"}, root, root);
+    EXPECT_EQ(first.wait(30), c.code) << first.err;
+    EXPECT_EQ(first.err, "");
+    uint32_t left = 99;
+    ASSERT_TRUE(key.open(COEXISTENCEKEY) && key.getdword("Restart", left));
+    EXPECT_EQ(left, 0u);
+    CHILD again = spawn(TESKCFG, {"--take-restart"}, root, root);
+    EXPECT_EQ(again.wait(30), 1) << "taken once";
+    ::unsetenv("KVX_REGISTRY_ROOT");
+  }
+}

@@ -9,6 +9,7 @@
 
 #include "scripttest.h"
 #include "../support/programrun.h"
+#include "platform/registry.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -66,14 +67,16 @@ class RUNSCRIPT : public ::testing::Test {
   // From is the clone the script is run from (the fixture's own by default); offset the port
   // offset to try first (by default one of the test process's own).
   pid_t spawn(const std::vector<std::string>& args, const std::string& out, fs::path from = {},
-              int offset = NOOFFSET) {
+              int offset = NOOFFSET, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     const std::string script = ((from.empty() ? clone : from) / "scripts" / "run").string();
     const std::string logfile = (tmp / out).string();
+    std::vector<std::pair<std::string, std::string>> set = {{"KVX_PROGRAMS", KVX_BINARY_DIR}};
+    set.insert(set.end(), extra.begin(), extra.end());
     const pid_t pid = programrun::spawnscript(
         script, args, logfile, false,
         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "KVX_REGISTRY_ROOT",
          "KVX_NET_BINDADDR", "KVX_NET_BROADCAST", "KVX_NET_PANELNET"},
-        {{"KVX_PROGRAMS", KVX_BINARY_DIR}}, [offset] {
+        set, [offset] {
           // The started process's own offset, six apart from the demo tests' offsets
           // (scripts/ardweil's tests: four).
           const int own = offset != NOOFFSET ? offset : -6994 + (getpid() % 1000) * 8;
@@ -89,12 +92,30 @@ class RUNSCRIPT : public ::testing::Test {
     std::erase(children, pid);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  // True once the script has become the console program (it execs it).
-  bool console(pid_t pid, const fs::path& in = {}) {
+  // The console program the script runs (its child, in the working folder in), 0 while none
+  // runs.
+  pid_t consoleof(pid_t script, const fs::path& in = {}) {
+    const fs::path program = fs::weakly_canonical((in.empty() ? work : in) / "release_thu" / "tesk");
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-    return !ec && exe == fs::weakly_canonical((in.empty() ? work : in) / "release_thu" / "tesk");
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      // The parent is the fourth field of stat, after the name in parentheses.
+      const std::string stat = readfile(entry.path() / "stat");
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream fields(stat.substr(close + 1));
+      std::string state;
+      pid_t parent = 0;
+      fields >> state >> parent;
+      if (parent != script) continue;
+      std::error_code linked;
+      if (fs::read_symlink(entry.path() / "exe", linked) == program && !linked) return pid_t(std::stoi(name));
+    }
+    return 0;
   }
+  // True once the script runs the console program.
+  bool console(pid_t pid, const fs::path& in = {}) { return consoleof(pid, in) != 0; }
   // True once the console program takes SIGINT (it has installed its handler).
   bool catchesint(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -103,9 +124,13 @@ class RUNSCRIPT : public ::testing::Test {
       if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
     return false;
   }
-  // Ends a running console the way Ctrl+C does; its exit code.
+  // Ends a running console the way Ctrl+C does (the script passes the signal on once its
+  // console program takes it); the script's exit code.
   int end(pid_t pid) {
-    within(60000, [&] { return catchesint(pid); });
+    within(60000, [&] {
+      const pid_t program = consoleof(pid);
+      return program != 0 && catchesint(program);
+    });
     ::kill(pid, SIGINT);
     return exitcode(pid, 60000);
   }
@@ -229,10 +254,15 @@ TEST_F(RUNSCRIPT, TheStartsOutputAndThePeersLog) {
   EXPECT_EQ(std::count(started.begin(), started.end(), "Hellokorvo Send"), 0) << output;
   // The HUI engine's working lines are on its trace channel (-PHE), not in the terminal; a
   // plug-in window on no channel is no fault; the engine's close is the engine's own line.
-  for (const char* noise : {"MixCurrentChange", "READING OUTPUT_NAMES_LIST_FILE", "MCCse3", "clear tesk",
+  // The lines of a start that the log file keeps: the cue's load, the console input's
+  // buffer, the engine's resync requests.
+  for (const char* noise : {"MixCurrentChange", "READING OUTPUT_NAMES_LIST_FILE", "MCCse", "clear tesk",
                             "Event timeout", "outside 0-287", "Closing PMX engine", "==> Throw at",
                             "Detected Track change", "changed window origin", "WIDTH changed",
-                            "Name Patch Update Event", "_output_names_scan_ch0"}) {
+                            "Name Patch Update Event", "_output_names_scan_ch0", "load objects",
+                            "Console input: receive buffer", "auto resync req", "resync tracks",
+                            "not controlling real current plug-in channel", "OutputNameToIdx",
+                            "IdxToOutputName", "CompareOutputNames", "CURRENT: "}) {
     size_t lines = 0;
     std::istringstream all(output);
     for (std::string line; std::getline(all, line);) lines += line.find(noise) != std::string::npos;
@@ -293,4 +323,146 @@ TEST_F(RUNSCRIPT, ConsolesOfTwoClonesEachTakeAnOffsetAndADawOfTheirOwn) {
   EXPECT_EQ(connections, 1u) << alog;
   EXPECT_EQ(readfile(tmp / "a.log").find("KVXD Connection Closed."), std::string::npos);
   ::close(squatter);
+}
+
+// A console that ends for a restart (the engine select page's Restart key records the request
+// in the Coexistence key the script made at its start, then closes the program) is started
+// again by the script, as the console PC's monitor program would, and the terminal says so
+// once; the request is taken (Restart 0). A console that ends without one ends the script.
+TEST_F(RUNSCRIPT, AConsoleThatEndsForARestartIsStartedAgain) {
+  const pid_t run = spawn({"--alone", "-pab"}, "restart.log");
+  pid_t first = 0;
+  ASSERT_TRUE(within(60000, [&] { return (first = consoleof(run)) != 0 && catchesint(first); }))
+      << readfile(tmp / "restart.log");
+  ::setenv("KVX_REGISTRY_ROOT", (work / "registry").c_str(), 1);
+  plat::REGKEY coexistence;
+  ASSERT_TRUE(coexistence.open("Software\\Korvo AV Tesk\\Coexistence")) << "made by the script's start";
+  ASSERT_TRUE(coexistence.setdword("Restart", 1));
+  ::kill(first, SIGTERM);  // the console closes, as after its Restart key
+  pid_t second = 0;
+  EXPECT_TRUE(within(60000, [&] {
+    second = consoleof(run);
+    return second != 0 && second != first && catchesint(second);
+  })) << readfile(tmp / "restart.log");
+  uint32_t restart = 99;
+  EXPECT_TRUE(coexistence.getdword("Restart", restart));
+  EXPECT_EQ(restart, 0u);
+  ::unsetenv("KVX_REGISTRY_ROOT");
+  EXPECT_EQ(end(run), 0);
+  const std::string said = readfile(tmp / "restart.log");
+  const std::string line =
+      "run: the console ended for a restart (the engine select page's Restart key): started again, as the "
+      "console PC's monitor program does\n";
+  size_t lines = 0;
+  for (size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << said;
+}
+
+// A bind address this machine does not have is said once, with the address, and nothing
+// starts: no port offset could help.
+TEST_F(RUNSCRIPT, ABindAddressNotOnThisMachineIsSaidOnce) {
+  // 192.0.2.1 (a documentation network) is on no machine: only a bind is tried.
+  const pid_t run = spawn({"--alone"}, "address.log", {}, NOOFFSET, {{"KVX_NET_BINDADDR", "192.0.2.1"}});
+  EXPECT_EQ(exitcode(run, 60000), 1);
+  EXPECT_EQ(readfile(tmp / "address.log"),
+            "run: the bind address 192.0.2.1 is not an address of this machine: set KVX_NET_BINDADDR to one "
+            "of its addresses, or leave it unset for 127.0.0.1\n");
+}
+
+// The console's TCP ports (the soft recorder displays' 51654 to 51656, the graphic console's
+// 51950, with --devices also the second graphic console's 51951), moved by the offset, are
+// checked as its UDP ports are: one held by another program (socat) is named with its holder.
+TEST_F(RUNSCRIPT, PortcheckNamesATakenTcpPortOfTheConsole) {
+  // The process's own offset (two apart from its scripts' starts) on an address of its own.
+  const int offset = -6994 + (::getpid() % 1000) * 8 + 2;
+  const std::string address = "127.0.0.93";
+  struct CASE {
+    int fixed;
+    bool devices;
+    bool taken;  // whether the check finds it taken
+  } cases[] = {{51654, false, true}, {51655, false, true}, {51656, false, true}, {51950, false, true},
+               {51951, false, false}, {51951, true, true}};
+  for (const CASE& c : cases) {
+    const int port = c.fixed + offset;
+    SCOPED_TRACE(std::to_string(port) + (c.devices ? " --devices" : ""));
+    // (fork: it listens on after each connection, the test's own first)
+    const std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=" + address + ",reuseaddr,fork";
+    const pid_t socat = programrun::spawnscript("-c", {"exec socat " + listen + " /dev/null"},
+                                                (tmp / "socat.log").string(), false, {}, {});
+    ASSERT_GT(socat, 0);
+    children.push_back(socat);
+    auto listening = [port, &address] {
+      const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in at{};
+      at.sin_family = AF_INET;
+      ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+      at.sin_port = htons(uint16_t(port));
+      const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+      ::close(s);
+      return ok;
+    };
+    ASSERT_TRUE(within(10000, listening)) << readfile(tmp / "socat.log");
+    std::string command = "python3 '" + (clone / "scripts" / "portcheck").string() + "' " +
+                          std::to_string(offset) + " " + address + (c.devices ? " --devices" : "") + " 2>&1";
+    FILE* check = ::popen(command.c_str(), "r");
+    ASSERT_NE(check, nullptr);
+    std::string said;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, check) != nullptr) said += buffer;
+    const int status = ::pclose(check);
+    EXPECT_EQ(WEXITSTATUS(status), c.taken ? 1 : 0);
+    EXPECT_EQ(said, c.taken ? "TCP port " + std::to_string(port) + " on " + address + ", held by process " +
+                                  std::to_string(socat) + " (socat)\n"
+                            : std::string());
+    ::kill(socat, SIGTERM);
+    EXPECT_GE(exitcode(socat, 10000), 0);
+  }
+  // An address this machine does not have: exit 3, said once.
+  FILE* check = ::popen(("python3 '" + (clone / "scripts" / "portcheck").string() + "' 0 192.0.2.1").c_str(), "r");
+  ASSERT_NE(check, nullptr);
+  char buffer[512] = {};
+  const std::string said = std::fgets(buffer, sizeof buffer, check) != nullptr ? buffer : "";
+  EXPECT_EQ(WEXITSTATUS(::pclose(check)), 3);
+  EXPECT_EQ(said, "the bind address 192.0.2.1 is not an address of this machine\n");
+}
+
+// The Common values a --devices start sets for the scripted devices (in the working folder's
+// registry) are put back as they were by the next start without --devices: it starts no link
+// to a device.
+TEST_F(RUNSCRIPT, TheDevicesValuesDoNotOutliveTheirStart) {
+  auto common = [&] {
+    const std::string command = "KVX_REGISTRY_ROOT='" + (work / "registry").string() + "' '" +
+                                (fs::path(KVX_BINARY_DIR) / "app" / "teskcfg").string() + "' --common";
+    FILE* tool = ::popen(command.c_str(), "r");
+    std::string text;
+    char buffer[256];
+    while (tool != nullptr && std::fgets(buffer, sizeof buffer, tool) != nullptr) text += buffer;
+    if (tool != nullptr) ::pclose(tool);
+    return text;
+  };
+  pid_t run = spawn({"--alone", "-pab"}, "plain.log");
+  ASSERT_TRUE(within(60000, [&] { return console(run); })) << readfile(tmp / "plain.log");
+  ASSERT_EQ(end(run), 0);
+  const std::string before = common();
+  ASSERT_NE(before.find("MicPreType = 0\n"), std::string::npos) << before;
+  run = spawn({"--devices", "-pab"}, "devices.log");
+  ASSERT_TRUE(within(60000, [&] { return console(run); })) << readfile(tmp / "devices.log");
+  ASSERT_EQ(end(run), 0);
+  const std::string during = common();
+  for (const char* set : {"ZemboExtensionBay = LA\n", "MonitorType = 1\n", "MonitorPort = 9\n", "VideoType = 1\n",
+                          "VideoIP = 7f000001\n", "MicPreType = 1\n", "MicPreIP = 7f000001\n"})
+    EXPECT_NE(during.find(set), std::string::npos) << set << during;
+  run = spawn({"--alone", "-pab"}, "after.log");
+  ASSERT_TRUE(within(60000, [&] { return console(run); })) << readfile(tmp / "after.log");
+  EXPECT_EQ(common(), before);
+  EXPECT_FALSE(fs::exists(work / "common-before-devices"));
+  ASSERT_EQ(end(run), 0);
+  // The device links' threads: started with --devices, not after.
+  const std::string devices = readfile(tmp / "devices.log"), after = readfile(tmp / "after.log");
+  for (const char* thread : {"Mic/Pre Engine Out", "Mic/Pre Engine In", "Video Player Out", "Ext bay In", "Ext bay Out"}) {
+    SCOPED_TRACE(thread);
+    const std::string started = std::string("Started <") + thread + "> thread";
+    EXPECT_NE(devices.find(started), std::string::npos);
+    EXPECT_EQ(after.find(started), std::string::npos);
+  }
 }
