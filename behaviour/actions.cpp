@@ -359,12 +359,8 @@ void back(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
       pageops().showpage(pagerow(PAGE_PLUGINS).view);
       return;
     case PAGE_CUENAME:
-      job(JOB_CUERENAME, &key, v, s);
-      gotostate(PAGE_CUELIST);
-      return;
     case PAGE_SETNAME:
-      job(JOB_SETRENAME, &key, v, s);
-      gotostate(PAGE_SETS);
+      keepname(&key, s);
       return;
     default:
       break;
@@ -769,6 +765,15 @@ bool AOBJECT_ACTION::change(int32_t value, CHANGE_SOURCE source) {
 // on, and the release leaves it. Followed as a value (on while held), a click would end scene
 // mode at its release and the keypad would be back on time codes before the operator typed a
 // cue number.
+bool keepname(AOBJECT* key, CHANGE_SOURCE source) {
+  const int fmode = consolestate.fmode;
+  if (fmode != PAGE_CUENAME && fmode != PAGE_SETNAME) return false;
+  const bool cue = fmode == PAGE_CUENAME;
+  job(cue ? JOB_CUERENAME : JOB_SETRENAME, key, 1, source);
+  gotostate(cue ? PAGE_CUELIST : PAGE_SETS);
+  return true;
+}
+
 void AOBJECT_ACTION::press(CHANGE_SOURCE source) {
   if (type == typeofpath("DOVRASTATE/SCENEMODE")) {
     actionkeys::scenemodeswitch(*this, source);

@@ -2,7 +2,9 @@
 // the manage keys that arm a paste, insert, delete or selective copy, recall, store and
 // revert, the ALL row keys, the recorder-view/selected-channel pair and the name keypad.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "behaviour/keywalk.h"
 #include "core/objtype.h"
@@ -323,8 +325,26 @@ void AOBJECT_SCENEBTN::press(CHANGE_SOURCE source) {
     if (c != nullptr) c->showcuelist();
     pageops().showpage(VIEW_CUELIST);
   } else if (k == t.name) {
+    // On a name page the Name key is where a person looks for the end of the typing: it
+    // keeps the name, as the page's Back key does, rather than opening the page again over
+    // itself and leaving the typing with no visible end.
+    if (keepname(this, source)) return;
     if (!cursorvalid() || cursorkey() == 0) return;
     setpagefmode(PAGE_CUENAME, PAGE_CUENAME);
+    // The typing starts from the cue's own name (the list's name of the cue at the
+    // cursor), not from whatever was typed last on a name page.
+    std::string name;
+    {
+      SCOPEDLOCK index(cs.indexlock);
+      if (cursorvalid()) {
+        const char* text = cs.sceneindex[cs.scenecursor].name;
+        name = text != nullptr ? text : "";
+      }
+    }
+    {
+      COREHOLD hold;
+      snprintf(cs.dovraname, sizeof cs.dovraname, "%.*s", NAMEBUF_CHARS, name.c_str());
+    }
     cs.namecursor = static_cast<int32_t>(strnlen(cs.dovraname, NAMEBUF_CHARS));
     if (c != nullptr) c->shownamepage();
     pageops().showpage(VIEW_NAME);

@@ -149,6 +149,11 @@ void gotostate(int state, CHANGE_SOURCE source = SRC_UI);
 void opendialog(int state);
 // CONSOLESTATE::resetpage through the page operations.
 void resetpagestate();
+// The name pages' way out that keeps the name (their BACK key, and the NAME key pressed on
+// them): the cue at the list cursor (function mode 13) or the chosen set (17) takes the name
+// typed, and its list is shown again (state 6 or 16). False, doing nothing, on any other
+// page. Caller's thread.
+bool keepname(AOBJECT* key, CHANGE_SOURCE source = SRC_UI);
 
 // Jobs of other key families that the dispatcher starts; each is null until its family is
 // built, and a null job does nothing. The key, its value and the change source are passed.

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "objects/keypadjobs.h"
 #include "objects/scenefiles.h"
@@ -184,6 +186,63 @@ TEST_F(SetPage, CueRenameKeepsATakenName) {
   EXPECT_EQ(readtext(scene / "cue04 Taken.ccf"), "four");
   EXPECT_EQ(readtext(scene / "cue04 Zed.ccf"), "zed");
   EXPECT_FALSE(renamecue(2, "x")) << "outside the index";
+}
+
+// A name page ends by its Back key or by its own Name key alike: the cue at the cursor (or
+// the set) takes the name typed, and its list shows again. The cue list's Name starts the
+// typing from the name the cue has, not from what was typed last, the cursor at its end.
+TEST_F(SetPage, TheNamePagesNameKeyKeepsTheNameAsTheirBackKeyDoes) {
+  consolestate.currentset = 0;
+  const fs::path scene = folders->setscenes(1) / "act01" / "scene02";
+  writetext(scene / "cue03 Old.ccf", "three");
+  SCENEDATA d;
+  d.key = scenekey(1, 2, 3);
+  d.name = "Old";
+  consolestate.sceneindex.setatgrow(0, d);
+  consolestate.scenecount = 1;
+  consolestate.scenecursor = 0;
+  const std::vector<std::string> cuelist = {"draw " + std::to_string(int(DRAW_CUELIST)) + " 0", "view 9"};
+  struct CASE {
+    const char* end;  // the key that ends the typing
+    const char* before, *after;
+  } cases[] = {{"SYSPAGE/BACK", "Old", "Oldn"}, {"SCENEPAGE/NAME", "Oldn", "Oldnn"}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.end);
+    strcpy(consolestate.dovraname, "Typed before");
+    setpage(PAGE_CUELIST, PAGE_CUELIST);
+    press("SCENEPAGE/NAME");
+    EXPECT_EQ(consolestate.page, PAGE_CUENAME);
+    EXPECT_STREQ(consolestate.dovraname, c.before);
+    EXPECT_EQ(consolestate.namecursor, static_cast<int32_t>(strlen(c.before)));
+    press("SCENEPAGE/KEYPAD", 23);  // n
+    pages.take();
+    if (std::string(c.end) == "SYSPAGE/BACK") {
+      key(c.end);
+    } else {
+      press(c.end);
+    }
+    EXPECT_EQ(consolestate.page, PAGE_CUELIST);
+    EXPECT_EQ(consolestate.fmode, PAGE_CUELIST);
+    EXPECT_EQ(pages.take(), cuelist);
+    EXPECT_EQ(readtext(scene / ("cue03 " + std::string(c.after) + ".ccf")), "three");
+    EXPECT_FALSE(fs::exists(scene / ("cue03 " + std::string(c.before) + ".ccf")));
+    EXPECT_STREQ((const char*)consolestate.sceneindex[0].name, c.after);
+  }
+  // The set's name page.
+  writetext(config() / "set02 Show.ecf", "layout");
+  consolestate.currentset = 1;
+  setpage(PAGE_SETS, PAGE_SETS);
+  key("FILEPAGE/RENAME");
+  ASSERT_EQ(consolestate.page, PAGE_SETNAME);
+  EXPECT_STREQ(consolestate.dovraname, "Show");
+  press("SCENEPAGE/KEYPAD", 23);  // n
+  pages.take();
+  press("SCENEPAGE/NAME");
+  EXPECT_EQ(consolestate.page, PAGE_SETS);
+  EXPECT_EQ(consolestate.fmode, PAGE_SETS);
+  EXPECT_EQ(pages.take(), (std::vector<std::string>{"draw " + std::to_string(int(DRAW_FILEPAGE)) + " 0", "view 13"}));
+  EXPECT_EQ(readtext(config() / "set02 Shown.ecf"), "layout");
+  EXPECT_FALSE(fs::exists(config() / "set02 Show.ecf"));
 }
 
 }  // namespace
