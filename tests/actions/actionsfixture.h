@@ -23,6 +23,7 @@
 #include "objects/pages.h"
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/coreinit.h"
 #include "tests/support/freshstate.h"
 
 // `strips` recorder strips in each of two sections, `channels` ordinary channels.
@@ -123,7 +124,7 @@ class ACTIONTREE : public FRESHSTATE {
   void build(int strips, int channels) {
     FRESHSTATE::SetUp();
     thecore = &core;
-    core.init();
+    initcore(core);
     plat::setdebugsink([](const char*) {});
     ASSERT_TRUE(buildconsole(core, actiontree(strips, channels)));
     consolestate.banks = {{CHANTYPE_CHANNEL, CHANTYPE_CHANNEL}, {0, 0}, {0, 0}};

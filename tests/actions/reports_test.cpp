@@ -3,31 +3,22 @@
 // options.
 #include <arpa/inet.h>
 
-#include <mutex>
+#include <optional>
 
 #include "foundation/trace.h"
 #include "objects/casts.h"
 #include "objects/pots.h"
 #include "tests/actions/actionsfixture.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
-
-std::mutex reportlock;
-std::string reported;
 
 class PanelReports : public ACTIONTREE {
  protected:
   void SetUp() override {
     ACTIONTREE::SetUp();
     tracemask |= 1u;  // the network channel: the error list's lines
-    {
-      std::lock_guard<std::mutex> g(reportlock);
-      reported.clear();
-    }
-    plat::setdebugsink([](const char* t) {
-      std::lock_guard<std::mutex> g(reportlock);
-      reported += t;
-    });
+    capture.emplace();
   }
   // The status lines and errors reported since the last call, one a line. The lists trace
   // only entries they did not hold, so they are emptied here: a report repeated after the
@@ -35,7 +26,7 @@ class PanelReports : public ACTIONTREE {
   std::string take() {
     core.errorlist.clearall();
     core.statuslist.clearall();
-    std::lock_guard<std::mutex> g(reportlock);
+    const std::string reported = capture->take();
     std::string out;
     size_t at = 0;
     while (at < reported.size()) {
@@ -45,7 +36,6 @@ class PanelReports : public ACTIONTREE {
       if (line.rfind("Status", 0) == 0 || line.rfind("Console error", 0) == 0) out += line + "\n";
       at = end + 1;
     }
-    reported.clear();
     return out;
   }
   // The panel's version words sent `ago` seconds before now.
@@ -72,6 +62,8 @@ class PanelReports : public ACTIONTREE {
     std::string path = std::string(panel) + "/ACTIVE";
     return toactive(object(path.c_str(), element));
   }
+
+  std::optional<TRACECAPTURE> capture;  // from the end of SetUp
 };
 
 TEST_F(PanelReports, FreshVersionGivesTheStatusLineAndTheVersionTable) {

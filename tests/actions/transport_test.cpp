@@ -1,7 +1,7 @@
 // The transport, monitor and strip action keys: transport keys, talkback, speaker sets, stem
 // select, the bank nudge, the ALL key and the volume read-out.
-#include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "objects/groups.h"
 #include "objects/monitor.h"
 #include "tests/actions/actionsfixture.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
@@ -136,10 +137,6 @@ TEST_F(TransportKeys, VolumeReadOutPopsUp) {
   EXPECT_NE(consolestate.hidemask & 4, 0);
 }
 
-// The trace lines of one test.
-std::mutex tracedlock;
-std::string traced;
-
 class Nudge : public ACTIONTREE {
  protected:
   void SetUp() override {
@@ -149,25 +146,20 @@ class Nudge : public ACTIONTREE {
     consolestate.windoworigin[1] = 16;
     consolestate.windowwidth[0] = consolestate.windowwidth[1] = 16;
     for (int c = 0; c < 16; c++) object("MIX/CHAN/CURRENT", c)->changetext("Ch", SRC_UI);
-    {
-      std::lock_guard<std::mutex> g(tracedlock);
-      traced.clear();
-    }
-    plat::setdebugsink([](const char* t) {
-      std::lock_guard<std::mutex> g(tracedlock);
-      traced += t;
-    });
+    capture.emplace();
   }
+  // The retries traced since the last call.
   int retries() {
-    std::lock_guard<std::mutex> g(tracedlock);
+    const std::string traced = capture->take();
     int n = 0;
     for (size_t at = traced.find("retry nudge"); at != std::string::npos;
          at = traced.find("retry nudge", at + 1)) {
       n++;
     }
-    traced.clear();
     return n;
   }
+
+  std::optional<TRACECAPTURE> capture;  // the trace lines of one test
 };
 
 TEST_F(Nudge, StepsByOneEachWayAndRetriesAStepThatChangedNothing) {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +23,12 @@
 #include "objects/consolestate.h"
 #include "core/addressing.h"
 #include "core/subobject.h"
-#include "platform/debugout.h"
 #include "platform/registry.h"
 #include "scenes/syspages.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/coreinit.h"
 #include "tests/support/freshstate.h"
+#include "tests/support/tracecapture.h"
 
 namespace fs = std::filesystem;
 
@@ -35,13 +36,6 @@ namespace {
 
 const fs::path DEMO =
     fs::path(KVX_TEST_DATA).parent_path().parent_path().parent_path() / "consoles" / "demo";
-
-std::mutex tracedmutex;
-std::string traced;
-void capture(const char* text) {
-  std::lock_guard<std::mutex> lock(tracedmutex);
-  traced += text;
-}
 
 class DEMOSTART : public FRESHSTATE {
  protected:
@@ -51,12 +45,11 @@ class DEMOSTART : public FRESHSTATE {
     fs::remove_all(folder);
     fs::create_directories(folder);
     ::setenv("KVX_REGISTRY_ROOT", (folder / "registry").c_str(), 1);
-    traced.clear();
-    plat::setdebugsink(capture);
+    capture.emplace();
     core = std::make_unique<VORTHANE>();
     thecore = core.get();
     core->mediasense = false;
-    core->init();
+    initcore(*core);
   }
   void TearDown() override {
     core->stopthreads();
@@ -93,6 +86,7 @@ class DEMOSTART : public FRESHSTATE {
 
   fs::path folder;
   std::string configfolder;
+  std::optional<TRACECAPTURE> capture;  // made before the core
   std::unique_ptr<VORTHANE> core;
 };
 
@@ -141,8 +135,8 @@ TEST_F(DEMOSTART, DevicesComeFromTheInstalledCreators) {
                          "{0A1B2C3D-0000-1111-2222-333344445555}"));
   gpioclass.clear();
   ASSERT_TRUE(start());
-  EXPECT_NE(traced.find("Monitor problem: no controller on the port"), std::string::npos)
-      << traced;
+  EXPECT_NE(capture->text().find("Monitor problem: no controller on the port"), std::string::npos)
+      << capture->text();
   EXPECT_EQ(core->devices.monitor.get(), nullptr);
   EXPECT_TRUE(running("Monitor Out")) << "it runs with or without its device";
   EXPECT_NE(core->devices.video.get(), nullptr);
@@ -160,7 +154,7 @@ TEST_F(DEMOSTART, WithoutCreatorsOnlyTheMonitorThreadStarts) {
   workingconfig.monitorkind = workingconfig.videokind = workingconfig.micprekind = 1;
   workingconfig.gpioon = 1;
   ASSERT_TRUE(start());
-  EXPECT_EQ(traced.find("problem"), std::string::npos) << traced;
+  EXPECT_EQ(capture->text().find("problem"), std::string::npos) << capture->text();
   EXPECT_TRUE(running("Monitor Out"));
   for (const char* name : {"Video Player Out", "Mic/Pre Engine Out", "Mic/Pre Engine In",
                            "GPIO In", "GPIO Out"}) {

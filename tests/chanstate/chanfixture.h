@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +15,11 @@
 #include "core/vorthane.h"
 #include "foundation/astring.h"
 #include "core/aobject.h"
-#include "platform/debugout.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/coreinit.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
+#include "tests/support/tracecapture.h"
 
 // The members every specific channel must have (with the optional MEMSTATE).
 inline std::string requiredmembers(const std::string& indent) {
@@ -34,12 +35,8 @@ class CHANTREE : public FRESHSTATE {
   void SetUp() override {
     FRESHSTATE::SetUp();
     thecore = &core;
-    core.init();
-    {
-      std::lock_guard<std::mutex> hold(capturelock);
-      captured.clear();
-    }
-    plat::setdebugsink(capture);
+    initcore(core);
+    capture.emplace();
   }
 
   // Compiles and starts the description, then resolves the whole tree; reports of the
@@ -59,26 +56,17 @@ class CHANTREE : public FRESHSTATE {
     return type < 0 ? -1 : objtype(type).slot;
   }
 
-  static int reports() {
-    std::lock_guard<std::mutex> hold(capturelock);
+  int reports() const {
     int n = 0;
-    for (const std::string& line : captured) {
+    for (const std::string& line : capture->writes()) {
       if (line.find("Assertion failed in aobjects, line") != std::string::npos) n++;
     }
     return n;
   }
-  static void clearreports() {
-    std::lock_guard<std::mutex> hold(capturelock);
-    captured.clear();
-  }
+  void clearreports() { capture->clear(); }
 
   VORTHANE core;
 
  private:
-  static void capture(const char* text) {
-    std::lock_guard<std::mutex> hold(capturelock);
-    captured.emplace_back(text);
-  }
-  static inline std::mutex capturelock;
-  static inline std::vector<std::string> captured;
+  std::optional<TRACECAPTURE> capture;  // from the end of SetUp
 };

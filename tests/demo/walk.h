@@ -28,6 +28,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@
 #include "tests/support/programrun.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/picturecompare.h"
+#include "tests/support/tracecapture.h"
 #include "views/drawncontrols.h"
 #include "views/textcontrols.h"
 #include "views/viewwindow.h"
@@ -69,17 +71,10 @@ inline QApplication& application() {
   return *app;
 }
 
-// What the program traces, kept for the checks of the start's output.
-inline std::mutex tracedlock;
-inline std::string traced;
-inline void capture(const char* text) {
-  std::lock_guard<std::mutex> hold(tracedlock);
-  traced += text;
-}
-inline std::string tracedtext() {
-  std::lock_guard<std::mutex> hold(tracedlock);
-  return traced;
-}
+// What the program traces, kept for the checks of the start's output: made by the walk's
+// SetUp, ended by its TearDown once the window and its core are gone.
+inline std::optional<TRACECAPTURE> tracecapture;
+inline std::string tracedtext() { return tracecapture ? tracecapture->text() : std::string(); }
 
 // Nobody answers a message box here: each is recorded and answered OK.
 inline std::vector<std::string> boxes;
@@ -292,11 +287,7 @@ class DEMO_RUN : public FRESHSTATE {
     installshellboxes(false);
     setboxrunner(recordbox);
     boxes.clear();
-    {
-      std::lock_guard<std::mutex> hold(tracedlock);
-      traced.clear();
-    }
-    plat::setdebugsink(capture);
+    tracecapture.emplace();
   }
   void TearDown() override {
     peers.quit();
@@ -321,7 +312,7 @@ class DEMO_RUN : public FRESHSTATE {
         },
         30000))
         << "still held: " << held;
-    plat::setdebugsink(nullptr);
+    tracecapture.reset();
     setboxrunner(nullptr);
     removeshellboxes();
     fs::current_path(before);

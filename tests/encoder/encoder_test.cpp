@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -22,9 +22,10 @@
 #include "objects/channel.h"
 #include "objects/consolestate.h"
 #include "objects/encoder.h"
-#include "platform/debugout.h"
+#include "tests/support/coreinit.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
@@ -98,20 +99,13 @@ std::string console() {
          "}\n";
 }
 
-std::mutex tracelock;
-std::vector<std::string> traced;
-void capture(const char* text) {
-  std::lock_guard<std::mutex> hold(tracelock);
-  traced.emplace_back(text);
-}
-
 class ENCODER : public FRESHSTATE {
  protected:
   void SetUp() override {
     FRESHSTATE::SetUp();
-    plat::setdebugsink(capture);
+    capture.emplace();
     thecore = &core;
-    core.init();
+    initcore(core);
     CONSOLESTATE& c = consolestate;
     LINESOURCE source(console());
     try {
@@ -133,8 +127,7 @@ class ENCODER : public FRESHSTATE {
     object("WORK/CHAN/SELTYPE", 0)->storevalue(CHANTYPE_CHANNEL);
     object("WORK/CHAN/SELNO", 0)->storevalue(1);
     object("WORK/CHAN/SELTYPE", 1)->storevalue(CHANTYPE_NONE);
-    std::lock_guard<std::mutex> hold(tracelock);
-    traced.clear();
+    capture->clear();
   }
 
   AOBJECT* object(const char* path, int i1 = 0, int i2 = 0) {
@@ -165,14 +158,14 @@ class ENCODER : public FRESHSTATE {
     }
     return text;
   }
-  static bool tracedline(const std::string& line) {
-    std::lock_guard<std::mutex> hold(tracelock);
-    for (const std::string& t : traced) {
+  bool tracedline(const std::string& line) const {
+    for (const std::string& t : capture->writes()) {
       if (t.find(line) != std::string::npos) return true;
     }
     return false;
   }
 
+  std::optional<TRACECAPTURE> capture;  // made before the core's init
   VORTHANE core;
   CONSOLESTATE& state = consolestate;
 

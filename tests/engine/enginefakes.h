@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,37 +17,20 @@
 #include "tests/support/eventually.h"
 #include "core/engineiface.h"
 #include "core/viewobject.h"
-#include "platform/debugout.h"
+#include "tests/support/tracecapture.h"
 
 namespace enginetest {
 
 // ---- The trace output ----
-inline std::mutex tracemutex;
-inline std::string tracetext;
+// The capture of the test, made anew by capturetrace (the fixtures' SetUp; the fixtures'
+// reset puts the default sink back at their end) and ended by endtrace.
+inline std::optional<TRACECAPTURE> tracecapture;
 
-inline void capture(const char* text) {
-  std::lock_guard<std::mutex> hold(tracemutex);
-  tracetext += text;
-}
-inline std::string traced() {
-  std::lock_guard<std::mutex> hold(tracemutex);
-  return tracetext;
-}
-// Starts a fresh capture (the fixtures' reset puts the default sink back afterwards).
-inline void capturetrace() {
-  {
-    std::lock_guard<std::mutex> hold(tracemutex);
-    tracetext.clear();
-  }
-  plat::setdebugsink(capture);
-}
-inline int tracecount(const std::string& text) {
-  const std::string all = traced();
-  int n = 0;
-  for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) n++;
-  return n;
-}
-
+inline std::string traced() { return tracecapture ? tracecapture->text() : std::string(); }
+// Starts a fresh capture.
+inline void capturetrace() { tracecapture.emplace(); }
+inline void endtrace() { tracecapture.reset(); }
+inline int tracecount(const std::string& text) { return tracecapture ? tracecapture->count(text) : 0; }
 
 // ---- A recording engine ----
 // What the engines of a test did, shared by the test and its engines (any thread).

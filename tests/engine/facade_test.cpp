@@ -95,7 +95,7 @@ TEST(FacadeCreator, AnotherInterfaceMakesNothing) {
   EXPECT_EQ(createkvxconnect(1002), nullptr);
   EXPECT_EQ(thecore, nullptr);
   EXPECT_EQ(enginetest::tracecount("KVXCONNECT version conflict !!"), 1);
-  plat::setdebugsink(nullptr);
+  enginetest::endtrace();
 }
 
 TEST_F(Facade, CreatorMakesTheCoreThecore) {

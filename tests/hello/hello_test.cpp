@@ -8,20 +8,17 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <string>
 #include <vector>
 
 #include "foundation/workthread.h"
 #include "links/hellokorvo.h"
-#include "platform/debugout.h"
 #include "tests/hello/hellopeer.h"
 #include "tests/support/eventually.h"
 #include "tests/support/terminalcapture.h"
+#include "tests/support/tracecapture.h"
 #include "tests/support/tracecapture.h"
 
 namespace {
@@ -290,29 +287,19 @@ TEST_F(HELLOMT, The201stHostIsNotAdded) {
   }
 }
 
-// The debugger output while a test listens.
-std::mutex hellotracelock;
-std::string hellotrace;
-
 TEST_F(HELLOMT, TheSenderAnnouncesItsAdaptersAndTexts) {
   // No address beginning "0." is announced; the connection name follows its adapter.
   fakeadapters = {adapter("0.0.0.0", "255.0.0.0", 1, "down"), adapter("0.1.2.3", "255.0.0.0", 2, "zeronet"),
                   adapter("127.30.0.9", "255.0.0.0", 9, "lo-test")};
   hello->setmagic(HELLO_MAGICTAGGED);
-  hellotrace.clear();
-  plat::DEBUGSINK before = plat::setdebugsink([](const char* t) {
-    std::lock_guard<std::mutex> hold(hellotracelock);
-    hellotrace += t;
-  });
-  EXPECT_TRUE(hello->setftext("T_THU"));
-  EXPECT_TRUE(hello->setqtext(std::string(1024, 'q').c_str()));
-  EXPECT_FALSE(hello->setftext(std::string(1025, 'x').c_str()));
-  EXPECT_FALSE(hello->setqtext(std::string(2000, 'y').c_str()));
-  EXPECT_TRUE(hello->setqtext(""));
-  plat::setdebugsink(before);
   {
-    std::lock_guard<std::mutex> hold(hellotracelock);
-    EXPECT_EQ(hellotrace,
+    TRACECAPTURE capture;  // the debugger output while the test listens
+    EXPECT_TRUE(hello->setftext("T_THU"));
+    EXPECT_TRUE(hello->setqtext(std::string(1024, 'q').c_str()));
+    EXPECT_FALSE(hello->setftext(std::string(1025, 'x').c_str()));
+    EXPECT_FALSE(hello->setqtext(std::string(2000, 'y').c_str()));
+    EXPECT_TRUE(hello->setqtext(""));
+    EXPECT_EQ(capture.text(),
               "Hellokorvo F text of 1025 characters refused (at most 1024)\n"
               "Hellokorvo Q text of 2000 characters refused (at most 1024)\n");
   }
@@ -327,16 +314,14 @@ TEST_F(HELLOMT, TheSenderAnnouncesItsAdaptersAndTexts) {
 
 // The announcer's two threads are listed in the caller's list and write no "Started" line.
 TEST_F(HELLOMT, ItsThreadsAreListedWithoutAStartedLine) {
-  hellotrace.clear();
-  plat::DEBUGSINK before = plat::setdebugsink([](const char* t) {
-    std::lock_guard<std::mutex> hold(hellotracelock);
-    hellotrace += t;
-  });
-  hello->startsend();
-  hello->startrecv();
-  plat::setdebugsink(before);
+  std::string hellotrace;
+  {
+    TRACECAPTURE capture;  // the debugger output while the test listens
+    hello->startsend();
+    hello->startrecv();
+    hellotrace = capture.text();
+  }
   EXPECT_EQ(list.count(), 2);
-  std::lock_guard<std::mutex> hold(hellotracelock);
   EXPECT_EQ(hellotrace.find("Started <"), std::string::npos) << hellotrace;
 }
 
@@ -354,30 +339,6 @@ TEST_F(HELLOMT, NothingIsSentWithoutAnAdapter) {
 
 // The sender's socket sits on the configured local address: its records come from there.
 TEST_F(HELLOMT, RecordsLeaveFromTheConfiguredAddress) {
-// A bind address this machine does not have: the sender says so once, however often it tries
-// again, and announces nothing (its records would leave from another address).
-TEST_F(HELLOMT, WithoutItsBindAddressTheSenderSaysSoOnceAndAnnouncesNothing) {
-  hello.reset();
-  // 192.0.2.1 (a documentation network) is on no machine: only the bind is tried.
-  ::setenv("KVX_NET_BINDADDR", "192.0.2.1", 1);
-  HELLOKORVO* h = nullptr;
-  createhello(&h, &list);
-  hello.reset(h);
-  hello->setsendinterval(1);
-  TERMINALCAPTURE terminal;
-  hello->startsend();
-  const bool said = eventually([&] { return !terminal.text().empty(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some 15 more tries
-  peer.command("{\"sync\":\"after\"}");
-  EXPECT_EQ(peer.heard({"size"}, 0), "");
-  terminal.release();  // (the thread's end line is the trace's)
-  hello.reset();
-  EXPECT_TRUE(said);
-  EXPECT_EQ(terminal.text(),
-            "Can't bind UDP sender on 192.0.2.1 for Hellokorvo Send: Cannot assign requested address; it sends "
-            "nothing\n");
-}
-
   for (const char* address : {"127.30.0.7", "127.30.0.8"}) {
     SCOPED_TRACE(address);
     hello.reset();

@@ -323,20 +323,12 @@ class PEERTEST : public ::testing::Test {
   CLIENTREC client;
   plat::EVENT stop{true, false};
   std::vector<std::thread> threads;
-  plat::DEBUGSINK savedsink = nullptr;
   uint32_t savedmask = 0;
 
   void SetUp() override {
     HuiRestart();
     SetHuiClock(nullptr);
-    {
-      std::lock_guard<std::mutex> g(tracemutex);
-      traced.clear();
-    }
-    savedsink = plat::setdebugsink([](const char* t) {
-      std::lock_guard<std::mutex> g(tracemutex);
-      traced += t;
-    });
+    tracecapture.emplace();
     savedmask = tracemask;
     tracemask |= 4;
     huiPluginDisplay.Reset();
@@ -367,7 +359,7 @@ class PEERTEST : public ::testing::Test {
     HuiRestart();
     huiPluginDisplay.Reset();
     tracemask = savedmask;
-    plat::setdebugsink(savedsink);
+    tracecapture.reset();
   }
 
 

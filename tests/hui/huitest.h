@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@
 #include "hui/huiprotocol.h"
 #include "hui/korvohui.h"
 #include "hui/plugindisplay.h"
-#include "platform/debugout.h"
+#include "tests/support/tracecapture.h"
 
 namespace huitest {
 
@@ -46,12 +47,12 @@ class FAKECLOCK final : public HUICLOCK {
   }
 };
 
-inline std::mutex tracemutex;
-inline std::string traced;
+// The trace capture of the running test: made by the fixtures' SetUp, ended by their TearDown.
+inline std::optional<TRACECAPTURE> tracecapture;
 
-inline std::string tracetext() {
-  std::lock_guard<std::mutex> g(tracemutex);
-  return traced;
+inline std::string tracetext() { return tracecapture ? tracecapture->text() : std::string(); }
+inline void cleartrace() {
+  if (tracecapture) tracecapture->clear();
 }
 
 // Every HUI test: fake time, the HUI trace channel captured, the shared plug-in display
@@ -60,20 +61,12 @@ class HUITEST : public ::testing::Test {
  protected:
   FAKECLOCK clock;
   HUICLOCK* savedclock = nullptr;
-  plat::DEBUGSINK savedsink = nullptr;
   uint32_t savedmask = 0;
 
   void SetUp() override {
     HuiRestart();
     savedclock = SetHuiClock(&clock);
-    {
-      std::lock_guard<std::mutex> g(tracemutex);
-      traced.clear();
-    }
-    savedsink = plat::setdebugsink([](const char* t) {
-      std::lock_guard<std::mutex> g(tracemutex);
-      traced += t;
-    });
+    tracecapture.emplace();
     savedmask = tracemask;
     tracemask |= 4;  // the HUI channel
     huiPluginDisplay.Reset();
@@ -83,7 +76,7 @@ class HUITEST : public ::testing::Test {
     HuiRestart();
     huiPluginDisplay.Reset();
     tracemask = savedmask;
-    plat::setdebugsink(savedsink);
+    tracecapture.reset();
     SetHuiClock(savedclock);
   }
 };

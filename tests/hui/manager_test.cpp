@@ -63,10 +63,7 @@ TEST_F(HuiManager, FramesFromTheLink) {
     TESTMANAGER fresh;
     uint32_t before[4];
     for (int u = 0; u < 4; ++u) before[u] = HUIManager::ReceivedFrames(u);
-    {
-      std::lock_guard<std::mutex> g(tracemutex);
-      traced.clear();
-    }
+    cleartrace();
     for (const std::string& b : split(row.blocks, "|")) {
       std::vector<uint8_t> bytes = hex(b);
       fresh.ReceiveBytes(bytes.data(), static_cast<int>(bytes.size()));
@@ -228,10 +225,7 @@ class STUCKSCAN : public CLIENTREC {
 TEST_F(HuiManager, TheWaitForTheOutputScanEndsOnASessionCloseAndOnAStop) {
   for (bool close : {true, false}) {
     SCOPED_TRACE(close ? "session close" : "stop");
-    {
-      std::lock_guard<std::mutex> g(tracemutex);
-      traced.clear();
-    }
+    cleartrace();
     TESTMANAGER m;
     STUCKSCAN stuck;
     m.SetClient(&stuck);
@@ -307,10 +301,7 @@ TEST_F(HuiManager, ASessionCloseEndsTheTrackReadAtItsNextCheck) {
   tracemask &= ~4u;  // the aborts are plain traces
   for (const ROW& row : rows) {
     SCOPED_TRACE(row.at);
-    {
-      std::lock_guard<std::mutex> g(tracemutex);
-      traced.clear();
-    }
+    cleartrace();
     TESTMANAGER m;
     CLOSINGCLIENT c;
     c.target = &m;
@@ -363,10 +354,7 @@ TEST_F(HuiManager, TheRevertHoldAndNameTimersFireAfterTheirTime) {
   for (const ROW& row : rows) {
     SCOPED_TRACE(row.name);
     client.take();
-    {
-      std::lock_guard<std::mutex> g(tracemutex);
-      traced.clear();
-    }
+    cleartrace();
     row.arm();
     clock.Advance(row.ms);
     manager.HuiPeriodicTick();

@@ -190,10 +190,7 @@ TEST_F(HuiVectors, BlocksOfSeveralMessagesAreTracedWithTheirLength) {
       ASSERT_TRUE(rig.proto.IsOnline());
       rig.rec.clear();
     }
-    {
-      std::lock_guard<std::mutex> g(tracemutex);
-      traced.clear();
-    }
+    cleartrace();
     rig.receive(hex(c.block));
     EXPECT_EQ(tracetext(), c.trace);
     EXPECT_EQ(rig.rec.calls.size(), c.calls);

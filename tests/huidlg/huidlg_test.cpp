@@ -56,19 +56,13 @@ class HuiDialogs : public ::testing::Test {
   void SetUp() override {
     app();
     HuiRestart();
-    savedsink = plat::setdebugsink([](const char* t) {
-      std::lock_guard<std::mutex> g(tracemutex);
-      traced += t;
-    });
-    std::lock_guard<std::mutex> g(tracemutex);
-    traced.clear();
+    tracecapture.emplace();
   }
   void TearDown() override {
     closehuidialogs();
-    plat::setdebugsink(savedsink);
+    tracecapture.reset();
   }
   TESTMANAGER manager;
-  plat::DEBUGSINK savedsink = nullptr;
 };
 
 TEST_F(HuiDialogs, RingTablesAndTheLitSegment) {

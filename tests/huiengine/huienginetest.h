@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,28 +25,15 @@
 #include "hui/huiengine.h"
 #include "hui/huimanager.h"
 #include "hui/plugindisplay.h"
-#include "platform/debugout.h"
 #include "tests/support/eventually.h"
+#include "tests/support/tracecapture.h"
 
 namespace huienginetest {
 
-inline std::mutex tracemutex;
-inline std::string traced;
-inline std::string tracetext() {
-  std::lock_guard<std::mutex> g(tracemutex);
-  return traced;
-}
-inline plat::DEBUGSINK capturetrace() {
-  {
-    std::lock_guard<std::mutex> g(tracemutex);
-    traced.clear();
-  }
-  return plat::setdebugsink([](const char* t) {
-    std::lock_guard<std::mutex> g(tracemutex);
-    traced += t;
-  });
-}
-inline bool traceholds(const std::string& text) { return tracetext().find(text) != std::string::npos; }
+// The trace capture of the running test: made by ENGINETEST's SetUp, ended by its TearDown.
+inline std::optional<TRACECAPTURE> tracecapture;
+inline std::string tracetext() { return tracecapture ? tracecapture->text() : std::string(); }
+inline bool traceholds(const std::string& text) { return tracecapture && tracecapture->contains(text); }
 
 // A thread of the test host: the WORKTHRD a body gets.
 class TESTTHREAD final : public WORKTHRD {
@@ -259,7 +247,6 @@ class ENGINETEST : public ::testing::Test {
   RECMANAGER* manager = nullptr;
   HUIENGINE* engine = nullptr;
   uint32_t savedmask = 0;
-  plat::DEBUGSINK savedsink = nullptr;
 
   void SetUp() override {
     ENGINEONCE& o = once();
@@ -275,7 +262,7 @@ class ENGINETEST : public ::testing::Test {
     HuiCallback().SetHost(&host);
     savedmask = tracemask;
     tracemask |= 6;
-    savedsink = capturetrace();
+    tracecapture.emplace();
     manager->take();
     manager->onsend = nullptr;
     for (int u = 0; u < HUIManager::UNITS; ++u)
@@ -288,7 +275,7 @@ class ENGINETEST : public ::testing::Test {
     manager->onsend = nullptr;
     HuiCallback().SetHost(nullptr);
     tracemask = savedmask;
-    plat::setdebugsink(savedsink);
+    tracecapture.reset();
     workingconfig.zembo = 0;
     HuiRestart();
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@
 #include "objects/encoder.h"
 #include "objects/links.h"
 #include "objects/scenefiles.h"
-#include "platform/debugout.h"
 #include "tests/knobs/knobsfixture.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
@@ -35,26 +36,25 @@ void cuelist(int n) {
   cs.scenecursor = 0;
 }
 
-inline std::vector<std::string> traces;
-
 class ACTIVEKNOB : public KNOBTREE {
  protected:
   void SetUp() override {
     KNOBTREE::SetUp();
     pagecalls.clear();
-    traces.clear();
     knobscope.install(recordedpages);
-    plat::setdebugsink([](const char* line) { traces.emplace_back(line); });
+    capture.emplace();
   }
   void turn(int d, int element = 0) {
     object("ANCIL/UPPER/ACTIVEPARM", element)->input(raw(d), 1.0, 0.0);
   }
   bool traced(const std::string& text) {
-    for (const std::string& t : traces) {
+    for (const std::string& t : capture->writes()) {
       if (t.find(text) != std::string::npos) return true;
     }
     return false;
   }
+
+  std::optional<TRACECAPTURE> capture;  // from the end of SetUp
 };
 
 TEST_F(ACTIVEKNOB, CueListMovesOneEntryPerWholeStep) {

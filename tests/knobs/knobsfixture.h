@@ -27,6 +27,7 @@
 #include "objects/pots.h"
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/coreinit.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/hookscope.h"
 
@@ -155,7 +156,7 @@ class KNOBTREE : public FRESHSTATE {
   void SetUp() override {
     FRESHSTATE::SetUp();
     thecore = &core;
-    core.init();
+    initcore(core);
     ASSERT_TRUE(buildconsole(core, knobtree()));
     knobtestnow = ms(10000);
     setknobclock(knobtestclock);

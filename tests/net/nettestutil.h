@@ -12,28 +12,25 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/eventually.h"
 #include "foundation/trace.h"
-#include "platform/debugout.h"
+#include "tests/support/tracecapture.h"
 
 namespace nettest {
 
-inline std::mutex outmutex;
-inline std::string out;
+// The trace capture of the running test: made by the fixtures' SetUp (NETFIXTURE, the panel
+// fixture), ended by their TearDown.
+inline std::optional<TRACECAPTURE> tracecapture;
 
-inline std::string traced() {
-  std::lock_guard<std::mutex> g(outmutex);
-  return out;
-}
+inline std::string traced() { return tracecapture ? tracecapture->text() : std::string(); }
 
 inline void cleartrace() {
-  std::lock_guard<std::mutex> g(outmutex);
-  out.clear();
+  if (tracecapture) tracecapture->clear();
 }
 
 
@@ -114,14 +111,10 @@ class NETFIXTURE : public ::testing::Test {
     setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
     savedmask = tracemask;
     tracemask = 1;
-    cleartrace();
-    savedsink = plat::setdebugsink([](const char* t) {
-      std::lock_guard<std::mutex> g(outmutex);
-      out += t;
-    });
+    tracecapture.emplace();
   }
   void TearDown() override {
-    plat::setdebugsink(savedsink);
+    tracecapture.reset();
     tracemask = savedmask;
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -131,7 +124,6 @@ class NETFIXTURE : public ::testing::Test {
   std::string folder;
   int offset = 0;
   uint32_t savedmask = 0;
-  plat::DEBUGSINK savedsink = nullptr;
 };
 
 }  // namespace nettest

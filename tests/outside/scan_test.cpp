@@ -2,10 +2,10 @@
 // arming and steps.
 #include <sstream>
 
-#include "platform/debugout.h"
 #include "platform/mailslot.h"
 #include "tests/outside/outsidefixture.h"
 #include "tests/support/eventually.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
@@ -88,18 +88,9 @@ TEST_F(ScanModeMT, ScannerStartsWithItsArgumentsAndTakesCaptures) {
   EXPECT_EQ(value("ORV/CHAN/PEAKX", 0, 1), 0);
 }
 
-// The debugger output while a test listens, a line each (its new line left off).
-std::vector<std::string> scantrace;
-void scansink(const char* text) {
-  std::string line(text);
-  if (!line.empty() && line.back() == '\n') line.pop_back();
-  scantrace.push_back(line);
-}
-
 TEST_F(ScanModeMT, WithoutAScannerPathOrWhenItRuns) {
   tracemask = 1;
-  scantrace.clear();
-  plat::setdebugsink(scansink);
+  TRACECAPTURE capture;  // the debugger output while the test listens
   // A capture outside scan mode sends nothing.
   pauses.clear();
   select(1);
@@ -115,10 +106,9 @@ TEST_F(ScanModeMT, WithoutAScannerPathOrWhenItRuns) {
   EXPECT_EQ(takehooks(), std::vector<std::string>{"probe Korvo A/V Lumevard Unique Instance"});
   // Each turn on traces the mutex's handle and the open's error: none and 2 when free.
   std::vector<std::string> running;
-  for (const std::string& line : scantrace)
+  for (const std::string& line : capture.lines())  // each without its new line
     if (line.rfind("Lumevard running", 0) == 0) running.push_back(line);
   EXPECT_EQ(running, (std::vector<std::string>{"Lumevard running 0 2", "Lumevard running 1 0"}));
-  plat::setdebugsink([](const char*) {});
   tracemask = 0;
 }
 

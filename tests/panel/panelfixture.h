@@ -261,11 +261,7 @@ class PANELFIXTURE : public FRESHSTATE {
     offset = nettest::freeportoffset();
     setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
     tracemask = 1;
-    nettest::cleartrace();
-    plat::setdebugsink([](const char* t) {
-      std::lock_guard<std::mutex> g(nettest::outmutex);
-      nettest::out += t;
-    });
+    nettest::tracecapture.emplace();
     linkhooks = LINKHOOKS{};
     fakenow = seconds(1000);
     linkhooks.clock = fakeclock;
@@ -282,6 +278,7 @@ class PANELFIXTURE : public FRESHSTATE {
     }
     setinstancemutex(nullptr);
     core.reset();
+    nettest::tracecapture.reset();
     mutex.release();
     linkhooks = LINKHOOKS{};
     FRESHSTATE::TearDown();

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 
 #include "app/parmdlg.h"
@@ -20,21 +19,14 @@
 #include "foundation/enginekinds.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
-#include "platform/debugout.h"
 #include "platform/registry.h"
 #include "tests/parms/parmfixture.h"
+#include "tests/support/tracecapture.h"
 #include "tests/support/xdisplay.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::mutex tracedmutex;
-std::string traced;
-void capture(const char* text) {
-  std::lock_guard<std::mutex> hold(tracedmutex);
-  traced += text;
-}
 
 std::string value(const char* key, const char* name) {
   plat::REGKEY k;
@@ -154,8 +146,7 @@ TEST_F(CONFIGVALUESTEST, TheCommonKeyRoundTrip) {
 }
 
 TEST_F(CONFIGVALUESTEST, AnAddressThatIsNotHexadecimalKeepsTheFilesAndIsTraced) {
-  plat::setdebugsink(capture);
-  traced.clear();
+  TRACECAPTURE capture;
   setvalue(COMMONKEY, "ExtBayIP", "10.0.0.9");
   setvalue(COMMONKEY, "RawModel", "");
   CONFIGVALUES v;
@@ -164,7 +155,7 @@ TEST_F(CONFIGVALUESTEST, AnAddressThatIsNotHexadecimalKeepsTheFilesAndIsTraced) 
   v.loadcommon();
   EXPECT_EQ(v.extbayaddr, 0x7F000001u);
   EXPECT_EQ(v.model, 2);  // an empty RawModel is not read
-  EXPECT_NE(traced.find("ExtBayIP \"10.0.0.9\" is not hexadecimal"), std::string::npos) << traced;
+  EXPECT_NE(capture.text().find("ExtBayIP \"10.0.0.9\" is not hexadecimal"), std::string::npos) << capture.text();
 }
 
 TEST_F(CONFIGVALUESTEST, WithoutKeysNothingIsReadAndOnlyTheCommonKeyIsCreated) {
@@ -199,8 +190,7 @@ TEST_F(CONFIGVALUESTEST, DeviceValuesReadWrittenAndStartValuesWhenMissing) {
   EXPECT_EQ(value(COMMONKEY, "MicPreIP"), "ffffffff");
   EXPECT_EQ(value(COMMONKEY, "MonitorPort"), "1");
 
-  plat::setdebugsink(capture);
-  traced.clear();
+  TRACECAPTURE capture;
   setvalue(COMMONKEY, "MonitorType", "1");
   setvalue(COMMONKEY, "MonitorPort", "4");
   setvalue(COMMONKEY, "VideoType", "1");
@@ -214,7 +204,7 @@ TEST_F(CONFIGVALUESTEST, DeviceValuesReadWrittenAndStartValuesWhenMissing) {
   EXPECT_EQ(v.videoaddr, 0x7F000002u);
   EXPECT_EQ(v.micprekind, 1);
   EXPECT_EQ(v.micpreaddr, 0u);
-  EXPECT_NE(traced.find("MicPreIP \"127.0.0.1\" is not hexadecimal"), std::string::npos);
+  EXPECT_NE(capture.text().find("MicPreIP \"127.0.0.1\" is not hexadecimal"), std::string::npos);
   v.micpreaddr = 0x7F000001;
   v.savecommon();
   EXPECT_EQ(value(COMMONKEY, "MicPreIP"), "7f000001");

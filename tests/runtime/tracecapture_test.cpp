@@ -54,6 +54,12 @@ TEST(TraceCapture, KeepsTheTextTheWritesAndTheLines) {
   EXPECT_EQ(capture.lines(), std::vector<std::string>{});
   trace("after");
   EXPECT_EQ(capture.writes(), std::vector<std::string>{"after\n"});
+  // A take hands the text over and forgets it.
+  EXPECT_EQ(capture.take(), "after\n");
+  EXPECT_EQ(capture.text(), "");
+  EXPECT_EQ(capture.writes(), std::vector<std::string>{});
+  trace("next");
+  EXPECT_EQ(capture.take(), "next\n");
 }
 
 // A count finds each place a text begins, also where two places overlap.
@@ -117,9 +123,9 @@ TEST(TraceCaptureMT, AWaitEndsWhenAnotherThreadTracesItsText) {
   EXPECT_EQ(capture.text(), "first of two\nsecond of two\n");
 }
 
-// Threads trace while the test thread reads, copies, counts, waits and clears: every write
+// Threads trace while the test thread reads, copies, counts, waits, takes and clears: every write
 // arrives whole, and once the clears stop every line of every thread is kept exactly once.
-TEST(TraceCaptureMT, ThreadsTraceWhileTheTestThreadReadsCountsAndClears) {
+TEST(TraceCaptureMT, ThreadsTraceWhileTheTestThreadReadsCountsTakesAndClears) {
   constexpr int THREADS = 4;
   constexpr int LINES = 500;
   constexpr int CLEARS = 20;
@@ -151,7 +157,13 @@ TEST(TraceCaptureMT, ThreadsTraceWhileTheTestThreadReadsCountsAndClears) {
     if (capture.contains("\nline") || capture.count("\n\n") != 0) bad = "a line cut";
     capture.waitfor("writer 2 line", 1);
     if (clears.load() < CLEARS) {
-      capture.clear();
+      // Every other time the text is taken: it too ends with a whole line.
+      if (clears.load() % 2 == 0) {
+        capture.clear();
+      } else {
+        const std::string taken = capture.take();
+        if (!taken.empty() && taken.back() != '\n') bad = "taken: " + taken.substr(taken.size() > 40 ? taken.size() - 40 : 0);
+      }
       clears++;
     }
   }

@@ -5,13 +5,10 @@
 #include "foundation/trace.h"
 #include "objects/links.h"
 #include "objects/transport.h"
-#include "platform/debugout.h"
 #include "tests/scenekeys/scenekeysfixture.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
-
-// The first trace channel's output of a test.
-std::string traced;
 
 class Machines : public SCENEKEYSTREE {};
 
@@ -132,14 +129,13 @@ TEST_F(LocateKeys, HoldStoresTheCapturedCodeAndATapRecallsIt) {
 // an entry typed earlier.
 TEST_F(LocateKeys, HoldOutsideAnEntrySavesTheRunningCode) {
   consoleoptions.locatorhold = 5;  // 0.5 s
-  traced.clear();
   tracemask = 1;
-  plat::setdebugsink([](const char* text) { traced += text; });
+  TRACECAPTURE capture;
   setenteredtimecode(0x01010101);  // an old entry, no longer shown
   running(0x0A141E05);
   key(2)->change(1, SRC_INTERN);
-  EXPECT_NE(traced.find("capt 2 tcode 0a141e05 disp 0a141e05 eng 0a141e05\n"), std::string::npos)
-      << traced;
+  EXPECT_NE(capture.text().find("capt 2 tcode 0a141e05 disp 0a141e05 eng 0a141e05\n"), std::string::npos)
+      << capture.text();
   EXPECT_EQ(enteredtimecode(), 0x0A141E05);
   EXPECT_EQ(consolestate.tcentry, 2);
   running(0x0B141E05);  // the machine runs on while the key is held
@@ -148,7 +144,7 @@ TEST_F(LocateKeys, HoldOutsideAnEntrySavesTheRunningCode) {
   EXPECT_EQ(consolestate.locatememories[2], 0x0A141E05);
   EXPECT_EQ(consolestate.locatesel, 2);
   EXPECT_EQ(consolestate.tcentry, 0);
-  EXPECT_NE(traced.find("saved 2 0a141e05\n"), std::string::npos) << traced;
+  EXPECT_NE(capture.text().find("saved 2 0a141e05\n"), std::string::npos) << capture.text();
 }
 
 TEST_F(LocateKeys, ArmedKeypadStoresAndRecallsOnRelease) {

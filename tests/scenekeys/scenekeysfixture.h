@@ -17,6 +17,7 @@
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/coreinit.h"
 #include "tests/support/freshstate.h"
 
 inline std::string scenekeystree() {
@@ -81,7 +82,7 @@ class SCENEKEYSTREE : public FRESHSTATE {
   void SetUp() override {
     FRESHSTATE::SetUp();
     thecore = &core;
-    core.init();
+    initcore(core);
     plat::setdebugsink([](const char*) {});
     ASSERT_TRUE(buildconsole(core, scenekeystree()));
     scenekeysnow = 1000 * perffrequency;

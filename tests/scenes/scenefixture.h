@@ -22,6 +22,7 @@
 #include "objects/consolestate.h"
 #include "objects/scenefiles.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/coreinit.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/hookscope.h"
 
@@ -102,7 +103,7 @@ class SCENETEST : public FRESHSTATE {
     thecore = core.get();
     core->mediasense = false;
     prepare(*core);
-    core->init();
+    initcore(*core);
     ASSERT_TRUE(buildconsolefolder(*core, KVX_DEMO));
   }
   void TearDown() override {

@@ -1,19 +1,11 @@
 // The scene index: the scan of a set's folders, the lookups and the tree operations.
 #include <cstring>
 
-#include "platform/debugout.h"
 #include "platform/filefind.h"
 #include "tests/scenes/scenefixture.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
-
-std::vector<std::string> traced;
-// Each trace line comes with its new line, which is left off here.
-void tracesink(const char* text) {
-  std::string line(text);
-  if (!line.empty() && line.back() == '\n') line.pop_back();
-  traced.push_back(line);
-}
 
 class SCENEINDEX : public SCENETEST {
  protected:
@@ -98,10 +90,12 @@ TEST_F(SCENEINDEX, TheTreeDeleteTracesTheFoldersOfTheKeptCue) {
   const fs::path set = folders->setscenes(1);
   cue(set / "act00" / "scene00" / "cue00 Start.ccf");
   cue(set / "act00" / "scene00" / "cue01.ccf");
-  traced.clear();
-  const plat::DEBUGSINK previous = plat::setdebugsink(tracesink);
-  cs.deletescenetree(setfolder(0).c_str(), 0);
-  plat::setdebugsink(previous);
+  std::vector<std::string> traced;
+  {
+    TRACECAPTURE capture;
+    cs.deletescenetree(setfolder(0).c_str(), 0);
+    traced = capture.lines();  // each without its new line
+  }
   EXPECT_TRUE(fs::exists(set / "act00" / "scene00" / "cue00 Start.ccf"));
   EXPECT_FALSE(fs::exists(set / "act00" / "scene00" / "cue01.ccf"));
   const std::vector<std::string> expected = {

@@ -15,6 +15,7 @@
 #include "objects/consolestate.h"
 #include "platform/debugout.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/coreinit.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/linesource.h"
 
@@ -64,7 +65,7 @@ class SECTIONS : public FRESHSTATE {
   void SetUp() override {
     FRESHSTATE::SetUp();
     thecore = &core;
-    core.init();
+    initcore(core);
     // The resolve reports and the stem log lines are not what these tests look at.
     plat::setdebugsink([](const char*) {});
     ASSERT_TRUE(build(sectionstree()));

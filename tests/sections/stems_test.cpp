@@ -1,11 +1,11 @@
 // Stem slots, the stem indicators and the speaker states of a field by engine kind.
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "sectionsfixture.h"
 #include "objects/sections.h"
 #include "tests/support/enginetype.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
@@ -38,19 +38,15 @@ TEST_F(SECTIONS, StereoFieldTakesOneSlotWithItsRouteCount) {
 }
 
 TEST_F(SECTIONS, AllocationLogsEachFieldAndEachSlot) {
-  static std::mutex lock;
-  static std::vector<std::string> lines;
-  lines.clear();
-  plat::DEBUGSINK before = plat::setdebugsink([](const char* text) {
-    std::lock_guard<std::mutex> hold(lock);
-    lines.emplace_back(text);
-  });
-  store("MIX/CHAN/FIELD/TYPE", 1, 0, 1);
-  route(1, 2);
-  consolestate.allocstems();
-  plat::setdebugsink(before);
-  std::lock_guard<std::mutex> hold(lock);
-  auto logged = [](const std::string& text) {
+  std::vector<std::string> lines;
+  {
+    TRACECAPTURE capture;
+    store("MIX/CHAN/FIELD/TYPE", 1, 0, 1);
+    route(1, 2);
+    consolestate.allocstems();
+    lines = capture.writes();
+  }
+  auto logged = [&lines](const std::string& text) {
     for (const std::string& line : lines) {
       if (line.find(text) != std::string::npos) return true;
     }

@@ -1,13 +1,14 @@
 // The set trace in the debug window, the control-room LED trace and the drop trace of a
 // full ring.
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/shellhooks.h"
-#include "platform/debugout.h"
 #include "setfixture.h"
 #include "tests/support/hookscope.h"
+#include "tests/support/tracecapture.h"
 
 namespace setters {
 namespace {
@@ -17,7 +18,6 @@ constexpr int TYPE_LED = 359;     // XPORT/CONTROLROOM/LED
 
 std::mutex linesmutex;
 std::vector<std::string> debuglines;  // what reached the debug window
-std::string traced;                   // what reached the debugger output
 
 bool shown30(DEBUGVIEW* out) {
   out->shown = true;
@@ -29,10 +29,6 @@ void addline(int category, const char* text) {
   std::lock_guard<std::mutex> hold(linesmutex);
   debuglines.push_back(std::to_string(category) + ":" + text);
 }
-void sink(const char* text) {
-  std::lock_guard<std::mutex> hold(linesmutex);
-  traced += text;
-}
 
 class TRACES : public SETTERS {
  protected:
@@ -41,12 +37,14 @@ class TRACES : public SETTERS {
     hooks.readdebugwindow = shown30;
     hooks.debugaddline = addline;
     shellscope.install(hooks);
-    plat::setdebugsink(sink);
+    capture.emplace();
     debuglines.clear();
-    traced.clear();
   }
+  std::string traced() const { return capture->text(); }
+
   SHELLHOOKS hooks;
   SHELLHOOKSCOPE shellscope;
+  std::optional<TRACECAPTURE> capture;  // what reached the debugger output
 };
 
 TEST_F(TRACES, SetsFromGroupRemoteAndGraphicConsoleAndOfTracedTypesAreShown) {
@@ -81,7 +79,7 @@ TEST_F(TRACES, ControlRoomLedsTraceEveryStoredValue) {
   led->parent = &parent;
   led->change(1, SRC_UI);
   led->change(1, SRC_UI);  // unchanged: not stored, not traced
-  EXPECT_EQ(traced, "LED: 3 v:1\n");
+  EXPECT_EQ(traced(), "LED: 3 v:1\n");
   led->parent = nullptr;
 }
 
@@ -89,11 +87,11 @@ TEST_F(TRACES, EveryDroppedRingEntryIsTraced) {
   AOBJECT* o = newobject(TYPE_PLAIN);
   attach(o, SUBOBJ_GRC_OUTRPT);
   for (uint32_t k = 0; k < OUTRING::SIZE - 1; k++) o->change(static_cast<int32_t>(k % 2 + 1), SRC_UI);
-  EXPECT_EQ(traced, "");
+  EXPECT_EQ(traced(), "");
   o->change(40, SRC_UI);
   o->change(41, SRC_UI);
   EXPECT_EQ(core->grcring.dropped(), 2u);
-  EXPECT_EQ(traced,
+  EXPECT_EQ(traced(),
             "Graphic console ring full: entry 0x28 of GRC_OUTRPT dropped (1 dropped)\n"
             "Graphic console ring full: entry 0x29 of GRC_OUTRPT dropped (2 dropped)\n");
 }

@@ -28,6 +28,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +65,7 @@
 #include "tests/support/eventually.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/picturecompare.h"
+#include "tests/support/tracecapture.h"
 
 
 namespace fs = std::filesystem;
@@ -85,16 +87,10 @@ QApplication& application() {
   return *app;
 }
 
-std::mutex tracedlock;
-std::string traced;
-void capture(const char* text) {
-  std::lock_guard<std::mutex> hold(tracedlock);
-  traced += text;
-}
-std::string tracedtext() {
-  std::lock_guard<std::mutex> hold(tracedlock);
-  return traced;
-}
+// The trace capture of the running test: made by SHELL's SetUp, ended by its TearDown (after
+// the window and its core, so the end lines of the core's threads are in it).
+std::optional<TRACECAPTURE> tracecapture;
+std::string tracedtext() { return tracecapture ? tracecapture->text() : std::string(); }
 
 // The scripted boxes: every box is recorded; answers come from the queue (OK when empty).
 std::vector<std::string> boxes;
@@ -144,11 +140,7 @@ class SHELL : public FRESHSTATE {
     ::setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);
     ::setenv("KVX_NET_PANELNET", "127.10", 1);
     ::setenv("KVX_NET_PORTOFFSET", std::to_string(1000 + (::getpid() % 1000) * 8).c_str(), 1);
-    {
-      std::lock_guard<std::mutex> hold(tracedlock);
-      traced.clear();
-    }
-    plat::setdebugsink(capture);
+    tracecapture.emplace();
     boxes.clear();
     answers.clear();
     installshellboxes(false);
@@ -176,7 +168,7 @@ class SHELL : public FRESHSTATE {
     window.reset();
     setboxrunner(nullptr);
     removeshellboxes();
-    plat::setdebugsink(nullptr);
+    tracecapture.reset();
     fs::current_path(before);
     ::unsetenv("KVX_REGISTRY_ROOT");
     ::unsetenv("XDG_RUNTIME_DIR");

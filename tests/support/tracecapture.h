@@ -84,6 +84,14 @@ class TRACECAPTURE {
     std::lock_guard<std::mutex> hold(shared().lock);
     return countlocked(part);
   }
+  // The text so far, which is forgotten in the same step (nothing written meanwhile is lost).
+  std::string take() {
+    std::lock_guard<std::mutex> hold(shared().lock);
+    std::string all;
+    all.swap(kept);
+    ends.clear();
+    return all;
+  }
   // Forgets everything written so far.
   void clear() {
     std::lock_guard<std::mutex> hold(shared().lock);
