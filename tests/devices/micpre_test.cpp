@@ -16,6 +16,7 @@
 #include "tests/devices/devicepeer.h"
 #include "tests/net/nettestutil.h"
 #include "tests/support/consoletree.h"
+#include "tests/support/terminalcapture.h"
 #include "tests/support/tracecapture.h"
 
 namespace {
@@ -315,6 +316,35 @@ TEST_F(MicPrePeers, WithNoStoredAddressTheNetworkIsAskedAndAnyPreampHeard) {
   ASSERT_TRUE(appliedreach(1));
   EXPECT_EQ(value("INPUT/CHAN/ANALGAIN", 9), 60);
   EXPECT_EQ(device->foreign(), 0u);
+}
+
+// A bind address this machine does not have: the device says so once, with the address, for
+// its send socket and for its receive port, and sends nothing: no value, no keep-alive reaches
+// the preamp (they would leave from another address), and no send error is traced.
+TEST_F(MicPrePeers, WithoutItsBindAddressTheDeviceSaysSoOnceAndSendsNothing) {
+  CHILD preamp;
+  ASSERT_TRUE(preamp.start({"python3", peerscript("osc_preamp.py")}));
+  std::string line;
+  ASSERT_TRUE(preamp.readline(line));
+  const uint16_t port = uint16_t(std::stoi(line.substr(line.find(':') + 1)));
+  // 192.0.2.1 (a documentation network) is on no machine: only the binds are tried.
+  setenv("KVX_NET_BINDADDR", "192.0.2.1", 1);
+  const uint16_t receive = freeport();
+  TERMINALCAPTURE terminal;
+  device = std::make_unique<DSTAGE_MICPRE>(core.get(), LOOPBACK, receive, port);
+  device->setvalue("/GXSB/inputs/%d/g_phantom", 2, 3, 1.0);
+  device->setvalue("/GXSB/inputs/%d/g_gain", 1, 3, 37.9);
+  device->keepalive();
+  terminal.release();
+  setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
+  preamp.send("sync after");
+  ASSERT_TRUE(preamp.readline(line));
+  EXPECT_EQ(line, R"({"sync": "after"})") << "the preamp received nothing before";
+  EXPECT_EQ(terminal.text(),
+            "Can't bind UDP sender on 192.0.2.1 for Mic preamps: Cannot assign requested address; it sends nothing\n"
+            "Can't bind UDP port " + std::to_string(receive) +
+                " on 192.0.2.1 for Mic preamps: Cannot assign requested address\n");
+  EXPECT_EQ(traced().find("D-Stage send error"), std::string::npos) << traced();
 }
 
 TEST_F(MicPrePeers, OscsendReportsReachTheirObjects) {

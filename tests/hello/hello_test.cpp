@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/workthread.h"
@@ -18,7 +20,6 @@
 #include "tests/hello/hellopeer.h"
 #include "tests/support/eventually.h"
 #include "tests/support/terminalcapture.h"
-#include "tests/support/tracecapture.h"
 #include "tests/support/tracecapture.h"
 
 namespace {
@@ -351,6 +352,30 @@ TEST_F(HELLOMT, RecordsLeaveFromTheConfiguredAddress) {
     // (records of the announcer before may still come in: the first from this address)
     EXPECT_NE(peer.heard({std::string("\"from\":\"") + address + "\""}), "");
   }
+}
+
+// A bind address this machine does not have: the sender says so once, however often it tries
+// again, and announces nothing (its records would leave from another address).
+TEST_F(HELLOMT, WithoutItsBindAddressTheSenderSaysSoOnceAndAnnouncesNothing) {
+  hello.reset();
+  // 192.0.2.1 (a documentation network) is on no machine: only the bind is tried.
+  ::setenv("KVX_NET_BINDADDR", "192.0.2.1", 1);
+  HELLOKORVO* h = nullptr;
+  createhello(&h, &list);
+  hello.reset(h);
+  hello->setsendinterval(1);
+  TERMINALCAPTURE terminal;
+  hello->startsend();
+  const bool said = eventually([&] { return !terminal.text().empty(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some 15 more tries
+  peer.command("{\"sync\":\"after\"}");
+  EXPECT_EQ(peer.heard({"size"}, 0), "");
+  terminal.release();  // (the thread's end line is the trace's)
+  hello.reset();
+  EXPECT_TRUE(said);
+  EXPECT_EQ(terminal.text(),
+            "Can't bind UDP sender on 192.0.2.1 for Hellokorvo Send: Cannot assign requested address; it sends "
+            "nothing\n");
 }
 
 // A receive port another socket holds is said once on the terminal, with the port and who
