@@ -146,8 +146,8 @@ TEST_F(TeskTest, AnEngineThisBuildDoesNotDriveEndsTheStart) {
   writeconfiguration(root / "other.txt");
   CHILD child = spawn(root / "debug_thu" / "tesk", {"-pab"}, root, root);
   EXPECT_EQ(child.wait(60), 1) << child.err;
-  EXPECT_NE(child.err.find("Default THU\nSubsystem only supports Tolmar + HUI"),
-            std::string::npos)
+  // The file as the operator finds it in the working folder.
+  EXPECT_NE(child.err.find("\ncfg/Default THU.cfg\nSubsystem only supports Tolmar + HUI\n"), std::string::npos)
       << child.err;
 }
 

@@ -397,7 +397,7 @@ TEST_F(CONFIGVALUESTEST, OneConfigurationPassSettlesTheWorkingValues) {
   editedconfig.makelogfile = 0;
   ASSERT_TRUE(dialog.save(false));
   EXPECT_FALSE(configure(dialog, message));
-  EXPECT_EQ(message, "Default THU.cfg\nSubsystem only supports Tolmar + HUI");
+  EXPECT_EQ(message, "cfg/Default THU.cfg\nSubsystem only supports Tolmar + HUI");
   EXPECT_STREQ(enginecode, "HUI");
 }
 
@@ -414,7 +414,7 @@ TEST_F(CONFIGVALUESTEST, ARefusedConfigurationReadsTheChosenDawOfItsBuild) {
   consoleoptions.dawip = 0;
   consoleoptions.dawmac = 0;
   EXPECT_FALSE(configure(dialog, message));
-  EXPECT_EQ(message, "Default THU.cfg\nSubsystem only supports Tolmar + HUI");
+  EXPECT_EQ(message, "cfg/Default THU.cfg\nSubsystem only supports Tolmar + HUI");
   EXPECT_STREQ(buildname, "tesk_hui");
   EXPECT_EQ(uint32_t(consoleoptions.dawip), htonl(0x7F000005u));
   EXPECT_EQ(int64_t(consoleoptions.dawmac), int64_t(0x554433221102));
