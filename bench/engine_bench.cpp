@@ -93,7 +93,7 @@ void enginefaders() {
     o->type = TYPE_ENGINE;
     o->range = 1024;
     auto* b = static_cast<SUBOBJECT_ENGINE_INT*>(newsubobject(SUBOBJ_ENGINE_INT));
-    b->function = static_cast<int16_t>(i);
+    b->function = static_cast<uint16_t>(i);
     o->addsubobject(b);
   }
 

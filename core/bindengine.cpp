@@ -141,8 +141,8 @@ bool bindmicpre(SUBOBJECT_MICPRE& binding) {
 bool bindengineint(SUBOBJECT_ENGINE_INT& binding) {
   if (binding.item == nullptr) return true;  // nothing configured to bind
   if (bindconditionfails(binding)) return false;
-  binding.function =
-      static_cast<int16_t>(static_cast<uint16_t>(bindint(binding, ATTR_ADDR)));
+  // An unsigned 16-bit number: "addr" 65537 is function 1, 40000 stays 40000.
+  binding.function = static_cast<uint16_t>(bindint(binding, ATTR_ADDR));
   if (const char* format = bindtext(binding, ATTR_FORMAT)) binding.format = format;
   binding.p1 = bindint(binding, ATTR_P1);
   binding.p2 = bindint(binding, ATTR_P2);

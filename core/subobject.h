@@ -555,8 +555,8 @@ class SUBOBJECT_ENGINE_INT : public SUBOBJECT_ENGINE {
   // serialises the ring's producers.
   virtual void eventout(int32_t event);
 
-  int16_t function = 0;  // engine function number ("addr")
-  int32_t p1 = 0;        // the engine function's parameters, channel first
+  uint16_t function = 0;  // engine function number ("addr"), 0-65535
+  int32_t p1 = 0;         // the engine function's parameters, channel first
   int32_t p2 = 0;
   int32_t p3 = 0;
   int32_t p4 = 0;

@@ -72,9 +72,10 @@ class LocalEngineOut : public FRESHSTATE {
     core->mediasense = false;
     core->corethreads.roles.install(ROLE_ENGINEOUT, ROLEBODY{held});
     core->init();
-    ASSERT_TRUE(buildconsole(*core, OUTTREE));
+    ASSERT_TRUE(buildconsole(*core, tree()));
     core->enginehost.attachengine(new RECORDINGENGINE(log));
   }
+  virtual const char* tree() const { return OUTTREE; }
   void TearDown() override {
     core->stopthreads();
     core.reset();
@@ -88,7 +89,7 @@ class LocalEngineOut : public FRESHSTATE {
   SUBOBJECT_ENGINE_INT* bind(AOBJECT* o, int function, int p1 = 0, int p2 = 0,
                              int kind = SUBOBJ_ENGINE_INT) {
     auto* b = static_cast<SUBOBJECT_ENGINE_INT*>(newsubobject(kind));
-    b->function = static_cast<int16_t>(function);
+    b->function = static_cast<uint16_t>(function);
     b->p1 = p1;
     b->p2 = p2;
     o->addsubobject(b);
@@ -120,6 +121,48 @@ TEST_F(LocalEngineOut, TouchGoesBeforeTheValueAndReleaseAfterIt) {
   // A value the engine reported is not sent back.
   fader->change(400, SRC_EXTERN);
   EXPECT_EQ(passes(), LOG{});
+}
+
+// An engine binding's "addr" is an unsigned 16-bit number: the whole range reaches the
+// engine's touch, setvalue and setvalue2 as it was written, and a number past it wraps.
+class EngineAddress : public LocalEngineOut {
+ protected:
+  const char* tree() const override {
+    return R"(
+HIERARCHY {
+  SECTION POSTPANEL {
+    SECTION GROUP0 ( count=6 ) {
+      OBJECT SELNO ( range=1024 )
+    }
+  }
+}
+CONNECTION {
+  SECTION POSTPANEL {
+    SECTION GROUP0 {
+      OBJECT SELNO {
+        ENGINE ( class=INT p1=3 addr=(GROUP0==1)*32767+(GROUP0==2)*32768+(GROUP0==3)*40000+(GROUP0==4)*65535+(GROUP0==5)*65537 )
+        ENGINE ( class=DIRECT p1=3 addr=(GROUP0==1)*32767+(GROUP0==2)*32768+(GROUP0==3)*40000+(GROUP0==4)*65535+(GROUP0==5)*65537 )
+      }
+    }
+  }
+}
+)";
+  }
+};
+
+TEST_F(EngineAddress, TheWholeUnsigned16BitRangeReachesTheEngine) {
+  const char* addresses[] = {"0", "32767", "32768", "40000", "65535", "1"};
+  for (int element = 0; element < 6; element++) {
+    const std::string a = addresses[element];
+    SCOPED_TRACE(a);
+    AOBJECT* fader = object("POSTPANEL/GROUP0/SELNO", element);
+    fader->changetouch(1, SRC_UI);
+    fader->change(100, SRC_UI);
+    EXPECT_EQ(passes(), (LOG{"touch " + a + " 1", "set " + a + " p1=3 100"}));
+    fader->changetouch(0, SRC_UI);
+    fader->adddelta(2, CHANGE_ORIGIN(1));
+    EXPECT_EQ(passes(), (LOG{"touch " + a + " 0", "step " + a + " 2"}));
+  }
 }
 
 TEST_F(LocalEngineOut, JogPositionSendsTheMovementSinceTheLastSend) {
