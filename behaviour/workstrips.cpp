@@ -798,7 +798,8 @@ bool AOBJECT_WORKDYNON::operate(int32_t value, CHANGE_SOURCE source) {
 bool AOBJECT_WORKDYNON::capturemode(int memoryset, bool, AOBJECT*) {
   if (!memorycurrent()) return false;
   AOBJECT_SCHAN* chan = shownby(stripof(this));
-  const int b = index;
+  // The band is the DYNK element the key sits in (the key itself is that element's one ON).
+  const int b = bandindex(this);
   if (chan == nullptr || b >= changroupcount(chan, ROLE_DYN)) return true;
   if (AOBJECT* on = channested(chan, ROLE_DYN_ON, b)) on->capturemode(memoryset, true, nullptr);
   AOBJECT* first = channested(chan, ROLE_DYN_PARM, b);

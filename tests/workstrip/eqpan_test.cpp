@@ -1,6 +1,11 @@
 // The work strips' EQ, dynamics and pan controls and the channel choice: band mapping by the
 // shelf keys, steps only to the selected channel, the touch-select, KORVO's Q, shading, the
 // pan ring and pan display, recalls, captures, and the selected-channel lock.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "objects/modememory.h"
 #include "objects/pots.h"
 #include "objects/striptext.h"
 #include "objects/workstrips.h"
@@ -268,15 +273,57 @@ TEST_F(EQPAN, RecallsReachTheGivenChannel) {
   EXPECT_EQ(value("MIX/CHAN/EQBAND/Q", 3, 2), 12);
 }
 
+// The entries of a memory as "path=value", sorted.
+std::vector<std::string> entries(const HASHTAB<int32_t>& memory) {
+  std::vector<std::string> out;
+  HASHPOS pos;
+  ASTRING path;
+  int32_t v = 0;
+  while (memory.getnextassoc(pos, path, v)) out.push_back(std::string(path) + "=" + std::to_string(v));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+// The entry a capture of the object makes: its path with the channel level as '*', its value.
+std::string entry(AOBJECT* o) {
+  char path[CAPTUREPATH_SIZE];
+  capturepath(o, true, path, sizeof path);
+  return std::string(path) + "=" + std::to_string(o->getvalue());
+}
+
 TEST_F(EQPAN, DynamicsAndFieldCaptureKeysRecordWholeBandsAndChangeNothing) {
+  // Every value of the shown channel's two dynamics units and two fields tells its object.
+  for (int d = 0; d < 2; d++) {
+    object("MIX/CHAN/DYN/ON", SHOWN, d)->storevalue(d);
+    for (int p = 0; p < 3; p++) object("MIX/CHAN/DYN/PARM", SHOWN, d, p)->storevalue(10 * (d + 1) + p);
+  }
+  const char* pans[] = {"MIX/CHAN/FIELD/XPAN", "MIX/CHAN/FIELD/YPAN", "MIX/CHAN/FIELD/DIVERGE",
+                        "MIX/CHAN/FIELD/SUB"};
+  for (int f = 0; f < 2; f++) {
+    for (int k = 0; k < 4; k++) object(pans[k], SHOWN, f)->storevalue(50 + 10 * f + k);
+  }
   consolestate.membit = 1;
   HASHTAB<int32_t>& memory = consolestate.modememories[0][1];
+  // The key of dynamics unit b records the channel's DYN[b]: its ON and its three parameters.
+  for (int b = 0; b < 2; b++) {
+    SCOPED_TRACE(b);
+    memory.removeall();
+    object("WORK/CHAN/DYNK/ON", 0, b)->operate(1, SRC_UI);
+    EXPECT_EQ(value("WORK/CHAN/DYNK/ON", 0, b), 0);
+    std::vector<std::string> want = {entry(object("MIX/CHAN/DYN/ON", SHOWN, b))};
+    for (int p = 0; p < 3; p++) want.push_back(entry(object("MIX/CHAN/DYN/PARM", SHOWN, b, p)));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(entries(memory), want);
+  }
+  EXPECT_EQ(entry(object("MIX/CHAN/DYN/PARM", SHOWN, 1, 2)), "Mc*D1P2=22");
+  // The field key records the four pans of both fields.
   memory.removeall();
-  object("WORK/CHAN/DYNK/ON", 0, 1)->operate(1, SRC_UI);
-  EXPECT_EQ(value("WORK/CHAN/DYNK/ON", 0, 1), 0);
-  EXPECT_EQ(memory.getcount(), 4);  // ON and the three parameters
   object("WORK/CHAN/FLDON", 0)->operate(1, SRC_UI);
-  EXPECT_EQ(memory.getcount(), 4 + 8);  // four pans of two fields
+  std::vector<std::string> want;
+  for (int f = 0; f < 2; f++) {
+    for (const char* pan : pans) want.push_back(entry(object(pan, SHOWN, f)));
+  }
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(entries(memory), want);
   EXPECT_EQ(value("WORK/CHAN/FLDON", 0), 0);
   consolestate.membit = -1;
   object("WORK/CHAN/DYNK/ON", 0, 1)->operate(1, SRC_UI);
