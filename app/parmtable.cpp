@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/numtext.h"
+
 namespace {
 
 struct TYPETEXTS {
@@ -46,7 +48,7 @@ int64_t bound(double d) {
   return int64_t(d);
 }
 
-int32_t bound32(double d) { return int32_t(std::clamp<int64_t>(bound(d), INT32_MIN, INT32_MAX)); }
+int32_t bound32(double d) { return truncatevalue(d); }
 
 // The decimal integer at the start of the text (leading blanks and a sign), 0 when none.
 int64_t leadingnumber(const char* text) { return std::strtoll(text, nullptr, 10); }

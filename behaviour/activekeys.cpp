@@ -10,6 +10,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/shellhooks.h"
 #include "foundation/sysutil.h"
@@ -243,7 +244,7 @@ void parameterbutton(int32_t value, CHANGE_SOURCE source) {
 // v of a fader of range `range` onto 0..top (rounded); none below two positions.
 bool scaled(int32_t v, int range, double top, int32_t* out) {
   if (range < 2) return false;
-  *out = static_cast<int32_t>(static_cast<double>(v) * top / (range - 1) + 0.5);
+  *out = truncatevalue(static_cast<double>(v) * top / (range - 1) + 0.5);
   return true;
 }
 
@@ -383,9 +384,7 @@ void AOBJECT_ACTFADER::input(int32_t raw, double factor, double offset) {
     return;
   }
   const double scaledraw = static_cast<double>(raw) * factor + offset;
-  int32_t v = std::isfinite(scaledraw) && scaledraw > 0
-                  ? (scaledraw < 2147483647.0 ? static_cast<int32_t>(scaledraw) : INT32_MAX)
-                  : 0;
+  int32_t v = std::max(truncatevalue(scaledraw), 0);
   if (v > range - 1) v = range - 1 > 0 ? range - 1 : 0;
   operate(v, SRC_UI);
   changetouch(1, SRC_INTERN);

@@ -10,6 +10,7 @@
 #include "core/aobject.h"
 #include "core/objtype.h"
 #include "core/vorthane.h"
+#include "foundation/numtext.h"
 #include "foundation/shellhooks.h"
 #include "objects/outside.h"
 #include "objects/encoder.h"
@@ -94,7 +95,7 @@ void configoctet(int f, int32_t d) {
   const double current = hooks->getparm(row, nullptr, &type, nullptr, nullptr, nullptr, nullptr);
   if (f < 8 || f > 15 || type != ROWTYPE_IP) return;
   const int o = (f - 8) / 2;
-  const uint32_t v = static_cast<uint32_t>(static_cast<int64_t>(current));
+  const uint32_t v = addressvalue(current);
   uint8_t bytes[4];
   std::memcpy(bytes, &v, 4);
   const int32_t octet = clampint(static_cast<int64_t>(bytes[o]) + d, 0, 255);

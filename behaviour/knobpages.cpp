@@ -16,6 +16,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/shellhooks.h"
 #include "foundation/sysutil.h"
@@ -130,9 +131,7 @@ bool hasparm(const PLUGINDESCR* d, int r) {
 
 // The four bytes of a parameter row's IPv4 value (the first dotted number first).
 void ipbytes(double value, uint8_t bytes[4]) {
-  // A stored value that is no number, or one past 64 bits, is the address 0.
-  const bool fits = std::isfinite(value) && std::fabs(value) < 9.2e18;
-  const uint32_t v = fits ? static_cast<uint32_t>(static_cast<int64_t>(value)) : 0;
+  const uint32_t v = addressvalue(value);
   std::memcpy(bytes, &v, 4);
 }
 

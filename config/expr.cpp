@@ -99,14 +99,6 @@ EXPRNODE::~EXPRNODE() {
   delete right;
 }
 
-int32_t truncatevalue(double x) {
-  // Values beyond the 32-bit range saturate; not-a-number reads as 0.
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(x);
-}
-
 namespace {
 
 double evaluatetable(int32_t table, double x) {

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// truncatevalue: the evaluator truncates as every number from outside is truncated.
+#include "foundation/numtext.h"
+
 class TREEITEM;
 
 // The caller's evaluation context.
@@ -113,6 +116,3 @@ EXPRNODE* compileexpression(TREEITEM* context, const char* terminators);
 // returns it when low <= value <= high, else throws PROTOCOMPERR 8.
 double parseranged(double low, double high);
 
-// Truncation toward zero to a 32-bit integer, as the evaluator truncates; values beyond the
-// 32-bit range give its nearest end, not-a-number gives 0.
-int32_t truncatevalue(double x);

@@ -23,6 +23,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "core/aobject.h"
@@ -66,15 +67,6 @@ int slotcount(const AOBJECT* o, int slot) {
 AOBJECT* element(const AOBJECT* o, int slot, int index) {
   if (index < 0 || index >= slotcount(o, slot)) return nullptr;
   return o->members[slot][index];
-}
-
-// A real number of an outside text truncated toward zero into the int range (a text such
-// as "1e30" or "nan" must not reach an out-of-range conversion).
-int32_t truncint(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return INT32_MAX;
-  if (x <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(x);
 }
 
 // The level of a comma list: the array (parent object and slot) of the deepest numbered
@@ -199,10 +191,10 @@ int32_t convertvalue(AOBJECT* object, double x, bool convert) {
   if (table != nullptr) {
     if (letter == 'R') return table->nearest(x);
     if (letter == 'S') return table->indexof(x);
-    return table->get(truncint(x));
+    return table->get(truncatevalue(x));
   }
-  if (factor != 1.0 && factor != 0.0) return truncint((x - offset) / factor + 0.5);
-  return truncint(x);
+  if (factor != 1.0 && factor != 0.0) return truncatevalue((x - offset) / factor + 0.5);
+  return truncatevalue(x);
 }
 
 // One item of a comma list on one object.
@@ -375,7 +367,7 @@ class SCENEBATCH {
   PENDING changes;
 };
 
-// The integer of one list item (the text up to the next ',' or the end) as truncint(atof)
+// The integer of one list item (the text up to the next ',' or the end) as truncatevalue(atof)
 // reads it, and the item's ',' (null when it is the last): a plain decimal number of up to
 // nine digits, or an empty item, is read without the real-number conversion.
 int32_t itemvalue(const char* v, const char*& comma) {
@@ -398,7 +390,7 @@ int32_t itemvalue(const char* v, const char*& comma) {
     return 0;
   }
   comma = strchr(v, ',');
-  return truncint(atof(v));
+  return truncatevalue(atof(v));
 }
 
 }  // namespace

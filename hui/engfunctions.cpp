@@ -529,7 +529,7 @@ void HUIENGINE::setvalue2(int function, const int32_t* params, double delta) {
   switch (function) {
     case 0:
       if (st.currentAux.load() == VPOT_OUTPUT)
-        m.TurnTrackVpot(p1, st.panVpotType.load(), static_cast<int>(delta));
+        m.TurnTrackVpot(p1, st.panVpotType.load(), truncatevalue(delta));
       else
         panselect();
       break;
@@ -546,7 +546,7 @@ void HUIENGINE::setvalue2(int function, const int32_t* params, double delta) {
       break;
     case 2:
       if (p2 == st.currentAux.load())
-        m.TurnTrackVpot(p1, p2, static_cast<int>(delta));
+        m.TurnTrackVpot(p1, p2, truncatevalue(delta));
       // Only real sends: another number would index past the send tables.
       else if (p2 >= 0 && p2 < HUIENGSTATE::SENDS)
         SelectSend(p1, p2);

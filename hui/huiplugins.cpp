@@ -15,6 +15,7 @@
 
 #include "core/enginehost.h"
 #include "core/vorthane.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "hui/huiclock.h"
@@ -181,7 +182,7 @@ bool ToInt(double v, int lo, int hi, int* out, const char* what) {
     trace("%s %f outside %d-%d ignored", what, v, lo, hi);
     return false;
   }
-  *out = static_cast<int>(v);
+  *out = truncatevalue(v);
   return true;
 }
 
@@ -213,9 +214,9 @@ int EncoderSteps(int channel, int kind, double b, double scale) {
   int d = (position - stored.load(std::memory_order_acquire)) % 10000;
   if (d > 5000) d -= 10000;
   if (d < -5000) d += 10000;
-  const int steps = static_cast<int>(d * scale);
-  const int rest = static_cast<int>(d - steps / scale);
-  stored.store(static_cast<int>(b - rest), std::memory_order_release);
+  const int steps = truncatevalue(d * scale);
+  const int rest = truncatevalue(d - steps / scale);
+  stored.store(truncatevalue(b - rest), std::memory_order_release);
   return steps;
 }
 
@@ -526,7 +527,7 @@ void HuiToTeskCallback::ParameterDisplay(int t, int i, int pos, const char* text
         break;
       }
       case 5:
-        Post("Mc%dG=%d", t, static_cast<int>(x));
+        Post("Mc%dG=%d", t, truncatevalue(x));
         break;
       default:
         break;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "hui/huiclock.h"
@@ -600,8 +601,9 @@ void CKorvoHUI::ParsePluginDisplay(const char* upper, const char* lower) {
     }
     int page = static_cast<int>(number) - 1;
     if (const char* slash = strchr(upper + 5, '/')) {
-      long pages = (slash[1] == ' ' && slash[2] == ' ') ? 99 : strtol(slash + 1, nullptr, 10);
-      pd.pagecount.store(static_cast<int>(pages), std::memory_order_release);
+      // A count past the 32-bit range is held at its end, as every number from outside.
+      const int32_t pages = (slash[1] == ' ' && slash[2] == ' ') ? 99 : decimal32(slash + 1);
+      pd.pagecount.store(pages, std::memory_order_release);
     }
     if (page != pd.currentpage.load(std::memory_order_acquire)) {
       pd.currentpage.store(page, std::memory_order_release);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/valuetable.h"
+#include "foundation/numtext.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ constexpr int32_t scenemodecodes[] = {0x0A63, 0x0563, 0x0C75};
 void put16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v & 0xFF);
   p[1] = uint8_t(v >> 8);
-}
-
-// A double as a 32-bit integer, truncated toward zero; saturates outside the range (a NaN
-// gives 0).
-int32_t toint(double d) {
-  if (!(d == d)) return 0;
-  if (d >= 2147483647.0) return INT32_MAX;
-  if (d <= -2147483648.0) return INT32_MIN;
-  return int32_t(d);
 }
 
 // Two digits of n (0..99 are shown, n mod 100 above), blanks below 0.
@@ -97,20 +89,20 @@ int32_t HWINPUT::raw() const {
 
 double hwoutscaled(int32_t value, double factor, double offset, const VALUETABLE* table) {
   int32_t v = value;
-  if (factor != 0.0) v = toint(std::floor(double(value) * factor + offset));
+  if (factor != 0.0) v = truncatevalue(std::floor(double(value) * factor + offset));
   return table != nullptr ? table->at(v) : double(v);
 }
 
 int32_t hwoutencode(const char* format, double d, const VALUETABLE* table2,
                     const HWENCODECONTEXT& c) {
-  int32_t n = toint(d);
+  int32_t n = truncatevalue(d);
   const char letter = format != nullptr ? format[0] : '\0';
   const char second = letter != '\0' ? format[1] : '\0';
   switch (letter) {
     case 'F':
       return table2 != nullptr ? table2->upperbound(n) : n;
     case 'G':
-      return toint(double(toint(2.0 * d)) * 500.0);
+      return truncatevalue(double(truncatevalue(2.0 * d)) * 500.0);
     case 'B':
       // Without strips there is nothing to wrap onto: the number is shown as it is.
       if (second == 'c' && n > 0 && c.strips > 0)

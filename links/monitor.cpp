@@ -7,6 +7,7 @@
 #include "core/corethreads.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "links/devicelinks.h"
@@ -136,11 +137,7 @@ int32_t monitorvalue(const SUBOBJECT_MONITOR& binding, int32_t value) {
   if (binding.table == nullptr) return value;
   const char* format = binding.format;
   if (format != nullptr && format[0] == 'R') return binding.table->nearest(value);
-  const double v = binding.table->at(value);
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int32_t(v);
+  return truncatevalue(binding.table->at(value));
 }
 
 unsigned monitorout(const ROLECALL& call) {

@@ -14,6 +14,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "core/aobject.h"
@@ -136,13 +137,6 @@ void writelabels(CHANGE_SOURCE source, const char* l0, const char* l1, const cha
   for (int k = 0; k < 3; k++) {
     if (AOBJECT* o = object(encodertypes.labels, k)) o->setlabeltext(source, texts[k], 'A');
   }
-}
-
-// A double result truncated to an integer, kept inside the 32-bit range.
-int32_t truncated(double v) {
-  if (!(v > -2147483648.0)) return INT32_MIN;  // also NaN
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(v);
 }
 
 const MICPREROW* micprerow(int code) {
@@ -451,7 +445,7 @@ void CONSOLESTATE::setactivevalue(CHANGE_SOURCE source, int code, int index, int
       double span = row.high - row.low;
       if (!(span > 1)) span = 1;
       const double value = scaledkind(row.kind) ? row.value : 0;
-      target->setvalue(truncated(top * value / span + 0.5), CHANGE_ORIGIN(1), source);
+      target->setvalue(truncatevalue(top * value / span + 0.5), CHANGE_ORIGIN(1), source);
       if (row.option == &consoleoptions.vfdname || row.option == &consoleoptions.namepos ||
           row.option == &consoleoptions.vfdeq) {
         const int strips = countof(t.workchan);
@@ -470,7 +464,7 @@ void CONSOLESTATE::setactivevalue(CHANGE_SOURCE source, int code, int index, int
       set = true;
     }
   }
-  if (set) target->setvalue(truncated(v), CHANGE_ORIGIN(1), source);
+  if (set) target->setvalue(truncatevalue(v), CHANGE_ORIGIN(1), source);
 }
 
 void CONSOLESTATE::selectinsparm(CHANGE_SOURCE source, int row, bool force) {

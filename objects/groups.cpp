@@ -400,9 +400,9 @@ bool CONSOLESTATE::printgroups(bool monitor) {
           havefirst = true;
           firstoffset = faderoffset(o);
         }
-        double relative = std::trunc(faderoffset(o) - firstoffset);
-        relative = std::clamp(relative, double(-GROUPOFFSET_LIMIT), double(GROUPOFFSET_LIMIT));
-        item += ":" + std::to_string(static_cast<int>(relative));
+        const int32_t relative = std::clamp(truncatevalue(faderoffset(o) - firstoffset),
+                                            -GROUPOFFSET_LIMIT, GROUPOFFSET_LIMIT);
+        item += ":" + std::to_string(relative);
       } else if (stem >= 0) {
         item += ":" + std::to_string(stem);
       }

@@ -25,6 +25,7 @@
 #include "core/vorthane.h"
 #include "foundation/configvalues.h"
 #include "foundation/critsect.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/shellhooks.h"
 #include "links/adapters.h"
@@ -159,11 +160,7 @@ PARMROW readrow(const SHELLHOOKS* hooks, int row, bool texts) {
   int page = -1;
   const double v = hooks->getparm(row, &r.option, &r.type, nullptr, nullptr, &r.flags, &page);
   r.section = page;
-  // A stored value that is no number, or one past 64 bits, is the address 0.
-  if (r.type == ROWTYPE_IP) {
-    const bool fits = std::isfinite(v) && std::fabs(v) < 9.2e18;
-    r.address = fits ? static_cast<uint32_t>(static_cast<int64_t>(v)) : 0;
-  }
+  if (r.type == ROWTYPE_IP) r.address = addressvalue(v);
   if (texts) {
     const char* description = nullptr;
     const char* typetext = nullptr;

@@ -71,7 +71,7 @@ const CODETYPES& types() {
 struct ROWCALL {
   FORMATCALL& c;
   const char* member;  // the letters after the row's own
-  int n;               // v truncated toward zero
+  int n;               // v truncated toward zero (truncatevalue)
   int i;               // the bound object's instance index (0 without one)
   int p;               // its parent's instance index (0 without one)
 };
@@ -92,7 +92,8 @@ struct FAMILY {
 void put(ROWCALL& r, const char* text) { std::snprintf(r.c.out, r.c.size, "%s", text); }
 void printi(ROWCALL& r, long long x) { printint(r.c.style, r.c.out, r.c.size, r.c.print, x); }
 void printd(ROWCALL& r, double x) { printdouble(r.c.style, r.c.out, r.c.size, r.c.print, x); }
-void printc(ROWCALL& r, int ch) { printint(r.c.style, r.c.out, r.c.size, r.c.print, ch); }
+// A character code computed from n is held at the 32-bit ends as it is printed.
+void printc(ROWCALL& r, long long ch) { printint(r.c.style, r.c.out, r.c.size, r.c.print, ch); }
 // "prints x" of a value: as a double or as an integer by the print part's conversion.
 void printv(ROWCALL& r, double x) {
   if (r.c.conversion.isdouble) return printd(r, x);
@@ -148,7 +149,7 @@ void alevel(ROWCALL& r) {
   r.c.out[n] = 0;
 }
 void apre(ROWCALL& r) { printc(r, r.c.v != 0 ? 'P' : ' '); }
-void aletter(ROWCALL& r) { printc(r, 'A' + r.n); }
+void aletter(ROWCALL& r) { printc(r, 'A' + static_cast<long long>(r.n)); }
 void adest(ROWCALL& r) {
   ENGINE_IFACE* e = thecore != nullptr ? thecore->engine.load() : nullptr;
   if (e == nullptr) return put(r, " ");
@@ -567,7 +568,7 @@ void px(ROWCALL& r) {
   if (f == 0 || f == 13) return put(r, " ");
   if (r.n == 0) return put(r, "C");
   if (r.n > 0) return (void)std::snprintf(r.c.out, r.c.size, "R %3d%%", r.n);
-  std::snprintf(r.c.out, r.c.size, "L %3d%%", -r.n);
+  std::snprintf(r.c.out, r.c.size, "L %3lld%%", -static_cast<long long>(r.n));
 }
 void py(ROWCALL& r) {
   const int f = surroundformat(r);
@@ -758,12 +759,8 @@ bool runformatter(FORMATCALL& call) {
   }
   if (family == nullptr) return false;
   const AOBJECT* o = call.object;
-  const double truncated = std::trunc(call.v);
-  const int n = std::isnan(truncated)  ? 0
-                : truncated > 2e9      ? 2000000000
-                : truncated < -2e9     ? -2000000000
-                                       : static_cast<int>(truncated);
-  ROWCALL r{call, call.code + 1, n, o != nullptr ? o->index : 0,
+  // Every row takes n from the whole 32-bit range (sums and negations are made in 64 bits).
+  ROWCALL r{call, call.code + 1, truncatevalue(call.v), o != nullptr ? o->index : 0,
             o != nullptr && o->parent != nullptr ? o->parent->index : 0};
   if (family->prelude != nullptr && !family->prelude(r)) return true;
   const char* member = call.code + 1;

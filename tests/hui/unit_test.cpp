@@ -297,6 +297,33 @@ TEST_F(HuiUnit, PageLineMakesPageAndInsertCurrent) {
   EXPECT_NE(tracetext().find("invalid page number"), std::string::npos);
 }
 
+// The page count after the "/" is the DAW's number as it is shown, held at the 32-bit ends:
+// a count past them never wraps round to a small or negative one.
+TEST_F(HuiUnit, PageCountIsHeldAtThe32BitEnds) {
+  struct CASE {
+    const char* upper;
+    int count;
+  };
+  const CASE cases[] = {
+      {"Page 1/ 5 EQ3 7-Band", 5},
+      {"Page 1/12 EQ3 7-Band", 12},
+      {"Page 1/   EQ3 7-Band", 99},
+      {"Page 1/2147483647", 2147483647},
+      {"Page 1/2147483648", 2147483647},
+      {"Page 1/4294967297", 2147483647},
+      {"Page 1/99999999999999999999", 2147483647},
+      {"Page 1/-2147483649", -2147483647 - 1},
+      {"Page 1/-4294967297", -2147483647 - 1},
+      {"Page 1/x", 0},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.upper);
+    huiPluginDisplay.pagecount = -7;
+    display(c.upper, "");
+    EXPECT_EQ(huiPluginDisplay.pagecount.load(), c.count);
+  }
+}
+
 TEST_F(HuiUnit, ParameterLinesAtTheirColumns) {
   lamp(0x1C00, true);  // parameter edit
   display("Page 1/ 3 EQ3 1-Band             (Ins 1)", "");

@@ -506,4 +506,55 @@ TEST_F(PLUGINS, MixCurrentChangeJobMakesTheRequestCurrentAndMarksTheWindow) {
   manager->SetOnlineForTest(0, 0);
 }
 
+// The EQ's overall gain the DAW shows (position 43: page 6, the second knob) reaches the
+// console as the line "Mc<channel>G=<n>", n the text read as a number and truncated as every
+// number from outside: toward zero, held at the 32-bit ends, 0 for what is no number. The
+// text goes the whole way: the main display of unit 0, the unit's publishing ticks, the
+// manager, the engine's callback and the host's posted lines.
+TEST_F(PLUGINS, TheDawsEqGainTextReachesTheConsoleTruncatedAndHeld) {
+  HUIENGSTATE& s = HuiEngineState();
+  huitest::FAKECLOCK clock;
+  SetHuiClock(&clock);
+  s.eqSlot[CH] = 2;
+  current(CH, 2);
+  showing(2, 5);
+  CKorvoHUI& unit = *manager->GetUnit(0);
+  manager->Feed(0, {0x90, 0x00, 0x00});                    // the DAW's ping: unit 0 online
+  manager->Feed(0, {0xB0, 0x0C, 0x1C, 0xB0, 0x2C, 0x40});  // the DAW lights parameter edit
+  ASSERT_EQ(unit.GetParamEdit(), 1);
+  // What earlier work left to publish goes first.
+  for (int tick = 0; tick < 20; ++tick) {
+    clock.Advance(40);
+    unit.UnitTick();
+  }
+  struct CASE {
+    const char* value;  // six characters: the knob's value field
+    const char* line;
+  };
+  const CASE cases[] = {
+      {" 3e9  ", "Mc3G=2147483647"},  {"-3e9  ", "Mc3G=-2147483648"}, {" 1e30 ", "Mc3G=2147483647"},
+      {" inf  ", "Mc3G=2147483647"},  {"-inf  ", "Mc3G=-2147483648"}, {" nan  ", "Mc3G=0"},
+      {" 12.7 ", "Mc3G=12"},          {"-12.7 ", "Mc3G=-12"},         {"-0.9  ", "Mc3G=0"},
+      {"+6    ", "Mc3G=6"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.value);
+    host.take();
+    const std::string lower = std::string("Outp+1.0  Gain") + c.value + "Freq 1k00 Q    0.70 ";
+    ASSERT_EQ(lower.size(), 40u);
+    unit.DisplayText("Page 6/ 8 EQ3 7-Band             (Ins 3)", lower.c_str());
+    for (int tick = 0; tick < 10; ++tick) {
+      clock.Advance(40);
+      unit.UnitTick();
+    }
+    std::vector<std::string> gains;
+    for (const std::string& l : host.take())
+      if (l.rfind("Mc3G=", 0) == 0) gains.push_back(l);
+    EXPECT_EQ(gains, std::vector<std::string>{c.line});
+  }
+  manager->Feed(0, {0xB0, 0x0C, 0x1C, 0xB0, 0x2C, 0x00});
+  unit.GoOffline();
+  manager->SetOnlineForTest(0, 0);
+}
+
 }  // namespace

@@ -379,6 +379,40 @@ TEST_F(TextStyle, ExtremeFactorsOffsetsAndTables) {
   on->offset = 0;
 }
 
+// The codes take n, the mapped value as an integer, by the one truncation of numbers from
+// outside: toward zero, held at the 32-bit ends, 0 for not-a-number; what a row computes from
+// it (a letter after 'A', a negated pan) is held at the ends as it is printed.
+TEST_F(TextStyle, FormatterCodesTakeTheMappedValueByTheOneTruncation) {
+  object("SELECT/FIELD/TYPE", 0)->value = 3;
+  SUBOBJECT_VIEW* scroll = binding(object("ORV/SCROLL", 0));
+  SUBOBJECT_VIEW* xpan = binding(object("SELECT/FIELD/XPAN", 0));
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_NE(xpan, nullptr);
+  struct ROW {
+    SUBOBJECT_VIEW* b;
+    double factor, offset;
+    const char* format;
+    const char* text;
+  };
+  const ROW rows[] = {
+      {scroll, 1e308, 0.0, "{Ab}%d", "2147483647"},   {scroll, -1e308, 0.0, "{Ab}%d", "-2147483583"},
+      {scroll, 1.0, NAN, "{Ab}%d", "65"},              {scroll, 1.0, -65.9, "{Ab}%d", "7"},
+      {xpan, 1e308, 0.0, "{Px}%d", "R 2147483647%"},   {xpan, -1e308, 0.0, "{Px}%d", "L 2147483648%"},
+      {xpan, 1.0, NAN, "{Px}%d", "C"},                 {xpan, 1.0, -7.9, "{Px}%d", "C"},
+      {xpan, 1e308, 0.0, "{Pd}%d", "2147483647"},      {xpan, -1e308, 0.0, "{Pd}%d", "-2147483648"},
+      {xpan, INFINITY, 0.0, "{Py}%d", "S 2147483647%"}, {scroll, 1e308, 0.0, "{Pt}%d", " "},
+      {scroll, 1e308, 0.0, "{SMY}", " "},
+  };
+  for (const ROW& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.format << " " << r.factor << " " << r.offset);
+    r.b->factor = r.factor;
+    r.b->offset = r.offset;
+    EXPECT_STREQ(run(r.b, 7, r.format).text, r.text);
+    r.b->factor = 0;
+    r.b->offset = 0;
+  }
+}
+
 TEST_F(TextStyle, FormatsThatDoNotSuitTheirValuePrintPlainly) {
   SUBOBJECT_VIEW* scroll = binding(object("ORV/SCROLL", 0));
   const struct {
