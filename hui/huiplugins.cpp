@@ -668,6 +668,19 @@ void EqDynFunction(int function, const int32_t* params, double v) {
   HUIManager& m = *mp;
   HUIENGSTATE& s = S();
   const int p1 = params[0], p2 = params[1];
+  if (function == 13) {
+    tracechan2("XX engfunc mix curdyn");
+    if (m.GetPluginChannel() != s.consoleChannel.load(std::memory_order_acquire)) return;
+    // Any section is stored, as the console sends it: one without positions (only 0 and 1
+    // have them) switches the dynamics direct entry off until section 0 or 1 is selected.
+    const int section = truncatevalue(v);
+    s.currentDyn.store(section, std::memory_order_release);
+    if (section >= 0 && section <= 1 && validchannel(p1) &&
+        s.dynSlot[p1][section].load(std::memory_order_acquire) != -1 && channelcheck(m, p1))
+      // On the HUI detail channel: it comes with every DAW update and would flood the plain log.
+      tracechan2("TESK: Select current DYN.. %d", section);
+    return;
+  }
   int iv = 0;
   if (!ToInt(v, -1000000, 1000000, &iv, "EQ or dynamics value")) return;
   const int on = iv != 0 ? 1 : 0;
@@ -709,19 +722,6 @@ void EqDynFunction(int function, const int32_t* params, double v) {
       }
       s.eqPage.store(eqOn[p2] / 8, std::memory_order_release);
       moveposition(m, p1, slot, eqOn[p2], iv);
-      return;
-    }
-    case 13: {
-      tracechan2("XX engfunc mix curdyn");
-      if (m.GetPluginChannel() != s.consoleChannel.load(std::memory_order_acquire)) return;
-      if (iv < 0 || iv > 1) {
-        trace("dynamics section %d outside 0-1 ignored", iv);
-        return;
-      }
-      s.currentDyn.store(iv, std::memory_order_release);
-      if (validchannel(p1) && s.dynSlot[p1][iv].load(std::memory_order_acquire) != -1 && channelcheck(m, p1))
-        // On the HUI detail channel: it comes with every DAW update and would flood the plain log.
-        tracechan2("TESK: Select current DYN.. %d", iv);
       return;
     }
     case 20: {

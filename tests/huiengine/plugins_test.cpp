@@ -317,12 +317,10 @@ TEST_F(PLUGINS, IndicesOutsideTheTablesAreIgnored) {
   step(4, {CH, 7}, 1);
   step(8, {CH, 2, 0}, 1);
   step(8, {CH, 0, 8}, 1);
-  set(13, {CH, 0}, 5);
   set(47, {4, 9}, 100);
   set(47, {0, 16}, 100);
   step(3, {-1, 9}, 1);
   EXPECT_TRUE(manager->take().empty());
-  EXPECT_EQ(s.currentDyn.load(), 0);
   EXPECT_TRUE(traceholds("EQ band 7 outside 0-6 ignored"));
   // Values that are no integer.
   set(26, {0}, std::nan(""));
@@ -555,6 +553,53 @@ TEST_F(PLUGINS, TheDawsEqGainTextReachesTheConsoleTruncatedAndHeld) {
   manager->Feed(0, {0xB0, 0x0C, 0x1C, 0xB0, 0x2C, 0x00});
   unit.GoOffline();
   manager->SetOnlineForTest(0, 0);
+}
+
+// Function 13 stores the dynamics section the console selects as it is sent (truncated as
+// every number): the direct-control entry then plays section 0 or 1, and nothing for any
+// other section. Only while the plug-in channel is the current channel.
+TEST_F(PLUGINS, SelectingADynamicsSectionStoresItAsSent) {
+  HUIENGSTATE& s = HuiEngineState();
+  current(CH, 1);
+  s.dynSlot[CH][0] = 1;
+  s.dynSlot[CH][1] = -1;
+  showing(1, 0);
+  auto selections = [](int section) {
+    const std::string text = "TESK: Select current DYN.. " + std::to_string(section) + "\n";
+    const std::string all = tracetext();
+    int n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  };
+  struct CASE {
+    double v;
+    int section;
+    int traced;  // "Select current DYN" lines for the section: only a section with an insert
+  };
+  const CASE cases[] = {
+      {0, 0, 1},          {1, 1, 0},           {2, 2, 0},       {-1, -1, 0},
+      {1.9, 1, 0},        {0.5, 0, 1},         {std::nan(""), 0, 1},
+      {1e12, INT32_MAX, 0}, {-std::numeric_limits<double>::infinity(), INT32_MIN, 0},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.v);
+    const int before = selections(c.section);
+    set(13, {CH, 0}, c.v);
+    EXPECT_EQ(s.currentDyn.load(), c.section);
+    EXPECT_EQ(selections(c.section) - before, c.traced);
+  }
+  // Direct entry of parameter 0 (position 5 of section 0, V-pot 2 of the parameter knobs).
+  set(13, {CH, 0}, 2);
+  manager->take();
+  DirectEntry(0, 3, false);
+  EXPECT_TRUE(manager->take().empty()) << "section 2 has no positions";
+  set(13, {CH, 0}, 0);
+  DirectEntry(0, 3, false);
+  EXPECT_EQ(manager->take(), (std::vector<std::string>{"0: B0 4A 43"}));
+  // Another channel current in the console: the selection is not taken.
+  current(CH + 1, 1);
+  set(13, {CH, 0}, 1);
+  EXPECT_EQ(s.currentDyn.load(), 0);
 }
 
 }  // namespace
