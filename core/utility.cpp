@@ -92,6 +92,11 @@ bool VORTHANE::startutilityjob(int n, const char* text, std::vector<std::string>
 }
 
 unsigned VORTHANE::utilitythread(WORKTHRD* thread) {
+  // Marked blocking for the whole job: a stop of the thread list takes the forced path (traced
+  // "Forced stop thread", exit code 1) instead of waiting for the job to end by itself. The
+  // thread is not killed: every wait of an install and of a patch run looks at the stop event,
+  // so the job ends at its next file or within 100 ms of its patch's wait.
+  if (thread != nullptr) thread->setblocking(true);
   const int job = utility.number.load();
   const std::string& text = utility.text;
   switch (job) {
@@ -135,6 +140,7 @@ unsigned VORTHANE::utilitythread(WORKTHRD* thread) {
     default:
       break;
   }
+  if (thread != nullptr) thread->setblocking(false);
   utility.number.store(UTILJOB_NONE);
   utility.cleared.set();
   return 0;

@@ -19,6 +19,7 @@
 
 class VORTHANE;
 class AOBJECT;
+class WORKTHREADBASE;
 struct THREADROLES;
 struct ROLECALL;
 
@@ -187,9 +188,12 @@ void pyxispacket(int32_t command, uint8_t out[36]);
 
 // The video player over TCP (port 36880): one 36-byte packet per command, no answer. The
 // connection is made by "Video Player Out" and again by a command sent while not connected;
-// a close or reset by the player is seen before the next send. connect and sendcommand run
-// on "Video Player Out" only; setvalue (from "Local Engine Out") only queues the command in
-// order, under its own lock, so the engine never waits for the player.
+// a close or reset by the player is seen before the next send. A connect waits, as a blocking
+// connect does, until the player answers or the network gives up on it (a player that does
+// not answer is given up after the system's own connect time-out, about two minutes); a stop
+// of "Video Player Out" ends it at once. connect and sendcommand run on "Video Player Out"
+// only; setvalue (from "Local Engine Out") only queues the command in order, under its own
+// lock, so the engine never waits for the player.
 class PYXIS_VIDPLAYER : public VIDIFACE {
  public:
   PYXIS_VIDPLAYER() = default;
@@ -203,10 +207,10 @@ class PYXIS_VIDPLAYER : public VIDIFACE {
   bool commandname(int index, char* text, size_t size, uint32_t* key) override;
 
   bool isconnected() const { return connected; }
-  // A set stop event ends a connect that waits for the player. Set by "Video Player Out".
-  plat::EVENT* stopevent = nullptr;
-  // Longest wait of one connect for the player's answer.
-  uint32_t connectms = 3000;
+  // The thread that connects, set by "Video Player Out": a connect marks it blocking with
+  // the socket watched, so that its stop shuts the socket down and the connect returns. Null
+  // (a player used without the thread): nothing but the outcome ends a connect.
+  WORKTHREADBASE* thread = nullptr;
   // Longest wait of one command for room in the connection: the player takes each command
   // at once, so one that has taken nothing for 10 s has stopped reading.
   uint32_t sendms = 10000;

@@ -97,22 +97,35 @@ bool PYXIS_VIDPLAYER::connect(uint32_t to) {
     sock = -1;
     return false;
   }
+  // A blocking connect: no limit of its own, the player's answer or the network's own
+  // time-out ends it. Meanwhile the thread is marked blocking with the socket watched, so
+  // that a stop shuts the socket down and the wait returns at once; the wait also looks at
+  // the stop every 100 ms, for a stop made before the connect had begun.
+  if (thread != nullptr) {
+    thread->watchsocket(sock);
+    thread->setblocking(true);
+  }
   int error = 0;
   if (::connect(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     error = errno;
-    if (error == EINPROGRESS) {
-      // Waited for in slices, so that a stop of "Video Player Out" is seen.
-      error = ETIMEDOUT;
-      for (uint32_t waited = 0; waited < connectms; waited += CONNECT_SLICE_MS) {
-        if (stopevent != nullptr && stopevent->isset()) break;
-        pollfd p{sock, POLLOUT, 0};
-        if (::poll(&p, 1, int(CONNECT_SLICE_MS)) > 0) {
-          socklen_t length = sizeof error;
-          if (::getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
-          break;
-        }
+    while (error == EINPROGRESS) {
+      if (thread != nullptr && thread->stoprequested()) {
+        error = ECANCELED;
+        break;
+      }
+      pollfd p{sock, POLLOUT, 0};
+      const int ready = ::poll(&p, 1, int(CONNECT_SLICE_MS));
+      if (ready > 0) {
+        socklen_t length = sizeof error;
+        if (::getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+      } else if (ready < 0 && errno != EINTR) {
+        error = errno;
       }
     }
+  }
+  if (thread != nullptr) {
+    thread->setblocking(false);
+    thread->unwatchsocket(sock);
   }
   if (error != 0) tracechan0("Pyxis connect error %d", error);
   connected = error == 0;
@@ -213,12 +226,10 @@ VIDIFACE* createvidiface(int version) {
 unsigned videoout(const ROLECALL& call) {
   VORTHANE& core = call.core;
   VIDIFACE* player = core.devices.video.get();
-  if (auto* pyxis = dynamic_cast<PYXIS_VIDPLAYER*>(player)) pyxis->stopevent = call.thread.stopevent();
-  if (player != nullptr) {
-    call.thread.setblocking(true);
-    player->connect(htonl(workingconfig.videoaddr));
-    call.thread.setblocking(false);
-  }
+  // The player's connect marks the thread blocking itself, at the start and at every
+  // reconnect of a command.
+  if (auto* pyxis = dynamic_cast<PYXIS_VIDPLAYER*>(player)) pyxis->thread = &call.thread;
+  if (player != nullptr) player->connect(htonl(workingconfig.videoaddr));
   plat::EVENT* events[] = {call.thread.stopevent(), call.event};
   const int count = call.event != nullptr ? 2 : 1;
   while (plat::waitany(events, count, OUT_WAIT_MS) != 0) {

@@ -3,8 +3,11 @@
 // that clear their job as soon as they started.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
+#include <string>
 
 #include "core/vorthane.h"
 #include "foundation/records.h"
@@ -173,6 +176,41 @@ TEST_F(UtilityMT, AJobThatDoesNotEndIsSaidAndLeftToItsThread) {
   EXPECT_FALSE(core->startutilityjob(UTILJOB_EXTRACT, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"));
   EXPECT_TRUE(core->stopthreads());
   EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
+  EXPECT_TRUE(capture.contains("Patch patch1 ended by a stop\n")) << capture.text();
+}
+
+// The Utility Thread is marked blocking for its whole job: a stop takes the forced path
+// (the forced-stop line, exit code 1) and wakes the job's wait, which ends the job at once.
+TEST_F(UtilityMT, AStopTakesTheForcedPathAndEndsTheJobAtOnce) {
+  fs::path src = tmp / "src";
+  writefile(src / "tesk_thu", "new program");
+  writefile(src / "patches" / "patch1" / "patchexec.bat", "exec sleep 600\n");
+  fs::create_directories(tmp / "Archive");
+  ASSERT_EQ(run("cd " + quote(src) + " && zip -r -q " + quote(tmp / "Archive" / "Dudedevuvor 2.0.0.0 THU.zip") + " ."), 0);
+  fs::permissions(src / "patches" / "patch1", fs::perms::owner_all);
+  core->utility.waitlimitms = 300;
+  TRACECAPTURE capture;
+  ASSERT_TRUE(core->startutilityjob(UTILJOB_INSTALL, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"));
+  ASSERT_EQ(core->utility.number.load(), UTILJOB_INSTALL) << "the patch still runs";
+  WORKTHREAD<UTILITYJOB>& thread = core->utility.thread;
+  const auto stopped = std::chrono::steady_clock::now();
+  thread.stop();
+  ASSERT_TRUE(eventually([&] { return thread.wait(); })) << capture.text();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
+  ASSERT_NE(thread.thread(), nullptr);
+  EXPECT_EQ(thread.thread()->exitcode, 1u) << "a forced stop";
+  EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
+  // The stop's line is the forced one, once, and no ordinary end is written.
+  int forced = 0, ended = 0;
+  std::istringstream lines(capture.text());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" --> <Utility Thread> time=") == std::string::npos) continue;
+    if (line.rfind("Forced stop thread 0x", 0) == 0 && line.find("  --> <Utility Thread>") != std::string::npos)
+      forced++;
+    if (line.rfind("Ending thread 0x", 0) == 0) ended++;
+  }
+  EXPECT_EQ(forced, 1) << capture.text();
+  EXPECT_EQ(ended, 0) << capture.text();
   EXPECT_TRUE(capture.contains("Patch patch1 ended by a stop\n")) << capture.text();
 }
 

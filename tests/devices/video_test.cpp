@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/corethreads.h"
@@ -206,6 +208,79 @@ TEST_F(VideoOutMT, BoundObjectsAndKeysReachThePlayer) {
   core->videoevent.set();
   line = peer.waitfor("\"command\"");
   EXPECT_NE(line.find("\"command\": 36,"), std::string::npos) << line << " (0 sends nothing)";
+}
+
+// A player whose address takes no connection (its queue of connections is full, so the
+// network drops the console's requests): "Video Player Out" waits in its connect as long as
+// the network does, far past three seconds, and a stop of the threads ends the wait at once:
+// the forced stop of the blocking thread, whose socket it shuts down.
+class VideoOutSilentMT : public nettest::NETFIXTURE {
+ protected:
+  void SetUp() override {
+    NETFIXTURE::SetUp();
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(VIDEOLOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    const int port = ntohs(a.sin_port);
+    // Connections nobody accepts fill the queue.
+    for (int& f : fillers) {
+      f = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      ASSERT_GE(f, 0);
+      ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    setenv("KVX_NET_PORTOFFSET", std::to_string(port - 36880).c_str(), 1);
+    saved = workingconfig;
+    workingconfig.videokind = 1;
+    workingconfig.videoaddr = VIDEOLOOPBACK;
+    core = std::make_unique<VORTHANE>();
+    thecore = core.get();
+    installdevices(*core);
+    core->init();
+    ASSERT_TRUE(buildconsole(*core, "HIERARCHY {\n SECTION MASTER {\n  SECTION CHAN {\n   OBJECT ON ( range=2 )\n"
+                                    "  }\n }\n}\n"));
+  }
+  void TearDown() override {
+    if (core) core->stopthreads();
+    core.reset();
+    thecore = nullptr;
+    workingconfig = saved;
+    for (int f : fillers)
+      if (f >= 0) ::close(f);
+    if (listener >= 0) ::close(listener);
+    NETFIXTURE::TearDown();
+  }
+  int listener = -1;
+  int fillers[3] = {-1, -1, -1};
+  CONFIGVALUES saved;
+  std::unique_ptr<VORTHANE> core;
+};
+
+TEST_F(VideoOutSilentMT, TheConnectWaitsForTheNetworkAndAStopEndsItAtOnce) {
+  ASSERT_NE(core->devices.video.get(), nullptr);
+  ROLETHREAD& thread = core->corethreads.thread(ROLE_VIDEOOUT);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_FALSE(thread.wait()) << "still connecting after 4 s";
+  EXPECT_EQ(traced().find("Pyxis connect error"), std::string::npos) << traced();
+  const auto stopped = std::chrono::steady_clock::now();
+  EXPECT_TRUE(core->stopthreads());
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
+  const std::string t = traced();
+  EXPECT_NE(t.find("Pyxis connect error 104\n"), std::string::npos) << "reset by the stop's shutdown: " << t;
+  // The stop's line of the thread: the forced one.
+  std::vector<std::string> stops;
+  std::istringstream lines(t);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("--> <Video Player Out> time=") == std::string::npos) continue;
+    stops.push_back(line.substr(0, line.find(" 0x")) + line.substr(line.find(" --> ") - 1, 26));
+  }
+  EXPECT_EQ(stops, (std::vector<std::string>{"Forced stop thread  --> <Video Player Out> t"})) << t;
 }
 
 }  // namespace
