@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <signal.h>
@@ -100,8 +101,15 @@ class RUNSCRIPT : public ::testing::Test {
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
       const std::string name = entry.path().filename().string();
       if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-      // The parent is the fourth field of stat, after the name in parentheses.
-      const std::string stat = readfile(entry.path() / "stat");
+      // The parent is the fourth field of stat, after the name in parentheses. (Read without
+      // a stream: a process that ends meanwhile makes the read fail, which a stream throws.)
+      std::string stat;
+      const int fd = ::open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      char buffer[1024];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      ::close(fd);
+      if (n > 0) stat.assign(buffer, size_t(n));
       const size_t close = stat.rfind(')');
       if (close == std::string::npos) continue;
       std::istringstream fields(stat.substr(close + 1));
@@ -445,15 +453,17 @@ TEST_F(RUNSCRIPT, TheDevicesValuesDoNotOutliveTheirStart) {
   ASSERT_EQ(end(run), 0);
   const std::string before = common();
   ASSERT_NE(before.find("MicPreType = 0\n"), std::string::npos) << before;
+  // (each start is ended once the console has started: its links run by then)
+  auto started = [&](const char* log) { return readfile(tmp / log).find("\nConsole started\n") != std::string::npos; };
   run = spawn({"--devices", "-pab"}, "devices.log");
-  ASSERT_TRUE(within(60000, [&] { return console(run); })) << readfile(tmp / "devices.log");
+  ASSERT_TRUE(within(60000, [&] { return started("devices.log"); })) << readfile(tmp / "devices.log");
   ASSERT_EQ(end(run), 0);
   const std::string during = common();
   for (const char* set : {"ZemboExtensionBay = LA\n", "MonitorType = 1\n", "MonitorPort = 9\n", "VideoType = 1\n",
                           "VideoIP = 7f000001\n", "MicPreType = 1\n", "MicPreIP = 7f000001\n"})
     EXPECT_NE(during.find(set), std::string::npos) << set << during;
   run = spawn({"--alone", "-pab"}, "after.log");
-  ASSERT_TRUE(within(60000, [&] { return console(run); })) << readfile(tmp / "after.log");
+  ASSERT_TRUE(within(60000, [&] { return started("after.log"); })) << readfile(tmp / "after.log");
   EXPECT_EQ(common(), before);
   EXPECT_FALSE(fs::exists(work / "common-before-devices"));
   ASSERT_EQ(end(run), 0);
