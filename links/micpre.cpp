@@ -261,17 +261,17 @@ DSTAGE_MICPRE::DSTAGE_MICPRE(VORTHANE* c, uint32_t a, uint16_t receive, uint16_t
     : core(c), preamp(a) {
   init(receive, sendto);
 }
+
+void DSTAGE_MICPRE::init(uint16_t receive, uint16_t sendto) {
+  destport = sendto;
+  receivesocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sendsocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   std::atomic<bool> said{false};
   if (sendsocket >= 0 && !plat::sendfrombindaddress(sendsocket, "Mic preamps", true, said)) {
     // Not from another address: the device sends nothing (send answers false, untraced).
     ::close(sendsocket);
     sendsocket = -1;
   }
-
-void DSTAGE_MICPRE::init(uint16_t receive, uint16_t sendto) {
-  destport = sendto;
-  receivesocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sendsocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (sendsocket >= 0) {
     // No preamp address stored: the messages go to every preamp on the network.
     if (preamp == BROADCAST) {
