@@ -4,6 +4,8 @@
 // keys view's keys of each family change the object they stand for.
 #include "tests/demo/walk.h"
 
+#include "links/striplink.h"
+
 namespace walkpages {
 
 using namespace demowalk;
@@ -11,6 +13,31 @@ using namespace demowalk;
 // The demo started with its peers, walked from its home or system page.
 class WALK : public DEMO_RUN {
  protected:
+  // The text a page's control at (x, y) shows as it was drawn last ("<none>" when no shown
+  // control stands there).
+  static std::string drawnat(const std::string& viewname, int x, int y) {
+    PWINDOW* v = view(viewname);
+    if (v == nullptr) return "<none>";
+    for (QWidget* w : v->findChildren<QWidget*>()) {
+      auto* t = dynamic_cast<TEXTBUTN*>(w);
+      if (t != nullptr && t->isVisibleTo(v) && t->x() == x && t->y() == y) return t->style.text;
+    }
+    return "<none>";
+  }
+  // The demo has no touch screen: its link reports "Can't connect to touchscreen" again after
+  // every failed try (5 s apart), and each report lights the error lamp anew. A walk that
+  // looks at the lamp going dark lets the link try once only, so that no report comes
+  // between the errors seen and the look.
+  struct ONETOUCHTRY {
+    uint32_t was = striphooks.failpausems;
+    ONETOUCHTRY() { striphooks.failpausems = 600000; }
+    ~ONETOUCHTRY() { striphooks.failpausems = was; }
+  };
+  // The text a key shows as it was drawn last.
+  static std::string drawntext(VIEWCONTROL* c) {
+    auto* t = dynamic_cast<TEXTBUTN*>(c);
+    return t != nullptr ? std::string(t->style.text) : "<none>";
+  }
   // The cue list's cue numbers (x 170) or names (x 260), row by row from the top.
   static std::vector<std::string> cuecolumn(int x) {
     std::vector<std::string> c;
@@ -246,9 +273,10 @@ TEST_F(WALK, StoringACueFromTheKeypadListsIt) {
 }
 
 // The cue list lights the cursor's row (amber at its left, the other rows dark); the keypad's
-// Up and Down in scene mode step the cursor over the cues on disk, and Name names the cue at
-// the cursor: on the root cue (the first row, "Start") it does nothing, on "Opening" it opens
-// the name page.
+// Up and Down in scene mode step the cursor over the cues on disk, Up to the next cue (a row
+// down), Down to the one before (a row up), round at either end past Start, as the page's note
+// under its keys says; and Name names the cue at the cursor: on the root cue (the first row,
+// "Start") it does nothing, on "Finale" it opens the name page.
 TEST_F(WALK, TheCueListLightsTheCursorsRowWhichTheKeypadStepsAndNameTakes) {
   startonpages();
   click("keys", "DOVRASTATE/SCENEMODE");
@@ -266,6 +294,10 @@ TEST_F(WALK, TheCueListLightsTheCursorsRowWhichTheKeypadStepsAndNameTakes) {
     return lit;
   };
   EXPECT_TRUE(guiuntil([&] { return litrows() == std::vector<int>{0}; }, 5000)) << litrows().size();
+  for (const auto& [y, note] : std::vector<std::pair<int, std::string>>{
+           {446, "The keypad's Up goes to the next cue, a row down; Down to the cue before, a row"},
+           {466, "up. At either end they go round, passing over Start. A click on a row does nothing."}})
+    EXPECT_EQ(drawnat("Fcues", 20, y), note) << dump("Fcues");
   click("Fcues", "SCENEPAGE/NAME");
   settle(500);
   EXPECT_EQ(shownpage(), "Fcues") << "Name on the root cue";
@@ -275,7 +307,12 @@ TEST_F(WALK, TheCueListLightsTheCursorsRowWhichTheKeypadStepsAndNameTakes) {
     int cursor;  // the cursor's entry and row after the step
     uint32_t cue;  // its key: cue, scene and act bytes from the top
   };
-  const STEP steps[] = {{UP, 1, 0x010101}, {UP, 2, 0x020101}, {DOWN, 1, 0x010101}};
+  // Down from Start goes round to the last cue (Finale, 01:02:01); Up from there round to
+  // the first cue after Start (Opening): the act (the one act there is) is found again, and
+  // Start is no cue of it; Up goes to the next cue, a row down, Down to the cue before, a
+  // row up, and Down from Opening round to Finale.
+  const STEP steps[] = {{DOWN, 3, 0x010201}, {UP, 1, 0x010101}, {UP, 2, 0x020101},
+                        {DOWN, 1, 0x010101}, {DOWN, 3, 0x010201}};
   for (const STEP& st : steps) {
     SCOPED_TRACE(st.cursor);
     click("keys", "XPORT/KEYPAD/KEY", st.key);
@@ -286,6 +323,165 @@ TEST_F(WALK, TheCueListLightsTheCursorsRowWhichTheKeypadStepsAndNameTakes) {
   click("Fcues", "SCENEPAGE/NAME");
   EXPECT_TRUE(guiuntil([] { return shownpage() == "Fcuename"; }, 5000)) << shownpage();
   EXPECT_EQ(consolestate.page.load(), 13);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The system page's Scene mode key lights while scene mode is on, as the keys view's does, and
+// its "New errors" lamp while errors are not seen yet; both go dark when they are off.
+TEST_F(WALK, TheSystemPageLightsSceneModeAndNewErrorsWhileOn) {
+  const ONETOUCHTRY onetry;
+  startonpages();
+  const std::string system = shownpage();
+  VIEWCONTROL* scenemode = key(system, "DOVRASTATE/SCENEMODE", 0);
+  VIEWCONTROL* newerrors = key(system, "ANCIL/UPPER/LIBRARY/LED", 3);
+  ASSERT_NE(scenemode, nullptr);
+  ASSERT_NE(newerrors, nullptr);
+  EXPECT_EQ(drawntext(newerrors), "New errors");
+  // An error not seen yet.
+  thecore->reporterror(5, "walk", 0);
+  EXPECT_TRUE(guiuntil([&] { return shows(newerrors, LABEL) == LABEL_LIT; }, 5000)) << std::hex << shows(newerrors, LABEL);
+  EXPECT_EQ(shows(scenemode, LABEL), LABEL_UNLIT);
+  for (const uint32_t lit : {LABEL_LIT, LABEL_UNLIT}) {
+    click("keys", "DOVRASTATE/SCENEMODE");
+    EXPECT_TRUE(guiuntil([&] { return shows(scenemode, LABEL) == lit; }, 5000)) << std::hex << shows(scenemode, LABEL);
+    EXPECT_EQ(shows(key("keys", "DOVRASTATE/SCENEMODE", 0), LABEL), lit);
+    EXPECT_EQ(consolestate.scenemode, lit == LABEL_LIT ? 1 : 0);
+  }
+  // Seen (the errors page left by Back): the lamp goes out.
+  click(system, "SYSPAGE/ERRORS");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Ferrors"; }, 5000)) << shownpage();
+  click("keys", "SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fsystem"; }, 5000)) << shownpage();
+  VIEWCONTROL* lamp = key("Fsystem", "ANCIL/UPPER/LIBRARY/LED", 3);
+  EXPECT_TRUE(guiuntil([&] { return shows(lamp, LABEL) == LABEL_UNLIT; }, 5000)) << std::hex << shows(lamp, LABEL);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// From another page (the sets page), the keys view's System key, lit while an error is not
+// seen yet, opens the errors page first, which says why; clicked again it goes on to the
+// system page and goes dark.
+TEST_F(WALK, TheSystemKeyOpensTheErrorsNotSeenYetFirstAndThePageSaysWhy) {
+  const ONETOUCHTRY onetry;
+  startonpages();
+  VIEWCONTROL* system = key("keys", "ANCIL/UPPER/LIBRARY/LED", 3, "System");
+  ASSERT_NE(system, nullptr);
+  thecore->reporterror(5, "walk", 0);
+  EXPECT_TRUE(guiuntil([&] { return shows(system, LABEL) == LABEL_LIT; }, 5000)) << std::hex << shows(system, LABEL);
+  click("keys", "ANCIL/UPPER/LIBRARY/KEY", 1);
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fsets"; }, 5000)) << shownpage();
+  click("keys", "ANCIL/UPPER/LIBRARY/KEY", 3);
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Ferrors"; }, 5000)) << shownpage();
+  EXPECT_TRUE(guiuntil([] { return reads("Ferrors", "Can't bind network socket") && reads("Ferrors", "walk"); }, 5000))
+      << dump("Ferrors");
+  EXPECT_EQ(drawnat("Ferrors", 20, 284), "Errors not seen yet light the keys view's System key, which opens") << dump("Ferrors");
+  EXPECT_EQ(drawnat("Ferrors", 20, 304), "this page first; System or Back then goes on to the system page.") << dump("Ferrors");
+  EXPECT_EQ(shows(system, LABEL), LABEL_LIT) << "the errors are seen once the page is left";
+  click("keys", "ANCIL/UPPER/LIBRARY/KEY", 3);
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fsystem"; }, 5000)) << shownpage();
+  EXPECT_TRUE(guiuntil([&] { return shows(system, LABEL) == LABEL_UNLIT; }, 5000)) << std::hex << shows(system, LABEL);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The name page, opened by the cue list's Name on "Opening": the typing starts from the cue's
+// name; Caps lights itself and every key of the page and puts the letters in capitals, off
+// again they are small and dark, and the letters typed follow; the page's note says how the
+// typing ends, and the page's own Name key ends it: the cue list shows the new name, the cue's
+// file carries it. The keys view's Back reads the console's sign for the page (0xBF).
+TEST_F(WALK, TheNamePageStartsFromTheCuesNameDrawsItsCaseAndEndsByItsNameKey) {
+  startonpages();
+  click("keys", "DOVRASTATE/SCENEMODE");
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecount == 4; }, 5000)) << consolestate.scenecount;
+  click("keys", "SCENEPAGE/MANAGE");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  click("keys", "XPORT/KEYPAD/KEY", 3);
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecursor == 1; }, 5000)) << consolestate.scenecursor;
+  click("Fcues", "SCENEPAGE/NAME");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcuename"; }, 5000)) << shownpage();
+  EXPECT_TRUE(guiuntil([] { return drawnat("Fcuename", 20, 121) == "Opening"; }, 5000)) << dump("Fcuename");
+  EXPECT_EQ(drawnat("Fcuename", 20, 380), "Name keeps the name, as the keys view's Back key does (on this page");
+  EXPECT_EQ(drawnat("Fcuename", 20, 400), "it shows an upside-down question mark); its Cancel leaves the name as it was.");
+  EXPECT_TRUE(guiuntil([] { return drawntext(key("keys", "SYSPAGE/BACK", 0)) == "\xBF"; }, 5000))
+      << drawntext(key("keys", "SYSPAGE/BACK", 0));
+  // The letters and the colour each key of the page is drawn in (a digit, a letter, Caps).
+  auto keys = [] {
+    std::string letters;
+    for (int k = 10; k < 36; k++) letters += drawntext(key("Fcuename", "SCENEPAGE/KEYPAD", k));
+    return letters;
+  };
+  auto colours = [] {
+    std::vector<uint32_t> c;
+    for (VIEWCONTROL* k : {key("Fcuename", "SCENEPAGE/KEYPAD", 0), key("Fcuename", "SCENEPAGE/KEYPAD", 23),
+                           key("Fcuename", "SCENEPAGE/CAPS", 0)})
+      c.push_back(shows(k, LABEL));
+    return c;
+  };
+  const std::string small = "abcdefghijklmnopqrstuvwxyz", capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  EXPECT_EQ(keys(), small);
+  EXPECT_EQ(colours(), std::vector<uint32_t>(3, LABEL_UNLIT));
+  const int X = 33, Y = 34;
+  struct STEP {
+    int key;  // -1 Caps
+    std::string letters;
+    uint32_t colour;
+    std::string name;
+  } steps[] = {{-1, capitals, LABEL_LIT, "Opening"},
+               {X, capitals, LABEL_LIT, "OpeningX"},
+               {-1, small, LABEL_UNLIT, "OpeningX"},
+               {Y, small, LABEL_UNLIT, "OpeningXy"}};
+  for (const STEP& st : steps) {
+    SCOPED_TRACE(st.name + " " + std::to_string(st.key));
+    if (st.key < 0) {
+      click("Fcuename", "SCENEPAGE/CAPS");
+    } else {
+      click("Fcuename", "SCENEPAGE/KEYPAD", st.key);
+    }
+    EXPECT_TRUE(guiuntil([&] { return keys() == st.letters && colours() == std::vector<uint32_t>(3, st.colour); }, 5000))
+        << keys() << " " << std::hex << colours()[0] << " " << colours()[1] << " " << colours()[2];
+    EXPECT_TRUE(guiuntil([&] { return drawnat("Fcuename", 20, 121) == st.name; }, 5000)) << dump("Fcuename");
+  }
+  click("Fcuename", "SCENEPAGE/NAME");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  EXPECT_EQ(consolestate.page.load(), 6);
+  const std::vector<std::string> names = {"Start", "OpeningXy", "Verse", "Finale", " ", " ", " ", " "};
+  EXPECT_TRUE(guiuntil([&] { return cuecolumn(260) == names; }, 5000)) << dump("Fcues");
+  const fs::path scene = root / "drive_c" / "Korvo Scenes" / "thu" / "set01" / "act01" / "scene01";
+  EXPECT_TRUE(fs::exists(scene / "cue01 OpeningXy.ccf"));
+  EXPECT_FALSE(fs::exists(scene / "cue01 Opening.ccf"));
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The scene page names what it shows: above the list the current cue's name, which the
+// keypad's Up steps; below it the machine rows, their tabs by what they choose and the first
+// tab's keys by the arm key each is; a tab shows its own keys (this console has the arm keys
+// alone).
+TEST_F(WALK, TheScenePageNamesTheCurrentCueAndItsMachineRows) {
+  startonpages();
+  click("keys", "DOVRASTATE/SCENEMODE");
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecount == 4; }, 5000)) << consolestate.scenecount;
+  click("keys", "SCENEPAGE/MANAGE");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  click("keys", "SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fscenes"; }, 5000)) << shownpage();
+  EXPECT_EQ(drawnat("Fscenes", 20, 54), "Current cue (the keypad's cue number):");
+  EXPECT_TRUE(guiuntil([] { return drawnat("Fscenes", 360, 54) == "Start"; }, 5000)) << dump("Fscenes");
+  click("keys", "XPORT/KEYPAD/KEY", 3);
+  EXPECT_TRUE(guiuntil([] { return drawnat("Fscenes", 360, 54) == "Opening"; }, 5000)) << dump("Fscenes");
+  EXPECT_EQ(drawnat("Fscenes", 20, 474), "Machine control: the transport machines the engine drives (this DAW has none).");
+  auto row = [](int y, int count, int step) {
+    std::vector<std::string> r;
+    for (int i = 0; i < count; i++) r.push_back(drawnat("Fscenes", 20 + i * step, y));
+    return r;
+  };
+  EXPECT_EQ(row(500, 3, 110), (std::vector<std::string>{"RecReady", "In/Out", "TC Master"}));
+  const std::vector<std::string> armkeys = {"1", "2", "3", "4", "5", "6", "7", "8"};
+  EXPECT_EQ(row(570, 8, 74), armkeys);
+  click("Fscenes", "MACHINEPAGE/TABKEYS", 1);
+  EXPECT_TRUE(guiuntil([&] { return row(570, 8, 74) == std::vector<std::string>(8, "<none>"); }, 5000))
+      << dump("Fscenes");
+  EXPECT_EQ(valueof("MACHINEPAGE/TABLEDS", 1), 1);
+  click("Fscenes", "MACHINEPAGE/TABKEYS", 0);
+  EXPECT_TRUE(guiuntil([&] { return row(570, 8, 74) == armkeys; }, 5000)) << dump("Fscenes");
+  EXPECT_EQ(valueof("MACHINEPAGE/TABLEDS", 0), 1);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

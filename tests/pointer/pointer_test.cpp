@@ -127,6 +127,8 @@ class POINTERWALK : public DEMO_RUN {
       keep("cursor " + std::to_string(row), "Fcues", "SCENEPAGE/SCENELIST/CURSOR", row);
     }
     keep("caps", "Fcuename", "SCENEPAGE/CAPS", 0);
+    keep("name key", "Fcuename", "SCENEPAGE/NAME", 0);
+    keep("digit 1", "Fcuename", "SCENEPAGE/KEYPAD", 0);
     for (int k = 10; k < 36; ++k) keep("letter " + std::to_string(k), "Fcuename", "SCENEPAGE/KEYPAD", k);
     keep("recall", "Fscenes", "SCENEPAGE/RECALL", 0);
     for (int c = 0; c < 16; ++c) {
@@ -383,6 +385,42 @@ TEST_F(POINTERWALK, StoringNamingAndRecallingACue) {
     const std::vector<std::string> r = received(mark);
     return std::find(r.begin(), r.end(), stored) != r.end();
   })) << said(mark);
+}
+
+// The name page ended by its own Name key: scene mode, the keypad's Up onto "Opening" (the
+// cue list's second row lit), Name opens the name page; Caps lights itself and the page's keys
+// on the screen and goes dark again (every key drawn anew each time); "X" with Caps, "y"
+// without; the page's Name key ends the typing: the page leaves, the cue list shows the row's
+// new name and the cue's file carries it.
+TEST_F(POINTERWALK, TheNamePageEndsByItsOwnNameKey) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  click("scene mode");
+  EXPECT_TRUE(within(5000, [&] { return label("scene mode") == LABEL_LIT; })) << std::hex << label("scene mode");
+  click("cue list");
+  ASSERT_TRUE(within(10000, [&] { return shows("Fcues"); }));
+  click("keypad 3");
+  EXPECT_TRUE(within(5000, [&] { return label("cursor 1") == LABEL_LIT; })) << std::hex << label("cursor 1");
+  const std::vector<uint32_t> before = drawn("cue row 1");
+  click("name");
+  ASSERT_TRUE(within(10000, [&] { return shows("Fcuename"); }));
+  // Caps on and off: Caps, a digit and a letter key, as the screen shows them.
+  auto keys = [&] { return std::vector<uint32_t>{label("caps"), label("digit 1"), label("letter 23")}; };
+  EXPECT_TRUE(within(5000, [&] { return keys() == std::vector<uint32_t>(3, LABEL_UNLIT); })) << std::hex << keys()[0];
+  const std::pair<const char*, uint32_t> steps[] = {
+      {"caps", LABEL_LIT}, {"letter 33", LABEL_LIT}, {"caps", LABEL_UNLIT}, {"letter 34", LABEL_UNLIT}};
+  for (const auto& [k, lit] : steps) {
+    SCOPED_TRACE(k);
+    click(k);
+    EXPECT_TRUE(within(5000, [&] { return keys() == std::vector<uint32_t>(3, lit); }))
+        << std::hex << keys()[0] << " " << keys()[1] << " " << keys()[2];
+  }
+  click("name key");
+  EXPECT_TRUE(within(10000, [&] { return shows("Fcues") && !shows("Fcuename"); }));
+  const fs::path scene = work / "drive_c" / "Korvo Scenes" / "thu" / "set01" / "act01" / "scene01";
+  EXPECT_TRUE(within(10000, [&] { return fs::exists(scene / "cue01 OpeningXy.ccf"); }));
+  EXPECT_FALSE(fs::exists(scene / "cue01 Opening.ccf"));
+  // The row drawn anew with the longer name, in the list's text colour.
+  EXPECT_TRUE(within(10000, [&] { return drawn("cue row 1") != before && anywhere("cue row 1", 0xc8d0d8); }));
 }
 
 // Memory 3 clicked, then recorder strip 2's Sel: channel 2 becomes the selected channel,
