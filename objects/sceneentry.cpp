@@ -325,6 +325,9 @@ void VORTHANE::stepscenecode(int step) {
         }
       }
       number[position] = n;
+      // The number the search started from counts when the walk comes round to it again
+      // and it exists: with one act, a step past either end of it goes round within it
+      // (the root cue, outside every act, is passed over).
       if (numberexists(cs, number, position)) {
         found = true;
         break;

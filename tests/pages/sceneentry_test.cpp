@@ -180,6 +180,33 @@ TEST_F(SCENEENTRY, StepsGoToTheNeighbouringCuesOnDisk) {
   EXPECT_EQ(cs.currentkey, scenekey(1, 2, 4));
 }
 
+// With one act (the demo's), a step past either end of it goes round within it: the act
+// search comes back to the act it started from and counts it found, so the root cue 00:00:00,
+// outside every act, is passed over; it is left by a step and not come back to.
+TEST_F(SCENEENTRY, OneActStepsRoundWithinItPassingOverTheRootCue) {
+  for (uint32_t k : {scenekey(1, 1, 1), scenekey(1, 1, 2), scenekey(1, 2, 1)}) cue(k);
+  cs.scenemode = 1;
+  cs.keypadmode = 3;
+  struct CASE {
+    uint32_t from;
+    int step;
+    uint32_t to;
+  };
+  const CASE cases[] = {
+      {0, -1, scenekey(1, 2, 1)},                 // the root down: the last cue
+      {0, 1, scenekey(1, 1, 1)},                  // the root up: the first cue
+      {scenekey(1, 1, 1), 1, scenekey(1, 1, 2)},  // up: the next cue, a row lower in the list
+      {scenekey(1, 1, 2), -1, scenekey(1, 1, 1)},  // down: the cue before
+      {scenekey(1, 2, 1), 1, scenekey(1, 1, 1)},  // up from the last: round to the first
+      {scenekey(1, 1, 1), -1, scenekey(1, 2, 1)},  // down from the first: round to the last
+  };
+  for (const CASE& c : cases) {
+    cs.currentkey = c.from;
+    core.stepscenecode(c.step);
+    EXPECT_EQ(cs.currentkey, c.to) << std::hex << c.from << " step " << std::dec << c.step;
+  }
+}
+
 // A rebuild of the scene index lets the next step look at the disk again.
 TEST_F(SCENEENTRY, TheIndexRebuildDropsTheCueCache) {
   for (uint32_t k : {scenekey(1, 2, 3), scenekey(1, 2, 5)}) cue(k);
