@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +89,26 @@ TEST(TraceCapture, EachEndPutsBackTheOutputItReplaced) {
     EXPECT_EQ(plainwrites.load(), 0);
   }
   trace("to the plain output");
+  EXPECT_EQ(plainwrites.load(), 1);
+  EXPECT_EQ(plat::setdebugsink(plainsink), &plainsink);
+}
+
+// A capture that ends before a newer one (a fixture's capture made again while a test's own
+// still runs) leaves the chain: the newer one goes on taking the writes, and its end puts
+// back the output the older one had replaced.
+TEST(TraceCapture, ACaptureEndingBeforeANewerOneLeavesTheChain) {
+  OUTPUTSCOPE scope(plainsink);
+  plainwrites = 0;
+  auto older = std::make_unique<TRACECAPTURE>();
+  {
+    TRACECAPTURE newer;
+    trace("one");
+    older.reset();
+    trace("two");
+    EXPECT_EQ(newer.text(), "one\ntwo\n");
+    EXPECT_EQ(plainwrites.load(), 0);
+  }
+  trace("three");
   EXPECT_EQ(plainwrites.load(), 1);
   EXPECT_EQ(plat::setdebugsink(plainsink), &plainsink);
 }

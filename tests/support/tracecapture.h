@@ -6,10 +6,11 @@
 //
 // A capture installs itself as the debugger output when it is made and puts back the output
 // it replaced when it is destroyed. Captures made inside one another nest: the newest one
-// receives the writes, the one it replaced receives them again once it is gone (they end in
-// the reverse order of their making). A sink that is put in its place meanwhile (a reset of
-// the global state puts the standard output back) takes the writes until then; the capture's
-// end still puts back what it replaced.
+// receives the writes, the one it replaced receives them again once it is gone. One that ends
+// before a newer one leaves the chain, and the newer one puts back, at its end, what the one
+// that ended had replaced. A sink that is put in their place meanwhile (a reset of the global
+// state puts the default output, standard error, back) takes the writes until then; the end
+// of the newest capture still puts back what the chain replaced.
 //
 // A fixture whose SetUp resets the global state makes its capture after that reset
 // (std::optional<TRACECAPTURE>, emplaced in SetUp).
@@ -28,24 +29,33 @@
 class TRACECAPTURE {
  public:
   TRACECAPTURE() {
-    {
-      std::lock_guard<std::mutex> hold(shared().lock);
-      outer = shared().active;
-      shared().active = this;
-    }
+    std::lock_guard<std::mutex> hold(shared().lock);
+    outer = shared().active;
+    shared().active = this;
     replaced = plat::setdebugsink(&TRACECAPTURE::sink);
   }
   ~TRACECAPTURE() {
-    plat::setdebugsink(replaced);
-    // A write that found the sink before it was put back is appended before this returns, or
-    // goes to the capture that is active again.
     std::lock_guard<std::mutex> hold(shared().lock);
-    shared().active = outer;
+    if (shared().active == this) {
+      // A write that found the sink before it was put back is appended before this returns,
+      // or goes to the capture that is active again.
+      plat::setdebugsink(replaced);
+      shared().active = outer;
+      return;
+    }
+    // Not the newest: the capture made over this one takes its place in the chain.
+    for (TRACECAPTURE* c = shared().active; c != nullptr; c = c->outer) {
+      if (c->outer == this) {
+        c->outer = outer;
+        c->replaced = replaced;
+        return;
+      }
+    }
   }
   TRACECAPTURE(const TRACECAPTURE&) = delete;
   TRACECAPTURE& operator=(const TRACECAPTURE&) = delete;
 
-  // Everything written since the capture was made or last cleared, as written.
+  // Everything written since the capture was made or last cleared or taken, as written.
   std::string text() const {
     std::lock_guard<std::mutex> hold(shared().lock);
     return kept;
@@ -144,8 +154,8 @@ class TRACECAPTURE {
     return n;
   }
 
-  TRACECAPTURE* outer = nullptr;           // the capture this one replaced
-  plat::DEBUGSINK replaced = nullptr;      // the output this one replaced
+  TRACECAPTURE* outer = nullptr;           // the capture this one replaced; guarded by the lock
+  plat::DEBUGSINK replaced = nullptr;      // the output this one replaced; guarded too
   std::string kept;                        // guarded by shared().lock
   std::vector<size_t> ends;                // where each write ends in kept; guarded too
 };
