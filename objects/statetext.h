@@ -108,7 +108,8 @@ class TEXTSINK {
     return true;
   }
   virtual bool flush() {
-    trace("Textsink %.2048s", buffer);
+    // logline alone: it traces the line and, while the log file is open, writes it there
+    // too; a trace of its own before it showed every line twice on the debugger output.
     logline("Textsink %.2048s", buffer);
     clear();
     return true;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/trace.h"
 #include "objects/consolestate.h"
+#include "platform/debugout.h"
 #include "statefixture.h"
 
 namespace {
@@ -391,6 +393,35 @@ TEST(Sinks, LineSinksKeepOnlyWhatFitsAndReportFailedWrites) {
   EXPECT_EQ(s.text, big + "|7");
   WRITESINK_FILE none(nullptr);
   EXPECT_FALSE(none.print("x"));
+}
+
+// The base sink hands each line on once: one line on the debugger output and, while the log
+// file is open, the same line in the log.
+TEST(Sinks, TheBaseSinkTracesEachLineOnceAndLogsItWhileTheLogIsOpen) {
+  static std::string seen;
+  seen.clear();
+  const plat::DEBUGSINK saved = plat::setdebugsink([](const char* t) { seen += t; });
+  FILE* const savedlog = logfile;
+  FILE* log = std::tmpfile();
+  ASSERT_NE(log, nullptr);
+  logfile = log;
+  TEXTSINK sink;
+  EXPECT_TRUE(sink.append("Mc0L=1,,3"));
+  EXPECT_TRUE(sink.flush());
+  EXPECT_EQ(sink.length(), 0);
+  EXPECT_STREQ(sink.text(), "");
+  logfile = nullptr;
+  EXPECT_TRUE(sink.append("Mc1L=7"));
+  EXPECT_TRUE(sink.flush());
+  logfile = savedlog;
+  plat::setdebugsink(saved);
+  EXPECT_EQ(seen, "Textsink Mc0L=1,,3\nTextsink Mc1L=7\n");
+  std::rewind(log);
+  std::string logged;
+  char line[128];
+  while (std::fgets(line, sizeof line, log) != nullptr) logged += line;
+  std::fclose(log);
+  EXPECT_EQ(logged, "Textsink Mc0L=1,,3\n") << "only while the log is open";
 }
 
 // Engine lines marking recall enables while a cue is read on another thread: both change
