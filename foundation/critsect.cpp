@@ -51,7 +51,8 @@ bool CRITSECT::trylock() noexcept {
 
 void CRITSECT::unlockmutex() noexcept { pthread_mutex_unlock(&section); }
 
-void CRITSECT::destroy() noexcept {
-  if (destroyed.test_and_set(std::memory_order_acq_rel)) return;
+bool CRITSECT::destroy() noexcept {
+  if (destroyed.test_and_set(std::memory_order_acq_rel)) return false;
   pthread_mutex_destroy(&section);
+  return true;
 }

@@ -38,8 +38,9 @@ class CRITSECT {
     unlockmutex();
   }
   // Frees the section's resources at most once however often it is called (the static
-  // locks are destroyed through this at exit). The section must not be in use.
-  void destroy() noexcept;
+  // locks are destroyed through this at exit, the destructor calls it again): true from the
+  // call that freed them, false from every later one. The section must not be in use.
+  bool destroy() noexcept;
   // Test support: the calling thread's next lock() of any section fails as an enter that
   // raised would.
   static void injectfailure() noexcept;

@@ -65,8 +65,17 @@ TEST(Critsect, FailedEnterIsReportedAndLeavesSectionUntouched) {
   lockfault = 0;
 }
 
+// The first destroy frees the section; every later call (the destructor's too) finds it
+// freed and frees nothing.
 TEST(Critsect, DestroyTwiceDestroysOnce) {
   CRITSECT cs;
-  cs.destroy();
-  cs.destroy();  // second call does nothing; the destructor's call neither
+  EXPECT_TRUE(cs.destroy());
+  EXPECT_FALSE(cs.destroy());
+  EXPECT_FALSE(cs.destroy());
+  // A section that was held and left is freed the same way, once.
+  CRITSECT used;
+  ASSERT_TRUE(used.lock());
+  used.unlock();
+  EXPECT_TRUE(used.destroy());
+  EXPECT_FALSE(used.destroy());
 }
