@@ -239,9 +239,15 @@ unsigned gpioout(const ROLECALL& call) {
   GPNIDAQ* board = boardof(call.core);
   if (board == nullptr) return 0;
   GPIOSERVER& server = *board->server;
-  const std::vector<OPENCHANNEL> open =
-      openall(server, channelsof(call.core, SUBOBJ_HWOUT_GPCHAN), true);
-  for (const OPENCHANNEL& c : open) server.write(c.channel->handle, ~c.channel->mask);
+  // Each output channel in turn, in the order of the channel definitions: opened, then
+  // written with its start mask before the next one is opened.
+  std::vector<OPENCHANNEL> open;
+  for (const OPENCHANNEL& wanted : channelsof(call.core, SUBOBJ_HWOUT_GPCHAN)) {
+    for (const OPENCHANNEL& c : openall(server, {wanted}, true)) {
+      server.write(c.channel->handle, ~c.channel->mask);
+      open.push_back(c);
+    }
+  }
   plat::EVENT* events[] = {call.thread.stopevent(), call.event};
   const int count = call.event != nullptr ? 2 : 1;
   while (!call.thread.stoprequested()) {

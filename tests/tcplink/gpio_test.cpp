@@ -216,6 +216,53 @@ TEST_F(GpioMT, OutputsWriteTheChannelMaskActiveLow) {
   EXPECT_EQ(sim.open("dev1"), 0);
 }
 
+// "GPIO Out" takes its output channels one after the other, in the order of their
+// definitions: each is opened and written with its start mask before the next is opened; a
+// channel that cannot be opened is passed over. The stop closes them in the same order.
+TEST_F(GpioMT, OutputChannelsAreOpenedAndStartedOneAfterTheOther) {
+  registerserver(KVX_GPIOSIM);
+  sim.failopen("dev2");
+  makecore(true, false);
+  installgpio(core->devicecreators);
+  LINESOURCE source(R"(
+HIERARCHY {
+  SECTION SELECT {
+    OBJECT BAME ( range=2 )
+  }
+}
+GPIO {
+  SECTION SELECT {
+    OUT ( class=GPCHAN id=lamps name="dev1" value=5 addr=0 )
+    OUT ( class=GPCHAN id=broken name="dev2" value=1 addr=0 )
+    OUT ( class=GPCHAN id=relays name="dev3" value=2 addr=0 )
+    OUT ( class=GPCHAN id=spare name="dev4" addr=0 )
+    OBJECT BAME {
+      OUT ( class=GP id=relays addr=3 )
+    }
+  }
+}
+)");
+  try {
+    core->parse(source);
+    core->start();
+  } catch (PROTOCOMPERR code) {
+    FAIL() << "compile error " << code;
+  }
+  ASSERT_NE(core->devices.gpio, nullptr);
+  ASSERT_TRUE(eventually([&] { return sim.writes("dev4") >= 1; })) << sim.log();
+  const std::string started = std::string("create ") + GPIOSERVER_IID +
+                              "\nopenoutput dev1 1\nwrite 1 fffffffa"
+                              "\nopenoutput dev2 failed"
+                              "\nopenoutput dev3 2\nwrite 2 fffffffd"
+                              "\nopenoutput dev4 3\nwrite 3 ffffffff\n";
+  EXPECT_EQ(sim.log(), started);
+  object("SELECT/BAME")->change(1, SRC_UI);
+  ASSERT_TRUE(eventually([&] { return sim.writes("dev3") >= 2; })) << sim.log();
+  core->closing.store(1);
+  ASSERT_TRUE(core->stopthreads());
+  EXPECT_EQ(sim.log(), started + "write 2 fffffff5\nclose 1\nclose 2\nclose 3\n");
+}
+
 TEST_F(GpioMT, AVersionConflictMakesNoBoard) {
   registerserver(KVX_GPIOSIM);
   nettest::cleartrace();
