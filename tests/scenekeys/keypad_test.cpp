@@ -118,6 +118,23 @@ TEST_F(KeypadScenes, RecallOfAMissingCueStaysArmedWithTheFailedByte) {
   EXPECT_EQ(consolestate.storemode, 2);
 }
 
+// A keypad store writes the cue with the recall values as they stand: the scene page's Store
+// key stops showing them as changed, as after a recall.
+TEST_F(KeypadScenes, AStoredCueClearsTheChangedMark) {
+  consolestate.scenemode = 1;
+  consolestate.currentset = 0;
+  consolestate.currentkey = scenekey(1, 2, 3);
+  consolestate.modified = 1;
+  object("XPORT/KEYPAD/KEY", KEY_S)->change(1, SRC_UI);
+  EXPECT_EQ(consolestate.storemode, 1) << "the first S arms the store";
+  EXPECT_EQ(consolestate.modified, 1);
+  object("XPORT/KEYPAD/KEY", KEY_S)->change(1, SRC_UI);
+  EXPECT_EQ(consolestate.storemode, 0);
+  EXPECT_TRUE(std::filesystem::exists(folders->setscenes(1) / "act01" / "scene02" / "cue03.ccf"));
+  EXPECT_EQ(consolestate.loadedkey, scenekey(1, 2, 3));
+  EXPECT_EQ(consolestate.modified, 0);
+}
+
 // From an idle keypad the first digit arms the recall; R then recalls the cue typed.
 TEST_F(KeypadScenes, DigitsArmTheRecallAndRecallLoadsTheTypedCue) {
   writetext(folders->setscenes(1) / "act01" / "scene02" / "cue03 Verse.ccf", "[RECALL]\n");
