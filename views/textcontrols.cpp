@@ -533,7 +533,12 @@ namespace {
 constexpr const char* CHANPICCOPY = "temp\\chanpic.bmp";
 }  // namespace
 
-CHANPIC::CHANPIC(QWidget* parent, VIEWOBJECT* owner, CONTROLKIND k) : VIEWCONTROL(parent, owner, k) {}
+CHANPIC::CHANPIC(QWidget* parent, VIEWOBJECT* owner, CONTROLKIND k) : VIEWCONTROL(parent, owner, k) {
+  // Without a picture, and where a tile lies past the picture's end, the control draws
+  // nothing: the view behind it shows there (an opaque control left unpainted would show
+  // whatever the screen held before, a stale channel picture among it).
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
 
 void CHANPIC::setdrawnvalue(int32_t v) {
   value = v;
@@ -586,8 +591,6 @@ int CHANPIC::tile() const {
   int n = value;
   const int count = thecore != nullptr ? thecore->countobjects(orvchan) : 0;
   if (n > count || consolestate.selchan.type != 0) n = 0;
-  // A tile beyond the picture shows the background.
-  if (n < 0 || (n - 1) * 32 >= pictureheight) n = 0;
   return n;
 }
 
@@ -601,10 +604,8 @@ void CHANPIC::paintEvent(QPaintEvent*) {
   }
   if (again) reload();
   QPainter p(this);
-  if (picture.isNull()) {
-    p.fillRect(rect(), QColor(0, 0, 0));  // nothing to show yet
-    return;
-  }
+  // No picture (its file missing or unreadable): nothing is drawn until one can be read.
+  if (picture.isNull()) return;
   QRgb back[3], fore[3];
   picturecolours(b && b->item ? b->item->text(ATTR_COLOURS) : nullptr, back, fore);
   const int s = std::clamp(b ? b->viewstate : 0, 0, 2);

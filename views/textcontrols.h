@@ -57,7 +57,9 @@ class BMPBUTN : public VIEWCONTROL {
 // The selected channel's picture: the channel's 64 x 32 tile of the strip-picture file (a
 // 1-bit picture, tile 1 at the top) recoloured by the display state and turned by the
 // orientation. The file (the binding's "id") is read again whenever the bound object raises
-// its reload flag, and on every draw while no picture could be read.
+// its reload flag, and on every draw while no picture could be read. Without a picture it
+// draws nothing, and a tile past the picture's end draws what of it the picture holds (none:
+// nothing), so the view shows through.
 class CHANPIC : public VIEWCONTROL {
  public:
   CHANPIC(QWidget* parent, VIEWOBJECT* widget, CONTROLKIND kind);

@@ -276,12 +276,17 @@ TEST_F(TextControls, ChannelPicture) {
   image = render(pic);
   EXPECT_EQ(image.pixel(5, 5), qRgb(0, 255, 0));
   EXPECT_EQ(image.pixel(50, 25), qRgb(0x50, 0x50, 0));
-  // A tile beyond the picture (four tiles, six channels) and a channel past the console's
-  // show the background.
-  for (int beyond : {5, 7}) {
+  // A channel past the console's six strips shows the background of the display state; a
+  // tile past the picture's four draws nothing (the transparent ground stays).
+  pic->setdrawnvalue(7);
+  image = render(pic);
+  EXPECT_EQ(image.pixel(5, 5), qRgb(0x50, 0x50, 0));
+  EXPECT_EQ(image.pixel(60, 28), qRgb(0x50, 0x50, 0));
+  for (int beyond : {5, 6}) {
     pic->setdrawnvalue(beyond);
     image = render(pic);
-    EXPECT_EQ(image.pixel(5, 5), qRgb(0x50, 0x50, 0)) << beyond;
+    EXPECT_EQ(image.pixel(5, 5), qRgba(0, 0, 0, 0)) << beyond;
+    EXPECT_EQ(image.pixel(60, 28), qRgba(0, 0, 0, 0)) << beyond;
   }
   // Orientation 2: tile 3 turned half round, its set quarter at the bottom right.
   pic->widget->binding->viewstate = 0;
@@ -302,11 +307,49 @@ TEST_F(TextControls, ChannelPicture) {
   std::filesystem::remove(folder / "temp" / "chanpic.bmp");
   std::filesystem::remove(folder / "temp");
   pic->picture = QImage();
-  render(pic);
+  image = render(pic);
   EXPECT_TRUE(pic->picture.isNull());
+  EXPECT_EQ(image.pixel(5, 5), qRgba(0, 0, 0, 0)) << "without a picture nothing is drawn";
+  EXPECT_EQ(image.pixel(60, 28), qRgba(0, 0, 0, 0));
   std::filesystem::create_directories(folder / "temp");
   render(pic);
   EXPECT_FALSE(pic->picture.isNull());
+}
+
+// Where the channel picture draws nothing (no picture, a tile past its end) the view it
+// lies on shows through; a tile it has covers the view.
+TEST_F(TextControls, WhereTheChannelPictureDrawsNothingItsViewShows) {
+  CHANPIC* pic = control<CHANPIC>("SELECT/CURFLD");
+  ASSERT_NE(pic, nullptr);
+  EXPECT_FALSE(pic->testAttribute(Qt::WA_OpaquePaintEvent)) << "the view is drawn beneath it";
+  MSWWINDOW* win = dynamic_cast<MSWWINDOW*>(findviewwindow(0));
+  ASSERT_NE(win, nullptr);
+  QImage ground(8, 8, QImage::Format_RGB32);
+  ground.fill(qRgb(0x12, 0x34, 0x56));
+  win->window->background = ground;
+  auto shown = [&] {
+    QImage image(win->window->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    win->window->render(&image);
+    return image;
+  };
+  // The picture's place in the view: (0, 200), 64 x 32.
+  std::filesystem::remove_all(folder / "temp");  // no private copy: no picture
+  pic->picture = QImage();
+  pic->setdrawnvalue(3);
+  QImage image = shown();
+  EXPECT_TRUE(pic->picture.isNull());
+  EXPECT_EQ(image.pixel(5, 205), qRgb(0x12, 0x34, 0x56));
+  EXPECT_EQ(image.pixel(60, 228), qRgb(0x12, 0x34, 0x56));
+  std::filesystem::create_directories(folder / "temp");
+  image = shown();
+  ASSERT_FALSE(pic->picture.isNull());
+  EXPECT_EQ(image.pixel(5, 205), qRgb(0, 255, 255)) << "tile 3's set quarter";
+  EXPECT_EQ(image.pixel(60, 228), qRgb(255, 0, 0));
+  pic->setdrawnvalue(5);
+  image = shown();
+  EXPECT_EQ(image.pixel(5, 205), qRgb(0x12, 0x34, 0x56));
+  EXPECT_EQ(image.pixel(60, 228), qRgb(0x12, 0x34, 0x56));
 }
 
 TEST_F(TextControls, FilmStripButtonFrames) {
