@@ -19,6 +19,7 @@
 #include "objects/consolestate.h"
 #include "objects/lamps.h"
 #include "views/viewgui.h"
+#include "views/viewwindow.h"
 
 namespace {
 
@@ -266,7 +267,15 @@ void drawtrackbar(QPainter& p, const QRect& groove, const QRect& handle, bool ve
 void ASLIDER::paintEvent(QPaintEvent*) {
   readstyles();
   QPainter p(this);
-  p.fillRect(rect(), fill);
+  // A slider that follows the mouse draws as usual: its background in the brush its view
+  // gives static controls. The colour of its colours text is the background of a slider
+  // that only shows its value.
+  const auto* view = dynamic_cast<const PWINDOW*>(parentWidget());
+  if (dragmode && view != nullptr) {
+    p.fillRect(rect(), view->staticbrush);
+  } else {
+    p.fillRect(rect(), fill);
+  }
   QStyleOptionSlider opt;
   initStyleOption(&opt);
   const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);

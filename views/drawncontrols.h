@@ -85,7 +85,9 @@ void drawtrackbar(QPainter& p, const QRect& groove, const QRect& handle, bool ve
 // or the second colour of F:x~y; black without one). Its position is range - 1 - value, and
 // the end of position 0 (the value's maximum) lies at the view's top end after the turn:
 // top, right, bottom and left at orientations 0-3. With 'M' in the binding's option it
-// follows a press and a drag along its own axis; without it ignores the pointer.
+// follows a press and a drag along its own axis, and draws as usual: over the brush its view
+// window gives static controls (006464), not the colours text's; without 'M' it ignores the
+// pointer.
 class ASLIDER : public QSlider {
  public:
   ASLIDER(QWidget* parent, VIEWOBJECT* widget, int orientation, int32_t range);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <QBrush>
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QSlider>
@@ -35,6 +37,10 @@ class PWINDOW : public QWidget {
   int orientation = 0;        // quarter turns clockwise
   std::string name;           // the view's "name"
   QImage background;          // turned; null when the bitmap failed to load
+  // The brush the window gives its static child controls: a control that paints its
+  // background as usual (a slider that follows the mouse) takes it from its view.
+  static constexpr QRgb STATICCOLOUR = 0xff006464;  // red 0, green 100, blue 100
+  const QBrush staticbrush{QColor::fromRgb(STATICCOLOUR)};
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -289,9 +289,11 @@ TEST_F(DrawnControls, SliderFollowsTheMouseOnlyWithMAndItsMaximumAtTheTopEnd) {
   AOBJECT* level = object("SELECT/LEVEL");
   std::vector<ASLIDER*> sliders = controls<ASLIDER>("SELECT/LEVEL");
   ASSERT_EQ(sliders.size(), 2u);
-  // Background colours at the corners: B, and the second colour of F:x~y.
-  EXPECT_EQ(rgb(render(sliders[0]).pixel(0, 0)), 0x203040u);
-  EXPECT_EQ(rgb(render(sliders[0]).pixel(29, 199)), 0x203040u);
+  // Background colours at the corners: the slider that follows the mouse draws as usual, over
+  // its view's brush for static controls (its B:203040 is not used); the other over the second
+  // colour of its F:x~y.
+  EXPECT_EQ(rgb(render(sliders[0]).pixel(0, 0)), 0x006464u);
+  EXPECT_EQ(rgb(render(sliders[0]).pixel(29, 199)), 0x006464u);
   EXPECT_EQ(rgb(render(sliders[1]).pixel(29, 0)), 0x304050u);
   // Without M a click changes nothing.
   level->value = 5;
@@ -317,6 +319,31 @@ TEST_F(DrawnControls, SliderFollowsTheMouseOnlyWithMAndItsMaximumAtTheTopEnd) {
     EXPECT_NEAR(level->getvalue(), 14, 2);
     release(&turned, QPoint(15, 100));
   }
+}
+
+// Every view window makes one solid brush of 006464 (red 0, green 100, blue 100) for its
+// static controls; a slider that follows the mouse fills its background with it, a slider
+// that only shows with the colour of its colours text.
+TEST_F(DrawnControls, ViewWindowsGiveStaticControlsTheirBrush) {
+  std::vector<ASLIDER*> sliders = controls<ASLIDER>("SELECT/LEVEL");
+  ASSERT_EQ(sliders.size(), 2u);
+  auto* view = dynamic_cast<PWINDOW*>(sliders[0]->parentWidget());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->staticbrush.style(), Qt::SolidPattern);
+  EXPECT_EQ(view->staticbrush.color().rgba(), 0xff006464u);
+  render(sliders[0]);  // the styles are read at the first paint
+  render(sliders[1]);
+  ASSERT_TRUE(sliders[0]->dragmode);
+  ASSERT_FALSE(sliders[1]->dragmode);
+  for (int o = 0; o < 4; ++o) {
+    SCOPED_TRACE(o);
+    ASLIDER turned(view, sliders[0]->widget, o, 30);
+    turned.setGeometry(o % 2 == 0 ? QRect(0, 0, 30, 200) : QRect(0, 0, 200, 30));
+    const QImage image = render(&turned);
+    EXPECT_EQ(rgb(image.pixel(0, 0)), 0x006464u);
+    EXPECT_EQ(rgb(image.pixel(image.width() - 1, image.height() - 1)), 0x006464u);
+  }
+  EXPECT_EQ(rgb(render(sliders[1]).pixel(0, 199)), 0x304050u);
 }
 
 // The channel is lit from the value's 0 end to the thumb: nothing at 0, all of it at the
