@@ -66,7 +66,9 @@ bool engineknowsinuse() {
 }
 
 // The ALL key's group case: the latched key is the GROUP/ON of MONLOWER/GROUP element 2,
-// with the groups active and a current group of channel faders.
+// with the groups active and a current group of channel faders. Active means SUB not held
+// (groupsubon), as for every change that follows a group: while SUB holds the groups
+// suspended, the latched GROUP/ON runs the strips like any other latched key.
 constexpr int ALLGROUP_ELEMENT = 2;
 bool allgroupcase() {
   const CONSOLESTATE& cs = consolestate;

@@ -301,6 +301,34 @@ TEST_F(AllKey, GroupCaseSetsTheGroupsFadersToTheReference) {
   consolestate.latched = nullptr;
 }
 
+// The group case needs the groups active, as every group follow does: while
+// MONLOWER/GROUP/SUB is held (the groups suspended) the latched GROUP/ON is a latched button
+// like any other and the press runs the strips; the group's faders stay where they were.
+TEST_F(AllKey, WhileSubIsHeldTheGroupCaseGivesWayToTheStripRun) {
+  AOBJECT* fader = object("MIX/CHAN/LEVEL", 3);
+  ASSERT_TRUE(fader->ischanfader());
+  fader->group = 0;
+  consolestate.groupheads[0] = fader;
+  consolestate.groupcur = 0;
+  consolestate.groupmode = 13;
+  consolestate.latched = object("MONLOWER/GROUP/ON");
+  auto* sub = dynamic_cast<AOBJECT_SWITCH*>(object("MONLOWER/GROUP/SUB"));
+  ASSERT_NE(sub, nullptr);
+  sub->pressed = 1;
+  press("MONLOWER/ALL");
+  sub->pressed = 0;
+  EXPECT_EQ(fader->getvalue(), 0);
+  EXPECT_EQ(fader->touched, 0);
+  EXPECT_EQ(selpresses.size(), 60u) << "a button is latched";
+  EXPECT_EQ(value("MONLOWER/ALL"), 0) << "the run ends with the key released";
+  // SUB let go: the same press is the group case.
+  selpresses.clear();
+  press("MONLOWER/ALL");
+  EXPECT_EQ(fader->getvalue(), 766);
+  EXPECT_TRUE(selpresses.empty());
+  consolestate.latched = nullptr;
+}
+
 TEST_F(AllKey, SkipsMonitorGroupsAndClearsTheDragUnderItsTestNumber) {
   inject(0);
   AOBJECT* on = object("MIX/CHAN/ON", 4);
