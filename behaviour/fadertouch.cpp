@@ -254,6 +254,10 @@ bool AOBJECT_PUSHBTN_FTOUCH::change(int32_t value, CHANGE_SOURCE source) {
   if (value == 1) {
     const int edit = cs.groupadd.load();
     if (edit == GROUPEDIT_RECALLARMED || edit == GROUPEDIT_LAIDOUT) {
+      // While a group recall is armed or laid out a touch only lays a group out. The touch of
+      // a fader in no group (or with the groups suspended) ends here too and selects
+      // nothing: the recall stays armed for a fader of the group, and a touch meant for the
+      // layout never moves the selection elsewhere.
       if (grouped && ch != nullptr) layoutgroup(f, g, ch, strip);
       return true;
     }

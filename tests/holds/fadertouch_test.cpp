@@ -152,6 +152,30 @@ TEST_F(FaderTouch, AGroupRecallLaysTheGroupOutAroundTheTouchedStrip) {
   EXPECT_EQ(consolestate.latched, nullptr);
 }
 
+// While a group recall is armed a touch only lays a group out: the touch of a fader in no
+// group selects nothing and leaves the strips and the armed recall as they are; the same
+// touch with no recall armed selects its channel.
+TEST_F(FaderTouch, WhileAGroupRecallIsArmedAnUngroupedFaderSelectsNothing) {
+  group({5, 9});
+  channel(2)->select(SRC_UI);
+  ASSERT_EQ(consolestate.selchan.number, 2);
+  consolestate.latched = object("MONLOWER/RECALL/TRANS");
+  consolestate.groupadd = GROUPEDIT_RECALLARMED;
+  const std::vector<int> strips = shownall();
+  touch(4, 1);
+  EXPECT_EQ(consolestate.selchan.number, 2);
+  EXPECT_EQ(shownall(), strips);
+  EXPECT_EQ(consolestate.groupadd.load(), GROUPEDIT_RECALLARMED);
+  EXPECT_EQ(consolestate.latched, object("MONLOWER/RECALL/TRANS"));
+  EXPECT_EQ(touched(4), 1) << "the fader is touched all the same";
+  touch(4, 0);
+  advance(200);
+  consolestate.groupadd = 0;
+  consolestate.latched = nullptr;
+  touch(4, 1);
+  EXPECT_EQ(consolestate.selchan.number, 4);
+}
+
 TEST_F(FaderTouch, WithGroupOnLatchedATouchGroupsTheFader) {
   consolestate.latched = object("MONLOWER/GROUP/ON");
   consolestate.groupadd = GROUPADD_ADD;
