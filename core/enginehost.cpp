@@ -158,7 +158,10 @@ void ENGDATA::refresh(const char* path) {
   if (core.running.load(std::memory_order_acquire) == 0 || path == nullptr) return;
   AOBJECT* object = core.findpath(path);
   if (object == nullptr) return;
-  // Its next set notifies even an unchanged value.
+  // The object is marked, not sent again: the engine asks for it from its own handler of
+  // that object's function (the DAW row, DOVRASTATE/SELROW), where a send would call the
+  // handler again, and again. Marked, the object's next set notifies even an unchanged
+  // value, so the same row chosen again reaches the engine.
   SCOPEDLOCK hold(core.consolelock);
   object->force = 1;
 }

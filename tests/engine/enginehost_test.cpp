@@ -11,6 +11,7 @@
 
 #include "core/aobject.h"
 #include "core/objectlayer.h"
+#include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/workthread.h"
 #include "objects/consolestate.h"
@@ -109,6 +110,39 @@ TEST_F(EngineHost, RefreshMakesTheNextSetNotify) {
   EXPECT_FALSE(core->enginehost.selectchannel("nothing here"));
   EXPECT_FALSE(core->enginehost.selectchannel(path("MIX/CHAN/LEVEL").c_str()))
       << "a member is no channel";
+}
+
+// A refresh sends nothing itself (the engine asks for it from its own handler of the
+// object's function, where a send would call that handler again): it marks the object, so
+// that the object's next set reaches the engine even with the value it has, once.
+TEST_F(EngineHost, RefreshSendsNothingAndTheNextUnchangedSetReachesTheEngineOnce) {
+  core->setready(true);
+  AOBJECT* fader = object("MIX/CHAN/LEVEL", 1);
+  // Taken off the queue as "Local Engine Out" takes them: with their pending bits.
+  auto queued = [this] {
+    std::vector<const AOBJECT*> owners;
+    while (SUBOBJECT* b = core->queues.enginequeue.pop()) {
+      if (auto* e = dynamic_cast<SUBOBJECT_ENGINE*>(b)) std::atomic_ref<uint32_t>(e->dirty).exchange(0);
+      owners.push_back(b->owner);
+    }
+    return owners;
+  };
+  const std::vector<const AOBJECT*> once{fader};
+  fader->change(300, SRC_UI);
+  EXPECT_EQ(queued(), once);
+  fader->change(300, SRC_UI);
+  EXPECT_TRUE(queued().empty()) << "an unchanged value goes nowhere";
+  core->enginehost.refresh(path("MIX/CHAN/LEVEL", 1).c_str());
+  EXPECT_TRUE(queued().empty()) << "the refresh itself sends nothing";
+  EXPECT_EQ(fader->getvalue(), 300);
+  fader->change(300, SRC_UI);
+  EXPECT_EQ(queued(), once) << "the same value again reaches the engine";
+  fader->change(300, SRC_UI);
+  EXPECT_TRUE(queued().empty()) << "the mark is used up";
+  // The engine's own report of the value is never sent back, marked or not.
+  core->enginehost.refresh(path("MIX/CHAN/LEVEL", 1).c_str());
+  core->enginehost.posttext((path("MIX/CHAN/LEVEL", 1) + "=300").c_str(), 0);
+  EXPECT_TRUE(queued().empty());
 }
 
 // A parameter descriptor with its name and steps.
