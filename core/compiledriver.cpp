@@ -177,6 +177,9 @@ void VORTHANE::startdevices() {
   CORETHREADS& t = corethreads;
   const DEVICECREATORS& make = devicecreators;
   if (workingconfig.monitorkind == 1) createdevice(devices.monitor, make.createmoniface, "Monitor");
+  // "Monitor Out" starts also when the monitor's creation failed, as it does with no
+  // monitor configured: the monitor bindings queue themselves whatever the device, and the
+  // thread takes their values off and drops them while there is none.
   monitorevent.reset();
   t.start(ROLE_MONITOROUT);
 

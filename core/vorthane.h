@@ -675,8 +675,9 @@ class VORTHANE : public COMPILERSTATE {
   // device; the video player with "Video Player Out", the mic preamps with "Mic/Pre Engine
   // Out" and "Mic/Pre Engine In", and, with GPIO on, the GPIO board of the first
   // NidaqServers sub-key with "GPIO In" and "GPIO Out", each pair only with its device. A
-  // creator's thrown text is traced ("Monitor problem: %s", ...); that step starts no
-  // thread and the next step follows. Called by start.
+  // creator's thrown text is traced ("Monitor problem: %s", ...) and the next step follows;
+  // a failed video or mic/pre step starts no thread, while "Monitor Out" starts after a
+  // failed monitor as it does without one. Called by start.
   void startdevices();
   // The start's console-state step: the page reset, ORV/MODIFY element 0 as the recorder
   // keys' mode, the ordinary channels in use in one window from 0 of width 240, the two

@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "config/valuetable.h"
+#include "core/aobject.h"
+#include "core/objtype.h"
 #include "core/subobject.h"
+#include "core/vorthane.h"
 #include "foundation/records.h"
 #include "links/devicelinks.h"
 #include "platform/registry.h"
 #include "tests/devices/devicepeer.h"
 #include "tests/net/nettestutil.h"
+#include "tests/support/consoletree.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
@@ -139,6 +146,144 @@ TEST_F(MonitorUnitMT, NoDeviceWithoutItsPortOrVersion) {
   EXPECT_EQ(createmoniface(1001), nullptr);
   EXPECT_NE(traced().find("Incompatible software verison for Audient Monitor Interface"),
             std::string::npos);
+}
+
+// ---- "Monitor Out" on a started console ----
+
+// A monitor that records each value the thread hands it: the object code, the index, the
+// reserved word, the value, and the wait's result apart.
+std::mutex monitormutex;
+std::vector<std::string> monitorcalls;
+std::vector<int> monitorwaits;
+class RECMONITOR : public MONIFACE {
+ public:
+  int32_t setvalue(int32_t code, int32_t index, int32_t reserved, int32_t value, int32_t waited) override {
+    std::lock_guard<std::mutex> hold(monitormutex);
+    monitorcalls.push_back(std::to_string(code) + "," + std::to_string(index) + "," +
+                           std::to_string(reserved) + "," + std::to_string(value));
+    monitorwaits.push_back(waited);
+    return 0;
+  }
+};
+MONIFACE* recordingmonitor(int version) { return version == DEVICE_IFACEVERSION ? new RECMONITOR : nullptr; }
+MONIFACE* throwingmonitor(int) { throw "no controller on COM4"; }
+
+// Two channels whose level goes to the monitor as it is (code 1, the channel as index) and,
+// through the level table by the 'R' format, as the index of the nearest entry (code 6,
+// index 9); the solo key goes through the table as the entry at its value (code 5).
+const char* const MONITORCONSOLE = R"(
+MAPPINGS {
+  TABLE LEVELS ( count=4 ) {
+    DATA "0, 40.7, 80, 127"
+  }
+}
+HIERARCHY {
+  SECTION MIX {
+    SECTION CHAN ( count=2 ) {
+      OBJECT LEVEL ( range=128 )
+      OBJECT SOLO ( range=2 )
+    }
+  }
+}
+CONNECTION {
+  SECTION MIX {
+    SECTION CHAN {
+      OBJECT LEVEL {
+        MONITOR ( p1=1 p2=CHAN )
+        MONITOR ( p1=6 p2=9 table=LEVELS format="R%d" )
+      }
+      OBJECT SOLO {
+        MONITOR ( p1=5 p2=CHAN+2 table=LEVELS )
+      }
+    }
+  }
+}
+)";
+
+class MonitorOutMT : public nettest::NETFIXTURE {
+ protected:
+  void start(MONIFACE* (*creator)(int)) {
+    {
+      std::lock_guard<std::mutex> hold(monitormutex);
+      monitorcalls.clear();
+      monitorwaits.clear();
+    }
+    saved = workingconfig;
+    workingconfig.monitorkind = 1;
+    core = std::make_unique<VORTHANE>();
+    thecore = core.get();
+    core->mediasense = false;
+    installdevices(*core);
+    core->devicecreators.createmoniface = creator;
+    core->init();
+    ASSERT_TRUE(buildconsole(*core, MONITORCONSOLE));
+    core->setready(true);
+  }
+  void TearDown() override {
+    if (core) {
+      core->stopthreads();
+      core.reset();
+    }
+    workingconfig = saved;
+    NETFIXTURE::TearDown();
+  }
+  AOBJECT* object(const char* path, int i1) { return core->getobject(findtypepath(path), i1); }
+  std::vector<std::string> calls() {
+    std::lock_guard<std::mutex> hold(monitormutex);
+    return monitorcalls;
+  }
+
+  CONFIGVALUES saved;
+  std::unique_ptr<VORTHANE> core;
+};
+
+TEST_F(MonitorOutMT, BoundValuesReachTheDeviceThroughTheirTables) {
+  start(recordingmonitor);
+  ASSERT_NE(core->devices.monitor, nullptr);
+  struct STEP {
+    const char* path;
+    int channel;
+    int32_t value;
+    std::vector<std::string> calls;  // what the device is handed for it, in order
+  };
+  const STEP steps[] = {
+      {"MIX/CHAN/LEVEL", 1, 70, {"1,1,0,70", "6,9,0,2"}},   // 70 lies nearest to 80
+      {"MIX/CHAN/LEVEL", 0, 127, {"1,0,0,127", "6,9,0,3"}},
+      {"MIX/CHAN/SOLO", 1, 1, {"5,3,0,40"}},                // the entry 40.7, truncated
+      {"MIX/CHAN/LEVEL", 1, 20, {"1,1,0,20", "6,9,0,0"}},   // 20 is nearer 0 than 40.7
+  };
+  std::vector<std::string> expected;
+  for (const STEP& s : steps) {
+    SCOPED_TRACE(std::string(s.path) + " " + std::to_string(s.value));
+    object(s.path, s.channel)->change(s.value, SRC_UI);
+    expected.insert(expected.end(), s.calls.begin(), s.calls.end());
+    ASSERT_TRUE(eventually([&] { return calls().size() >= expected.size(); })) << calls().size();
+    EXPECT_EQ(calls(), expected);
+  }
+  // Each value went out once: woken by its event (1), or by the wait's time-out (-1) that
+  // found it queued already.
+  std::lock_guard<std::mutex> hold(monitormutex);
+  EXPECT_EQ(monitorwaits.size(), expected.size());
+  for (int w : monitorwaits) EXPECT_TRUE(w == 1 || w == -1) << w;
+}
+
+// A monitor whose creation failed leaves no device, and "Monitor Out" runs all the same: the
+// values of the monitor bindings are taken off their queue and dropped.
+TEST_F(MonitorOutMT, AfterAFailedCreationTheThreadRunsAndDropsTheValues) {
+  nettest::cleartrace();
+  start(throwingmonitor);
+  EXPECT_EQ(core->devices.monitor, nullptr);
+  EXPECT_NE(traced().find("Monitor problem: no controller on COM4"), std::string::npos) << traced();
+  AOBJECT* level = object("MIX/CHAN/LEVEL", 0);
+  level->change(50, SRC_UI);
+  object("MIX/CHAN/SOLO", 1)->change(1, SRC_UI);
+  ASSERT_TRUE(eventually([&] { return core->queues.monitorqueue.head.load() == nullptr; }))
+      << "the queue is drained";
+  for (SUBOBJECT* b = level->subobjects; b != nullptr; b = b->next) EXPECT_EQ(b->queuelink, 0u);
+  // A later value is taken off as well.
+  level->change(51, SRC_UI);
+  ASSERT_TRUE(eventually([&] { return core->queues.monitorqueue.head.load() == nullptr; }));
+  EXPECT_TRUE(calls().empty());
 }
 
 }  // namespace
