@@ -31,8 +31,10 @@ class SUBOBJQUEUE {
  public:
   // An empty queue.
   SUBOBJQUEUE();
-  // Empties the queue under its lock; the elements and their links are left as they are
-  // (the object tree, which owns them, goes first).
+  // Empties the queue under its lock; the elements and their links are left as they are.
+  // A queue deletes nothing it still holds: each binding belongs to its object, which
+  // deletes it with the object tree before the queues go, so a delete here would free it a
+  // second time.
   ~SUBOBJQUEUE();
   SUBOBJQUEUE(const SUBOBJQUEUE&) = delete;
   SUBOBJQUEUE& operator=(const SUBOBJQUEUE&) = delete;

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "core/aobject.h"
+#include "core/objtype.h"
+#include "core/vorthane.h"
+#include "tests/support/consoletree.h"
+#include "tests/support/freshstate.h"
 
 namespace {
 
@@ -148,6 +152,49 @@ TYPED_TEST(WorkQueue, DestroyingAQueueLeavesItsElementsAlive) {
   // The elements belong to their objects; they are still whole (the sanitizers would see a
   // use after free) and are deleted by their fixture.
   EXPECT_NE(TypeParam::link(this->at(0)), uintptr_t{0});
+}
+
+// A console closed while its bindings still wait in the output queues: the queues let go of
+// them and each binding is deleted once, by the object that owns it, with the object tree
+// (a second delete from a queue would stop the close under the address sanitizer).
+class ClosingCore : public FRESHSTATE {};
+
+TEST_F(ClosingCore, BindingsStillQueuedAtTheCloseAreDeletedOnceByTheirObjects) {
+  auto core = std::make_unique<VORTHANE>();
+  thecore = core.get();
+  core->mediasense = false;
+  core->init();
+  ASSERT_TRUE(buildconsole(*core, R"(
+HIERARCHY {
+  SECTION MIX {
+    SECTION CHAN ( count=3 ) {
+      OBJECT LEVEL ( range=1024 )
+    }
+  }
+}
+CONNECTION {
+  SECTION MIX {
+    SECTION CHAN {
+      OBJECT LEVEL {
+        ENGINE ( class=INT addr=CHAN*16+2 )
+      }
+    }
+  }
+}
+)"));
+  core->setready(true);
+  const int leveltype = findtypepath("MIX/CHAN/LEVEL");
+  for (int c = 0; c < 3; c++) core->getobject(leveltype, c)->change(100 + c, SRC_UI);
+  int waiting = 0;
+  for (SUBOBJECT* b = core->queues.enginequeue.head.load(); b != nullptr;
+       b = b->queuelink > 1 ? reinterpret_cast<SUBOBJECT*>(b->queuelink) : nullptr) {
+    EXPECT_EQ(b->owner, core->getobject(leveltype, waiting));
+    waiting++;
+  }
+  EXPECT_EQ(waiting, 3) << "every channel's engine binding waits in the queue";
+  ASSERT_TRUE(core->stopthreads());
+  core.reset();
+  thecore = nullptr;
 }
 
 TEST(WorkQueuePop, SubobjectPopGivesZeroAndLatchesTheOwner) {
