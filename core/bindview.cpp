@@ -451,7 +451,9 @@ bool bindknob(SUBOBJECT_VIEW* base) {
   auto* b = static_cast<SUBOBJECT_VIEW_KNOB*>(base);
   if (conditionfails(b)) return false;
   const VIEWRECT r = rectangle(b);
-  // Read as a whole number like the other view attributes: the description files hold no fractions.
+  // The sweep is read as a whole number of degrees, as the binding reads its other numbers:
+  // a fraction is cut off (100.7 sweeps 100 degrees), and a value below 1 gives the 220 of a
+  // knob without one rather than a dial whose needle hardly turns.
   int32_t n = attrint(b, ATTR_P1);
   if (n == 0) n = 220;
   b->knobfactor = attrdouble(b, ATTR_FACTOR);

@@ -121,6 +121,23 @@ class BindView : public FRESHSTATE {
 
 // ---- Widgets, rectangles and attributes ----
 
+// The knob's sweep is a whole number of degrees: a fraction is cut off, and a value below 1
+// gives the 220 degrees of a knob without one.
+TEST_F(BindView, AKnobsSweepIsAWholeNumberOfDegrees) {
+  ASSERT_EQ(run(description(strip("WIDGET ( class=KNOB x=0 y=0 p1=100.7 )\n"
+                                  "WIDGET ( class=KNOB x=0 y=0 p1=0.5 )\n"
+                                  "WIDGET ( class=KNOB x=0 y=0 p1=360 )\n"))),
+            OK);
+  AOBJECT* level = object(0, "LEVEL");
+  ASSERT_NE(level, nullptr);
+  const double sweeps[] = {100.0, 220.0, 360.0};
+  for (int k = 0; k < 3; k++) {
+    auto* knob = nth<SUBOBJECT_VIEW_KNOB>(level, k);
+    ASSERT_NE(knob, nullptr) << k;
+    EXPECT_EQ(viewrecord(knob->widget)->number, sweeps[k]) << k;
+  }
+}
+
 TEST_F(BindView, WidgetsAreMadeWithTheirRectanglesAndEnteredInTheirView) {
   ASSERT_EQ(run(description(strip(
                 "WIDGET ( class=BUTTON x=CHAN*100+10 y=20 w=30 h=40 id=btn format=F factor=2.5"
