@@ -374,6 +374,9 @@ class AOBJECT {
   std::atomic<int32_t> delta{0};          // accumulated relative steps
   std::atomic<int32_t> latcheddelta{0};   // steps taken out by latchdelta
   int32_t status = 0;                     // status bits
+  // The scene queue fields. The scene threads speak of a fade's start, target, time and
+  // queue link; the fields keep the scene names of the object record, beside buttonnext,
+  // as an object queued for a scene and for the "All Button" thread has two links.
   int32_t scenestart = 0;                 // value when a scene cross-fade was queued
   int32_t scenetarget = 0;                // target of a queued scene change or fade
   int64_t scenestarttime = 0;             // counter time at which the ramp starts

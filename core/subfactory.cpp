@@ -48,6 +48,9 @@ int bindingkind(const TREEITEM* item) {
   // QUARN alone stands without a class; with one (even an empty one) it is "QUARN_" + class.
   if (item->kind == TAG_QUARN && cls != nullptr) safeappend(name, "_", sizeof name);
   if (cls != nullptr) safeappend(name, cls, sizeof name);
+  // Found by the keyword search in kind order, letter case ignored, not through a map of
+  // binding names: such a map matches its keys case for case, and the description files
+  // write a class in any case (QUARN class=plugwin is a plug-in window binding).
   return findsubobjkind(name, false);
 }
 

@@ -36,6 +36,8 @@ void setcommandmailslot(plat::MAILSLOT* slot) {
 
 const char* readcommandmailslot() {
   plat::MAILSLOT* slot = commandslot.load(std::memory_order_acquire);
+  // No slot gives null, not the empty text of a slot with nothing waiting: a caller can
+  // tell a console that could not make its mailslot from one that was sent nothing.
   if (!slot || !slot->isopen()) return nullptr;
   // An empty message is taken like any other, so it never stays in front of the next.
   int n = slot->read(commandbuffer, COMMANDMAX);

@@ -778,6 +778,10 @@ class CONSOLESTATE {
   // Held while the scene index is rebuilt and while another thread reads it (currentcue):
   // the index and its count change only under it. A leaf.
   CRITSECT indexlock;
+  // The scene list's level (0 act, 1 scene, 2 cue) and cursor, which the list and manage
+  // pages call the list level and the cursor, and below them the range start, the
+  // destination key and the destination window: named for the record of the console
+  // state they belong to, as every reader reaches them there.
   int32_t scenelevel = 2;
   int32_t scenecursor = 0;
   // The manage pages: the range start of a selective copy (a SCENEKEY, -1 none), the
