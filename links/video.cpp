@@ -182,7 +182,9 @@ int32_t PYXIS_VIDPLAYER::sendcommand(int32_t command, double value) {
 void PYXIS_VIDPLAYER::setvalue(uint32_t key, int32_t value, bool) {
   if (key < KEY_FIRST || key > KEY_LAST || value == 0) return;
   const int32_t command = int32_t(key - KEY_FIRST);
-  tracechan0("Pyxis SetValue %d %d", command, value);
+  // A plain trace, as the mic preamps' reports: trace channel 0 carries socket errors and
+  // send retries only, and a key sent to the player is neither.
+  trace("Pyxis SetValue %d %d", command, value);
   std::lock_guard<std::mutex> hold(keylock);
   if (keycount == KEYQUEUE) {
     trace("Pyxis command %d dropped: %d waiting", command, keycount);
@@ -211,7 +213,7 @@ bool PYXIS_VIDPLAYER::commandname(int index, char* text, size_t size, uint32_t* 
   const PYXISCOMMAND& c = pyxisc_cmd_names[index];
   std::snprintf(text, size, "%s | %s", c.group, c.name);
   *key = c.key;
-  tracechan0("KEYCMD pyxisc_cmd_names: %s, id: %d", text, int(c.key));
+  trace("KEYCMD pyxisc_cmd_names: %s, id: %d", text, int(c.key));  // plain, as SetValue
   return true;
 }
 

@@ -19,7 +19,9 @@
 #include "core/vorthane.h"
 #include "foundation/netsend.h"
 #include "foundation/records.h"
+#include "foundation/trace.h"
 #include "links/devicelinks.h"
+#include "platform/debugout.h"
 #include "tests/devices/devicepeer.h"
 #include "tests/net/nettestutil.h"
 #include "tests/support/consoletree.h"
@@ -102,6 +104,36 @@ TEST_F(VideoPlayer, PacketsAndKeyCommands) {
   EXPECT_FALSE(player.commandname(-1, text, sizeof text, &key));
   EXPECT_STREQ(text, "unchanged");
   EXPECT_EQ(key, 0x4000002Cu);
+}
+
+// A key sent to the player and a command name read for the graphic consoles are traced as
+// plain traces: they show whatever trace channels are on (channel 0 is for socket errors
+// and send retries).
+TEST(VideoTraces, KeysAndCommandNamesAreTracedWithNoChannelOn) {
+  static std::string seen;
+  const uint32_t savedmask = tracemask;
+  tracemask = 0;
+  const plat::DEBUGSINK saved = plat::setdebugsink([](const char* t) { seen += t; });
+  PYXIS_VIDPLAYER player(0);
+  struct CASE {
+    uint32_t key;
+    int32_t value;
+    const char* traced;
+  };
+  for (const CASE& c : {CASE{0x40000003, 1, "Pyxis SetValue 3 1\n"}, CASE{0x40000003, 0, ""},
+                        CASE{0x4000002C, 5, "Pyxis SetValue 44 5\n"}, CASE{0x4000002D, 1, ""}}) {
+    SCOPED_TRACE(c.key);
+    seen.clear();
+    player.setvalue(c.key, c.value, false);
+    EXPECT_EQ(seen, c.traced);
+  }
+  seen.clear();
+  char text[64] = {};
+  uint32_t key = 0;
+  ASSERT_TRUE(player.commandname(0, text, sizeof text, &key));
+  EXPECT_EQ(seen, "KEYCMD pyxisc_cmd_names: Pyxis - Transport | Stop, id: 1073741824\n");
+  plat::setdebugsink(saved);
+  tracemask = savedmask;
 }
 
 TEST_F(VideoPlayer, APlayerThatClosesOrResetsIsReconnected) {
