@@ -858,6 +858,10 @@ void DirectEntry(int f, double v, bool scaled) {
   }
   const int slot = s.currentSlot.load(std::memory_order_acquire);
   if (!validslot(slot)) return;
+  // In the plug-in window too setvalue2 9 (unscaled) moves by its value as it is: it carries
+  // the steps the knob turned since its last send, where function 52 carries the encoder's
+  // position. Taken for a position by the encoder arithmetic, a knob turned step by step
+  // would move the parameter at its first step only.
   int amount = 0;
   if (scaled)
     amount = EncoderSteps(0, f + 27, v, 1.0);

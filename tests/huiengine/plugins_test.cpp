@@ -332,6 +332,161 @@ TEST_F(PLUGINS, IndicesOutsideTheTablesAreIgnored) {
   EXPECT_EQ(s.pluginPageState.load(), 0);
 }
 
+// The switches of a HUI key as the unit sends them: down, then up.
+std::vector<std::string> tapped(int zone, int port) {
+  char down[32], up[32];
+  std::snprintf(down, sizeof down, "0: B0 0F %02X B0 2F %02X", zone, port | 0x40);
+  std::snprintf(up, sizeof up, "0: B0 0F %02X B0 2F %02X", zone, port);
+  return {down, up};
+}
+// The DAW lights or darkens a lamp of unit 0 (its ping first: a unit off line takes no lamp);
+// what the unit answers is taken off the record.
+void lamp(RECMANAGER* m, int zone, int port, bool on) {
+  m->Feed(0, {0x90, 0x00, 0x00});
+  m->Feed(0, {0xB0, 0x0C, static_cast<uint8_t>(zone), 0xB0, 0x2C, static_cast<uint8_t>(port | (on ? 0x40 : 0))});
+  m->take();
+}
+
+// EQ in and out (function 8) and dynamics section in and out (function 14) switch the bypass
+// of their insert with the channel marked as the echo channel for the time of the switch: the
+// DAW's report of that very switch is not posted back (it would set the key the user just
+// moved), a report after it is.
+TEST_F(PLUGINS, EqAndDynamicsInAndOutSwitchTheBypassWithTheChannelMarkedAsTheEcho) {
+  HUIENGSTATE& s = HuiEngineState();
+  current(CH, 2);
+  s.eqSlot[CH] = 2;
+  s.dynSlot[CH][1] = 1;
+  showing(2, 0);
+  std::vector<int> echo;
+  manager->onsend = [&](int, const uint8_t*, int) {
+    echo.push_back(s.eqDynEchoChannel.load());
+    HuiCallback().EqDynInOut(CH, 2, 0);  // the DAW's report of the switch, at once
+  };
+  host.take();
+  set(8, {CH, 0}, 0);  // EQ out: the bypass goes on
+  manager->onsend = nullptr;
+  EXPECT_EQ(manager->take(), tapped(0x1C, 6));
+  EXPECT_EQ(echo, (std::vector<int>{CH, CH}));
+  EXPECT_EQ(s.eqDynEchoChannel.load(), -1);
+  EXPECT_TRUE(host.copy().empty()) << "the report of the switch is not posted back";
+  HuiCallback().EqDynInOut(CH, 2, 0);
+  EXPECT_TRUE(host.has("Mc3E=1")) << "a report after the switch is";
+  // The DAW has lit its bypass lamp: EQ in takes it off; EQ out again finds it on already.
+  lamp(manager, 0x1C, 6, true);
+  set(8, {CH, 0}, 1);
+  EXPECT_EQ(manager->take(), tapped(0x1C, 6));
+  lamp(manager, 0x1C, 6, true);
+  set(8, {CH, 0}, 0);
+  EXPECT_TRUE(manager->take().empty());
+  EXPECT_TRUE(traceholds("==== Bypass is already in correct state"));
+
+  // Dynamics section 1 (insert 1, shown): in takes its lit bypass off, marked the same way.
+  showing(1, 0);
+  lamp(manager, 0x1C, 6, true);
+  echo.clear();
+  manager->onsend = [&](int, const uint8_t*, int) { echo.push_back(s.eqDynEchoChannel.load()); };
+  set(14, {CH, 1}, 1);
+  manager->onsend = nullptr;
+  EXPECT_EQ(manager->take(), tapped(0x1C, 6));
+  EXPECT_EQ(echo, (std::vector<int>{CH, CH}));
+  EXPECT_EQ(s.eqDynEchoChannel.load(), -1);
+  // Section 0 has no insert, and section 2 is none: nothing moves.
+  set(14, {CH, 0}, 0);
+  set(14, {CH, 2}, 0);
+  EXPECT_TRUE(manager->take().empty());
+  // Another channel than the plug-in channel: traced, nothing moves.
+  set(8, {CH + 1, 0}, 0);
+  EXPECT_TRUE(manager->take().empty());
+  EXPECT_TRUE(traceholds("can not control non current plug-in channel"));
+  lamp(manager, 0x1C, 6, false);
+}
+
+// With the console in the plug-in row, the direct-control entry plays the current insert:
+// function parameter 6 turns the page V-pot, 2 shows or hides the plug-in window, 0 sets the
+// bypass, 8 to 15 the parameter at its position on the page shown. Function 52 carries the
+// encoder's position (the difference since its last value moves), setvalue2 9 the steps
+// themselves.
+TEST_F(PLUGINS, InThePluginRowDirectEntryPlaysTheCurrentInsert) {
+  HUIENGSTATE& s = HuiEngineState();
+  current(CH, 1);
+  showing(1, 0);
+  s.inPluginWindow = 1;
+  // setvalue2 9: a knob turned step by step moves the parameter at every step.
+  step(9, {8}, 1);
+  step(9, {8}, 1);
+  step(9, {8}, -2);
+  EXPECT_EQ(manager->take(), (std::vector<std::string>{"0: B0 48 41", "0: B0 48 41", "0: B0 48 02"}));
+  // Function 52: the encoder at 5, then at 7, then still at 7.
+  set(52, {8}, 5);
+  set(52, {8}, 7);
+  set(52, {8}, 7);
+  EXPECT_EQ(manager->take(), (std::vector<std::string>{"0: B0 48 45", "0: B0 48 42"}));
+  // Parameter 12 is the third knob (position 5); on page 2 of the insert shown that page's
+  // position 13, the same knob on the page the DAW shows.
+  huiPluginDisplay.currentpage = 1;
+  step(9, {12}, 3);
+  EXPECT_EQ(manager->take(), (std::vector<std::string>{"0: B0 4A 43"}));
+  huiPluginDisplay.currentpage = 0;
+  // 6: the page V-pot.
+  step(9, {6}, -1);
+  EXPECT_EQ(manager->take(), (std::vector<std::string>{"0: B0 4C 01"}));
+  // 0: the bypass on (a dark lamp), then off (dark already: nothing).
+  lamp(manager, 0x1C, 6, false);
+  step(9, {0}, 1);
+  EXPECT_EQ(manager->take(), tapped(0x1C, 6));
+  step(9, {0}, -1);
+  EXPECT_TRUE(manager->take().empty());
+  // 2: the plug-in window shown (the alternate window key) and told to the console.
+  manager->SetAltWindow(0);  // as the unit last knew it: not shown
+  manager->take();
+  host.take();
+  step(9, {2}, 1);
+  EXPECT_EQ(manager->take(), tapped(0x09, 5));
+  EXPECT_TRUE(host.has("SI1W=1"));
+  EXPECT_TRUE(host.has("Mc3I1p\"2,Displayed"));
+  // 0 steps, an unmapped parameter and no current insert move nothing.
+  step(9, {8}, 0);
+  step(9, {3}, 4);
+  current(CH, -1);
+  step(9, {8}, 4);
+  EXPECT_TRUE(manager->take().empty());
+}
+
+// The high band's on switch follows its frequency: it is pressed when the switch is lit with
+// the frequency at 20 kHz or above, or dark below it; the low band's likewise at 20 Hz and
+// below, or above it. With the Zembo console the switches are left alone.
+TEST_F(PLUGINS, TheHighAndLowBandsSwitchWithTheirFrequency) {
+  HUIENGSTATE& s = HuiEngineState();
+  current(CH, 2);
+  s.eqSlot[CH] = 2;
+  struct CASE {
+    int page;  // the band's page: 7 for band 6, 6 for band 0
+    int pos;   // the band's frequency position
+    const char* text;
+    bool lit;  // the band's on switch (parameter switch 3 of its page) as the DAW shows it
+    int zembo;
+    bool pressed;
+  };
+  const CASE cases[] = {
+      {7, 59, "19.5k", false, 0, true},  {7, 59, "19.5k", true, 0, false},
+      {7, 59, "20.0k", true, 0, true},   {7, 59, "20.0k", false, 0, false},
+      {6, 51, "21", false, 0, true},     {6, 51, "20", false, 0, false},
+      {6, 51, "20", true, 0, true},      {6, 51, "1.2k", true, 0, false},
+      {7, 59, "19.5k", false, 1, false}, {6, 51, "21", false, 1, false},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.lit ? " lit" : " dark") + (c.zembo ? " zembo" : ""));
+    showing(2, c.page);
+    lamp(manager, 0x1C, 4, c.lit);
+    workingconfig.zembo = c.zembo;
+    manager->take();
+    HuiCallback().ParameterDisplay(CH, 2, c.pos, c.text, 1);
+    EXPECT_EQ(manager->take(), c.pressed ? tapped(0x1C, 4) : std::vector<std::string>{});
+  }
+  workingconfig.zembo = 0;
+  lamp(manager, 0x1C, 4, false);
+}
+
 TEST_F(PLUGINS, PluginParameterByPosition) {
   HUIENGSTATE& s = HuiEngineState();
   current(CH, 1);
