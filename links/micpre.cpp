@@ -20,6 +20,7 @@
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/netsend.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/sysutil.h"
 #include "foundation/trace.h"
@@ -83,16 +84,10 @@ bool putstring(uint8_t* out, int& at, int limit, const char* text) {
   return true;
 }
 
-// A real as an int: truncated, limited to int's range; false for NaN.
+// A real as an int by the one truncation; false for NaN, which is no value to send.
 bool toint(double v, int32_t& out) {
   if (std::isnan(v)) return false;
-  if (v >= 2147483647.0) {
-    out = INT32_MAX;
-  } else if (v <= -2147483648.0) {
-    out = INT32_MIN;
-  } else {
-    out = int32_t(v);
-  }
+  out = truncatevalue(v);
   return true;
 }
 
