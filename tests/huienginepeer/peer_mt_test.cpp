@@ -93,7 +93,8 @@ TEST_F(PEERENGINEMT, FunctionsReachTheDawAndItsLampsComeBack) {
                    .empty());
   peer.command(R"({"cmd":"send","unit":0,"hex":"B0 0C 0E B0 2C 44"})");
   EXPECT_TRUE(eventually([&] { return threads.has("XcL3=1"); }, 5000));
-  EXPECT_EQ(HuiEngineState().playLit.load(), 1);
+  // The lamp's line goes out before the engine keeps the lamp's state.
+  EXPECT_TRUE(eventually([] { return HuiEngineState().playLit.load() == 1; }, 5000));
 }
 
 TEST_F(PEERENGINEMT, PluginSwitchParameterTapsTheDawsKey) {
