@@ -18,22 +18,6 @@ the automation modes while Auto is held and the output names while Output is hel
 latched in assign mode); steps a strip's output on its V-pot in assign mode; shows prompts
 and time code on demand.
 
-Plug-ins: each track has four inserts, empty unless told ("inserts", or a session track's
-"inserts"): "eq" a seven-band EQ named 7-BandEQ3 (eight pages: bands 1-5, LF shelf 100 Hz
-+3.0 dB Q 0.80, LMF 400 Hz -2.5 dB Q 1.30, MF 2.0k +1.5 dB Q 1.05, HMF 5.0k -1.0 dB Q 2.05, HF
-shelf 10k +2.0 dB Q 0.80; input and output gain; a high-pass at 80 Hz, 12 dB/octave, in; a
-low-pass at 20k, out), "comp" a compressor named Cmprs/LD3 (two pages: knee +6.0 dB, ratio
-4.0, attack 10 ms, release 150 ms; make-up gain +4.0 dB, threshold -20.0 dB). A strip's
-insert key (port 6) lights that strip's insert lamp (only one is lit) and the main display
-(unit 0) shows that track's insert names ("Insert 1 ..." over four 9-character names in
-10-character columns: capitals while on, small letters while bypassed, NO INSERT for none).
-The plug-in keys: 0x1C00 parameter edit (lit while on: the display shows a page of the current
-insert's plug-in, "Page n/m", the name and "(Ins k)", then its knobs on the lower line and its
-switches on the upper line; an empty insert opens none); 0x1C02-0x1C05 choose the current
-insert outside parameter edit, and in it step the page's four switches (lamp lit while on);
-0x1C06 bypasses the plug-in shown (lamp lit while bypassed). V-pot 0x4C steps the page,
-0x48-0x4B turn the page's four knobs by their delta.
-
 Commands ({"cmd": ...}; each is answered by {"event": "ack", "cmd": ..., "seq": n} once done):
   stats                         -> {"event": "stats", "frames": [4], "violations": n,
                                     "connections": n, "present": [4], "offset": n,
@@ -44,11 +28,7 @@ Commands ({"cmd": ...}; each is answered by {"event": "ack", "cmd": ..., "seq": 
   replay name unit              the blocks of an rx vector, one frame each
   daw on                        DAW pinging and state on or off (on at start)
   units n                       the DAW pings units 0 .. n - 1 only (4 at start)
-  session tracks                [{"name", "auto", "output", "inserts"}...]: a new session,
-                                window at 0 (a track without "inserts" gets those of the last
-                                "inserts" command)
-  inserts kinds                 every track's inserts anew, from insert 1 (["eq", "comp"];
-                                [] none), the same for later sessions' tracks
+  session tracks                [{"name", "auto", "output"}...]: a new session, window at 0
   display upper lower           the main display (unit 0)
   timecode hex                  a time-code message with these digit bytes (unit 0)
   fader unit strip value        the DAW moves that strip's fader (0 .. 511) and sends it
@@ -61,10 +41,6 @@ Commands ({"cmd": ...}; each is answered by {"event": "ack", "cmd": ..., "seq": 
   flip refuse                   the fader-flip key (0x0C03) toggles a unit's flip lamp, or
                                 with refuse true is ignored (flip lamps off at start)
   quit
-Events of the plug-ins, for every change the console's keys and V-pots make:
-  {"event": "parameter", "track": t, "insert": i, "plugin": name, "position": p, "name": n,
-   "value": v}                  a parameter at page position p (page x 8 + 0 .. 7) now shows v
-  {"event": "bypass", "track": t, "insert": i, "plugin": name, "bypassed": b}
 """
 
 import argparse
@@ -120,170 +96,8 @@ def text4(s):
     return (s + "    ")[:4]
 
 
-# ---- Plug-ins on the tracks' inserts, reached through the plug-in edit mode. The main display
-# (unit 0's) shows either the insert names of the track whose insert lamp is lit ("Insert 1"
-# over four 10-character columns, an active plug-in's name in capitals, a bypassed one's in
-# small letters, "NO INSERT" for an empty insert) or, in parameter edit, one page of the
-# current insert: a page line ("Page n/m", the plug-in's name, "(Ins k)"), then the page's
-# knobs on the lower line and its switches on the upper line, each a 4-character name, a sign
-# and a 4-character value in a 10-character column. Page position k of page p is p x 8 + k:
-# odd positions are knobs (V-pots 0x48-0x4B), even ones switches (keys 0x1C02-0x1C05, each
-# lamp lit while its switch is on).
-KEY_PARAMEDIT, KEY_PARAMSELECT, KEY_BYPASS = 0x1C00, 0x1C02, 0x1C06
-VPOT_PARAM, VPOT_PAGE = 0x48, 0x4C
-PORT_INSERT = 6
-INSERTS = 4
-
-
-def freq_text(hz):
-    if hz < 999.5:
-        return "%d" % round(hz)
-    if hz < 9950:
-        return "%.1fk" % (hz / 1000.0)
-    return "%dk" % round(hz / 1000.0)
-
-
-def time_text(ms):
-    """An attack or release time: microseconds below 1 ms, seconds from 1 s."""
-    if ms < 1:
-        return "%du" % round(ms * 1000)
-    if ms < 10:
-        return "%.1fm" % ms
-    if ms < 100:
-        return "%dms" % round(ms)
-    if ms < 1000:
-        return "%dm" % round(ms)
-    return "%.1fs" % (ms / 1000.0)
-
-
-class Knob:
-    """A continuous parameter: each V-pot step moves it by step (added, or multiplied with
-    ratio), held between lo and hi. shown gives the sign character and the 4-character text."""
-
-    def __init__(self, name, value, lo, hi, step, shown, ratio=False):
-        self.name, self.value, self.lo, self.hi = text4(name), value, lo, hi
-        self.stepsize, self.shown, self.ratio = step, shown, ratio
-
-    def turn(self, delta):
-        v = self.value * self.stepsize ** delta if self.ratio else self.value + self.stepsize * delta
-        self.value = max(self.lo, min(self.hi, round(v, 4)))
-
-    def text(self):
-        sign, body = self.shown(self.value)
-        return sign + text4(body)
-
-    def lit(self):
-        return False
-
-
-class Switch:
-    """A parameter of a few states: its key steps to the next (round); lamp lit in the states
-    of lit."""
-
-    def __init__(self, name, choices, index=0, lit=()):
-        self.name, self.choices, self.index, self.litin = text4(name), choices, index, lit
-
-    def turn(self, delta):
-        self.index = (self.index + (1 if delta > 0 else -1)) % len(self.choices)
-
-    def text(self):
-        return " " + text4(self.choices[self.index])
-
-    def lit(self):
-        return self.index in self.litin
-
-
-def signed(v):
-    return ("+" if v > 0 else "-" if v < 0 else " "), "%.1f" % abs(v)
-
-
-def gain(name, db):
-    return Knob(name, db, -18.0, 18.0, 0.5, signed)
-
-
-def freq(name, hz):
-    return Knob(name, hz, 20.0, 20000.0, 2 ** (1 / 12.0), lambda v: (" ", freq_text(v)), ratio=True)
-
-
-def q(name, value):
-    return Knob(name, value, 0.1, 10.0, 1.1, lambda v: (" ", "%.2f" % v if v < 9.995 else "%.1f" % v),
-                ratio=True)
-
-
-def band_in(name, on=True):
-    return Switch(name, ["In", "Out"], 0 if on else 1, lit=(0,))
-
-
-# The plug-ins the DAW can put on an insert, each made fresh with its starting values. The
-# seven-band EQ: band 0 a high-pass (page 7), bands 1-5 one page each (pages 1-5: LF shelf,
-# LMF, MF, HMF peaks, HF shelf), page 6 its input and output gain, band 6 a low-pass (page
-# 8); per band its Q, type, frequency, in switch and gain (the pass bands' "gain" is their
-# slope in dB per octave). The compressor: knee, ratio, attack and release on page 1, make-up
-# gain, threshold, attack and release on page 2.
-def make_eq():
-    slope = ["6dB", "12dB", "18dB", "24dB"]
-    pages = []
-    bands = [("1", 100.0, 3.0, 0.8, "Shel"), ("2", 400.0, -2.5, 1.3, None), ("3", 2000.0, 1.5, 1.05, None),
-             ("4", 5000.0, -1.0, 2.05, None), ("5", 10000.0, 2.0, 0.8, "Shel")]
-    for n, hz, db, qv, kind in bands:
-        types = None if kind is None else Switch("Typ" + n, ["Shel", "Peak"], 0)
-        pages.append([None, q("Q  " + n, qv), types, freq("Frq" + n, hz), band_in("In " + n),
-                      gain("Gan" + n, db), None, None])
-    pages.append([None, gain("InGn", 0.0), None, gain("OtGn", 0.0), None, None, None, None])
-    pages.append([Switch("HPSl", slope, 1), q("HP Q", 0.8), Switch("HPTy", ["HiPs", "Notc"], 0),
-                  freq("HPFr", 80.0), band_in("HPIn", True), None, None, None])
-    pages.append([Switch("LPSl", slope, 1), q("LP Q", 0.8), Switch("LPTy", ["LoPs", "Notc"], 0),
-                  freq("LPFr", 20000.0), band_in("LPIn", False), None, None, None])
-    return Plugin("7-BandEQ3", pages)
-
-
-def make_compressor():
-    attack = Knob("Atck", 10.0, 0.1, 300.0, 1.1, lambda v: (" ", time_text(v)), ratio=True)
-    release = Knob("Rels", 150.0, 5.0, 5000.0, 1.1, lambda v: (" ", time_text(v)), ratio=True)
-    pages = [[None, Knob("Knee", 6.0, 0.0, 30.0, 0.5, signed), None,
-              Knob("Rtio", 4.0, 1.0, 20.0, 0.5, lambda v: (" ", "%.1f" % v)), None, attack, None, release],
-             [None, Knob("Gain", 4.0, -12.0, 24.0, 0.5, signed), None,
-              Knob("Thrs", -20.0, -60.0, 0.0, 0.5, signed), None, attack, None, release]]
-    return Plugin("Cmprs/LD3", pages)
-
-
-PLUGIN_KINDS = {"eq": make_eq, "comp": make_compressor}
-DEFAULT_INSERTS = []  # the plug-in kinds every track of a session gets unless it names its own
-
-
-class Plugin:
-    def __init__(self, name, pages):
-        self.name = name
-        self.pages = pages
-        self.page = 0
-        self.bypassed = False
-
-    def shown_name(self):
-        """The insert's name as the insert display shows it (9 characters)."""
-        return self.name.lower() if self.bypassed else self.name.upper()
-
-    def param(self, position):
-        p, k = divmod(position, 8)
-        return self.pages[p][k] if 0 <= p < len(self.pages) else None
-
-    def column(self, k):
-        par = self.pages[self.page][k]
-        return (par.name + par.text() + " ") if par else " " * 10
-
-    def page_line(self, slot):
-        return ("Page %d/%d" % (self.page + 1, len(self.pages))).ljust(10) + self.name.ljust(20) + \
-               "   (Ins %d)" % (slot + 1)
-
-
-def make_inserts(kinds):
-    out = [None] * INSERTS
-    for i, k in enumerate(kinds[:INSERTS]):
-        out[i] = PLUGIN_KINDS[k]() if k in PLUGIN_KINDS else None
-    return out
-
-
 class Track:
-    def __init__(self, name, auto=4, output=0, inserts=None):
+    def __init__(self, name, auto=4, output=0):
         self.name = text4(name)
         self.auto = auto
         self.output = output
@@ -291,7 +105,6 @@ class Track:
         self.fader = 0
         self.pan = 0             # -100 .. 100: a new track sits in the middle
         self.send = [0] * 5      # 0 .. 138 (send units)
-        self.inserts = make_inserts(DEFAULT_INSERTS if inserts is None else inserts)
 
 
 class Daw:
@@ -313,14 +126,6 @@ class Daw:
         self.stripauto = [[False] * STRIPS for _ in range(UNITS)]
         self.flipped = [False] * UNITS
         self.refuseflip = False
-        # The plug-in edit mode: the track whose inserts the main display shows (its strip's
-        # insert lamp lit, -1 none), parameter edit (key 0x1C00's lamp), the current insert
-        # and the lamps as last sent.
-        self.insertstrack = -1
-        self.insertlit = [[False] * STRIPS for _ in range(UNITS)]
-        self.paramedit = False
-        self.curinsert = 0
-        self.bypasslamp = False
         self.new_session(["T%02d" % i for i in range(8)])
 
     # ---- session and window
@@ -334,12 +139,10 @@ class Daw:
                         auto = MODE_OF_NAME.get(auto.lower(), 4)
                     out = t.get("output", OUTPUTS[i % len(OUTPUTS)])
                     oi = OUTPUTS.index(text4(out)) if text4(out) in OUTPUTS else 0
-                    self.tracks.append(Track(t.get("name", "T%02d" % i), auto, oi, t.get("inserts")))
+                    self.tracks.append(Track(t.get("name", "T%02d" % i), auto, oi))
                 else:
                     self.tracks.append(Track(str(t), 4, i % len(OUTPUTS)))
             self.offset = 0
-            self.insertstrack = -1
-            self.leave_edit()
             for u in range(UNITS):
                 self.send_state(u)
 
@@ -437,7 +240,6 @@ class Daw:
             self.send(unit, bytes([0xB0, s, f >> 2, 0xB0, 0x20 + s, (f & 3) << 5]))
             self.ring(unit, s)
             self.send(unit, bytes([0xA0, s, 0x05 if tr else 0x00]))
-        self.insert_lamps(unit)
 
     # ---- from the surfaces
     def pong(self, unit):
@@ -467,9 +269,6 @@ class Daw:
             zone, port = key >> 8, key & 7
             if zone < STRIPS:
                 self.strip_key(unit, zone, port, down)
-            elif zone == KEY_PARAMEDIT >> 8:
-                if down:
-                    self.plugin_key(key)
             elif key in (KEY_BANKLEFT, KEY_BANKRIGHT, KEY_CHANNELLEFT, KEY_CHANNELRIGHT):
                 if down:
                     self.bank(key)
@@ -535,13 +334,9 @@ class Daw:
             self.lamp(unit, strip * 256 + 7, tr.arm)
         elif port == 1:
             self.lamp(unit, strip * 256 + 1, True)
-        elif port == PORT_INSERT:
-            self.insert_key(t)
 
     def vpot(self, unit, controller, delta):
         with self.lock:
-            if self.on and VPOT_PARAM <= controller <= VPOT_PAGE:
-                self.plugin_vpot(controller, delta)
             if not self.on or not 0x40 <= controller <= 0x47:
                 return
             s = controller - 0x40
@@ -565,140 +360,6 @@ class Daw:
                 emit({"event": "output", "track": t, "output": OUTPUTS[tr.output]})
                 self.send(unit, bytes(HEADER + bytes([0x10, s]) +
                                       OUTPUTS[tr.output].encode() + bytes([0xF7])))
-
-    # ---- plug-ins (the main display and its keys are the master unit's, unit 0)
-    def shown_plugin(self):
-        if not 0 <= self.insertstrack < len(self.tracks):
-            return None
-        return self.tracks[self.insertstrack].inserts[self.curinsert]
-
-    def insert_lamps(self, unit):
-        """The insert lamps of a unit's strips: lit on the strip that shows the insert track."""
-        if not self.present[unit] or not self.on:
-            return
-        for s in range(STRIPS):
-            t = self.track_of(unit, s)
-            want = t >= 0 and t == self.insertstrack
-            if want != self.insertlit[unit][s]:
-                self.insertlit[unit][s] = want
-                self.lamp(unit, s * 256 + PORT_INSERT, want)
-
-    def display_zones(self, zones):
-        """Zones of the main display, in this order, as one message."""
-        body = bytearray(HEADER + bytes([0x12]))
-        for z, text in zones:
-            body.append(z)
-            body += text.encode("latin-1")
-        body.append(0xF7)
-        self.send(0, bytes(body))
-
-    def show_inserts(self):
-        tr = self.tracks[self.insertstrack]
-        names = [(p.shown_name() if p else "NO INSERT").ljust(9)[:9] + " " for p in tr.inserts]
-        upper = "Insert 1  Insert 2  Insert 3  Insert 4  "
-        # The names first: the line above them says they are insert names, and is read so
-        # only once they stand below it.
-        self.display_zones([(4 + k, names[k]) for k in range(INSERTS)] +
-                           [(k, upper[10 * k:10 * k + 10]) for k in range(4)])
-
-    def show_page(self):
-        p = self.shown_plugin()
-        line = p.page_line(self.curinsert)
-        # The page line first, then its knobs below it, then its switches in its place: a line
-        # is read as switches only once it is whole.
-        self.display_zones([(k, line[10 * k:10 * k + 10]) for k in range(4)] +
-                           [(4 + k, p.column(2 * k + 1)) for k in range(4)])
-        self.display_zones([(k, p.column(2 * k)) for k in range(4)])
-        for k in range(4):
-            par = p.pages[p.page][2 * k]
-            self.lamp(0, KEY_PARAMSELECT + k, par is not None and par.lit())
-        self.bypass_lamp(p.bypassed)
-
-    def bypass_lamp(self, on):
-        if on != self.bypasslamp:
-            self.bypasslamp = on
-            self.lamp(0, KEY_BYPASS, on)
-
-    def leave_edit(self):
-        if self.paramedit:
-            self.paramedit = False
-            self.lamp(0, KEY_PARAMEDIT, False)
-
-    def insert_key(self, t):
-        """A strip's insert key: the main display shows that track's inserts, or in parameter
-        edit the page of its current insert (no plug-in there ends the edit)."""
-        self.insertstrack = t
-        for u in range(UNITS):
-            self.insert_lamps(u)
-        if self.shown_plugin() is None:
-            self.leave_edit()
-        if self.paramedit:
-            self.show_page()
-        else:
-            self.show_inserts()
-
-    def plugin_key(self, key):
-        if self.insertstrack < 0:
-            return
-        p = self.shown_plugin()
-        if key == KEY_PARAMEDIT:
-            # Parameter edit opens the current insert's plug-in; an empty insert has none.
-            if self.paramedit:
-                self.leave_edit()
-                self.show_inserts()
-            elif p is not None:
-                self.paramedit = True
-                self.lamp(0, KEY_PARAMEDIT, True)
-                self.show_page()
-        elif KEY_PARAMSELECT <= key < KEY_PARAMSELECT + INSERTS:
-            k = key - KEY_PARAMSELECT
-            if not self.paramedit:
-                self.curinsert = k  # the insert the next parameter edit opens
-                return
-            par = p.pages[p.page][2 * k]
-            if par is None:
-                return
-            par.turn(1)
-            self.lamp(0, key, par.lit())
-            self.display_zones([(k, p.column(2 * k))])
-            self.report(p, p.page * 8 + 2 * k, par)
-        elif key == KEY_BYPASS and self.paramedit:
-            p.bypassed = not p.bypassed
-            self.bypass_lamp(p.bypassed)
-            emit({"event": "bypass", "track": self.insertstrack, "insert": self.curinsert,
-                  "plugin": p.name, "bypassed": p.bypassed})
-
-    def plugin_vpot(self, controller, delta):
-        p = self.shown_plugin()
-        if not self.paramedit or p is None or delta == 0:
-            return
-        if controller == VPOT_PAGE:
-            page = max(0, min(len(p.pages) - 1, p.page + (1 if delta > 0 else -1)))
-            if page != p.page:
-                p.page = page
-                self.show_page()
-            return
-        k = controller - VPOT_PARAM
-        par = p.pages[p.page][2 * k + 1]
-        if par is None:
-            return
-        par.turn(delta)
-        self.display_zones([(4 + k, p.column(2 * k + 1))])
-        self.report(p, p.page * 8 + 2 * k + 1, par)
-
-    def report(self, p, position, par):
-        emit({"event": "parameter", "track": self.insertstrack, "insert": self.curinsert,
-              "plugin": p.name, "position": position, "name": par.name.strip(),
-              "value": par.text().strip()})
-
-    def set_inserts(self, kinds):
-        """Every track's inserts anew, and those of later sessions' tracks."""
-        with self.lock:
-            DEFAULT_INSERTS[:] = kinds[:INSERTS]
-            for tr in self.tracks:
-                tr.inserts = make_inserts(DEFAULT_INSERTS)
-            if self.insertstrack >= 0:
-                self.insert_key(self.insertstrack)
 
     def fader(self, unit, strip, value):
         with self.lock:
@@ -958,13 +619,6 @@ def main():
                 CLAMP[0] = bool(c.get("clamp", False))
                 for tr in relay.daw.tracks:
                     tr.output = 0
-        elif cmd == "inserts":
-            kinds = c.get("kinds", [])
-            unknown = [k for k in kinds if k and k not in PLUGIN_KINDS]
-            if unknown:
-                emit({"event": "error", "what": "no such plug-in", "kinds": unknown})
-                continue
-            relay.daw.set_inserts(kinds)
         elif cmd == "flip":
             with relay.daw.lock:
                 relay.daw.refuseflip = bool(c.get("refuse", False))
