@@ -761,10 +761,7 @@ bool AOBJECT_ACTION::change(int32_t value, CHANGE_SOURCE source) {
   return true;
 }
 
-// The scene mode key is a latch: a press turns scene mode on when it is off and off when it is
-// on, and the release leaves it. Followed as a value (on while held), a click would end scene
-// mode at its release and the keypad would be back on time codes before the operator typed a
-// cue number.
+// The name pages' end: the typed name goes to the cue or set and the list shows again.
 bool keepname(AOBJECT* key, CHANGE_SOURCE source) {
   const int fmode = consolestate.fmode;
   if (fmode != PAGE_CUENAME && fmode != PAGE_SETNAME) return false;
@@ -774,6 +771,10 @@ bool keepname(AOBJECT* key, CHANGE_SOURCE source) {
   return true;
 }
 
+// The scene mode key is a latch: a press turns scene mode on when it is off and off when it is
+// on, and the release leaves it. Followed as a value (on while held), a click would end scene
+// mode at its release and the keypad would be back on time codes before the operator typed a
+// cue number.
 void AOBJECT_ACTION::press(CHANGE_SOURCE source) {
   if (type == typeofpath("DOVRASTATE/SCENEMODE")) {
     actionkeys::scenemodeswitch(*this, source);

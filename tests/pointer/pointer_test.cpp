@@ -9,6 +9,7 @@
 #include "tests/demo/walk.h"
 
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -59,7 +60,16 @@ class POINTERWALK : public DEMO_RUN {
   }
 
   void TearDown() override {
-    if (HasFailure() && pointer) pointer->savescreen(screenfile().string());
+    if (HasFailure() && pointer) {
+      pointer->savescreen(screenfile().string());
+      // What the peers and the console said besides the DAW's keys, for the failure's cause.
+      std::istringstream in(readfile(work / "peers.log"));
+      std::string line, events;
+      while (std::getline(in, line))
+        if (line.rfind("{\"daw\":", 0) != 0) events += line + "\n";
+      std::cout << "shown:\n" << pointer->shown() << "peers.log besides the DAW's keys ends:\n" << tail(events, 40)
+                << "\nrun.log ends:\n" << tail(readfile(tmp / "run.log"), 40) << "\n";
+    }
     if (console > 0) {
       ::kill(console, SIGTERM);
       if (!within(30000, [&] { return ::waitpid(console, nullptr, WNOHANG) != 0; })) {
@@ -153,6 +163,19 @@ class POINTERWALK : public DEMO_RUN {
     // reads the DAW's session every channel is out of use (a recorder Sel passes over it) and
     // the read sets the system page's texts again, the active key's name among them.
     ASSERT_TRUE(tracknamed(60000));
+    // The first names show while the read still pages through the DAW's banks; a person's
+    // work waits for the console to settle: no key to the DAW for 2 s.
+    size_t heard = received(0).size();
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(within(60000, [&] {
+      const size_t now = received(0).size();
+      if (now != heard) {
+        heard = now;
+        since = std::chrono::steady_clock::now();
+      }
+      return std::chrono::steady_clock::now() - since >= std::chrono::seconds(2);
+    })) << "the console still sends to the DAW 60 s after the names showed:\n"
+        << tail(readfile(work / "peers.log"), 40);
   }
   // The start of scripts/run with its switches: returns once the views and the first page
   // show.
@@ -359,17 +382,17 @@ TEST_F(POINTERWALK, StoringNamingAndRecallingACue) {
   EXPECT_TRUE(within(10000, [&] { return fs::exists(cues / "cue05.ccf"); }));
   EXPECT_TRUE(within(5000, [&] { return label("keypad 11") == LABEL_UNLIT; })) << std::hex << label("keypad 11");
   click("cue list");
-  ASSERT_TRUE(within(10000, [&] { return shows("Fcues"); }));
+  ASSERT_TRUE(within(10000, [&] { return shows("Fcues"); })) << pointer->shown();
   // Row 2 is the cue stored (05, after the first act's 00), the cursor on it.
   EXPECT_TRUE(within(5000, [&] { return label("cursor 1") == LABEL_LIT; })) << std::hex << label("cursor 1");
   EXPECT_EQ(label("cursor 0"), LABEL_UNLIT);
   click("cue row 1");
   click("name");
-  ASSERT_TRUE(within(10000, [&] { return shows("Fcuename"); }));
+  ASSERT_TRUE(within(10000, [&] { return shows("Fcuename"); })) << pointer->shown();
   // The name page's keys: 10 + n is the n-th letter of the alphabet.
   for (const char* k : {"caps", "letter 18", "caps", "letter 23", "letter 29", "letter 27", "letter 24"}) click(k);
   click("back");
-  ASSERT_TRUE(within(10000, [&] { return shows("Fcues"); }));
+  ASSERT_TRUE(within(10000, [&] { return shows("Fcues"); })) << pointer->shown();
   EXPECT_TRUE(within(10000, [&] { return fs::exists(cues / "cue05 Intro.ccf"); }));
   EXPECT_FALSE(fs::exists(cues / "cue05.ccf"));
   mark = logmark();
@@ -378,7 +401,7 @@ TEST_F(POINTERWALK, StoringNamingAndRecallingACue) {
   ASSERT_TRUE(within(10000, [&] { return lastmove(mark) == away; }))
       << said(mark);
   click("back");
-  ASSERT_TRUE(within(10000, [&] { return shows("Fscenes"); }));
+  ASSERT_TRUE(within(10000, [&] { return shows("Fscenes"); })) << pointer->shown();
   mark = logmark();
   click("recall");
   EXPECT_TRUE(within(10000, [&] {
@@ -397,12 +420,12 @@ TEST_F(POINTERWALK, TheNamePageEndsByItsOwnNameKey) {
   click("scene mode");
   EXPECT_TRUE(within(5000, [&] { return label("scene mode") == LABEL_LIT; })) << std::hex << label("scene mode");
   click("cue list");
-  ASSERT_TRUE(within(10000, [&] { return shows("Fcues"); }));
+  ASSERT_TRUE(within(10000, [&] { return shows("Fcues"); })) << pointer->shown();
   click("keypad 3");
   EXPECT_TRUE(within(5000, [&] { return label("cursor 1") == LABEL_LIT; })) << std::hex << label("cursor 1");
   const std::vector<uint32_t> before = drawn("cue row 1");
   click("name");
-  ASSERT_TRUE(within(10000, [&] { return shows("Fcuename"); }));
+  ASSERT_TRUE(within(10000, [&] { return shows("Fcuename"); })) << pointer->shown();
   // Caps on and off: Caps, a digit and a letter key, as the screen shows them.
   auto keys = [&] { return std::vector<uint32_t>{label("caps"), label("digit 1"), label("letter 23")}; };
   EXPECT_TRUE(within(5000, [&] { return keys() == std::vector<uint32_t>(3, LABEL_UNLIT); })) << std::hex << keys()[0];
@@ -415,7 +438,7 @@ TEST_F(POINTERWALK, TheNamePageEndsByItsOwnNameKey) {
         << std::hex << keys()[0] << " " << keys()[1] << " " << keys()[2];
   }
   click("name key");
-  EXPECT_TRUE(within(10000, [&] { return shows("Fcues") && !shows("Fcuename"); }));
+  EXPECT_TRUE(within(10000, [&] { return shows("Fcues") && !shows("Fcuename"); })) << pointer->shown();
   const fs::path scene = work / "drive_c" / "Korvo Scenes" / "thu" / "set01" / "act01" / "scene01";
   EXPECT_TRUE(within(10000, [&] { return fs::exists(scene / "cue01 OpeningXy.ccf"); }));
   EXPECT_FALSE(fs::exists(scene / "cue01 Opening.ccf"));

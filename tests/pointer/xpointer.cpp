@@ -70,6 +70,23 @@ bool XMOUSE::window(const std::string& title, int& x, int& y) {
   return found;
 }
 
+std::string XMOUSE::shown() {
+  Display* d = of(display);
+  Window parent = 0, rootback = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &rootback, &parent, &children, &count) == 0) return "";
+  std::string out;
+  for (unsigned int i = count; i-- > 0;) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) == 0 || a.map_state != IsViewable) continue;
+    const std::string title = titleof(d, children[i]);
+    if (!title.empty()) out += title + "\n";
+  }
+  if (children != nullptr) XFree(children);
+  return out;
+}
+
 void XMOUSE::move(int x, int y) {
   XTestFakeMotionEvent(of(display), -1, x, y, CurrentTime);
   XSync(of(display), False);

@@ -22,6 +22,9 @@ class XMOUSE {
   // A shown top-level window with this title: its origin on the screen; false when there is
   // none.
   bool window(const std::string& title, int& x, int& y);
+  // The titles of the shown top-level windows, top-most first, one a line (for a failure's
+  // message).
+  std::string shown();
   // The pointer moved to (x, y) of the screen, a button pressed or let go (1 left).
   void move(int x, int y);
   void press(int button = 1);
