@@ -291,7 +291,7 @@ void ASLIDER::mousePressEvent(QMouseEvent* e) {
   if (!dragmode || e->button() != Qt::LeftButton) return;
   if (dragging) return;
   dragging = true;
-  grabMouse();
+  if (touchpressing()) grabMouse();
   // The drag holds the fader as a finger on it does: the press touches the bound object
   // before the first position, the release lets it go after the last one.
   if (widget != nullptr) widget->press();
@@ -358,7 +358,7 @@ void KNOB::mousePressEvent(QMouseEvent* e) {
   }
   pressx = e->position().toPoint().x();
   pressy = e->position().toPoint().y();
-  grabMouse();
+  if (touchpressing()) grabMouse();
 }
 
 void KNOB::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
@@ -619,7 +619,7 @@ void VUMETER::mousePressEvent(QMouseEvent* e) {
   e->accept();
   if (e->button() != Qt::LeftButton) return;
   dragging = 1;
-  grabMouse();
+  if (touchpressing()) grabMouse();
   if (widget != nullptr) {
     if (thecore != nullptr) thecore->viewpressed(this, widget);
     widget->press();
@@ -736,7 +736,7 @@ void EQDISPLAY::mousePressEvent(QMouseEvent* e) {
   }
   pressx = e->position().toPoint().x();
   pressy = e->position().toPoint().y();
-  grabMouse();
+  if (touchpressing()) grabMouse();
 }
 
 void EQDISPLAY::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }

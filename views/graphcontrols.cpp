@@ -276,7 +276,7 @@ void EQGRAPH::mousePressEvent(QMouseEvent* e) {
   e->accept();
   if (e->button() != Qt::LeftButton) return;
   drag = 1;
-  grabMouse();
+  if (touchpressing()) grabMouse();
   const SUBOBJECT_VIEW* b = binding();
   const char* format = b && b->item ? b->item->text(ATTR_FORMAT) : nullptr;
   if (format == nullptr || std::strlen(format) < 2) return;
@@ -572,7 +572,7 @@ void PANGRAPH::mousePressEvent(QMouseEvent* e) {
     case 'C':
       moveto(at.x(), at.y());
       drag = 1;
-      grabMouse();
+      if (touchpressing()) grabMouse();
       break;
     case 'M':
       moveto(at.x(), at.y());

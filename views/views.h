@@ -57,6 +57,13 @@ bool viewlocked();
 // view() (the view shown on the touch screen; asked on the GUI thread). Nothing when that
 // view has no window. Any thread; never waits.
 void posttouchbutton(int (*view)(), int x, int y, bool down);
+// True on the GUI thread while a touch's press is handed to its window. A control dragged by
+// a touch takes the mouse then (the touch's moves come as pointer moves with no button held);
+// a mouse's own press needs no grab of the control's: the pressed button keeps the pointer's
+// events with the window until it is let go, where a grab would last until the GUI thread
+// reads the release, and on a busy console a click made just after a drag would go to the
+// dragged control and never reach its key.
+bool touchpressing();
 // Posts a move of the mouse pointer to the desktop point. Any thread; never waits.
 void posttouchcursor(int x, int y);
 // The left edge of the monitor the full-screen pages go on (the largest left edge of the

@@ -126,6 +126,12 @@ QPoint keepinscreens(const QRect& window, const std::vector<QRect>& screens) {
 int viewsrightedge() { return largestright; }
 int touchscreenleft() { return touchleft.load(std::memory_order_relaxed); }
 
+namespace {
+bool touchpress = false;  // GUI thread
+}  // namespace
+
+bool touchpressing() { return touchpress; }
+
 void posttouchbutton(int (*view)(), int x, int y, bool down) {
   postgui([view, x, y, down] {
     const int number = view != nullptr ? view() : -1;
@@ -136,7 +142,9 @@ void posttouchbutton(int (*view)(), int x, int y, bool down) {
     QMouseEvent e(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local,
                   w->mapToGlobal(local), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
                   Qt::NoModifier);
+    touchpress = down;
     QCoreApplication::sendEvent(w, &e);
+    touchpress = false;
   });
 }
 

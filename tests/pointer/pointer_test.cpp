@@ -482,6 +482,44 @@ TEST_F(POINTERWALK, DraggingAStripFaderTouchesMovesAndLetsGoOfTheDawsFader) {
     EXPECT_EQ(r[i].rfind(R"({"daw":"fader","unit":0,"strip":2,"value":)", 0), 0u) << r[i];
 }
 
+// A key clicked right after a fader's drag while the console is too busy to read the drag's
+// release (the console's process stopped from the release to the end of the click): once it
+// runs again the click reaches its key (scene mode lights) and the DAW's fader 3 is let go
+// where the drag left it, not moved to where the key is.
+TEST_F(POINTERWALK, AKeyClickedRightAfterADragReachesItsKeyOnABusyConsole) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  const pid_t tesk = programrun::childrunning(console, fs::weakly_canonical(work / "release_thu" / "tesk"));
+  ASSERT_NE(tesk, 0);
+  const size_t mark = logmark();
+  const QPoint from = onscreen("fader 2", QPoint(24, 150)), to = onscreen("fader 2", QPoint(24, 75));
+  const QPoint key = centre("scene mode");
+  const std::string down = R"({"daw":"touch","unit":0,"strip":2,"down":true})";
+  const std::string up = R"({"daw":"touch","unit":0,"strip":2,"down":false})";
+  const std::string last = R"({"daw":"fader","unit":0,"strip":2,"value":390})";
+  auto heard = [&](const std::string& line) {
+    const std::vector<std::string> r = received(mark);
+    return std::find(r.begin(), r.end(), line) != r.end();
+  };
+  pointer->move(from.x(), from.y());
+  pointer->press();
+  ASSERT_TRUE(within(10000, [&] { return heard(down); })) << said(mark);
+  for (int i = 1; i <= 10; ++i) {
+    pointer->move(from.x() + (to.x() - from.x()) * i / 10, from.y() + (to.y() - from.y()) * i / 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  ASSERT_TRUE(within(10000, [&] { return lastmove(mark) == last; })) << said(mark);
+  ::kill(tesk, SIGSTOP);
+  pointer->release();
+  pointer->move(key.x(), key.y());
+  pointer->press();
+  std::this_thread::sleep_for(std::chrono::milliseconds(CLICKMS));
+  pointer->release();
+  ::kill(tesk, SIGCONT);
+  EXPECT_TRUE(within(5000, [&] { return label("scene mode") == LABEL_LIT; })) << std::hex << label("scene mode");
+  EXPECT_TRUE(within(10000, [&] { return heard(up); })) << said(mark);
+  EXPECT_EQ(lastmove(mark), last) << said(mark);
+}
+
 // The DAW blinks track 3's record lamp: an armed track to the console, so the keys view's
 // Arm 3, once lit, read from the screen every 100 ms for 6 s, is drawn lit in every sample.
 TEST_F(POINTERWALK, TheDawsBlinkingRecordLampLightsArmThreeSteadily) {

@@ -96,31 +96,7 @@ class RUNSCRIPT : public ::testing::Test {
   // The console program the script runs (its child, in the working folder in), 0 while none
   // runs.
   pid_t consoleof(pid_t script, const fs::path& in = {}) {
-    const fs::path program = fs::weakly_canonical((in.empty() ? work : in) / "release_thu" / "tesk");
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-      // The parent is the fourth field of stat, after the name in parentheses. (Read without
-      // a stream: a process that ends meanwhile makes the read fail, which a stream throws.)
-      std::string stat;
-      const int fd = ::open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) continue;
-      char buffer[1024];
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      ::close(fd);
-      if (n > 0) stat.assign(buffer, size_t(n));
-      const size_t close = stat.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream fields(stat.substr(close + 1));
-      std::string state;
-      pid_t parent = 0;
-      fields >> state >> parent;
-      if (parent != script) continue;
-      std::error_code linked;
-      if (fs::read_symlink(entry.path() / "exe", linked) == program && !linked) return pid_t(std::stoi(name));
-    }
-    return 0;
+    return programrun::childrunning(script, fs::weakly_canonical((in.empty() ? work : in) / "release_thu" / "tesk"));
   }
   // True once the script runs the console program.
   bool console(pid_t pid, const fs::path& in = {}) { return consoleof(pid, in) != 0; }

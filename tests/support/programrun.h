@@ -144,6 +144,35 @@ inline bool holdssocket(pid_t pid, const std::vector<std::string>& inodes) {
 // (appended to, or written afresh), the named variables taken out of its environment and the
 // others set, then `inchild` run in the child (for what depends on the child's own process
 // id); the child's process id (-1 when it could not be made).
+// The child of the parent running the program (its file, as /proc/<pid>/exe names it); 0
+// while none runs. Read without a stream: a process that ends meanwhile fails the read,
+// which a stream throws.
+inline pid_t childrunning(pid_t parent, const fs::path& program) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // The parent is the fourth field of stat, after the name in parentheses.
+    std::string stat;
+    const int fd = ::open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[1024];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n > 0) stat.assign(buffer, size_t(n));
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    pid_t from = 0;
+    fields >> state >> from;
+    if (from != parent) continue;
+    std::error_code linked;
+    if (fs::read_symlink(entry.path() / "exe", linked) == program && !linked) return pid_t(std::stoi(name));
+  }
+  return 0;
+}
+
 inline pid_t spawnscript(const std::string& script, const std::vector<std::string>& args,
                          const std::string& logfile, bool append, const std::vector<std::string>& unset,
                          const std::vector<std::pair<std::string, std::string>>& set,
