@@ -277,12 +277,20 @@ TEST_F(MonitorOutMT, AfterAFailedCreationTheThreadRunsAndDropsTheValues) {
   AOBJECT* level = object("MIX/CHAN/LEVEL", 0);
   level->change(50, SRC_UI);
   object("MIX/CHAN/SOLO", 1)->change(1, SRC_UI);
-  ASSERT_TRUE(eventually([&] { return core->queues.monitorqueue.head.load() == nullptr; }))
-      << "the queue is drained";
-  for (SUBOBJECT* b = level->subobjects; b != nullptr; b = b->next) EXPECT_EQ(b->queuelink, 0u);
+  // Drained: the head gone and every binding unlinked, read under the queue's lock, which
+  // the thread holds from taking the head to clearing its link.
+  SUBOBJQUEUE& queue = core->queues.monitorqueue;
+  auto drained = [&] {
+    SCOPEDLOCK hold(queue.lock);
+    if (queue.head.load() != nullptr) return false;
+    for (SUBOBJECT* b = level->subobjects; b != nullptr; b = b->next)
+      if (b->queuelink != 0u) return false;
+    return true;
+  };
+  ASSERT_TRUE(eventually(drained)) << "the queue is drained";
   // A later value is taken off as well.
   level->change(51, SRC_UI);
-  ASSERT_TRUE(eventually([&] { return core->queues.monitorqueue.head.load() == nullptr; }));
+  ASSERT_TRUE(eventually(drained));
   EXPECT_TRUE(calls().empty());
 }
 
