@@ -177,13 +177,15 @@ TEST_F(AllButtonMT, TheAllKeyStartsTheSweepWhenItHasAPace) {
   build(panelconsole(4), true);
   consolestate.automodesel = 2;  // an automation mode is chosen: the key runs the strips
   object("MONLOWER/ALL", 0)->press(SRC_UI);
-  ASSERT_TRUE(
-      eventually([&] { return core->allbuttoncursor.load() < 0 && events().size() == 4; }));
+  // The sweep's end, in its order: the cursor back at -1, the key off, the queue closed.
+  ASSERT_TRUE(eventually([&] {
+    if (core->allbuttoncursor.load() >= 0 || events().size() != 4) return false;
+    if (object("MONLOWER/ALL", 0)->getvalue() != 0) return false;
+    SCOPEDLOCK hold(consolestate.queuelock);
+    return consolestate.queueenabled == 0;
+  })) << "the key " << object("MONLOWER/ALL", 0)->getvalue() << ", " << events().size() << " strips pressed";
   EXPECT_EQ(pressed(), (std::vector<std::string>{"sel0", "sel1", "sel2", "sel3"}));
   EXPECT_NE(RECORDSEL::presser, std::this_thread::get_id());
-  EXPECT_EQ(object("MONLOWER/ALL", 0)->getvalue(), 0);
-  SCOPEDLOCK hold(consolestate.queuelock);
-  EXPECT_EQ(consolestate.queueenabled, 0);
 }
 
 // A start event without a sweep to run opens no queue.
