@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -289,6 +290,20 @@ class DEMO_RUN : public FRESHSTATE {
     boxes.clear();
     tracecapture.emplace();
   }
+  // Whether the process is this one or one started from it (its parents followed up).
+  static bool ourown(pid_t pid) {
+    for (int hops = 0; pid > 1 && hops < 64; ++hops) {
+      if (pid == ::getpid()) return true;
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const size_t close = text.rfind(')');
+      if (close == std::string::npos) return false;
+      std::istringstream fields(text.substr(close + 1));
+      std::string state;
+      fields >> state >> pid;
+    }
+    return false;
+  }
   void TearDown() override {
     peers.quit();
     if (window) {
@@ -301,6 +316,9 @@ class DEMO_RUN : public FRESHSTATE {
     // port offset: every port of the console and its peers can be had again.
     const std::string portcheck = "python3 '" + (DEMO.parent_path().parent_path() / "scripts" / "portcheck").string() +
                                   "' " + std::to_string(offset) + " 127.0.0.1";
+    // A port counts when this process or one it started holds it: the other tests' consoles
+    // run beside this one, and a port of theirs, or the local end of a connection anywhere
+    // on the machine, may fall on a port of this offset.
     std::string held;
     EXPECT_TRUE(guiuntil(
         [&] {
@@ -308,7 +326,9 @@ class DEMO_RUN : public FRESHSTATE {
           if (check == nullptr) return false;
           char line[256] = {};
           held = std::fgets(line, sizeof line, check) != nullptr ? line : "";
-          return ::pclose(check) == 0;
+          if (::pclose(check) == 0) return true;
+          const size_t by = held.find(", held by process ");
+          return by == std::string::npos || !ourown(std::atoi(held.c_str() + by + 18));
         },
         30000))
         << "still held: " << held;

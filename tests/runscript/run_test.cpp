@@ -275,9 +275,18 @@ TEST_F(RUNSCRIPT, ConsolesOfTwoClonesEachTakeAnOffsetAndADawOfTheirOwn) {
   const std::string held = "run: port offset " + std::to_string(first) + " is taken: UDP port " +
                            std::to_string(47525 + first) + " on 127.0.0.1, held by process " +
                            std::to_string(::getpid()) + " (test_runscript)\n";
-  auto taken = [](int offset) {
-    return "run: port offset " + std::to_string(offset) + ": the DAW on 127.0.0.2 port " +
-           std::to_string(47585 + offset) + ", discovery on port " + std::to_string(47525 + offset) + "\n";
+  // The offset a start took, from its line "run: port offset N: the DAW on ..."; what it said
+  // before it, a line for each offset passed over (NOOFFSET: none taken).
+  auto took = [](const std::string& out, std::vector<std::string>* before = nullptr) {
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("run: port offset ", 0) != 0) continue;
+      const size_t colon = line.find(": the DAW on 127.0.0.2 port ");
+      if (colon != std::string::npos) return std::stoi(line.substr(17, colon - 17));
+      if (before != nullptr) before->push_back(line);
+    }
+    return NOOFFSET;
   };
   auto daw = [](const fs::path& in) {
     return readfile(in / "peers.log").find(R"({"daw":"key","unit":0,"key":"0x0B00","down":false})") !=
@@ -289,14 +298,29 @@ TEST_F(RUNSCRIPT, ConsolesOfTwoClonesEachTakeAnOffsetAndADawOfTheirOwn) {
   const pid_t b = spawn({"-pab"}, "b.log", clone2, first);
   ASSERT_TRUE(within(60000, [&] { return console(b, work2); })) << readfile(tmp / "b.log");
   ASSERT_TRUE(within(60000, [&] { return daw(work2); })) << readfile(work2 / "peers.log");
+  // Each start passes over the offsets taken, a hundred at a time, saying why: the squatted
+  // one first; the next is A's own unless a port of it is held elsewhere (the other tests'
+  // consoles run beside this one, and a port of theirs may fall on an offset tried here).
   const std::string aout = readfile(tmp / "a.log"), bout = readfile(tmp / "b.log");
-  EXPECT_EQ(aout.substr(0, held.size() + taken(first + 100).size()), held + taken(first + 100)) << aout;
-  const std::string byconsole = "run: port offset " + std::to_string(first + 100) +
-                                " is taken by the console of process " + std::to_string(a) + " in " +
-                                fs::weakly_canonical(clone).string() + "/build/run/console\n";
-  EXPECT_EQ(bout.substr(0, held.size() + byconsole.size() + taken(first + 200).size()),
-            held + byconsole + taken(first + 200))
-      << bout;
+  std::vector<std::string> apassed, bpassed;
+  const int atook = took(aout, &apassed), btook = took(bout, &bpassed);
+  ASSERT_NE(atook, NOOFFSET) << aout;
+  ASSERT_NE(btook, NOOFFSET) << bout;
+  EXPECT_EQ(aout.rfind(held, 0), 0u) << aout;
+  EXPECT_EQ(bout.rfind(held, 0), 0u) << bout;
+  EXPECT_EQ((atook - first) % 100, 0) << aout;
+  EXPECT_EQ(apassed.size(), size_t((atook - first) / 100)) << aout;
+  for (const std::string& l : apassed) EXPECT_NE(l.find(" is taken"), std::string::npos) << l;
+  EXPECT_GT(btook, atook) << bout;
+  EXPECT_EQ((btook - first) % 100, 0) << bout;
+  EXPECT_EQ(bpassed.size(), size_t((btook - first) / 100)) << bout;
+  const std::string byconsole = "run: port offset " + std::to_string(atook) + " is taken by the console of process " +
+                                std::to_string(a) + " in " + fs::weakly_canonical(clone).string() + "/build/run/console";
+  EXPECT_NE(std::find(bpassed.begin(), bpassed.end(), byconsole), bpassed.end()) << bout;
+  EXPECT_NE(aout.find("run: port offset " + std::to_string(atook) + ": the DAW on 127.0.0.2 port " +
+                      std::to_string(47585 + atook) + ", discovery on port " + std::to_string(47525 + atook) + "\n"),
+            std::string::npos)
+      << aout;
   // B's DAW is its own: A's DAW was connected to once, and A never lost it.
   EXPECT_EQ(end(b), 0);
   EXPECT_EQ(end(a), 0);
