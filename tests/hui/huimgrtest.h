@@ -277,6 +277,14 @@ class HUIPEER {
     }
   }
 
+  // What the peer said from the line `from` on, a line each (a failure's message).
+  std::string since(size_t from) {
+    std::lock_guard<std::mutex> g(m);
+    std::string out;
+    for (size_t i = from; i < lines.size(); ++i) out += lines[i] + "\n";
+    return out;
+  }
+
   std::vector<std::string> events(const std::string& name, size_t from = 0) {
     std::lock_guard<std::mutex> g(m);
     std::vector<std::string> out;

@@ -67,12 +67,16 @@ class PEERENGINEMT : public ENGINETEST {
     for (int32_t x : p) params[i++] = x;
     live->setvalue(function, params, v);
   }
-  bool frame(const std::string& hex, size_t* cursor) {
-    return !peer
-                .wait([&](const std::string& l) {
-                  return huitest::jsonfield(l, "event") == "frame" && huitest::jsonfield(l, "hex") == hex;
-                }, 5000, cursor)
-                .empty();
+  // The frame from the cursor on, within 30 s (the engine's threads and the peer share two
+  // busy cores with other tests); else what the peer said meanwhile.
+  testing::AssertionResult frame(const std::string& hex, size_t* cursor) {
+    const size_t from = *cursor;
+    if (!peer.wait([&](const std::string& l) {
+               return huitest::jsonfield(l, "event") == "frame" && huitest::jsonfield(l, "hex") == hex;
+             }, 30000, cursor)
+             .empty())
+      return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "no frame " << hex << " within 30 s; the peer said:\n" << peer.since(from);
   }
 };
 
