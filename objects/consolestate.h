@@ -802,7 +802,9 @@ class CONSOLESTATE {
   CRITSECT memlock;
   CRITSECT learnlock;
   HASHTAB<int32_t> learnmaps[3];  // path -> value
-  uint8_t autotouch = 0;
+  // The auto-touch mode: set by a touch from any panel's input thread (two recorder panels
+  // can press at once), read everywhere.
+  ATOMICFIELD<uint8_t> autotouch = 0;
   uint8_t captureflag = 0;
   int32_t keystate = 0;
   uint8_t orvlink = 0;
