@@ -174,6 +174,19 @@ TEST_F(UtilityMT, AJobThatDoesNotEndIsSaidAndLeftToItsThread) {
   EXPECT_EQ(core->utility.number.load(), UTILJOB_INSTALL);
   EXPECT_EQ(readfile(work / "tesk_thu"), "new program") << "the install itself was done";
   EXPECT_FALSE(core->startutilityjob(UTILJOB_EXTRACT, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"));
+  // The stop comes once the patch runs (on a busy machine the starter's wait can end before
+  // the job has got to it): a process working in the installed patch's folder.
+  auto patchruns = [&] {
+    std::error_code ec;
+    for (const fs::directory_entry& p : fs::directory_iterator("/proc", ec)) {
+      std::error_code gone;
+      const fs::path cwd = fs::read_symlink(p.path() / "cwd", gone);
+      if (!gone && cwd.filename() == "patch1" && cwd.string().rfind(fs::weakly_canonical(work).string(), 0) == 0)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(eventually(patchruns)) << capture.text();
   EXPECT_TRUE(core->stopthreads());
   EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
   EXPECT_TRUE(capture.contains("Patch patch1 ended by a stop\n")) << capture.text();
