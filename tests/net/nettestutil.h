@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,12 +75,29 @@ inline bool tcpportfree(int port) {
 // A port offset under which the four fixed ports 47525..47528 are free on loopback, and so
 // are the fixed TCP ports a test listens on (moved by the same offset): the tests run in
 // parallel, and a fixed port moved into the ephemeral range can be any connection's.
+// Each offset found is this process's alone for as long as it runs: the four ports start at
+// a multiple of 4, and a lock file of that block, held until the process ends, keeps the
+// other test programs off it (two of them checking at once could otherwise both find the
+// same ports free, or blocks that overlap).
+inline bool claimportblock(int base) {
+  const std::string folder = "/tmp/kvx-testports-" + std::to_string(::getuid());
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const int fd = ::open((folder + "/" + std::to_string(base) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  return true;  // the descriptor stays open: the block is held until the process ends
+}
 inline int freeportoffset(const std::vector<int>& tcpports = {}) {
   for (int attempt = 0; attempt < 200; ++attempt) {
     int probe = loopbackudp(0);
-    int base = boundport(probe);
+    int base = boundport(probe) & ~3;
     ::close(probe);
     if (base < 1024 || base + 3 > 65535) continue;
+    if (!claimportblock(base)) continue;
     bool free = true;
     for (int i = 0; i < 4 && free; ++i) {
       int s = loopbackudp(uint16_t(base + i));
