@@ -32,6 +32,7 @@
 #include "platform/registry.h"
 #include "tests/panel/peer.h"
 #include "tests/support/programrun.h"
+#include "tests/support/testports.h"
 
 extern char** environ;
 
@@ -54,9 +55,18 @@ using programrun::CHILD;
 using programrun::holdssocket;
 using programrun::udpinodes;
 
+// The programs' sockets on loopback, on ports this process holds (the tests start consoles
+// side by side).
+std::vector<std::string> loopback() {
+  return {"KVX_NET_BINDADDR=127.0.0.1", "KVX_NET_PANELNET=127.10",
+          "KVX_NET_PORTOFFSET=" + std::to_string(testports::current())};
+}
+
 CHILD spawn(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
             const fs::path& home, const std::vector<std::string>& extra = {}) {
-  CHILD child = programrun::spawn(program, args, cwd, home, extra);
+  std::vector<std::string> env = loopback();
+  env.insert(env.end(), extra.begin(), extra.end());
+  CHILD child = programrun::spawn(program, args, cwd, home, env);
   EXPECT_GE(child.pid, 0) << program;
   return child;
 }
@@ -77,6 +87,7 @@ class TeskTest : public ::testing::Test {
     for (const char* f : DEMOFILES) fs::copy_file(TESKDEMO / f, root / "x_THU" / f);
     fs::create_directories(root / "cfg");
     writeconfiguration(TESKDEMO / "configuration.txt");
+    testports::claim();
   }
   // Writes cfg/Default THU.cfg from a parameter list with the configuration tool.
   void writeconfiguration(const fs::path& list) {
@@ -85,6 +96,22 @@ class TeskTest : public ::testing::Test {
     ASSERT_EQ(tool.wait(30), 0) << tool.err;
   }
   void TearDown() override { fs::remove_all(root); }
+  // The console program started and waited for until it says `text`; when it said instead
+  // that a port was another program's (taken after the offset was checked), it is ended and
+  // started again on another offset. False (the child's output in err) when it did not say
+  // the text within the time.
+  bool start(CHILD& child, const std::vector<std::string>& args, const fs::path& cwd, const char* text,
+             const std::vector<std::string>& extra = {}) {
+    for (int attempt = 1;; ++attempt) {
+      child = spawn(root / "debug_thu" / "tesk", args, cwd, root, extra);
+      const bool said = child.waitfor(text, 60);
+      if (child.err.find("Address already in use") == std::string::npos || attempt == 3) return said;
+      std::fprintf(stderr, "tesk: a port was taken, another offset:\n%s", child.err.c_str());
+      ::kill(child.pid, SIGKILL);
+      child.wait(30);
+      testports::another();
+    }
+  }
   fs::path root;
 };
 
@@ -92,9 +119,8 @@ class TeskTest : public ::testing::Test {
 
 TEST_F(TeskTest, StartsOnTheDemoConsoleAndStopsOnSigterm) {
   // Started from another folder: the working folder follows the program file.
-  CHILD child = spawn(root / "debug_thu" / "tesk", {"-pab", "-X"}, fs::temp_directory_path(),
-                      root);
-  ASSERT_TRUE(child.waitfor(STARTED, 60)) << child.err;
+  CHILD child;
+  ASSERT_TRUE(start(child, {"-pab", "-X"}, fs::temp_directory_path(), STARTED)) << child.err;
   EXPECT_NE(child.err.find("Started <Local Engine Out> thread"), std::string::npos);
   EXPECT_EQ(child.err.find("Started <Disable Media Sense> thread"), std::string::npos)
       << "-pab starts no media-sense thread";
@@ -114,8 +140,8 @@ TEST_F(TeskTest, TheDemoStartsWithoutAFaultInItsDescriptionOrItsFiles) {
   // run script puts it: the start reads every file it needs and finds every member the
   // channels check.
   for (const char* f : {"defimage.bmp", "tesk_a_THU.ini"}) fs::copy_file(TESKDEMO / f, root / f);
-  CHILD child = spawn(root / "debug_thu" / "tesk", {"-pab", "-X"}, root, root);
-  ASSERT_TRUE(child.waitfor("Console started", 60)) << child.err;
+  CHILD child;
+  ASSERT_TRUE(start(child, {"-pab", "-X"}, root, "Console started")) << child.err;
   ASSERT_EQ(::kill(child.pid, SIGTERM), 0);
   EXPECT_EQ(child.wait(30), 0) << child.err;
   for (const char* fault : {"Assertion failed", "Can't open", "Compile error"})
@@ -152,8 +178,8 @@ TEST_F(TeskTest, AnEngineThisBuildDoesNotDriveEndsTheStart) {
 }
 
 TEST_F(TeskTest, ASecondStartOfTheSameInstanceEndsAndAnotherInstanceRunsInactive) {
-  CHILD first = spawn(root / "debug_thu" / "tesk", {"-pab", "-X"}, root, root);
-  ASSERT_TRUE(first.waitfor(STARTED, 60)) << first.err;
+  CHILD first;
+  ASSERT_TRUE(start(first, {"-pab", "-X"}, root, STARTED)) << first.err;
 
   CHILD again = spawn(root / "debug_thu" / "tesk", {"-pab"}, root, root);
   EXPECT_EQ(again.wait(60), 1) << again.err;
@@ -163,7 +189,7 @@ TEST_F(TeskTest, ASecondStartOfTheSameInstanceEndsAndAnotherInstanceRunsInactive
 
   CHILD other = spawn(root / "debug_thu" / "tesk", {"-pab", "-I2"}, root, root);
   ASSERT_TRUE(other.waitfor(STARTED, 60)) << other.err;
-  EXPECT_FALSE(holdssocket(other.pid, udpinodes(47526)))
+  EXPECT_FALSE(holdssocket(other.pid, udpinodes(uint16_t(47526 + testports::current()))))
       << "an inactive instance leaves the console input port alone";
 
   ASSERT_EQ(::kill(other.pid, SIGTERM), 0);
@@ -177,11 +203,8 @@ TEST_F(TeskTest, ASecondStartOfTheSameInstanceEndsAndAnotherInstanceRunsInactive
 // and its panel outputs reach the unit whose position was handed over although the unit never
 // said it was alive. A second, inactive instance ends itself once no slot offers its build.
 TEST_F(TeskTest, TheSurfaceIsHandedOverBetweenProcesses) {
-  const int offset = -(10000 + (::getpid() % 1000) * 8);
-  const std::vector<std::string> net = {"KVX_NET_BINDADDR=127.0.0.1", "KVX_NET_PANELNET=127.10",
-                                        "KVX_NET_PORTOFFSET=" + std::to_string(offset),
-                                        "QT_QPA_PLATFORM=offscreen"};
-  const uint16_t port = uint16_t(47526 + offset);
+  const std::vector<std::string> net = {"QT_QPA_PLATFORM=offscreen"};
+  const uint16_t port = uint16_t(47526 + testports::current());
   // The test shares the program's registry and runtime folder.
   ::setenv("KVX_REGISTRY_ROOT", (root / "registry").c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);

@@ -15,6 +15,7 @@
 #include "platform/namedmutex.h"
 #include "tests/ardweil/ardweilfixture.h"
 #include "tests/support/programrun.h"
+#include "tests/support/testports.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ class Script : public ARDWEILFIXTURE {
       fs::copy(fs::path(KVX_SOURCE_DIR) / part, clone / part, fs::copy_options::recursive);
     work = fs::canonical(clone) / "build" / "ardweil";
     setenv("XDG_RUNTIME_DIR", (work / "runtime").c_str(), 1);  // the installation's mutexes
+    testports::claim();
   }
   void TearDown() override {
     // Whatever a failure left running.
@@ -62,12 +64,8 @@ class Script : public ARDWEILFIXTURE {
         {{"KVX_PROGRAMS", programs},
          {"KVX_NET_BINDADDR", "127.0.0.1"},
          {"KVX_NET_BROADCAST", "127.255.255.255"},
-         {"KVX_NET_PANELNET", "127.10"}},
-        [] {
-          // Every fixed port stays a port: the started process's own offset, four apart from
-          // the demo tests' offsets.
-          setenv("KVX_NET_PORTOFFSET", std::to_string(-6996 + (getpid() % 1000) * 8).c_str(), 1);
-        });
+         {"KVX_NET_PANELNET", "127.10"},
+         {"KVX_NET_PORTOFFSET", std::to_string(testports::current())}});
     if (pid > 0) children.push_back(pid);
     return pid;
   }

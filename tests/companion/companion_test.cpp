@@ -189,9 +189,6 @@ class CompanionMT : public paneltest::PANELFIXTURE {
     // sets them.
     unsetenv("KVX_NET_PEERNETS");
     PANELFIXTURE::SetUp();
-    // The fixture's port offset leaves the panel ports free; the companions' TCP ports must be
-    // free (and within range) as well.
-    ASSERT_TRUE(keeptcpportsfree(companionports()));
     workingconfig.recorderlayers = 3;
     workingconfig.recorderchannels = 48;
     capturedebug();
@@ -211,12 +208,6 @@ class CompanionMT : public paneltest::PANELFIXTURE {
     }
     EXPECT_TRUE(peer.start());
     return *core;
-  }
-  static std::vector<int> companionports() {
-    std::vector<int> ports;
-    for (int n = 0; n < SOFTORV_DISPLAYS; n++) ports.push_back(SOFTORV_PORT + n);
-    for (int n = 0; n < GRC_CONSOLES; n++) ports.push_back(GRC_PORT + n);
-    return ports;
   }
   // The port of display or graphic console n, once its server listens (its thread starts
   // with the core and may not have run yet).

@@ -22,10 +22,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 // swelling levels down as well as up. First of the tests with a DAW: the HUI engine's
 // manager lives as long as the process and does not post again the names it knows already.
 TEST_F(DEMO_RUN, TheSessionsNamesTimeCodeAndMetersShow) {
-  ASSERT_TRUE(peers.start(root, offset, {}, true));
-  ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
-  VORDLG_IMPL& w = start();
-  ASSERT_TRUE(w.initialise());
+  ASSERT_NO_FATAL_FAILURE(startpeers({}, true));
+  ASSERT_NO_FATAL_FAILURE(startconsole());
   ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
   const int title = findtypepath("ORV/CHAN/NAME");
   for (const auto& [channel, name] : {std::pair{0, "Kick"}, std::pair{15, "Room"}}) {
@@ -147,8 +145,7 @@ TEST_F(DEMO_RUN, ThePeersEndWhenTheConsoleEnds) {
   const fs::path sleeper = "/bin/sleep";
   programrun::CHILD console = programrun::spawn(sleeper, {"60"}, root, root);
   ASSERT_GT(console.pid, 0);
-  ASSERT_TRUE(peers.start(root, offset, {"--console-pid", std::to_string(console.pid)}));
-  ASSERT_TRUE(peers.says("ready", 30000)) << peers.said("daw");
+  ASSERT_NO_FATAL_FAILURE(startpeers({"--console-pid", std::to_string(console.pid)}));
   ::kill(console.pid, SIGTERM);
   console.wait(10);
   ASSERT_TRUE(peers.says("ended", 20000));
@@ -178,10 +175,8 @@ TEST_F(DEMO_RUN, ThePeersEndWhenTheConsoleEnds) {
 // the working folder's archives; the firmware image is newer than what the fader panel's
 // unit (the one panel unit with version words) reports, so its update counts that panel.
 TEST_F(DEMO_RUN, TheSystemPageOpensTheVersionsSetsAndNetworkPages) {
-  ASSERT_TRUE(peers.start(root, offset));
-  ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
-  VORDLG_IMPL& w = start();
-  ASSERT_TRUE(w.initialise());
+  ASSERT_NO_FATAL_FAILURE(startpeers());
+  ASSERT_NO_FATAL_FAILURE(startconsole());
   auto click = [&](const char* path) {
     VIEWCONTROL* key = control<VIEWCONTROL>(path, 0);
     ASSERT_NE(key, nullptr) << path;
@@ -270,8 +265,7 @@ TEST_F(DEMO_RUN, ATurnedScreenTurnsThePagesAndTheirWidgets) {
     text.insert(at + head.size(), "format=X100 ");
     std::ofstream(file, std::ios::binary) << text;
   }
-  VORDLG_IMPL& w = start();
-  ASSERT_TRUE(w.initialise());
+  ASSERT_NO_FATAL_FAILURE(startconsole());
   auto view = [](const char* name) -> PWINDOW* {
     for (QWidget* t : QApplication::topLevelWidgets())
       if (auto* p = dynamic_cast<PWINDOW*>(t); p != nullptr && p->name == name) return p;
@@ -302,4 +296,53 @@ TEST_F(DEMO_RUN, ATurnedScreenTurnsThePagesAndTheirWidgets) {
   guiuntil([] { return false; }, 1500);
   EXPECT_TRUE(matchespicture(renderwidget(strips), "turned-strips-view", {.channel = 24, .pixels = 0.003}));
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Another program on the machine takes a port of the test's offset after the test checked it
+// (a socat here, on a port a connection's local end could have taken): the start says which
+// port and who holds it, gives the offset up for another and starts there, where the engine
+// finds the DAW as on any start.
+class PORTTAKEN : public DEMO_RUN {
+ protected:
+  void TearDown() override {
+    if (socat > 0) {
+      ::kill(socat, SIGTERM);
+      ::waitpid(socat, nullptr, 0);
+    }
+    DEMO_RUN::TearDown();
+  }
+  // The UDP port, moved by the offset, held on the address by socat.
+  void take(const char* address, int fixed) {
+    const int port = fixed + offset;
+    const std::string log = (top / "socat.log").string();
+    socat = programrun::spawnscript(
+        "-c", {"exec socat -u UDP4-RECV:" + std::to_string(port) + ",bind=" + address + " /dev/null"}, log, false,
+        {}, {});
+    ASSERT_GT(socat, 0);
+    ASSERT_TRUE(guiuntil([&] { return !testports::bindable(SOCK_DGRAM, port); }, 10000));
+  }
+  pid_t socat = 0;
+};
+
+TEST_F(PORTTAKEN, TheConsolesPortTakenMovesTheStartToAnotherOffset) {
+  const int first = offset;
+  ASSERT_NO_FATAL_FAILURE(take("127.0.0.1", 55766));
+  ASSERT_NO_FATAL_FAILURE(startwithdaw());
+  EXPECT_NE(offset, first);
+  EXPECT_EQ(std::string(::getenv("KVX_NET_PORTOFFSET")), std::to_string(offset));
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_NE(lost[0].find("Can't bind UDP port " + std::to_string(55766 + first) +
+                         " on 127.0.0.1 for Hellokorvo Recv: Address already in use, held by process " +
+                         std::to_string(socat) + " (socat)\n"),
+            std::string::npos)
+      << lost[0];
+}
+
+TEST_F(PORTTAKEN, APeersPortTakenMovesTheStartToAnotherOffset) {
+  const int first = offset;
+  ASSERT_NO_FATAL_FAILURE(take("127.10.1.16", 47526));  // the first panel unit's
+  ASSERT_NO_FATAL_FAILURE(startwithdaw());
+  EXPECT_NE(offset, first);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_NE(lost[0].find("OSError: [Errno 98] Address already in use"), std::string::npos) << lost[0];
 }

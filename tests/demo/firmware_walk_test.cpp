@@ -9,11 +9,9 @@ namespace firmwarewalk {
 
 using namespace demowalk;
 
-// The demo's start for the firmware page, its ports two apart from the other demo tests'
-// (scripts' tests: four and six).
+// The demo's start for the firmware page.
 class FIRMWAREWALK : public DEMO_RUN {
  protected:
-  FIRMWAREWALK() { portshift = 2; }
   // A click on the control of the object that shows.
   void click(const char* path) {
     VIEWCONTROL* c = control<VIEWCONTROL>(path, 0);
@@ -30,10 +28,8 @@ class FIRMWAREWALK : public DEMO_RUN {
 };
 
 TEST_F(FIRMWAREWALK, UpdateThenConfirmProgramsThePanelUnitToTheEnd) {
-  ASSERT_TRUE(peers.start(root, offset));
-  ASSERT_TRUE(peers.printed("services", "ready", 30000)) << peers.said("services");
-  VORDLG_IMPL& w = start();
-  ASSERT_TRUE(w.initialise());
+  ASSERT_NO_FATAL_FAILURE(startpeers());
+  ASSERT_NO_FATAL_FAILURE(startconsole());
   ASSERT_TRUE(guiuntil([&] { return shown("SYSPAGE/FIRMWARE"); }, 10000)) << "the system page";
   ASSERT_TRUE(guiuntil(
       [] { return versionequal(thecore->panelversion(1, 24), FWVERSION{{1, 5, 2, 97}}); }, 30000))

@@ -27,10 +27,8 @@ class HAND : public DEMO_RUN {
   // The peers with the DAW's session playing, the program started and connected to that DAW,
   // the keys view shown.
   void startsession() {
-    ASSERT_TRUE(peers.start(root, offset, {}, true));
-    ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
-    ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
-    ASSERT_TRUE(start().initialise());
+    ASSERT_NO_FATAL_FAILURE(startpeers({}, true));
+    ASSERT_NO_FATAL_FAILURE(startconsole());
     ASSERT_NE(peers.await("daw", {"\"connected\""}, 30000), "");
     ASSERT_NE(peers.await("daw", {"\"present\"", "\"unit\": 0", "true"}, 30000), "");
     ASSERT_TRUE(guiuntil([] { return thecore->dawip.load() == htonl(0x7F000002); }, 30000));

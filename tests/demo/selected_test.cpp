@@ -81,7 +81,7 @@ class SELECTED : public DEMO_RUN {
 // no channel (the demo has 16), their ON is 0 and every lamp of theirs dark. Channel 1
 // switched off on the strips view puts On 1 out alone.
 TEST_F(SELECTED, TheRecorderStripsOnLampsStartLitWithTheirChannelsAndDarkWithoutOne) {
-  ASSERT_TRUE(start().initialise());
+  ASSERT_NO_FATAL_FAILURE(startconsole());
   showview("keys");
   showview("strips");
   constexpr int STRIPS = 24, CHANNELS = 16;

@@ -50,6 +50,8 @@
 #include "tests/support/programrun.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/picturecompare.h"
+#include "tests/support/terminalcapture.h"
+#include "tests/support/testports.h"
 #include "tests/support/tracecapture.h"
 #include "views/drawncontrols.h"
 #include "views/textcontrols.h"
@@ -178,8 +180,32 @@ class DEMOPEERS : public PEERCHILD {
                                      work.string(), "--offset", std::to_string(offset)};
     if (!session) args.push_back("--no-session");
     args.insert(args.end(), more.begin(), more.end());
+    started = args;
     running = PEERCHILD::start(args);
     return running;
+  }
+  // The peers started again as they were, on another port offset.
+  bool restart(int offset) {
+    quit();
+    stop();
+    {
+      std::lock_guard<std::mutex> g(lock);
+      lines.clear();
+      taken = 0;
+    }
+    std::vector<std::string> args = started;
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+      if (args[i] == "--offset") args[i + 1] = std::to_string(offset);
+    started = args;
+    running = PEERCHILD::start(args);
+    return running;
+  }
+  // Whether a peer could not bind a port of its own: another program held it.
+  bool portlost() {
+    std::lock_guard<std::mutex> g(lock);
+    for (const std::string& l : lines)
+      if (l.find("Address already in use") != std::string::npos) return true;
+    return false;
   }
   // One line to a peer.
   void tell(const std::string& peer, const std::string& text) { writeline(peer + " " + text); }
@@ -220,6 +246,18 @@ class DEMOPEERS : public PEERCHILD {
   bool says(const std::string& word, int ms) {
     return waitline([&](const std::string& l) { return l == "{\"" + word + "\":true}"; }, ms);
   }
+  // Waits until the peers are ready: true once each has started, false when one did not
+  // (its port was another program's, portlost()) or the time is up.
+  bool ready(int ms) {
+    bool started = false;
+    waitline(
+        [&](const std::string& l) {
+          started = l == "{\"ready\":true}";
+          return started || l == "{\"ready\":false}";
+        },
+        ms);
+    return started;
+  }
   // What the peer printed, a line each (failure messages).
   std::string said(const std::string& peer) {
     std::lock_guard<std::mutex> g(lock);
@@ -243,6 +281,7 @@ class DEMOPEERS : public PEERCHILD {
     ::usleep(500000);
   }
   bool running = false;
+  std::vector<std::string> started;  // the arguments of the last start
 };
 
 
@@ -274,9 +313,7 @@ class DEMO_RUN : public FRESHSTATE {
     resetglobalstate();
     before = fs::current_path();
     fs::current_path(root);
-    // Every fixed port stays a port: the panel units' 9000 from 2000 up, the host
-    // announcement's 55766 below 57000.
-    offset = -7000 + (::getpid() % 1000) * 8 + portshift;
+    offset = testports::claim();
     env = {{"KVX_REGISTRY_ROOT", (root / "registry").string()},
            {"XDG_RUNTIME_DIR", (root / "run").string()},
            {"KVX_DRIVE_C", (root / "drive_c").string()},
@@ -312,6 +349,11 @@ class DEMO_RUN : public FRESHSTATE {
       window.reset();
     }
     peers.stop();
+    if (terminal) {
+      const std::string said = terminal->text();
+      terminal.reset();
+      std::cerr << said;
+    }
     // Nothing of this test is left for the next one of the process, which takes the same
     // port offset: every port of the console and its peers can be had again.
     const std::string portcheck = "python3 '" + (DEMO.parent_path().parent_path() / "scripts" / "portcheck").string() +
@@ -358,6 +400,73 @@ class DEMO_RUN : public FRESHSTATE {
     ASSERT_NE(out, nullptr);
     table.readwrite(out, true);
     std::fclose(out);
+  }
+
+  // The window made and started with its console, on ports of its own: when the console
+  // says that another program took one of them after the offset was checked ("Can't bind
+  // ... Address already in use"), the console is closed, another offset taken and the
+  // console (with the peers, when they run) started again on it. What the program says on
+  // the terminal meanwhile is kept in `terminal` and said on the terminal at the test's end.
+  void startconsole() {
+    for (int attempt = 1;; ++attempt) {
+      if (terminal) {  // a start of the test before this one: its words to the terminal
+        const std::string earlier = terminal->text();
+        terminal.reset();
+        std::cerr << earlier;
+      }
+      terminal.emplace();
+      ASSERT_TRUE(start().initialise());
+      ASSERT_NE(thecore, nullptr);
+      // The host announcements' receiver binds on its own thread, soon after the start.
+      guiuntil([&] { return portlost() || programrun::holdssocket(::getpid(), programrun::udpinodes(uint16_t(55766 + offset))); },
+               10000);
+      if (!portlost()) return;
+      const std::string said = terminal->text();
+      terminal.reset();
+      std::cerr << said;
+      ASSERT_LT(attempt, 3) << "a port of every offset tried was taken";
+      std::cerr << "walk: offset " << offset << " lost a port at the start, taking another\n";
+      lost.push_back(said);
+      window->onclose();
+      guiuntil([&] { return window->ended; }, 10000);
+      window.reset();
+      moveoffset();
+      resetglobalstate();
+      installshellboxes(false);
+      setboxrunner(recordbox);
+      boxes.clear();
+      tracecapture->clear();
+      if (peers.running) {
+        ASSERT_TRUE(peers.restart(offset));
+        ASSERT_TRUE(peers.ready(60000)) << "the peers are not ready:\n" << peers.said("daw") << peers.said("panel");
+      }
+    }
+  }
+  // Whether the console said it could not bind a port another program held.
+  bool portlost() {
+    return terminal && terminal->text().find("Address already in use") != std::string::npos;
+  }
+  // The peers started on the fixture's offset, ready; when one of them could not bind its
+  // port (another program took it after the check), on another offset.
+  void startpeers(const std::vector<std::string>& more = {}, bool session = false) {
+    ASSERT_TRUE(peers.start(root, offset, more, session));
+    for (int attempt = 1; !peers.ready(60000); ++attempt) {
+      ASSERT_TRUE(peers.portlost() && attempt < 3) << "the peers are not ready:\n"
+                                                   << peers.said("daw") << peers.said("panel") << peers.said("host")
+                                                   << peers.said("services");
+      const std::string said = peers.said("daw") + peers.said("panel") + peers.said("host") + peers.said("services");
+      std::cerr << "walk: offset " << offset << " lost a port of the peers, taking another:\n" << said;
+      lost.push_back(said);
+      moveoffset();
+      ASSERT_TRUE(peers.restart(offset));
+    }
+  }
+  // Another port offset in place of the one a port of which another program took.
+  void moveoffset() {
+    offset = testports::another();
+    ::setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
+    for (auto& [name, value] : env)
+      if (name == "KVX_NET_PORTOFFSET") value = std::to_string(offset);
   }
 
   // The window as the program makes it: its own clock, timers, engine and views.
@@ -463,12 +572,8 @@ class DEMO_RUN : public FRESHSTATE {
   }
   // The peers without a session, the panel units and the host ready, and the program started.
   void startwithpeers() {
-    ASSERT_TRUE(peers.start(root, offset));
-    ASSERT_TRUE(peers.printed("panel", "ready", 30000)) << peers.said("panel");
-    ASSERT_TRUE(peers.printed("host", "ready", 30000)) << peers.said("host");
-    VORDLG_IMPL& w = start();
-    ASSERT_TRUE(w.initialise());
-    ASSERT_NE(thecore, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startpeers());
+    ASSERT_NO_FATAL_FAILURE(startconsole());
   }
   // As startwithpeers; returns once the engine is connected to the DAW, the DAW counts the
   // master unit present and the engine has read the DAW's tracks (its first, "T00 ", names
@@ -598,9 +703,10 @@ class DEMO_RUN : public FRESHSTATE {
   }
 
   fs::path top, root, before;
-  // Added to the port offset: a fixture apart from the others sets it in its constructor.
-  int portshift = 0;
   int offset = 0;
+  std::optional<TERMINALCAPTURE> terminal;
+  // What the console or the peers said of each offset given up at a start.
+  std::vector<std::string> lost;
   std::vector<std::pair<std::string, std::string>> env;
   DEMOPEERS peers;
   std::unique_ptr<VORDLG_IMPL> window;

@@ -16,6 +16,7 @@
 #include "tests/dialogpage/dialogfixture.h"
 #include "tests/panel/peer.h"
 #include "tests/striplink/servicespeer.h"
+#include "tests/support/testports.h"
 #include "tests/support/eventually.h"
 
 namespace dialogtest {
@@ -57,7 +58,7 @@ class FirmwarePanelPeerMT : public DIALOGTREE {
   std::string console() override { return panelconsole(); }
   // The links on loopback, this instance the active one: the panel input runs.
   void beforeinit() override {
-    offset = striptest::servicesoffset();
+    offset = testports::claim();
     setenv("XDG_RUNTIME_DIR", tmp.c_str(), 1);
     setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
     setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);

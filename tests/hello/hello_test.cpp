@@ -20,6 +20,7 @@
 #include "tests/hello/hellopeer.h"
 #include "tests/support/eventually.h"
 #include "tests/support/terminalcapture.h"
+#include "tests/support/testports.h"
 #include "tests/support/tracecapture.h"
 
 namespace {
@@ -161,18 +162,6 @@ TEST(HELLORECORD, MalformedDatagramsAreIgnored) {
 
 // ---- Threads against the scripted PC ----
 
-uint16_t freeport() {
-  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t length = sizeof at;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&at), &length);
-  ::close(s);
-  return ntohs(at.sin_port);
-}
-
 std::vector<HELLOADAPTER> fakeadapters;
 std::atomic<int> adapterreads{0};
 bool readfake(std::vector<HELLOADAPTER>& list) {
@@ -185,8 +174,9 @@ std::string fakehost() { return "STUDIO1"; }
 class HELLOMT : public ::testing::Test {
  protected:
   void SetUp() override {
-    port = freeport();
-    ::setenv("KVX_NET_PORTOFFSET", std::to_string(int(port) - HELLO_PORT).c_str(), 1);
+    const int offset = testports::claim();
+    port = uint16_t(HELLO_PORT + offset);
+    ::setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
     ::setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
     ::setenv("KVX_NET_BROADCAST", "127.30.0.2", 1);
     hellohooks = HELLOHOOKS{};

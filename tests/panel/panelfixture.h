@@ -258,7 +258,7 @@ class PANELFIXTURE : public FRESHSTATE {
     setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);
     setenv("KVX_NET_PANELNET", "127.10", 1);
     setenv("KVX_SHUTDOWN_COMMAND", "true", 1);
-    offset = nettest::freeportoffset();
+    offset = testports::claim();
     setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
     tracemask = 1;
     nettest::tracecapture.emplace();
@@ -356,21 +356,6 @@ class PANELFIXTURE : public FRESHSTATE {
   }
 
   uint16_t port(int fixed) const { return uint16_t(fixed + offset); }
-  // The fixed TCP ports a test listens on, moved by the offset: free, or another offset is
-  // taken under which they and the panel ports are. True when they are free. Before build.
-  bool keeptcpportsfree(const std::vector<int>& fixed) {
-    auto allfree = [&] {
-      for (int p : fixed)
-        if (!nettest::tcpportfree(p + offset)) return false;
-      return true;
-    };
-    if (allfree()) return true;
-    offset = nettest::freeportoffset(fixed);
-    setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
-    loadpanelnet();
-    return allfree();
-  }
-
   std::string folder;
   std::string configfolder;
   int offset = 0;

@@ -28,7 +28,8 @@ The peers, each on the console's fixed port moved by the offset:
   monitor, preamp (127.0.0.1:7010), video (127.0.0.1:36880), bay (127.0.0.1:52222)
 
 Every line a peer prints comes out on stdout as {"peer": name, "line": text}, {"ready": true}
-once every peer listens and {"ended": true} once every peer has ended. What the DAW receives
+once every peer listens ({"ready": false} when one did not start: a port of its was taken) and
+{"ended": true} once every peer has ended. What the DAW receives
 from the console comes out one line each, also with --quiet:
   {"daw": "key", "unit": u, "key": "0x0E04", "down": true}      a key (a strip key with
                                                                 "strip": s as well)
@@ -90,15 +91,19 @@ class Peer:
         self.on_line = on_line
         self.lock = threading.Lock()
         self.started = threading.Event()  # the peer has printed its first line
+        self.first = None  # that line
         # A session of its own: a Ctrl+C at the terminal reaches the console, which ends, and
         # then this program ends the peers in order.
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, start_new_session=True)
-        threading.Thread(target=self.read, daemon=True).start()
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
 
     def read(self):
         for raw in self.proc.stdout:
             line = raw.decode("utf-8", "replace").rstrip("\n")
+            if self.first is None:
+                self.first = line
             self.started.set()
             if not (Peer.quiet and any(t in line for t in TRAFFIC)):
                 emit({"peer": self.name, "line": line})
@@ -320,11 +325,21 @@ def main():
         peers["bay"] = Peer("bay", python("ext_bay.py", "--port", port(52222)))
 
     # Every peer that says when it is listening has said so (socat says nothing: its link is
-    # there already).
+    # there already). One that ended at its start instead (its port was another program's:
+    # its last words "OSError: [Errno 98] Address already in use") makes the line
+    # {"ready": false}, after everything it said.
+    ready = True
     for name, peer in peers.items():
-        if name != "socat" and not peer.started.wait(30):
+        if name == "socat":
+            continue
+        if not peer.started.wait(30):
             emit({"error": "not started", "peer": name})
-    emit({"ready": True})
+            ready = False
+        elif peer.first.startswith("Traceback") or peer.proc.poll() is not None:
+            peer.reader.join(5)
+            emit({"error": "not started", "peer": name})
+            ready = False
+    emit({"ready": ready})
 
     announcement = json.dumps({"send": {
         "to": "127.0.0.1",

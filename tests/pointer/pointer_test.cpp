@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 
 #include "tests/pointer/xpointer.h"
+#include "tests/support/testports.h"
 #include "tests/support/programrun.h"
 #include "tests/support/eventually.h"
 #include "tests/support/xdisplay.h"
@@ -37,7 +38,6 @@ class POINTERWALK : public DEMO_RUN {
   POINTERWALK() {
     // The views this process builds to learn the places are never shown on a display.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    portshift = 3;
   }
 
   void SetUp() override {
@@ -70,15 +70,7 @@ class POINTERWALK : public DEMO_RUN {
       std::cout << "shown:\n" << pointer->shown() << "peers.log besides the DAW's keys ends:\n" << tail(events, 40)
                 << "\nrun.log ends:\n" << tail(readfile(tmp / "run.log"), 40) << "\n";
     }
-    if (console > 0) {
-      ::kill(console, SIGTERM);
-      if (!within(30000, [&] { return ::waitpid(console, nullptr, WNOHANG) != 0; })) {
-        ::kill(console, SIGKILL);
-        ::waitpid(console, nullptr, 0);
-      }
-      // The peers end with the console; the next walk of this process takes their ports.
-      within(30000, [&] { return readfile(work / "peers.log").find(R"({"ended":true})") != std::string::npos; });
-    }
+    endrun();
     pointer.reset();
     x.reset();
     DEMO_RUN::TearDown();
@@ -86,9 +78,7 @@ class POINTERWALK : public DEMO_RUN {
 
   // The places of every control the walks click or look at, from the views built here.
   void learnplaces() {
-    VORDLG_IMPL& w = start();
-    ASSERT_TRUE(w.initialise());
-    ASSERT_NE(thecore, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startconsole());
     auto keep = [&](const std::string& name, const std::string& viewname, const char* path, int i1, int i2 = 0,
                     const std::string& text = "") {
       VIEWCONTROL* c = key(viewname, path, i1, text, i2);
@@ -179,22 +169,48 @@ class POINTERWALK : public DEMO_RUN {
   }
   // The start of scripts/run with its switches: returns once the views and the first page
   // show.
+  // The script runs on a port offset this process holds (apart from the one of the views
+  // built here to learn the places); when the console or a peer could not bind a port of it
+  // (another program took it after the check), the script is ended and started again on
+  // another offset.
   void startrun(const std::vector<std::string>& args = {}) {
-    const std::string script = (clone / "scripts" / "run").string();
-    const std::string logfile = (tmp / "run.log").string();
-    const std::string shownas = x->name;
-    const int realoffset = offset - portshift + 5;
-    console = programrun::spawnscript(
-        script, args, logfile, false,
-        {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "KVX_REGISTRY_ROOT", "KVX_DRIVE_C",
-         "KVX_NET_BINDADDR", "KVX_NET_BROADCAST", "KVX_NET_PANELNET"},
-        {{"DISPLAY", shownas}, {"KVX_PROGRAMS", KVX_BINARY_DIR}, {"KVX_NET_PORTOFFSET", std::to_string(realoffset)}});
-    ASSERT_GT(console, 0);
-    int wx = 0, wy = 0;
-    ASSERT_TRUE(within(120000, [&] { return pointer->window("keys", wx, wy) && pointer->window("strips", wx, wy); }))
-        << readfile(tmp / "run.log");
-    // The first page the console shows.
-    ASSERT_TRUE(within(30000, [&] { return pointer->window("Fhome", wx, wy) || pointer->window("Fsystem", wx, wy); }));
+    int runoffset = testports::claim(1);
+    for (int attempt = 1;; ++attempt) {
+      const std::string script = (clone / "scripts" / "run").string();
+      const std::string logfile = (tmp / "run.log").string();
+      const std::string shownas = x->name;
+      console = programrun::spawnscript(
+          script, args, logfile, false,
+          {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "KVX_REGISTRY_ROOT", "KVX_DRIVE_C",
+           "KVX_NET_BINDADDR", "KVX_NET_BROADCAST", "KVX_NET_PANELNET"},
+          {{"DISPLAY", shownas}, {"KVX_PROGRAMS", KVX_BINARY_DIR}, {"KVX_NET_PORTOFFSET", std::to_string(runoffset)}});
+      ASSERT_GT(console, 0);
+      int wx = 0, wy = 0;
+      ASSERT_TRUE(within(120000, [&] { return pointer->window("keys", wx, wy) && pointer->window("strips", wx, wy); }))
+          << readfile(tmp / "run.log");
+      // The first page the console shows.
+      ASSERT_TRUE(within(30000, [&] { return pointer->window("Fhome", wx, wy) || pointer->window("Fsystem", wx, wy); }));
+      const std::string said = readfile(tmp / "run.log");
+      if (said.find("Address already in use") == std::string::npos &&
+          readfile(work / "peers.log").find(R"({"ready":false})") == std::string::npos)
+        return;
+      ASSERT_LT(attempt, 3) << "a port of every offset tried was taken:\n" << said << readfile(work / "peers.log");
+      std::cerr << "walk: offset " << runoffset << " lost a port at the start, taking another:\n" << said;
+      ASSERT_NO_FATAL_FAILURE(endrun());
+      runoffset = testports::another(1);
+    }
+  }
+  // The script ended as Ctrl+C ends it, and the peers with it.
+  void endrun() {
+    if (console <= 0) return;
+    ::kill(console, SIGTERM);
+    if (!within(30000, [&] { return ::waitpid(console, nullptr, WNOHANG) != 0; })) {
+      ::kill(console, SIGKILL);
+      ::waitpid(console, nullptr, 0);
+    }
+    console = 0;
+    // The peers end with the console; the next walk of this process takes their ports.
+    within(30000, [&] { return readfile(work / "peers.log").find(R"({"ended":true})") != std::string::npos; });
   }
   // Whether the strips show a track name within ms: black letters on the white name box
   // (a blank name is white alone), seen twice half a second apart, so that a box caught

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "scripttest.h"
+#include "../support/testports.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -37,7 +38,7 @@ TEST(PeersLog, WhatTheDawReceivesIsOneLineEach) {
   const fs::path dir = fs::temp_directory_path() / ("kvx_peerslog_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path log = dir / "peers.log";
-  const int offset = -6994 + (::getpid() % 1000) * 8;
+  const int offset = testports::claim();
   const pid_t peers = fork();
   if (peers == 0) {
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -9,6 +9,7 @@
 
 #include "scripttest.h"
 #include "../support/programrun.h"
+#include "../support/testports.h"
 #include "platform/registry.h"
 
 #include <arpa/inet.h>
@@ -51,6 +52,7 @@ class RUNSCRIPT : public ::testing::Test {
     for (const char* part : {"scripts", "consoles", "tests/peers"})
       fs::copy(fs::path(KVX_SOURCE_DIR) / part, clone / part, fs::copy_options::recursive);
     work = clone / "build" / "run" / "console";
+    testports::claim();
   }
   void TearDown() override {
     for (pid_t p : children) {
@@ -66,23 +68,20 @@ class RUNSCRIPT : public ::testing::Test {
   // bash scripts/run with args, its output (both streams) into the file out; no display,
   // every socket on loopback and its fixed ports moved out of the way of other tests.
   // From is the clone the script is run from (the fixture's own by default); offset the port
-  // offset to try first (by default one of the test process's own).
+  // offset to try first (by default the one this process holds).
   pid_t spawn(const std::vector<std::string>& args, const std::string& out, fs::path from = {},
               int offset = NOOFFSET, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     const std::string script = ((from.empty() ? clone : from) / "scripts" / "run").string();
     const std::string logfile = (tmp / out).string();
-    std::vector<std::pair<std::string, std::string>> set = {{"KVX_PROGRAMS", KVX_BINARY_DIR}};
+    const int first = offset != NOOFFSET ? offset : testports::current();
+    std::vector<std::pair<std::string, std::string>> set = {{"KVX_PROGRAMS", KVX_BINARY_DIR},
+                                                            {"KVX_NET_PORTOFFSET", std::to_string(first)}};
     set.insert(set.end(), extra.begin(), extra.end());
     const pid_t pid = programrun::spawnscript(
         script, args, logfile, false,
         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "KVX_REGISTRY_ROOT",
          "KVX_NET_BINDADDR", "KVX_NET_BROADCAST", "KVX_NET_PANELNET"},
-        set, [offset] {
-          // The started process's own offset, six apart from the demo tests' offsets
-          // (scripts/ardweil's tests: four).
-          const int own = offset != NOOFFSET ? offset : -6994 + (getpid() % 1000) * 8;
-          setenv("KVX_NET_PORTOFFSET", std::to_string(own).c_str(), 1);
-        });
+        set);
     children.push_back(pid);
     return pid;
   }
@@ -223,8 +222,8 @@ TEST_F(RUNSCRIPT, TheStartsOutputAndThePeersLog) {
       ended.push_back(line.substr(at + 1, line.find('>', at) - at - 1));
     }
   }
-  // The offset the script was given (it is the started process's own, free) is the one taken.
-  const int offset = -6994 + (run % 1000) * 8;
+  // The offset the script was given (this process holds it, every port free) is the one taken.
+  const int offset = testports::current();
   const std::string head = "run: port offset " + std::to_string(offset) + ": the DAW on 127.0.0.2 port " +
                            std::to_string(47585 + offset) + ", discovery on port " +
                            std::to_string(47525 + offset) + "\nNo display: running offscreen\n";
@@ -263,9 +262,9 @@ TEST_F(RUNSCRIPT, ConsolesOfTwoClonesEachTakeAnOffsetAndADawOfTheirOwn) {
   for (const char* part : {"scripts", "consoles", "tests/peers"})
     fs::copy(fs::path(KVX_SOURCE_DIR) / part, clone2 / part, fs::copy_options::recursive);
   const fs::path work2 = clone2 / "build" / "run" / "console";
-  // An offset below every other test's (the panel command service's 9020 stays above 1023),
-  // three hundreds of it taken here; its engine discovery port is held by another program.
-  const int first = -7990 + (::getpid() % 25) * 8;
+  // Three offsets a hundred apart held by this process (the script looks a hundred on at a
+  // time); the first one's engine discovery port is held by another program.
+  const int first = testports::claimspaced(3, 100);
   const int squatter = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in at{};
   at.sin_family = AF_INET;
@@ -299,8 +298,7 @@ TEST_F(RUNSCRIPT, ConsolesOfTwoClonesEachTakeAnOffsetAndADawOfTheirOwn) {
   ASSERT_TRUE(within(60000, [&] { return console(b, work2); })) << readfile(tmp / "b.log");
   ASSERT_TRUE(within(60000, [&] { return daw(work2); })) << readfile(work2 / "peers.log");
   // Each start passes over the offsets taken, a hundred at a time, saying why: the squatted
-  // one first; the next is A's own unless a port of it is held elsewhere (the other tests'
-  // consoles run beside this one, and a port of theirs may fall on an offset tried here).
+  // one first; the next is A's own.
   const std::string aout = readfile(tmp / "a.log"), bout = readfile(tmp / "b.log");
   std::vector<std::string> apassed, bpassed;
   const int atook = took(aout, &apassed), btook = took(bout, &bpassed);
@@ -382,7 +380,7 @@ TEST_F(RUNSCRIPT, ABindAddressNotOnThisMachineIsSaidOnce) {
 // checked as its UDP ports are: one held by another program (socat) is named with its holder.
 TEST_F(RUNSCRIPT, PortcheckNamesATakenTcpPortOfTheConsole) {
   // The process's own offset (two apart from its scripts' starts) on an address of its own.
-  const int offset = -6994 + (::getpid() % 1000) * 8 + 2;
+  const int offset = testports::current();
   const std::string address = "127.0.0.93";
   struct CASE {
     int fixed;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -65,6 +67,8 @@
 #include "tests/support/eventually.h"
 #include "tests/support/freshstate.h"
 #include "tests/support/picturecompare.h"
+#include "tests/support/terminalcapture.h"
+#include "tests/support/testports.h"
 #include "tests/support/tracecapture.h"
 
 
@@ -139,7 +143,7 @@ class SHELL : public FRESHSTATE {
     ::setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
     ::setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);
     ::setenv("KVX_NET_PANELNET", "127.10", 1);
-    ::setenv("KVX_NET_PORTOFFSET", std::to_string(1000 + (::getpid() % 1000) * 8).c_str(), 1);
+    ::setenv("KVX_NET_PORTOFFSET", std::to_string(testports::claim()).c_str(), 1);
     tracecapture.emplace();
     boxes.clear();
     answers.clear();
@@ -240,9 +244,22 @@ class SHELL : public FRESHSTATE {
 
 class STARTED : public SHELL {
  protected:
+  // Started; when the start said that another program took a port of the offset after it
+  // was checked ("Can't bind ... Address already in use"), started again on another one.
   void SetUp() override {
     SHELL::SetUp();
-    ASSERT_TRUE(make(setup()).initialise()) << tracedtext();
+    for (int attempt = 1;; ++attempt) {
+      std::string said;
+      {
+        TERMINALCAPTURE terminal;
+        ASSERT_TRUE(make(setup()).initialise()) << tracedtext();
+        said = terminal.text();
+      }
+      std::cerr << said;
+      if (said.find("Address already in use") == std::string::npos || attempt == 3) break;
+      window.reset();
+      ::setenv("KVX_NET_PORTOFFSET", std::to_string(testports::another()).c_str(), 1);
+    }
     boxes.clear();
   }
 };

@@ -1,7 +1,6 @@
 // The scripted TCP services of one panel unit (tests/peers/panel_services.py) as a child
 // process bound to 127.10.<group>.<unit>: commanded on its standard input, its JSON lines
-// collected by a reader thread; killed by its pid. And the port offset the tests move the
-// services' ports by.
+// collected by a reader thread; killed by its pid.
 #pragma once
 
 #include <arpa/inet.h>
@@ -15,7 +14,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,36 +24,6 @@
 namespace striptest {
 
 using paneltest::JSON;
-
-// True when a socket of the kind can be bound to 127.0.0.1:port.
-inline bool portfree(int type, int port) {
-  if (port < 1024 || port > 65535) return false;
-  const int s = ::socket(AF_INET, type, 0);
-  if (s < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(uint16_t(port));
-  const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(s);
-  return ok;
-}
-
-// A port offset under which the TCP services (9000, 9010, 9020) and the UDP panel and
-// discovery ports (47525..47528) all lie in range and are free on loopback.
-inline int servicesoffset() {
-  std::random_device seed;
-  std::mt19937 pick(seed());
-  std::uniform_int_distribution<int> range(-7000, 17000);
-  for (int attempt = 0; attempt < 200; attempt++) {
-    const int o = range(pick);
-    bool free = true;
-    for (int p : {9000, 9010, 9020}) free = free && portfree(SOCK_STREAM, p + o);
-    for (int p = 47525; p <= 47528; p++) free = free && portfree(SOCK_DGRAM, p + o);
-    if (free) return o;
-  }
-  return 0;
-}
 
 class SERVICES : public PEERCHILD {
  public:

@@ -154,9 +154,6 @@ class STRIPFIXTURE : public paneltest::PANELFIXTURE {
  protected:
   void SetUp() override {
     PANELFIXTURE::SetUp();
-    offset = striptest::servicesoffset();
-    setenv("KVX_NET_PORTOFFSET", std::to_string(offset).c_str(), 1);
-    loadpanelnet();
     ASSERT_NE(getcwd(oldcwd, sizeof oldcwd), nullptr);
     ASSERT_EQ(chdir(folder.c_str()), 0);
     ::mkdir("temp", 0755);

@@ -83,8 +83,6 @@ class BayMT : public paneltest::PANELFIXTURE {
  protected:
   void SetUp() override {
     PANELFIXTURE::SetUp();
-    // The fixture's offset leaves the panel ports free; the bay's TCP port must be free too.
-    keeptcpportsfree({XBAY_PORT});
     enginecode = "THU";
     workingconfig.extbaylayout = 5;
     workingconfig.extbayaddr = 0x7F000001;  // 127.0.0.1

@@ -159,6 +159,10 @@ TEST_F(LinkMT, ASilentPeerIsDroppedAfterTheSilenceTimeAndReconnectedAtOnce) {
   ASSERT_TRUE(peer.start());
   startlink(peer.port);
   ASSERT_TRUE(peer.connected(1));
+  // The peer sees the connection before the link has taken its start time (the In thread
+  // does after its connect returns): the clock moves only once the link counts itself
+  // connected.
+  ASSERT_TRUE(eventually([&] { return link->isconnected(); }));
   fakenow += seconds(14);
   link->wakeevent()->set();
   ASSERT_TRUE(peer.item("ALIVE:"));
