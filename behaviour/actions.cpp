@@ -703,7 +703,9 @@ constexpr ACTIONROW actionrows[] = {
     {typeofpath("SYSPAGE/CONFIG"), ACT_PRESS, true, configrow},
     {typeofpath("SYSPAGE/SHUTDOWN"), ACT_PRESS, true, jobrow<JOB_SHUTDOWNARM>},
     {typeofpath("SYSPAGE/MIXES"), ACT_PRESS, true, gorow<PAGE_MIXFORMAT>},
-    {typeofpath("SYSPAGE/MIXAUX"), ACT_PRESS, false, mixauxrow},
+    // Like every other page key it waits while strip scan mode lasts: a press there would
+    // leave the capture page with scan mode still on.
+    {typeofpath("SYSPAGE/MIXAUX"), ACT_PRESS, true, mixauxrow},
     {typeofpath("SYSPAGE/ENGINES"), ACT_PRESS, true, enginesrow},
     {typeofpath("SYSPAGE/CONFIRM"), ACT_PRESS, true, sysconfirm},
     {typeofpath("SYSPAGE/UP"), ACT_PRESS, true, up},

@@ -118,7 +118,7 @@ TEST_F(PageStates, PluginPageSelectsTheFirstInsertRowAndConfigWaitsForTheDialog)
   expectstate(1, 1, {}, "the parameter dialog is open");
 }
 
-TEST_F(PageStates, MixAuxSwitchesOnThePressOnly) {
+TEST_F(PageStates, MixAuxSwitchesOnThePressOnlyAndNotInStripScan) {
   setpage(38, 38);
   press("SYSPAGE/MIXAUX");
   expectstate(39, 39, {drawn(DRAW_AUXFORMAT), view(27)}, "press on the mix page");
@@ -126,9 +126,11 @@ TEST_F(PageStates, MixAuxSwitchesOnThePressOnly) {
   expectstate(39, 39, {}, "the release keeps the aux page");
   press("SYSPAGE/MIXAUX");
   expectstate(38, 38, {drawn(DRAW_MIXFORMAT), view(26)}, "press on the aux page");
+  // Strip scan mode: ignored, as every page key is; the capture page stays.
+  pages.take();
   setpage(25, 1);
   press("SYSPAGE/MIXAUX");
-  EXPECT_EQ(consolestate.page.load(), 38) << "not refused in strip scan";
+  expectstate(25, 1, {}, "press in strip scan");
 }
 
 TEST_F(PageStates, KeysWithoutAnActionKeepTheirValue) {
