@@ -444,6 +444,10 @@ bool VORTHANE::readsettings(FILE* file, READDAMAGE* damage) {
     if (line[0] == '$') continue;
     if (line[0] == '[') {
       section = sectionof(line + 1);
+      // The lines of an unknown section are passed over, but its header counts as damage:
+      // the writers write no other section, so an unknown name is a known header spoilt, and
+      // the settings under it would otherwise be lost without a word (the set or cue still
+      // loads; the errors page names the file and the line).
       if (section == SECTION_UNKNOWN || strlen(line) != reader.length)
         notedamage(damage, reader.number);
       if (section == SECTION_ERGO) {

@@ -218,9 +218,13 @@ TEST(ReadSettings, SectionsCommentsAndTheErgoHeader) {
   c.set("Mc0stf", 5);
 
   // Before any header lines are [ACRONYM]; "$" lines are comments; an unknown section's
-  // lines are ignored; a cue without [ERGO] leaves the ERGO records alone.
-  ASSERT_TRUE(c.readsettings("$Mc0stf=1\n[SETTING]\n$Mc0stf=2\n[OTHER]\nMc0stf=3\n"));
+  // lines are ignored, its header (line 4) counted as the one damaged line; a cue without
+  // [ERGO] leaves the ERGO records alone.
+  READDAMAGE damage;
+  ASSERT_TRUE(c.readsettings("$Mc0stf=1\n[SETTING]\n$Mc0stf=2\n[OTHER]\nMc0stf=3\n", &damage));
   EXPECT_EQ(c.value("Mc0stf"), 5);
+  EXPECT_EQ(damage.lines, 1);
+  EXPECT_EQ(damage.first, 4);
   EXPECT_EQ(consolestate.chanrecs[3].used, 1);
   ASSERT_TRUE(c.readsettings("[SETTING]\nMc0stf=7\nMc0stf\n"));
   EXPECT_EQ(c.value("Mc0stf"), 7);
