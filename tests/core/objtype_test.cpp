@@ -50,6 +50,12 @@ const FULLROW fullrows[] = {
     {552, "MIX/CHAN/SEL", "S", 129, 0xc0000, 0x40, "Selected in lap ?"},
     {557, "MIX/CHAN/LABEL", "L", 46, 0xc0002, 0x42, "Track label"},
     {564, "MIX/CHAN/PHASE", "p", 133, 0x8000, 0x804c, "Phase"},
+    // The channels' A/B switch members; the lower panel's A/B key has no description.
+    {565, "MIX/CHAN/AB", "B", 134, 0, 0x4c, "A/B"},
+    {653, "BUS/CHAN/AB", "B", 134, 0, 0x4c, "A/B"},
+    {715, "AUX/CHAN/AB", "B", 134, 0, 0x4c, "A/B"},
+    {785, "MASTER/CHAN/AB", "B", 134, 0, 0x4c, "A/B"},
+    {400, "ANCIL/LOWER/AB", "B", 51, 0, 0, "?"},
     {633, "BUS", "B", 36, 0x4c, 0x4c, "Mix bus section"},
     {634, "BUS/CHAN", "c", 42, 0x1, 0x4d, "Specific mix buses"},
     {694, "AUX", "A", 36, 0x4c, 0x4c, "Aux send section"},
