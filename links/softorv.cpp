@@ -199,6 +199,10 @@ bool softorvstatus(VORTHANE& core, int n, const char* p) {
     }
   }
   bool resend = fullresend;
+  // A display that gives no address (0.0.0.0) stores no ranges and takes no strips: it never
+  // becomes active, so strips of the maps given to it would only be taken from a display
+  // that is (its "V0c" strips, the text outputs, the recorder selection would go to the one
+  // that shows nothing), and its announcement would ask for a full resend every time.
   if (address.s_addr != 0) {
     SCOPEDLOCK hold(links.maplock);
     bool valuemap = false;
@@ -345,6 +349,8 @@ bool softorvitem(VORTHANE& core, SUBOBJECT* output, char* item, size_t size, int
       auto* recall = dynamic_cast<AOBJECT_RECALLITEM*>(o);
       if (!validsection(out->p1) || recall == nullptr) return false;
       const char* format = out->id;
+      // As for a value output: without a format the item would be a bare "=%d;" that names
+      // nothing on the display, so it is not sent.
       if (format == nullptr || format[0] == 0) return false;
       if (!checkedformat(key, sizeof key, format, {out->p1, out->p2}, &why)) break;
       int32_t value = 0;

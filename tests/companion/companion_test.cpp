@@ -13,12 +13,14 @@
 #include "companionpeer.h"
 #include "core/aobject.h"
 #include "core/engineiface.h"
+#include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
 #include "links/grclink.h"
 #include "links/softorv.h"
 #include "objects/consolestate.h"
 #include "objects/pots.h"
+#include "objects/transport.h"
 #include "tests/panel/panelfixture.h"
 #include "tests/support/eventually.h"
 
@@ -182,6 +184,29 @@ TEST_F(GraphicConsoleList, AConsoleAcceptedWhileTheListGoesOutGetsItFromTheStart
   EXPECT_EQ(core->grclinks.listindex, 50);
 }
 
+// A recall output's item: its format with section and strip, the held recall value, for the
+// display of that section number; without a format nothing is sent.
+class RecorderItems : public paneltest::PANELFIXTURE {};
+
+TEST_F(RecorderItems, ARecallOutputSendsItsHeldValueAndNothingWithoutAFormat) {
+  build(CONSOLE, false);
+  AOBJECT_RECALLITEM item;
+  auto* out = static_cast<SUBOBJECT_XORV_RCOUT*>(newsubobject(SUBOBJ_XORV_RCOUT));
+  item.addsubobject(out);
+  out->p1 = 1;
+  out->p2 = 3;
+  out->id = "R%dc%d";
+  item.pendingvalue = 5;
+  char text[1024] = {};
+  int section = 0;
+  EXPECT_TRUE(softorvitem(*core, out, text, sizeof text, &section));
+  EXPECT_STREQ(text, "R1c3=5;");
+  EXPECT_EQ(section, -2);
+  out->id = "";
+  EXPECT_FALSE(softorvitem(*core, out, text, sizeof text, &section));
+  EXPECT_STREQ(text, "");
+}
+
 class CompanionMT : public paneltest::PANELFIXTURE {
  protected:
   void SetUp() override {
@@ -289,6 +314,39 @@ TEST_F(CompanionMT, AnnouncedDisplayGetsItsStripsMapsAndAFullResend) {
   EXPECT_EQ(count(peer.all(), "V0c48X=1;"), 0);
 
   EXPECT_TRUE(debugged(32, "SoftOrv 1. 127.0.0.9:1 0:24:0,24:24:48"));
+}
+
+// A display that gives no address takes no strips from the display that shows them: the maps
+// keep that display's, and the 10-second refresh lists the strips to it alone.
+TEST_F(CompanionMT, ADisplayWithoutAnAddressTakesNoStripsFromAnActiveOne) {
+  console();
+  AOBJECT* group = object("ORV/GROUPMODE", 0);
+  ASSERT_TRUE(second.start());
+  ASSERT_TRUE(second.connect(orvport(1)));
+  ASSERT_TRUE(send(second, "SoftOrv 0 127.0.0.9:1 0:8:0;"));
+  ASSERT_TRUE(active(1));
+  ASSERT_TRUE(peer.connect(orvport(0)));
+  ASSERT_TRUE(send(peer, "SoftOrv 0 0.0.0.0:1 0:8:0;SOGroup 0 5;"));
+  ASSERT_TRUE(eventually([&] { return group->getvalue() == 5; }));
+  EXPECT_EQ(core->softorv.displays[0].active.load(), 0u);
+  for (int d = 0; d < 9; d++) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(core->softorv.valuemap[0][d].load(), d < 8 ? 1 : -1);
+    EXPECT_EQ(core->softorv.selectmap[0][d].load(), d < 8 ? 1 : -1);
+  }
+  EXPECT_TRUE(second.item("A0c0G0=5;"));
+  // Both keep announcing; the refresh after 10 s.
+  fakenow += seconds(5);
+  ASSERT_TRUE(send(second, "SoftOrv 0 127.0.0.9:1 0:8:0;"));
+  ASSERT_TRUE(send(peer, "SoftOrv 0 0.0.0.0:1 0:8:0;SOGroup 0 6;"));
+  ASSERT_TRUE(second.item("A0c0G0=6;"));
+  const int strips = count(second.all(), "V0c7X=1;");
+  fakenow += seconds(5.5);
+  core->orvoutevent.set();
+  EXPECT_TRUE(eventually([&] { return count(second.all(), "V0c7X=1;") > strips; }));
+  EXPECT_EQ(count(peer.all(), "V0c7X=1;"), 0);
+  EXPECT_EQ(count(peer.all(), "A0c0G0=6;"), 0);
+  EXPECT_EQ(core->softorv.valuemap[0][7].load(), 1);
 }
 
 TEST_F(CompanionMT, CommandsMalformedIgnoredAndTheirEffects) {
