@@ -42,15 +42,6 @@ struct GRCTYPES {
   int auxsel = typeofpath("WORK/CHAN/AUX/AUXSEL");
   int scenename = typeofpath("SCENEPAGE/SCENENAME");
   int back = typeofpath("SYSPAGE/BACK");
-  int xpan = typeofpath("WORK/CHAN/XPAN");
-  int ypan = typeofpath("WORK/CHAN/YPAN");
-  int div = typeofpath("WORK/CHAN/DIV");
-  int sub = typeofpath("WORK/CHAN/SUB");
-  int eqgain = typeofpath("WORK/CHAN/EQBANDK/GAIN");
-  int eqfreq = typeofpath("WORK/CHAN/EQBANDK/FREQ");
-  int eqq = typeofpath("WORK/CHAN/EQBANDK/Q");
-  int eqtype = typeofpath("WORK/CHAN/EQBANDK/TYPE");
-  int dynparm = typeofpath("WORK/CHAN/DYNK/PARM");
 };
 constexpr GRCTYPES gt{};
 
@@ -60,18 +51,48 @@ constexpr int RESENDTYPES[] = {typeofpath("WORK"),      typeofpath("SELECT"),
                                typeofpath("POSTPANEL"), typeofpath("PLUGPAGE"),
                                typeofpath("ANCIL/LOWER"), typeofpath("DOVRASTATE")};
 
-// The mic/pre parameters of a work strip and the argument naming gives each.
-struct MICNAME {
-  int type;
-  int argument;
+// How a work knob's new target names the active parameter (work strip 0's knobs only): by the
+// target's type, the parameter code and where its argument and its extra come from. Types
+// not listed name nothing.
+enum NAMEFROM : uint8_t {
+  FROM_ZERO,         // 0
+  FROM_FIXED,        // the row's number
+  FROM_ACTIVEINDEX,  // the current parameter index
+  FROM_PARENT,       // the target's parent's instance index
+  FROM_TARGET,       // the target's own instance index
+  FROM_KNOBINDEX,    // the knob's index parameter i
 };
-constexpr MICNAME MICNAMES[] = {
-    {typeofpath("WORK/CHAN/MIC/IPAD"), 0},     {typeofpath("WORK/CHAN/MIC/PHANTOM"), 1},
-    {typeofpath("WORK/CHAN/MIC/ANALGAIN"), 2}, {typeofpath("WORK/CHAN/MIC/TRIM"), 8},
-    {typeofpath("WORK/CHAN/MIC/IPHASE"), 10},  {typeofpath("WORK/CHAN/MIC/SRCIND"), 11},
-    {typeofpath("WORK/CHAN/MIC/PFL"), 12},     {typeofpath("WORK/CHAN/MIC/OPAD"), 13},
-    {typeofpath("WORK/CHAN/MIC/LINEIN"), 14},  {typeofpath("WORK/CHAN/MIC/PHLEVEL"), 15},
-    {typeofpath("WORK/CHAN/MIC/AGC"), 16},     {typeofpath("WORK/CHAN/MIC/PHASE"), 17},
+struct KNOBNAMING {
+  int type;
+  int code;
+  NAMEFROM argument;
+  int fixed;
+  NAMEFROM extra;
+};
+constexpr KNOBNAMING KNOBNAMINGS[] = {
+    {typeofpath("WORK/CHAN/XPAN"), 18, FROM_ACTIVEINDEX, 0, FROM_ZERO},
+    {typeofpath("WORK/CHAN/YPAN"), 19, FROM_ACTIVEINDEX, 0, FROM_ZERO},
+    {typeofpath("WORK/CHAN/DIV"), 20, FROM_ACTIVEINDEX, 0, FROM_ZERO},
+    {typeofpath("WORK/CHAN/SUB"), 23, FROM_ACTIVEINDEX, 0, FROM_ZERO},
+    {typeofpath("WORK/CHAN/EQBANDK/GAIN"), 34, FROM_PARENT, 0, FROM_ZERO},
+    {typeofpath("WORK/CHAN/EQBANDK/FREQ"), 35, FROM_PARENT, 0, FROM_ZERO},
+    {typeofpath("WORK/CHAN/EQBANDK/Q"), 36, FROM_PARENT, 0, FROM_ZERO},
+    {typeofpath("WORK/CHAN/EQBANDK/TYPE"), 36, FROM_PARENT, 0, FROM_ZERO},
+    {typeofpath("WORK/CHAN/DYNK/PARM"), 40, FROM_PARENT, 0, FROM_TARGET},
+    {typeofpath("WORK/CHAN/AUX/AUXLEVEL"), 49, FROM_KNOBINDEX, 0, FROM_ZERO},
+    {typeofpath("WORK/CHAN/AUX/LEVELS"), 49, FROM_TARGET, 0, FROM_ZERO},
+    {typeofpath("WORK/CHAN/MIC/IPAD"), 8, FROM_FIXED, 0, FROM_ZERO},
+    {typeofpath("WORK/CHAN/MIC/PHANTOM"), 8, FROM_FIXED, 1, FROM_ZERO},
+    {typeofpath("WORK/CHAN/MIC/ANALGAIN"), 8, FROM_FIXED, 2, FROM_ZERO},
+    {typeofpath("WORK/CHAN/MIC/TRIM"), 8, FROM_FIXED, 8, FROM_ZERO},
+    {typeofpath("WORK/CHAN/MIC/IPHASE"), 8, FROM_FIXED, 10, FROM_ZERO},
+    {typeofpath("WORK/CHAN/MIC/SRCIND"), 8, FROM_FIXED, 11, FROM_ZERO},
+    {typeofpath("WORK/CHAN/MIC/PFL"), 8, FROM_FIXED, 12, FROM_ZERO},
+    {typeofpath("WORK/CHAN/MIC/OPAD"), 8, FROM_FIXED, 13, FROM_ZERO},
+    {typeofpath("WORK/CHAN/MIC/LINEIN"), 8, FROM_FIXED, 14, FROM_ZERO},
+    {typeofpath("WORK/CHAN/MIC/PHLEVEL"), 8, FROM_FIXED, 15, FROM_ZERO},
+    {typeofpath("WORK/CHAN/MIC/AGC"), 8, FROM_FIXED, 16, FROM_ZERO},
+    {typeofpath("WORK/CHAN/MIC/PHASE"), 8, FROM_FIXED, 17, FROM_ZERO},
 };
 
 constexpr int DEBUGKEEPALIVE = 38;
@@ -165,23 +186,27 @@ void vknobs(VORTHANE& core, const char* p) {
   }
 }
 
-// Names the active parameter after a work knob's new target (work strip 0's knobs only).
+// Names the active parameter after a work knob's new target (work strip 0's knobs only). The
+// naming is the console's own doing on a graphic console's request (source INTERN), not a
+// touch on one of its screens.
 void nametarget(AOBJECT* target, int subindex) {
-  const int t = target->type;
   CONSOLESTATE& cs = consolestate;
-  const int parentindex = target->parent != nullptr ? target->parent->index : 0;
-  if (t == gt.xpan) return cs.nameactiveparm(SRC_UI, 18, cs.activeindex, 0);
-  if (t == gt.ypan) return cs.nameactiveparm(SRC_UI, 19, cs.activeindex, 0);
-  if (t == gt.div) return cs.nameactiveparm(SRC_UI, 20, cs.activeindex, 0);
-  if (t == gt.sub) return cs.nameactiveparm(SRC_UI, 23, cs.activeindex, 0);
-  if (t == gt.eqgain) return cs.nameactiveparm(SRC_UI, 34, parentindex, 0);
-  if (t == gt.eqfreq) return cs.nameactiveparm(SRC_UI, 35, parentindex, 0);
-  if (t == gt.eqq || t == gt.eqtype) return cs.nameactiveparm(SRC_UI, 36, parentindex, 0);
-  if (t == gt.dynparm) return cs.nameactiveparm(SRC_UI, 40, parentindex, target->index);
-  if (t == gt.auxlevel) return cs.nameactiveparm(SRC_UI, 49, subindex, 0);
-  if (t == gt.auxlevels) return cs.nameactiveparm(SRC_UI, 49, target->index, 0);
-  for (const MICNAME& m : MICNAMES)
-    if (t == m.type) return cs.nameactiveparm(SRC_UI, 8, m.argument, 0);
+  for (const KNOBNAMING& row : KNOBNAMINGS) {
+    if (row.type != target->type) continue;
+    auto from = [&](NAMEFROM f) {
+      switch (f) {
+        case FROM_FIXED: return row.fixed;
+        case FROM_ACTIVEINDEX: return cs.activeindex;
+        case FROM_PARENT: return target->parent != nullptr ? target->parent->index : 0;
+        case FROM_TARGET: return target->index;
+        case FROM_KNOBINDEX: return subindex;
+        case FROM_ZERO: break;
+      }
+      return 0;
+    };
+    cs.nameactiveparm(SRC_INTERN, row.code, from(row.argument), from(row.extra));
+    return;
+  }
 }
 
 void wknobs(VORTHANE& core, const char* p) {

@@ -207,6 +207,83 @@ TEST_F(RecorderItems, ARecallOutputSendsItsHeldValueAndNothingWithoutAFormat) {
   EXPECT_STREQ(text, "");
 }
 
+// The work knobs' targets from "Wknobs": work strip 0's knob names the active parameter by
+// the target's type (code, argument, extra); work strip 1's names nothing.
+const char* const KNOBCONSOLE = R"(
+HIERARCHY {
+  SECTION WORK {
+    SECTION CHAN ( count=1 ) {
+      OBJECT XPAN ( range=128 )
+      SECTION EQBANDK ( count=4 ) {
+        OBJECT GAIN ( range=128 )
+        OBJECT TYPE ( range=6 )
+      }
+      SECTION DYNK ( count=2 ) {
+        OBJECT PARM ( count=4 range=128 )
+      }
+      SECTION AUX {
+        OBJECT AUXSEL ( range=8 )
+        OBJECT AUXLEVEL ( range=128 )
+        OBJECT LEVELS ( count=8 range=128 )
+      }
+      SECTION MIC {
+        OBJECT TRIM ( range=128 )
+        OBJECT PHASE ( range=2 )
+      }
+    }
+  }
+  SECTION HKILPANEL {
+    SECTION WORKCTRL ( count=2 ) {
+      OBJECT KNOB ( range=128 )
+    }
+  }
+}
+)";
+
+class WorkKnobNaming : public paneltest::PANELFIXTURE {};
+
+TEST_F(WorkKnobNaming, WorkStripZerosKnobNamesTheActiveParameterByTheTargetsType) {
+  build(KNOBCONSOLE, false);
+  struct CASE {
+    const char* path;
+    int i1, i2, i3;
+    const char* index;  // the "(i)" given, or ""
+    int code, argument, extra;
+  };
+  const CASE cases[] = {
+      {"WORK/CHAN/EQBANDK/GAIN", 0, 2, 0, "", 34, 2, 0},
+      {"WORK/CHAN/EQBANDK/TYPE", 0, 3, 0, "", 36, 3, 0},
+      {"WORK/CHAN/DYNK/PARM", 0, 1, 2, "", 40, 1, 2},
+      {"WORK/CHAN/XPAN", 0, 0, 0, "", 18, 1, 0},  // the current parameter index
+      {"WORK/CHAN/AUX/AUXLEVEL", 0, 0, 0, "(5)", 49, 5, 0},
+      {"WORK/CHAN/AUX/LEVELS", 0, 6, 0, "(2)", 49, 6, 0},
+      {"WORK/CHAN/MIC/TRIM", 0, 0, 0, "", 8, 8, 0},
+      {"WORK/CHAN/MIC/PHASE", 0, 0, 0, "", 8, 17, 0},
+  };
+  consolestate.fmode = 1;
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.path);
+    AOBJECT* target = core->getobject(findtypepath(c.path), c.i1, c.i2, c.i3);
+    ASSERT_NE(target, nullptr);
+    char path[256] = {};
+    core->pathname(path, sizeof path, target);
+    std::string text = std::string("Wknobs0 0>") + path + c.index + ":1";
+    grcmessage(*core, 0, text.data());
+    EXPECT_EQ((std::vector<int>{consolestate.activeparm, consolestate.activeindex, consolestate.activesub}),
+              (std::vector<int>{c.code, c.argument, c.extra}));
+  }
+  EXPECT_EQ(object("WORK/CHAN/AUX/AUXSEL")->getvalue(), 6) << "a send level's knob chooses its send";
+  // Work strip 1's knob takes its target and names nothing.
+  char path[256] = {};
+  core->pathname(path, sizeof path, object("WORK/CHAN/EQBANDK/GAIN", 0, 1));
+  std::string text = std::string("Wknobs0 1>") + path + ":1";
+  grcmessage(*core, 0, text.data());
+  EXPECT_EQ((std::vector<int>{consolestate.activeparm, consolestate.activeindex}), (std::vector<int>{8, 17}));
+  auto* knob = dynamic_cast<AOBJECT_HKLWKNOB*>(object("HKILPANEL/WORKCTRL/KNOB", 1));
+  ASSERT_NE(knob, nullptr);
+  EXPECT_EQ(knob->target, object("WORK/CHAN/EQBANDK/GAIN", 0, 1));
+}
+
 class CompanionMT : public paneltest::PANELFIXTURE {
  protected:
   void SetUp() override {
