@@ -319,6 +319,9 @@ bool CPanel::FlashMain(bool verify) {
       trace3(t.notissued);
       ready = false;
     }
+    // Without a connection, or with the write or verify command not delivered, no image
+    // goes out: the controller would read the hexadecimal text as command lines. The pass
+    // is still ended below, so the controller's panel application is not left stopped.
     if (ready) {
       std::unique_ptr<uint8_t[]> data(new uint8_t[PANELCHUNK]);
       std::unique_ptr<char[]> text(new char[2 * PANELCHUNK]);

@@ -592,6 +592,32 @@ TEST_F(PanelCommandPeer, AnImageThatCannotBeOpenedWritesNothing) {
             std::string::npos);
 }
 
+// A controller found that then refuses every connection: the pass traces the refused
+// killpan and the missing connection, sends no command and no image, and still tries to end
+// the pass.
+TEST_F(PanelCommandPeer, AControllerThatRefusesTheConnectionGetsNoImage) {
+  SERVICES peer;
+  ASSERT_TRUE(peer.start(4, 7, offset));
+  CPanel panel;
+  ASSERT_TRUE(panel.Find(unit()));
+  peer.command("refuse 9020 on");
+  ASSERT_TRUE(peer.sync());
+  nettest::cleartrace();
+  std::atomic<float> progress{0};
+  EXPECT_FALSE(panel.Program(image(1000).c_str(), &progress));
+  const std::string t = nettest::traced();
+  EXPECT_NE(t.find("[ProgramMain - could not execute killpan]\n"
+                   "[ProgramMain - can not create socket]\n"
+                   "[simple command - send:PRINT Programming Complete\n]\n"
+                   "[simple command - could not create socket\n"),
+            std::string::npos)
+      << t;
+  EXPECT_EQ(t.find("can not issue"), std::string::npos) << t;
+  EXPECT_EQ(t.find("READ pos"), std::string::npos) << t;
+  EXPECT_EQ(t.find("send ERROR"), std::string::npos) << t;
+  EXPECT_EQ(progress.load(), 0.0f);
+}
+
 // A controller that takes the connection into its backlog and then neither answers nor
 // reads: a socket bound and listening on the unit's command port, never accepting.
 struct DEAFUNIT {
