@@ -164,8 +164,9 @@ void confirmlayouts() {
   gotostate(PAGE_EDITPANEL);
 }
 
+// The archive is named by the clock, not by the list: the export needs no row under the
+// cursor (a page without list rows exports all the same).
 void confirmexport() {
-  if (cursorrow() == nullptr) return;
   const std::time_t t = outsideclock().now();
   std::tm local{};
   localtime_r(&t, &local);

@@ -152,6 +152,16 @@ TEST_F(VersionKeysMT, ExportNamesTheArchiveByTheLocalTime) {
   confirm();
   EXPECT_EQ(consolestate.page.load(), PAGE_EDITPANEL);
   EXPECT_TRUE(fs::exists(tmp / "Archive" / "Vezorezizivu 2026.12.15 09.05 thu .zip"));
+  // The export needs no list row under the cursor: a cursor past the four rows exports too.
+  fixedwalltime += 60;
+  setpage(PAGE_EDITPANEL, PAGE_EDITPANEL);
+  showlist({"x"}, 0);
+  core.archives.cursor = 6;
+  press("VERSIONPAGE/EXPORT");
+  EXPECT_EQ(consolestate.page.load(), 66);
+  confirm();
+  EXPECT_EQ(consolestate.page.load(), PAGE_EDITPANEL);
+  EXPECT_TRUE(fs::exists(tmp / "Archive" / "Vezorezizivu 2026.12.15 09.06 thu .zip"));
   if (oldtz != nullptr) {
     setenv("TZ", keep.c_str(), 1);
   } else {
