@@ -585,6 +585,8 @@ void dumpdefines(const NAMETABLE<SYMBOL*>& symbols, FILE* file) {
   while (symbols.getnextassoc(pos, name, symbol)) {
     if (!symbol || (symbol->marks & BOTH) != BOTH) continue;
     const char* text = name;
+    // A whole real is written as an integer only while it fits 32 bits: cut to an integer,
+    // a larger one would be dumped as another number, so it keeps the real form.
     if (symbol->type == SYMBOL::INTEGER) {
       fprintf(file, "#define %.512s %d\n", text, symbol->value.i);
     } else if (symbol->value.d >= INT32_MIN && symbol->value.d <= INT32_MAX &&

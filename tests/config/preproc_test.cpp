@@ -292,8 +292,9 @@ TEST_F(PREPROC, SymbolDefinitions) {
 
 TEST_F(PREPROC, PragmaCondenseAndDump) {
   run({"#pragma other 5", "#define OFF 1", "#pragma CONDENSE 1", "#define K 2.5",
-       "#define W 4", "#define NOTUSED 3", "#pragma condense 0", "#define LATE 9",
-       "#if K + W + OFF + LATE", "#endif", "enum {", "E = 7", "}"});
+       "#define W 4", "#define NOTUSED 3", "#define BIG 65536.0*65536.0",
+       "#define LOW 0.0-65536.0*32768.0", "#pragma condense 0", "#define LATE 9",
+       "#if K + W + OFF + LATE + BIG + LOW", "#endif", "enum {", "E = 7", "}"});
   EXPECT_EQ(state.condense, 0);
   SYMBOL* e = nullptr;
   ASSERT_TRUE(state.symbols.lookup(ASTRING("E"), e));
@@ -307,7 +308,11 @@ TEST_F(PREPROC, PragmaCondenseAndDump) {
   while (fgets(buf, sizeof buf, file)) lines.emplace_back(buf);
   fclose(file);
   std::sort(lines.begin(), lines.end());
-  std::vector<std::string> expected = {"#define E 7\n", "#define K 2.500000\n", "#define W 4\n"};
+  // A whole real outside the 32-bit range keeps its real form; at the range's end it is an
+  // integer.
+  std::vector<std::string> expected = {"#define BIG 4294967296.000000\n", "#define E 7\n",
+                                       "#define K 2.500000\n", "#define LOW -2147483648\n",
+                                       "#define W 4\n"};
   EXPECT_EQ(lines, expected);
 }
 
