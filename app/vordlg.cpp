@@ -594,7 +594,6 @@ void VORDLG_IMPL::afterstart() {
     engine->activate();
     startdaw(core);
   }
-  core.dawlastseen.store(now(), std::memory_order_release);
   // 27. In scene mode the current cue is checked and the keypad takes whole cue numbers.
   if (consolestate.scenemode != 0) {
     consolestate.checkcue();
@@ -607,8 +606,9 @@ void VORDLG_IMPL::afterstart() {
   // 30. Timers.
   if (setup.armtimers)
     for (QTimer& t : timers) t.start();
-  // 31.
+  // 31. The meter holds; the DAW counts as heard now.
   consolestate.setmeterholds();
+  core.dawlastseen.store(now(), std::memory_order_release);
   // 32. The first transport source.
   if (AOBJECT* source = object(core, typeofpath("XPORT/SOURCE"))) {
     source->force = 1;
