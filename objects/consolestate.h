@@ -429,7 +429,11 @@ class CONSOLESTATE {
 
   // Allocates the six stem slots from the routed STEM elements of channel 0's fields (a
   // stereo or mono field gets one slot, any other field one per routed element while slots
-  // remain), logs the counts, then updatemixnames.
+  // remain), logs the counts, then updatemixnames. Nothing in this program calls it: a STEM
+  // element counts as routed once a plug-in host has given its QUARN binding an index, and
+  // no part of the program gives one, so an allocation would only set the slots to what they
+  // hold from the start (fields 0..5, none allocated); the names are copied by
+  // updatemixnames where they change. It is kept for a host that routes the stems.
   void allocstems();
   // Per slot: SYSPAGE/MIXNAMESX k takes the text of SYSPAGE/MIXNAMES stemfield[k] (empty
   // when absent), SYSPAGE/ROUTESZ k takes the field's route count (0 for a field past 5).
