@@ -415,7 +415,13 @@ std::string realpathof(const std::string& p) {
   return s;
 }
 
-bool makefolders(const std::string& path) {
+// Folder creation: the base folder (none when empty) is made with every missing parent, then
+// each missing folder of the relative path below it; existing folders are left as they are.
+// True when base + path is a folder afterwards.
+bool ensurefolder(const std::string& base, const std::string& relative) {
+  std::string path = base;
+  if (!relative.empty())
+    path = base.empty() || base.back() == '/' ? base + relative : base + "/" + relative;
   std::vector<std::string> parts;
   bool absolute = !path.empty() && path[0] == '/';
   normalise(path, parts);
@@ -463,7 +469,7 @@ ZIPRESULT resolvetarget(const std::string& base, const char* filename, bool isfo
   }
 
   std::string basepath = joinpath("/", baseparts, baseparts.size());
-  if (!makefolders(basepath)) return ZIPRES_NOFILE;
+  if (!ensurefolder(basepath, "")) return ZIPRES_NOFILE;
   std::string realbase = realpathof(basepath);
   if (realbase.empty()) return ZIPRES_NOFILE;
 
@@ -479,8 +485,10 @@ ZIPRESULT resolvetarget(const std::string& base, const char* filename, bool isfo
   if (reached.empty()) return ZIPRES_NOFILE;
   if (!within(reached, realbase)) return ZIPRES_ARGS;
   std::vector<std::string> rest(rel.begin() + static_cast<long>(have), rel.end());
+  std::string relative;
+  for (const std::string& part : rest) relative += (relative.empty() ? "" : "/") + part;
+  if (!ensurefolder(reached, relative)) return ZIPRES_NOFILE;
   std::string target = joinpath(reached, rest, rest.size());
-  if (!makefolders(target)) return ZIPRES_NOFILE;
   *folder = target;
   return ZIPRES_OK;
 }
