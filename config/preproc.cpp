@@ -260,10 +260,12 @@ struct OUTLINE {
   }
 };
 
-// One pass over the text at the compiler cursor into out. Every token naming a macro is a
-// call, also one that a body wrote: a macro that calls itself is expanded again on the next
-// pass, until the line outgrows its room or the passes run out.
-bool expandpass(COMPILERSTATE& state, OUTLINE& out) {
+// One expansion pass over the text at the compiler cursor into the shown line; true when a
+// macro call was expanded. Every token naming a macro is a call, also one that a body wrote:
+// a macro that calls itself is expanded again on the next pass, until the line outgrows its
+// room or the passes run out.
+bool expandmacros(COMPILERSTATE& state) {
+  OUTLINE out{state.shownline};
   char token[COMPILE_LINESIZE];
   bool expanded = false;
   for (;;) {
@@ -315,7 +317,7 @@ bool expandpass(COMPILERSTATE& state, OUTLINE& out) {
 }
 
 // True when a token of the text at p names a macro, so that a pass over the line as written
-// would expand something (the tokens as expandpass reads them).
+// would expand something (the tokens as expandmacros reads them).
 bool callsmacro(COMPILERSTATE& state, const char* p) {
   if (state.macros.getcount() == 0) return false;
   for (;;) {
@@ -348,9 +350,8 @@ void expandline(COMPILERSTATE& state) {
   } else {
     for (int pass = 0;; ++pass) {
       if (pass == MAXPASSES) throwcomperr(COMPERR_MACROTOOLONG);
-      OUTLINE out{state.shownline};
-      if (!expandpass(state, out)) break;
-      memcpy(state.workline, state.shownline, static_cast<size_t>(out.length) + 1);
+      if (!expandmacros(state)) break;
+      memcpy(state.workline, state.shownline, strlen(state.shownline) + 1);
       compilercursor.cursor = state.workline;
       if (pass + 1 < MAXPASSES && !callsmacro(state, state.workline)) {
         keepuptolasttoken(state.workline, state.shownline);
