@@ -582,6 +582,15 @@ class VORTHANE : public COMPILERSTATE {
   // consoles, served by the links' "Remote Orv ..." and "Graphic Console ..." threads. ----
   SOFTORVLINKS softorv;
   GRCLINKS grclinks;
+  // Sends the text and its terminating NUL to the client of soft recorder display n (0-2),
+  // shown first on the debug window's channel 33 as "A=%d %.1024s"; false without a client,
+  // for a display number out of range or when the send failed (an aborted or reset connection
+  // ends the display's connection; every error is traced "ext orv send error %d"). Any thread
+  // (links/softorv.cpp).
+  bool softorvsend(int display, const char* text);
+  // The same for graphic console n (0-1), shown on the debug window's channel 41
+  // (links/grclink.cpp).
+  bool grcsend(int console, const char* text);
 
   // ---- Network: the UDP sockets, the network start and the stop of all threads ----
   // The links make, bind and use the sockets and run the network threads (links/network.h);

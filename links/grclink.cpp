@@ -349,11 +349,16 @@ bool formatvalue(const char* format, double d, char* out, size_t size) {
 void sendall(VORTHANE& core, const char* item) {
   for (GRCTHREAD& g : core.grclinks.consoles) {
     if (g.connected.load(std::memory_order_acquire) == 0) continue;
-    companionsend(g, DEBUGOUT, g.console, item);
+    core.grcsend(g.console, item);
   }
 }
 
 }  // namespace
+
+bool VORTHANE::grcsend(int console, const char* text) {
+  if (console < 0 || console >= GRC_CONSOLES || text == nullptr) return false;
+  return companionsend(grclinks.consoles[console], DEBUGOUT, console, text);
+}
 
 void grcmessage(VORTHANE& core, int n, char* text) {
   if (text == nullptr || n < 0 || n >= GRC_CONSOLES) return;
@@ -525,7 +530,7 @@ void grcpass(VORTHANE& core, bool timedout, int64_t now) {
   }
   // 4. The status item.
   grcstatus(core, item, sizeof item);
-  for (GRCTHREAD& g : links.consoles) companionsend(g, DEBUGOUT, g.console, item);
+  for (GRCTHREAD& g : links.consoles) core.grcsend(g.console, item);
   // 5. The queue and the repeat ring, one entry of each per turn; each console's items of
   // the pass go in one write.
   COMPANIONBATCH batches[GRC_CONSOLES];

@@ -391,11 +391,12 @@ namespace {
 
 bool isactive(const SOFTORVTHREAD& t) { return t.active.load(std::memory_order_acquire) != 0; }
 
-void sendto(SOFTORVTHREAD& t, const char* text) {
-  companionsend(t, DEBUGOUT, t.display, text);
-}
-
 }  // namespace
+
+bool VORTHANE::softorvsend(int display, const char* text) {
+  if (display < 0 || display >= SOFTORV_DISPLAYS || text == nullptr) return false;
+  return companionsend(softorv.displays[display], DEBUGOUT, display, text);
+}
 
 void softorvpass(VORTHANE& core, SOFTORVOUT& state, int64_t now) {
   SOFTORVLINKS& links = core.softorv;
@@ -418,7 +419,7 @@ void softorvpass(VORTHANE& core, SOFTORVOUT& state, int64_t now) {
         for (int d = 0; d < SOFTORV_STRIPS; d++) {
           if (links.valuemap[s][d].load(std::memory_order_acquire) != t.display) continue;
           snprintf(item, sizeof item, "V0c%dX=1;", d);
-          sendto(t, item);
+          core.softorvsend(t.display, item);
         }
       }
     }
@@ -434,7 +435,7 @@ void softorvpass(VORTHANE& core, SOFTORVOUT& state, int64_t now) {
       // Layers, channels and meter mode of the section: one item, one NUL.
       snprintf(item, sizeof item, "l%d=%d;W%d=%d;F%d=%d;", s, workingconfig.recorderlayers, s,
                workingconfig.recorderchannels, s, metermode);
-      sendto(t, item);
+      core.softorvsend(t.display, item);
     }
     state.refreshed = true;
     state.lastrefresh = now;
@@ -447,7 +448,7 @@ void softorvpass(VORTHANE& core, SOFTORVOUT& state, int64_t now) {
       const int s = t.section.load(std::memory_order_acquire);
       if (!isactive(t) || !validsection(s)) continue;
       snprintf(item, sizeof item, "C%d=%d;", s, modify);
-      sendto(t, item);
+      core.softorvsend(t.display, item);
       sent = true;
     }
     if (sent) links.lastmodify = modify;
@@ -464,7 +465,7 @@ void softorvpass(VORTHANE& core, SOFTORVOUT& state, int64_t now) {
     }
     if (layer == t.lastlayer.load(std::memory_order_acquire)) continue;
     snprintf(item, sizeof item, "L%d=%d;", s, layer);
-    sendto(t, item);
+    core.softorvsend(t.display, item);
     t.lastlayer.store(layer, std::memory_order_release);
   }
   // 6. The queued outputs, each display's items of the pass in one write.

@@ -205,6 +205,11 @@ TEST_F(RecorderItems, ARecallOutputSendsItsHeldValueAndNothingWithoutAFormat) {
   out->id = "";
   EXPECT_FALSE(softorvitem(*core, out, text, sizeof text, &section));
   EXPECT_STREQ(text, "");
+  // The sends: nothing without a client, nor to a display or console the core lacks.
+  EXPECT_FALSE(core->softorvsend(0, "L0=1;"));
+  EXPECT_FALSE(core->softorvsend(3, "L0=1;"));
+  EXPECT_FALSE(core->grcsend(0, "XmS\"M:,E:0,;"));
+  EXPECT_FALSE(core->grcsend(2, "XmS\"M:,E:0,;"));
 }
 
 // The work knobs' targets from "Wknobs": work strip 0's knob names the active parameter by
