@@ -114,7 +114,7 @@ void confirmimport(ARCHIVEKIND kind) {
   thecore->archives.progress.items.store(0);
   jobdialog(importing[kind]);
   outsideclock().wait(1000);
-  thecore->importarchives(kind);
+  thecore->importdrives(kind);
   gotostate(liststate(kind));
 }
 

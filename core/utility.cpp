@@ -217,15 +217,20 @@ void VORTHANE::countdrivearchives(ARCHIVEKIND kind) {
   archives.onnetwork.store(network);
 }
 
-int VORTHANE::importarchives(ARCHIVEKIND kind) {
+IMPORTRESULT VORTHANE::importarchives(const std::string& folder, bool recursive,
+                                      const char* prefix) {
   ARCHIVEPROGRESS& p = archives.progress;
-  p.items.store(0);
   setprogress(*this, p, nullptr, true);
-  const std::string into = archivefolder();
+  return ::importarchives(folder, recursive, prefix != nullptr ? prefix : "", archivefolder(), p);
+}
+
+int VORTHANE::importdrives(ARCHIVEKIND kind) {
+  archives.progress.items.store(0);
   int copied = 0, failed = 0;
   for (const plat::DRIVE& d : plat::listdrives()) {
     if (d.kind == plat::DRIVEKIND::FIXED) continue;
-    IMPORTRESULT r = ::importarchives(d.root, d.kind != plat::DRIVEKIND::REMOTE, ARCHIVEKINDS[kind].prefix, into, p);
+    const IMPORTRESULT r =
+        importarchives(d.root, d.kind != plat::DRIVEKIND::REMOTE, ARCHIVEKINDS[kind].prefix);
     copied += r.copied;
     failed += r.failed;
   }

@@ -760,13 +760,18 @@ class VORTHANE : public COMPILERSTATE {
   // The archive folder "..\Archive" as a path of this file system.
   std::string archivefolder() const;
   // Counts the archives of the kind on every drive from D: on into the removable, CD-ROM and
-  // network counters, then (importarchives) copies them into the archive folder: recursive
+  // network counters, then (importdrives) copies them into the archive folder: recursive
   // except on network drives. A failed copy is reported as error 4. The number imported.
   // The thread that handles the confirmation.
   void countdrivearchives(ARCHIVEKIND kind);
-  // Walks the drives itself from D:, so the count for the progress and the copy see the same
-  // drives; the caller names only the kind.
-  int importarchives(ARCHIVEKIND kind);
+  // Copies the archives of the folder (and of its sub-folders when recursive) whose name
+  // begins with the prefix and ends in ".zip" or ".bin" into the archive folder (made when
+  // missing), never over a file already there; each copy counts in the progress's items and
+  // redraws the dialog page, pumping window messages.
+  IMPORTRESULT importarchives(const std::string& folder, bool recursive, const char* prefix);
+  // importarchives on every drive from D: on but the fixed ones, walked here so that the
+  // count for the progress and the copy see the same drives; the caller names only the kind.
+  int importdrives(ARCHIVEKIND kind);
   // Removes the old configuration files "Zembo\cfg\~*.ecf" of every sub-folder; the
   // number removed. Any thread.
   int removeoldconfigs();

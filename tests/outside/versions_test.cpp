@@ -128,6 +128,18 @@ TEST_F(VersionKeysMT, ImportCountsAndCopiesFromTheDrives) {
   setpage(PAGE_SYSTEM, PAGE_SYSTEM);
   press("VERSIONPAGE/IMPORT");
   EXPECT_EQ(consolestate.page.load(), PAGE_SYSTEM);
+
+  // One folder, as the walk takes each drive: the prefix's archives of its top folder, then
+  // with its sub-folders (the one already there neither copied nor counted again).
+  writefile(tmp / "card" / "Zozadudirev 1.5.2.99.bin", "fw");
+  writefile(tmp / "card" / "sub" / "Zozadudirev 1.5.3.0.BIN", "fw");
+  writefile(tmp / "card" / "Vezorezizivu tabs.zip", "x");
+  EXPECT_EQ(core.importarchives((tmp / "card").string(), false, "Zozadudirev ").copied, 1);
+  EXPECT_TRUE(fs::exists(tmp / "Archive" / "Zozadudirev 1.5.2.99.bin"));
+  EXPECT_FALSE(fs::exists(tmp / "Archive" / "Zozadudirev 1.5.3.0.BIN"));
+  EXPECT_EQ(core.importarchives((tmp / "card").string(), true, "Zozadudirev ").copied, 1);
+  EXPECT_TRUE(fs::exists(tmp / "Archive" / "Zozadudirev 1.5.3.0.BIN"));
+  EXPECT_FALSE(fs::exists(tmp / "Archive" / "Vezorezizivu tabs.zip"));
 }
 
 TEST_F(VersionKeysMT, ExportNamesTheArchiveByTheLocalTime) {
