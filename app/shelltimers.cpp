@@ -134,10 +134,10 @@ void VORDLG_IMPL::timer0(int64_t) {
 void VORDLG_IMPL::timer1(int64_t at) {
   VORTHANE* core = thecore;
   if (core == nullptr) return;
-  if (core->eqgraphdirty.exchange(0) != 0)
+  if (core->eqdirty.exchange(0) != 0)
     if (AOBJECT* graph = object(typeofpath("SELECT/EQGRAPH"))) graph->refreshviews(SRC_UI, false);
   for (int n = 0; n < 2; n++)
-    if (core->dyngraphdirty[n].exchange(0) != 0)
+    if (core->dyndirty[n].exchange(0) != 0)
       if (AOBJECT* graph = object(typeofpath("SELECT/DYN/DYNGRAPH"), n))
         graph->refreshviews(SRC_UI, false);
   if (consolestate.automodesel != 6) consolestate.refreshleds();

@@ -319,11 +319,11 @@ class VORTHANE : public COMPILERSTATE {
   std::atomic<uint8_t> closing{0};  // the main window is closing; threads end
   // The EQ graph and the two dynamics graphs of SELECT must be redrawn (set by the channel
   // selection and the text widgets, any thread; the main window's timer redraws and clears).
-  std::atomic<uint8_t> eqgraphdirty{0};
-  std::atomic<uint8_t> dyngraphdirty[2] = {0, 0};
+  std::atomic<uint8_t> eqdirty{0};
+  std::atomic<uint8_t> dyndirty[2] = {0, 0};
   // What the EQ and dynamics graphs of SELECT draw: written by the text widgets' formatter
   // codes as they format the selected channel's texts and read by the graphs, both on the
-  // GUI thread (no lock); eqgraphdirty and dyngraphdirty mark the writes.
+  // GUI thread (no lock); eqdirty and dyndirty mark the writes.
   EQGRAPHBAND eqbands[EQGRAPH_BANDS] = {};
   DYNGRAPHUNIT dynunits[DYNGRAPH_UNITS] = {};
   double eqgain = 0.0;  // the selected channel's global EQ gain

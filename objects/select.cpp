@@ -79,7 +79,7 @@ class SELECTLOCK {
         break;
       case AFTER_EQGRAPH:
         // The main window's tick redraws the graph.
-        if (thecore != nullptr) thecore->eqgraphdirty = 1;
+        if (thecore != nullptr) thecore->eqdirty = 1;
         break;
     }
   }

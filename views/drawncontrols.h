@@ -234,8 +234,11 @@ class EQGRAPH : public DRAWNCONTROL {
   int gridturn = -1;
   bool gridparsed = false;
 
+  // The full drawing of the graph into the picture.
+  void drawgraph();
+
  protected:
-  void drawall() override;
+  void drawall() override { drawgraph(); }
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -254,9 +257,11 @@ class DYNGRAPH : public DRAWNCONTROL {
   bool coloursparsed = false;
   int logicalwidth = 200, logicalheight = 200;
   QRgb colours[8] = {};
+  // The full drawing of the graph into the picture.
+  void drawgraph();
 
  protected:
-  void drawall() override;
+  void drawall() override { drawgraph(); }
 };
 
 // The surround panner: a frame of the speaker-layout strip by field type and display

@@ -192,7 +192,7 @@ DYNGRAPHUNIT* unitof(ROWCALL& r) {
                                                                 : nullptr;
 }
 void dirtyunit(ROWCALL& r) {
-  if (thecore != nullptr && r.p >= 0 && r.p < DYNGRAPH_UNITS) thecore->dyngraphdirty[r.p] = 1;
+  if (thecore != nullptr && r.p >= 0 && r.p < DYNGRAPH_UNITS) thecore->dyndirty[r.p] = 1;
 }
 void setkind(ROWCALL& r, int kind) {
   if (DYNGRAPHUNIT* u = unitof(r)) {
@@ -329,7 +329,7 @@ EQGRAPHBAND* bandof(ROWCALL& r) {
                                                                : nullptr;
 }
 void dirtyeq() {
-  if (thecore != nullptr) thecore->eqgraphdirty = 1;
+  if (thecore != nullptr) thecore->eqdirty = 1;
 }
 int enginekindk() {
   const int k = workingconfig.enginefilekind;

@@ -2,7 +2,7 @@
 // turns the bound object's value, or other console state, into the widget's text. A code's
 // first letter is its family, the next letters its member; each family is a table of member
 // rows. The EQ and dynamics codes also write the core's graph tables (eqbands, eqgain,
-// dynunits) and mark them (eqgraphdirty, dyngraphdirty).
+// dynunits) and mark them (eqdirty, dyndirty).
 //
 // GUI thread: the graph tables are written and read there only. Console state is read
 // without the console lock, as the drawing always has (a text may show a value one change

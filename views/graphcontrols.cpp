@@ -216,7 +216,7 @@ void EQGRAPH::turnpainter(QPainter& p, int o) const {
   }
 }
 
-void EQGRAPH::drawall() {
+void EQGRAPH::drawgraph() {
   const SUBOBJECT_VIEW* b = binding();
   if (!coloursparsed && b != nullptr) {
     coloursparsed = true;
@@ -308,7 +308,7 @@ void EQGRAPH::mouseReleaseEvent(QMouseEvent* e) {
 
 DYNGRAPH::DYNGRAPH(QWidget* parent, VIEWOBJECT* w, CONTROLKIND k) : DRAWNCONTROL(parent, w, k) {}
 
-void DYNGRAPH::drawall() {
+void DYNGRAPH::drawgraph() {
   const auto* b = dynamic_cast<const SUBOBJECT_VIEW_DYNPIC*>(binding());
   if (!coloursparsed && b != nullptr) {
     coloursparsed = true;

@@ -569,11 +569,11 @@ TEST_F(TextStyle, FormatterCodesShowTheSceneAndMachineState) {
 TEST_F(TextStyle, FormatterCodesWriteTheGraphTables) {
   object("SELECT/EQBAND/EQTYPE", 2)->value = 2;
   object("SELECT/EQBAND/ON", 2)->value = 1;
-  core.eqgraphdirty = 0;
+  core.eqdirty = 0;
   EXPECT_STREQ(run(binding(object("SELECT/EQBAND/ON", 2)), 1, "{ET}%d").text, "3.Peak");
   EXPECT_EQ(core.eqbands[2].type, 2);
   EXPECT_EQ(core.eqbands[2].on, 1);
-  EXPECT_EQ(core.eqgraphdirty.load(), 1);
+  EXPECT_EQ(core.eqdirty.load(), 1);
 
   EXPECT_STREQ(run(binding(object("SELECT/EQBAND/FREQUENCY", 2)), 40, "{EF}%d").text, "40");
   EXPECT_EQ(core.eqbands[2].frequency, 40.0);
@@ -591,11 +591,11 @@ TEST_F(TextStyle, FormatterCodesWriteTheGraphTables) {
   EXPECT_EQ(blank.blank, 1);
 
   // Dynamics: DMl1 with r = 1 names the decompressor and sets unit 1's kind.
-  core.dyngraphdirty[1] = 0;
+  core.dyndirty[1] = 0;
   SUBOBJECT_VIEW* parm = binding(object("SELECT/DYN/PARM", 1, 0));
   EXPECT_STREQ(run(parm, 1, "{DMl1}%s").text, "Decompress");
   EXPECT_EQ(core.dynunits[1].kind, 2);
-  EXPECT_EQ(core.dyngraphdirty[1].load(), 1);
+  EXPECT_EQ(core.dyndirty[1].load(), 1);
   EXPECT_STREQ(run(parm, 0, "{DML3}%s").text, "Expand");
   EXPECT_EQ(core.dynunits[1].kind, 3);
   EXPECT_STREQ(run(parm, 0, "{DMl9}%s").text, " ");

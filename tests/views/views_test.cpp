@@ -996,10 +996,10 @@ TEST_F(Views, TheDemoConsoleShowsItsStripsView) {
     if (auto* g = dynamic_cast<PANGRAPH*>(c)) pan.push_back(g);
   }
   // The main window's timer: the graphs whose tables the texts wrote are drawn again.
-  if (core.eqgraphdirty.exchange(0) != 0)
+  if (core.eqdirty.exchange(0) != 0)
     core.getobject(findtypepath("SELECT/EQGRAPH"))->refreshviews(SRC_UI, false);
   for (int n = 0; n < 2; ++n) {
-    if (core.dyngraphdirty[n].exchange(0) != 0)
+    if (core.dyndirty[n].exchange(0) != 0)
       core.getobject(findtypepath("SELECT/DYN/DYNGRAPH"), n)->refreshviews(SRC_UI, false);
   }
   ASSERT_EQ(dyn.size(), 2u);
