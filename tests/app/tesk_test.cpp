@@ -105,7 +105,7 @@ class TeskTest : public ::testing::Test {
     for (int attempt = 1;; ++attempt) {
       child = spawn(root / "debug_thu" / "tesk", args, cwd, root, extra);
       const bool said = child.waitfor(text, 60);
-      if (child.err.find("Address already in use") == std::string::npos || attempt == 3) return said;
+      if (child.err.find("Address already in use") == std::string::npos || attempt == testports::STARTS) return said;
       std::fprintf(stderr, "tesk: a port was taken, another offset:\n%s", child.err.c_str());
       ::kill(child.pid, SIGKILL);
       child.wait(30);

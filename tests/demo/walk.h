@@ -424,7 +424,7 @@ class DEMO_RUN : public FRESHSTATE {
       const std::string said = terminal->text();
       terminal.reset();
       std::cerr << said;
-      ASSERT_LT(attempt, 3) << "a port of every offset tried was taken";
+      ASSERT_LT(attempt, testports::STARTS) << "a port of every offset tried was taken";
       std::cerr << "walk: offset " << offset << " lost a port at the start, taking another\n";
       lost.push_back(said);
       window->onclose();
@@ -451,7 +451,7 @@ class DEMO_RUN : public FRESHSTATE {
   void startpeers(const std::vector<std::string>& more = {}, bool session = false) {
     ASSERT_TRUE(peers.start(root, offset, more, session));
     for (int attempt = 1; !peers.ready(60000); ++attempt) {
-      ASSERT_TRUE(peers.portlost() && attempt < 3) << "the peers are not ready:\n"
+      ASSERT_TRUE(peers.portlost() && attempt < testports::STARTS) << "the peers are not ready:\n"
                                                    << peers.said("daw") << peers.said("panel") << peers.said("host")
                                                    << peers.said("services");
       const std::string said = peers.said("daw") + peers.said("panel") + peers.said("host") + peers.said("services");

@@ -194,7 +194,7 @@ class POINTERWALK : public DEMO_RUN {
       if (said.find("Address already in use") == std::string::npos &&
           readfile(work / "peers.log").find(R"({"ready":false})") == std::string::npos)
         return;
-      ASSERT_LT(attempt, 3) << "a port of every offset tried was taken:\n" << said << readfile(work / "peers.log");
+      ASSERT_LT(attempt, testports::STARTS) << "a port of every offset tried was taken:\n" << said << readfile(work / "peers.log");
       std::cerr << "walk: offset " << runoffset << " lost a port at the start, taking another:\n" << said;
       ASSERT_NO_FATAL_FAILURE(endrun());
       runoffset = testports::another(1);

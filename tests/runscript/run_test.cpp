@@ -364,6 +364,46 @@ TEST_F(RUNSCRIPT, AConsoleThatEndsForARestartIsStartedAgain) {
   EXPECT_EQ(lines, 1u) << said;
 }
 
+// An offset whose ports another test program keeps (here a child of this test, which is not
+// a parent of the script) is passed over, though every port of it is free: the test may not
+// have started what binds them yet. The script says who keeps it and takes the next hundred.
+TEST_F(RUNSCRIPT, AnOffsetAnotherTestKeepsIsPassedOver) {
+  int kept = 0;
+  for (int o = testports::LOWEST + 61; o + 100 <= testports::HIGHEST && kept == 0; o += 89) {
+    std::vector<int> fds;
+    if (testports::tryblock(o, fds) && testports::tryblock(o + 100, fds)) kept = o;
+    for (int fd : fds) ::close(fd);
+  }
+  ASSERT_NE(kept, 0);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t keeper = ::fork();
+  if (keeper == 0) {
+    std::vector<int> fds;
+    const char took = testports::tryblock(kept, fds) ? 1 : 0;
+    if (::write(ready[1], &took, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char took = 0;
+  ASSERT_EQ(::read(ready[0], &took, 1), 1);
+  ::close(ready[0]);
+  children.push_back(keeper);
+  ASSERT_EQ(took, 1);
+  const pid_t run = spawn({"--alone", "-pab"}, "kept.log", {}, kept);
+  ASSERT_TRUE(within(60000, [&] { return console(run); })) << readfile(tmp / "kept.log");
+  const std::string said = readfile(tmp / "kept.log");
+  const std::string expect = "run: port offset " + std::to_string(kept) + " is taken: UDP port " +
+                             std::to_string(47525 + kept) + " on 127.0.0.1, kept for process " +
+                             std::to_string(keeper) + " (test_runscript)\nrun: port offset " +
+                             std::to_string(kept + 100) + ": the DAW on 127.0.0.2 port " +
+                             std::to_string(47585 + kept + 100) + ", discovery on port " +
+                             std::to_string(47525 + kept + 100) + "\n";
+  EXPECT_EQ(said.substr(0, expect.size()), expect) << said;
+  EXPECT_EQ(end(run), 0);
+}
+
 // A bind address this machine does not have is said once, with the address, and nothing
 // starts: no port offset could help.
 TEST_F(RUNSCRIPT, ABindAddressNotOnThisMachineIsSaidOnce) {

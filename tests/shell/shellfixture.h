@@ -256,7 +256,7 @@ class STARTED : public SHELL {
         said = terminal.text();
       }
       std::cerr << said;
-      if (said.find("Address already in use") == std::string::npos || attempt == 3) break;
+      if (said.find("Address already in use") == std::string::npos || attempt == testports::STARTS) break;
       window.reset();
       ::setenv("KVX_NET_PORTOFFSET", std::to_string(testports::another()).c_str(), 1);
     }

@@ -51,6 +51,11 @@ inline constexpr int CONSOLEPORTS[] = {
 inline constexpr int LOWEST = 1024 - 7010;
 inline constexpr int HIGHEST = 65535 - 55766;
 
+// How many offsets a start tries before it fails: a bind that fails after the check is rare,
+// but on a machine busy with loopback connections a local end may take a port of the next
+// offset too.
+inline constexpr int STARTS = 5;
+
 inline std::string lockfolder() { return "/tmp/kvx-ports-" + std::to_string(::getuid()); }
 
 // True when a socket of the kind can be bound to the port on every address now (a TCP one with
