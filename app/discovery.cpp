@@ -68,7 +68,10 @@ uint8_t macbyte(int64_t mac, int k) { return uint8_t(uint64_t(mac) >> (8 * k)); 
 void localsubnet(uint32_t& address, uint32_t& mask) {
   address = mask = 0;
   // A console whose sockets are bound to a loopback address talks on that network alone
-  // (the platform's adapter list leaves loopback out): it is the console's subnet.
+  // (the platform's adapter list leaves loopback out): 127.0.0.0/8 is the console's subnet.
+  // The first-adapter rule below would give the machine's LAN adapter instead, and a DAW
+  // announcing itself on loopback would then never count as in the console's subnet, so
+  // the pass would never see the DAW it drives.
   const uint32_t bound = plat::netsettings().bindaddress;
   if (hellohooks.adapters == nullptr && (bound >> 24) == 127) {
     address = htonl(bound);

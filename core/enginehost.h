@@ -29,6 +29,12 @@ class VORTHANE;
 struct ENGTHREADCONTEXT;
 
 // The work thread of one engine thread context.
+//
+// It stands on WORKTHREADBASE at namespace level rather than as a WORKTHREAD of its context
+// nested in ENGTHREADCONTEXT: what it runs is not a member procedure of an owner but the
+// engine's plain procedure with the context's user data, after a wait for the console to be
+// ready, and as it ends it frees its context for reuse; so it overrides threadmain itself and
+// has no use for the owner and procedure pair of the WORKTHREAD template.
 class ETCWORKTHREAD : public WORKTHREADBASE {
  public:
   ~ETCWORKTHREAD() override { endthread(); }

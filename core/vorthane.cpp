@@ -92,6 +92,8 @@ VORTHANE::~VORTHANE() {
     table = nullptr;
   }
   tablecount = 0;
+  // thecore never outlives the core it names: a caller after the shutdown (a late timer or
+  // hook, the next core a test builds) finds no core rather than a freed one.
   if (thecore == this) thecore = nullptr;
 }
 

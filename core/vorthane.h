@@ -818,7 +818,8 @@ class VORTHANE : public COMPILERSTATE {
   std::shared_ptr<const ORVMAP> orvmap;
 };
 
-// The one core object, set by its creator; not used after shutdown.
+// The one core object, set by its creator; null again once that core is destroyed (the
+// shutdown's last step), never left naming a freed core.
 extern VORTHANE* thecore;
 
 // Holds thecore's console lock for the life of a block; nothing when there is no core (a

@@ -204,6 +204,12 @@ class WORKTHREAD : public WORKTHREADBASE {
 };
 
 // The chain of every started work thread, most recent first.
+//
+// It does not only grow. Besides an engine thread that takes itself out as it ends, every
+// owner that is destroyed while the program runs (a TCP link, a serial port, the announcer,
+// a utility or firmware job, the engine host, the core's own threads as the core goes)
+// takes its threads out with remove before its thread objects go: the shutdown walks the
+// chain, and a listed thread whose object was freed would be walked after it is gone.
 class THREADLIST {
  public:
   constexpr THREADLIST() noexcept = default;

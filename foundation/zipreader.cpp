@@ -721,6 +721,10 @@ ZIPRESULT unzipentrytofile(ZIPHANDLE* zip, int index, const char* filename) {
   }
   res = copyentrydata(r, fd);
   if (res == ZIPRES_OK) {
+    // The access and modification times are set; the creation time is not: this file system
+    // keeps a birth time that no call can set. Of the attributes only read-only has a place
+    // here (the mode loses its write bits); hidden, system and archive have none and stay in
+    // the entry record only.
     timespec times[2] = {timespecof(entry.atime), timespecof(entry.mtime)};
     futimens(fd, times);
     struct stat st;

@@ -244,7 +244,10 @@ void HUIProtocol::ReceiveMidi(const uint8_t* bytes, int length) {
   lastreceive.store(HuiNow(), std::memory_order_release);
   received.store(1, std::memory_order_release);
   // A block of more than one short message (the relay passes several at once, or a running
-  // status): traced, and every message in it decoded below.
+  // status): traced, and every message in it decoded below. The line goes to trace channel 2
+  // with the protocol's other chatty lines, not to the plain trace: while the DAW plays such
+  // blocks (meters) come several times a second per unit, which would flood the trace of a
+  // console that has not asked for the HUI lines.
   if (length > 3 && bytes[0] != SYSEX && online.load(std::memory_order_acquire))
     tracechan2("Multi-msg:%d", length);
   int i = 0;
@@ -363,6 +366,8 @@ void HUIProtocol::DecodeSysex(const uint8_t* msg, int n) {
     timecodedigits[TIMECODEDIGITS] = 0;
     r->TimecodeText(timecodedigits, timecodeflags);
   } else if (n == 6 && memcmp(msg, devicequery, sizeof devicequery) == 0) {
+    // This line and the wake-up's below are protocol lines like "Multi-msg": they go to
+    // trace channel 2, shown when the HUI lines are asked for, not to the plain trace.
     tracechan2("Universal device query received");
   } else if (n == 7 && memcmp(msg, wakeup, sizeof wakeup) == 0) {
     tracechan2("Wake up CS request");
