@@ -27,23 +27,21 @@ constexpr int UNDO_WIDTH = 2;
 bool AOBJECT_CHNWINDOW::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) {
   COREHOLD hold;
   CONSOLESTATE& cs = consolestate;
-  const int32_t previous = getvalue();
-  AOBJECT_LED::setvalue(value, origin, source);
   const int window = parent != nullptr ? parent->index : 0;
   // A window beyond the two only stores its value: it pushes no undo record, so it closes
   // no undo step either (an empty step would make the operator's next undo do nothing).
-  if (window < 0 || window >= 2) return true;
+  const bool counted = window >= 0 && window < 2;
+  const int kind = type == wintypes.origin ? UNDO_ORIGIN : type == wintypes.width ? UNDO_WIDTH : 0;
   const bool undoing = source == SRC_UNDO;
-  if (type == wintypes.origin) {
+  // The step is opened with the old value before the change and closed with the new one
+  // after it.
+  if (counted && kind != 0 && !undoing) cs.pushundo(kind, window, getvalue());
+  AOBJECT_LED::setvalue(value, origin, source);
+  if (!counted || kind == 0) return true;
+  if (kind == UNDO_ORIGIN) {
     cs.windoworigin[window] = value;
-    // The record is pushed after the store, with the value read before it: it holds the same old
-    // value, and the one lock held by the setter covers both.
-    if (!undoing) cs.pushundo(UNDO_ORIGIN, window, previous);
-  } else if (type == wintypes.width) {
-    cs.windowwidth[window] = value;
-    if (!undoing) cs.pushundo(UNDO_WIDTH, window, previous);
   } else {
-    return true;
+    cs.windowwidth[window] = value;
   }
   if (!undoing) cs.closeundo(value);
   cs.markinuse(CHANTYPE_CHANNEL, cs.windoworigin[0], cs.windowwidth[0], cs.windoworigin[1],
