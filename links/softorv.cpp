@@ -508,6 +508,10 @@ void orvclosed(void* context, int index) {
   SCOPEDLOCK hold(links.maplock);
   SOFTORVTHREAD& t = links.displays[index];
   t.active.store(0, std::memory_order_release);
+  // The layer last sent belongs to this connection: the display that connects next has been
+  // told nothing, so it gets its "L" item as soon as it is active, even when the layer has
+  // not changed since the last display went (it would otherwise wait for the next layer
+  // change to learn it).
   t.lastlayer.store(-1, std::memory_order_release);
   clearmaps(links, index);
 }

@@ -501,6 +501,9 @@ TEST_F(CompanionMT, SilentDisplayIsDroppedAndComesBack) {
   ASSERT_TRUE(send(peer, "SoftOrv 0 127.0.0.9:1 0:4:0;"));
   ASSERT_TRUE(active(2));
   EXPECT_TRUE(peer.item("A0c3S0=0;"));
+  // It is told the layer again at once (the layer has not changed): one "L" per connection,
+  // ahead of the resend.
+  EXPECT_EQ(count(peer.all(), "L0=0;"), 2);
   // The client closes: the display is no longer active, its map entries go.
   ASSERT_TRUE(peer.close());
   EXPECT_TRUE(eventually([&] { return core->softorv.valuemap[0][0].load() == -1; }));
