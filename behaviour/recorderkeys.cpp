@@ -29,7 +29,6 @@
 #include "objects/striptext.h"
 #include "objects/workassign.h"
 
-ORVDISPLAYS orvdisplays;
 
 namespace {
 
@@ -618,6 +617,62 @@ void pressorrelease(AOBJECT* key, int32_t value) {
   }
 }
 
+// One selection range of a soft recorder display: the display's keys first .. first + count - 1
+// show the recorder strips strip .. strip + count - 1.
+struct ORVWINDOW {
+  int32_t first = 0;
+  int32_t count = 0;
+  int32_t strip = 0;
+};
+
+// What a recorder-monitor key of section s needs of the soft recorder displays, read from the
+// links' own record (core/companions.h) under its map lock, so the select map and the ranges
+// agree: whether any display is connected; the display the select map gives key i, with the
+// range that covers i; and, for the auto-paging, the ranges of displays 0 and 1.
+struct ORVKEYLAYOUT {
+  bool connected = false;
+  bool mapped = false;
+  ORVWINDOW window;
+  ORVWINDOW paging[2 * SOFTORV_RANGES];
+  int pagingcount = 0;
+};
+
+ORVKEYLAYOUT orvkeylayout(VORTHANE& core, int s, int i) {
+  ORVKEYLAYOUT layout;
+  SOFTORVLINKS& links = core.softorv;
+  SCOPEDLOCK hold(links.maplock);
+  for (const SOFTORVTHREAD& t : links.displays) {
+    layout.connected = layout.connected || t.connected.load(std::memory_order_acquire) != 0;
+  }
+  // The select map is kept per section: a display serves the keys of the section it shows.
+  const auto shows = [&](const SOFTORVTHREAD& t) {
+    return t.connected.load(std::memory_order_acquire) != 0 &&
+           t.active.load(std::memory_order_acquire) != 0 &&
+           t.section.load(std::memory_order_acquire) == s;
+  };
+  const int d = links.selectdisplay(s, i);
+  if (d >= 0 && d < SOFTORV_DISPLAYS && shows(links.displays[d])) {
+    const SOFTORVTHREAD& t = links.displays[d];
+    for (int r = 0; r < t.rangecount && r < SOFTORV_RANGES; r++) {
+      const ORVWINDOW w{t.ranges[r][2], t.ranges[r][1], t.ranges[r][0]};
+      if (w.count > 0 && i >= w.first && i < w.first + w.count) {
+        layout.mapped = true;
+        layout.window = w;
+        break;
+      }
+    }
+  }
+  for (int n = 0; n < 2; n++) {
+    const SOFTORVTHREAD& t = links.displays[n];
+    if (!shows(t)) continue;
+    for (int r = 0; r < t.rangecount && r < SOFTORV_RANGES; r++) {
+      layout.paging[layout.pagingcount++] =
+          ORVWINDOW{t.ranges[r][2], t.ranges[r][1], t.ranges[r][0]};
+    }
+  }
+  return layout;
+}
+
 }  // namespace
 
 bool AOBJECT_MONORVSEL::change(int32_t value, CHANGE_SOURCE source) {
@@ -625,35 +680,26 @@ bool AOBJECT_MONORVSEL::change(int32_t value, CHANGE_SOURCE source) {
   const int s = std::max(0, parentindex(parent));
   const int i = parentindex(this);
   AOBJECT::change(value, source);
-  ORVDISPLAYS displays;
-  {
-    COREHOLD hold;
-    displays = orvdisplays;
-  }
-  bool connected = false;
-  for (const ORVDISPLAY& d : displays.links) connected = connected || d.connected;
-  if (!connected) pressorrelease(object(ot.orvsel, s, i), value);
+  VORTHANE* core = thecore;
+  if (core == nullptr) return true;
+  const ORVKEYLAYOUT layout = orvkeylayout(*core, s, i);
+  if (!layout.connected) pressorrelease(object(ot.orvsel, s, i), value);
   if (korvoheld()) return true;
 
-  for (const ORVDISPLAY& d : displays.links) {
-    if (!d.connected || i < 0 || i >= ORVMAP_STRIPS) continue;
-    const int r = d.region[i];
-    if (r < 0 || r >= ORVDISPLAY_REGIONS) continue;
-    for (const ORVDISPLAYWINDOW& w : d.windows[r]) {
-      if (w.count <= 0 || i < w.first || i >= w.first + w.count) continue;
-      int idx = i - w.first + w.strip;
-      if (valueof(object(ot.groupmode, s)) != 0) {
-        std::shared_ptr<const ORVMAP> map = thecore != nullptr ? thecore->getorvmap() : nullptr;
-        if (map == nullptr || s >= static_cast<int>(map->surfaces.size()) || idx < 0 ||
-            idx >= ORVMAP_STRIPS) {
-          return true;
-        }
-        idx = map->surfaces[s][idx];
-        if (idx < 0) return true;
+  // The display that shows key i: the recorder strip its range maps the key to.
+  if (layout.mapped) {
+    int idx = i - layout.window.first + layout.window.strip;
+    if (valueof(object(ot.groupmode, s)) != 0) {
+      std::shared_ptr<const ORVMAP> map = core->getorvmap();
+      if (map == nullptr || s >= static_cast<int>(map->surfaces.size()) || idx < 0 ||
+          idx >= ORVMAP_STRIPS) {
+        return true;
       }
-      pressorrelease(object(ot.orvsel, s, idx), value);
-      return true;
+      idx = map->surfaces[s][idx];
+      if (idx < 0) return true;
     }
+    pressorrelease(object(ot.orvsel, s, idx), value);
+    return true;
   }
 
   if (consoleoptions.autopaging == 0) return true;
@@ -661,19 +707,15 @@ bool AOBJECT_MONORVSEL::change(int32_t value, CHANGE_SOURCE source) {
   int best = 0;
   bool below = true;
   bool above = true;
-  for (const ORVDISPLAY& d : displays.links) {
-    if (!d.connected) continue;
-    for (int r = 0; r < 2; r++) {
-      for (const ORVDISPLAYWINDOW& w : d.windows[r]) {
-        if (w.count <= 0) continue;
-        const int last = w.first + w.count - 1;
-        if (i >= w.first) below = false;
-        if (i <= last) above = false;
-        const int distance = i < w.first ? i - w.first : i > last ? i - last : 0;
-        if (!found || std::abs(distance) < std::abs(best)) best = distance;
-        found = true;
-      }
-    }
+  for (int n = 0; n < layout.pagingcount; n++) {
+    const ORVWINDOW& w = layout.paging[n];
+    if (w.count <= 0) continue;
+    const int last = w.first + w.count - 1;
+    if (i >= w.first) below = false;
+    if (i <= last) above = false;
+    const int distance = i < w.first ? i - w.first : i > last ? i - last : 0;
+    if (!found || std::abs(distance) < std::abs(best)) best = distance;
+    found = true;
   }
   if (found && (below || above)) pressorrelease(object(ot.orvscroll, s, best >= 0 ? 1 : 0), value);
   return true;

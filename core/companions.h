@@ -7,9 +7,10 @@
 // Threads and locks: a link's client socket is written (set at accept, closed at the end of a
 // connection) and every send to it is made under the link's sendlock, so a send never reaches
 // a descriptor closed and reused meanwhile. The recorder maps, ranges and active marks are
-// written under SOFTORVLINKS::maplock; every entry is atomic, so the Out thread and the
-// recorder selection read them without the lock. The pending select is guarded by its
-// display's selectlock. The graphic consoles' command-list state is changed under listlock.
+// written under SOFTORVLINKS::maplock; every entry is atomic, so the Out thread reads them
+// without the lock; the recorder-monitor keys read the select map with the ranges under it.
+// The pending select is guarded by its display's selectlock. The graphic consoles'
+// command-list state is changed under listlock.
 #pragma once
 
 #include <atomic>
@@ -51,7 +52,8 @@ struct SOFTORVTHREAD : COMPANIONSOCKET {
 };
 
 // Kept per display (connected, up to three strip ranges) and per section (value and selection
-// maps): the recorder selection reads the selection map directly, without a region lookup.
+// maps): the recorder-monitor keys (MONORV/CHAN/SEL) read the selection map directly, without
+// a region lookup, and then the range of the display it names.
 struct SOFTORVLINKS {
   SOFTORVTHREAD displays[SOFTORV_DISPLAYS];
   CRITSECT maplock;

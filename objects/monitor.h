@@ -48,31 +48,6 @@ class AOBJECT_ORVSOLOBTN : public AOBJECT_LED {
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
 };
 
-// The remote recorder-display layout kept per remote recorder link: connected or not, the
-// region of each display index (-1 none), and per region three windows (first display
-// index, count, first recorder strip). Written whole and read under the console lock; until
-// the remote recorder links keep it, every link reads as not connected.
-constexpr int ORVDISPLAY_LINKS = 3;
-constexpr int ORVDISPLAY_REGIONS = 3;
-constexpr int ORVDISPLAY_INDEXES = 240;
-struct ORVDISPLAYWINDOW {
-  int32_t first = 0;
-  int32_t count = 0;
-  int32_t strip = 0;
-};
-struct ORVDISPLAY {
-  bool connected = false;
-  int8_t region[ORVDISPLAY_INDEXES];
-  ORVDISPLAYWINDOW windows[ORVDISPLAY_REGIONS][3];
-  ORVDISPLAY() {
-    for (int8_t& r : region) r = -1;
-  }
-};
-struct ORVDISPLAYS {
-  ORVDISPLAY links[ORVDISPLAY_LINKS];
-};
-extern ORVDISPLAYS orvdisplays;
-
 // MONORV/CHAN/SEL[s][i]: the recorder-monitor display's channel key.
 class AOBJECT_MONORVSEL : public AOBJECT {
  public:
@@ -80,12 +55,14 @@ class AOBJECT_MONORVSEL : public AOBJECT {
   // change(1, source) / change(0, source).
   void press(CHANGE_SOURCE source) override { change(1, source); }
   void release(CHANGE_SOURCE source) override { change(0, source); }
-  // Only with 240 recorder channels on one layer: the base change; with no remote display
-  // connected ORV/CHAN/SEL[s][i] is pressed (value not 0) or released (REMOTE); then,
-  // unless KORVO is held, the first connected display whose region windows hold i presses
-  // the recorder strip it maps to (through the section's group strip map while
-  // ORV/GROUPMODE[s] is on); else, with "MonORV auto-paging", an index below or above
-  // every window presses ORV/SCROLL[s][0] or [1] toward the nearest window edge. True.
+  // Only with 240 recorder channels on one layer: the base change; with no soft recorder
+  // display connected ORV/CHAN/SEL[s][i] is pressed (value not 0) or released (REMOTE);
+  // then, unless KORVO is held, the display that the links' select map gives position i of
+  // section s presses the recorder strip its range maps i to (range a:b:k: strip i - k + a,
+  // through the section's group strip map while ORV/GROUPMODE[s] is on); else, with "MonORV
+  // auto-paging", an index below or above every range of displays 0 and 1 (those showing
+  // section s) presses ORV/SCROLL[s][0] or [1] toward the nearest range edge. The layout is
+  // the links' own record (VORTHANE::softorv), read under its map lock. True.
   bool change(int32_t value, CHANGE_SOURCE source) override;
 };
 

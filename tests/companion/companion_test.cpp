@@ -1,13 +1,15 @@
 // The soft recorder display and graphic console links on a console against the scripted
 // companion program on loopback: announcements and the recorder maps, items byte-exact,
 // commands split across segments and malformed ones, the silence drop on the injected clock,
-// reconnects; the graphic console's items in value and text mode, repeats, keys, knob lists,
-// the status item, the command list again after a reconnect and a refused peer.
+// reconnects, the recorder-monitor keys through an announced display; the graphic console's
+// items in value and text mode, repeats, keys, knob lists, the status item, the command list
+// again after a reconnect and a refused peer.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "companionpeer.h"
@@ -44,6 +46,9 @@ HIERARCHY {
   }
   SECTION MONORV {
     OBJECT SCROLL ( count=3 range=100 )
+    SECTION CHAN ( count=24 ) {
+      OBJECT SEL
+    }
   }
   SECTION MONLOWER {
     OBJECT CHAIR ( range=2 )
@@ -508,6 +513,33 @@ TEST_F(CompanionMT, SilentDisplayIsDroppedAndComesBack) {
   ASSERT_TRUE(peer.close());
   EXPECT_TRUE(eventually([&] { return core->softorv.valuemap[0][0].load() == -1; }));
   EXPECT_EQ(core->softorv.displays[2].active.load(), 0u);
+}
+
+// The recorder-monitor keys follow the display as its link keeps it: with no display
+// connected key i is recorder strip i; once a display has announced the range 10:4:0 its key
+// 2 is strip 12; when it has gone, strip 2 again.
+TEST_F(CompanionMT, MonitorKeysFollowTheAnnouncedDisplay) {
+  workingconfig.recorderchannels = 240;  // the keys act only with 240 recorder channels
+  console();
+  AOBJECT* key = object("MONORV/CHAN/SEL", 2);
+  ASSERT_NE(key, nullptr);
+  // The touch lamps of strips 2 and 12 while the key is held (the strip key pressed lights
+  // its lamp).
+  const auto held = [&] {
+    key->press(SRC_INTERN);
+    const std::pair<int32_t, int32_t> lit(object("ORV/CHAN/TOUCHED", 0, 2)->getvalue(),
+                                          object("ORV/CHAN/TOUCHED", 0, 12)->getvalue());
+    key->release(SRC_INTERN);
+    return lit;
+  };
+  EXPECT_EQ(held(), std::make_pair(1, 0)) << "no display: the key's own strip";
+  ASSERT_TRUE(peer.connect(orvport(0)));
+  ASSERT_TRUE(send(peer, "SoftOrv 0 127.0.0.9:1 10:4:0;"));
+  ASSERT_TRUE(active(0));
+  EXPECT_EQ(held(), std::make_pair(0, 1)) << "the display's range: strip 10 + 2";
+  ASSERT_TRUE(peer.close());
+  ASSERT_TRUE(eventually([&] { return core->softorv.displays[0].connected.load() == 0; }));
+  EXPECT_EQ(held(), std::make_pair(1, 0)) << "the display gone: the key's own strip again";
 }
 
 TEST_F(CompanionMT, ChannelSelectWaitsForAnIdleConsoleWithTheChairKey) {

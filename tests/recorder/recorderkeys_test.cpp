@@ -199,14 +199,24 @@ TEST_F(RECORDERKEYS, MonitorKeysPressStripsThroughTheDisplayLayout) {
   mon->release(SRC_INTERN);
   EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 3), 0);
 
-  // A display whose region 0 shows strips 10.. at display indexes 0..3.
+  // Soft recorder display 1 connected and announced on section 0 with two ranges, as its
+  // link keeps them: its keys 0..3 show strips 10..13, its keys 8..11 strips 20..23.
   {
-    ORVDISPLAY& d = orvdisplays.links[1];
-    d.connected = true;
-    for (int i = 0; i < 4; i++) d.region[i] = 0;
-    d.windows[0][0] = {0, 4, 10};
-    d.windows[1][0] = {8, 4, 20};
+    SOFTORVLINKS& links = core.softorv;
+    SOFTORVTHREAD& d = links.displays[1];
+    d.connected.store(1);
+    d.section.store(0);
+    const int32_t ranges[2][3] = {{10, 4, 0}, {20, 4, 8}};
+    for (int r = 0; r < 2; r++) {
+      for (int c = 0; c < 3; c++) d.ranges[r][c] = ranges[r][c];
+      for (int k = 0; k < 4; k++) links.selectmap[0][ranges[r][2] + k].store(1);
+    }
+    d.rangecount = 2;
+    d.active.store(0x0900007f);
   }
+  // A key no range shows presses nothing while a display is connected.
+  object("MONORV/CHAN/SEL", 5)->press(SRC_INTERN);
+  EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 5), 0);
   object("MONORV/CHAN/SEL", 2)->press(SRC_INTERN);
   EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 12), 1);
   EXPECT_EQ(value("ORV/CHAN/TOUCHED", 0, 2), 0);

@@ -127,7 +127,6 @@ inline void resetglobalstate(VORTHANE* keep = nullptr) {
   mirrorhooks = MIRRORHOOKS{};
   selecthooks = SELECTHOOKS{};
   workassignhooks = WORKASSIGNHOOKS{};
-  orvdisplays = ORVDISPLAYS{};
   setshellhooks(nullptr);
   plat::setdebugsink(nullptr);
   plat::setmessageboxhook(nullptr);
