@@ -679,6 +679,8 @@ class SUBOBJECT_GRC_OUTRPT : public SUBOBJECT_GRC_OUT {
   // Appends (owner's current value, this) to the repeat ring and sets the "Graphic Console
   // Out" event; a full ring drops the value (counted and traced). Console lock.
   void valueout(CHANGE_SOURCE source) override;
+  // flagout is GRC_OUT's: the flag change queues the output, and "Graphic Console Out" sends
+  // it as a GRC_OUT item with its '@' (the ring's items carry no flag).
 };
 
 class SUBOBJECT_GRC_INMAP : public SUBOBJECT {

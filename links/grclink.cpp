@@ -531,8 +531,9 @@ void grcpass(VORTHANE& core, bool timedout, int64_t now) {
   // 4. The status item.
   grcstatus(core, item, sizeof item);
   for (GRCTHREAD& g : links.consoles) core.grcsend(g.console, item);
-  // 5. The queue and the repeat ring, one entry of each per turn; each console's items of
-  // the pass go in one write.
+  // 5. The queue and the repeat ring, one entry of each per turn (not the whole queue first):
+  // a burst of repeats (a fader moved by hand) then never holds back the latest values of the
+  // other outputs, nor they the repeats. Each console's items of the pass go in one write.
   COMPANIONBATCH batches[GRC_CONSOLES];
   for (int c = 0; c < GRC_CONSOLES; c++) batches[c].setlink(links.consoles[c]);
   const auto batchall = [&](const char* text) {
@@ -545,7 +546,10 @@ void grcpass(VORTHANE& core, bool timedout, int64_t now) {
     bool took = false;
     if (SUBOBJECT* s = core.queues.grcqueue.pop()) {
       took = true;
-      if (s->kind == SUBOBJ_GRC_OUT) {
+      // A repeat output is queued only by a change of its object's flag (its values go
+      // through the ring): it is sent as a plain output, with its '@', so the graphic console
+      // sees the flag change (the ring's items carry no flag).
+      if (s->kind == SUBOBJ_GRC_OUT || s->kind == SUBOBJ_GRC_OUTRPT) {
         if (grcitem(core, *static_cast<SUBOBJECT_GRC_OUT*>(s), item, sizeof item))
           batchall(item);
       }

@@ -25,9 +25,10 @@ constexpr uint16_t GRC_PORT = 51950;
 // tests; the In thread otherwise.
 void grcmessage(VORTHANE& core, int console, char* text);
 
-// The item of a queued GRC_OUT (value and text mode) into item (size bytes), taking its
-// pending mark; false when nothing is to be sent (no mark, no '=' or '"', a refused format,
-// too long). The Out thread (tests: any one with the core).
+// The item of a queued GRC_OUT (value and text mode; also a GRC_OUTRPT, which its flag
+// change queues) into item (size bytes), taking its pending mark; false when nothing is to
+// be sent (no mark, no '=' or '"', a refused format, too long). The Out thread (tests: any
+// one with the core).
 bool grcitem(VORTHANE& core, SUBOBJECT_GRC_OUT& output, char* item, size_t size);
 // The item of a repeat-ring entry with its stored value; false when it has no '=' or a format
 // is refused.

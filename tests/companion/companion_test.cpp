@@ -2,8 +2,8 @@
 // companion program on loopback: announcements and the recorder maps, items byte-exact,
 // commands split across segments and malformed ones, the silence drop on the injected clock,
 // reconnects, the recorder-monitor keys through an announced display; the graphic console's
-// items in value and text mode, repeats, keys, knob lists, the status item, the command list
-// again after a reconnect and a refused peer.
+// items in value and text mode, repeats (and their flag changes), keys, knob lists, the status
+// item, the command list again after a reconnect and a refused peer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -592,8 +592,13 @@ TEST_F(CompanionMT, GraphicConsoleValueTextAndRepeatItems) {
     return count(all, "r0L=5.5;") == 1 && count(all, "r0L=6.0;") == 1;
   }));
   EXPECT_EQ(count(peer.all(), "a0c5L=11;"), 0);
-  // The flag byte set: '@' before the value.
+  // The flag byte set: '@' before the value, on the repeat output's item as well (its flag
+  // change reaches the console once, with the value it stands at).
   level->changeflag(1, SRC_UI);
+  EXPECT_TRUE(eventually([&] {
+    auto all = peer.all();
+    return count(all, "a0c5L=@12;") == 1 && count(all, "r0L=@6.0;") == 1;
+  })) << "the flag change of both outputs";
   ASSERT_TRUE(peer.item("a0c5L=@12;"));
   // Text mode: ';' in the text becomes a blank.
   object("SELECT/INSVIEW/TITLE")->changetext("Take;1", SRC_UI);
