@@ -219,6 +219,8 @@ void configsection(AOBJECT* key, int32_t, CHANGE_SOURCE source) {
   CONSOLESTATE& cs = consolestate;
   const int i = key->index;
   if (i < 0 || i >= 7) return;
+  // A new section starts at its first row (step 1 from row 0); the section shown already keeps
+  // the row the user was on (step 0), as a step would move him off it.
   int step = 0;
   if (i != cs.configpage[0]) {
     cs.configpage[1] = 0;

@@ -42,6 +42,10 @@ constexpr int ACTIVE_SCENECODE = 95;
 
 VORTHANE* core() { return thecore; }
 
+// The destination pages: move or copy (7), selective (8), paste or insert (9), selective
+// confirm (12) and delete (14). Not 10 and 11 (scene files being copied, the destination in
+// use) nor 13 (the name page, which shows no destination): there Up and Down step the scene
+// code as on every other page.
 bool managestate(int page) {
   return page == PAGE_MOVEDEST || page == PAGE_SELECTIVEDEST || page == PAGE_PASTECONFIRM ||
          page == PAGE_SELECTIVECONFIRM || page == PAGE_DELETECONFIRM;

@@ -150,6 +150,9 @@ void plugsync(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE source) {
   key.basechange(0, SRC_UI);
   clearerror(ERROR_PLUGSYNC);
   CONSOLESTATE& cs = consolestate;
+  // In strip scan mode the press still answers the engine's request (the user has seen it:
+  // the lamp and error 9 go); only the dialog, which would take the screen from the scan,
+  // is not opened.
   if (cs.page == PAGE_SCAN) return;
   cs.page = PAGE_SCANOUTPUTS;
   cs.fmode = FMODE_DIALOG;

@@ -82,6 +82,13 @@ constexpr SPREADKEY micselect[] = {
 
 // The rows, by class. The plug-in, insert and scene members keep the generic mirroring
 // (objects/mirror.h); the fader, meters and texts have setters of their own.
+//
+// Each row reaches its places in its class's own order. The general order of a channel
+// member's copies (recorder strips, SELECT, work strips, then the group: the generic
+// mirroring's and the on, solo and arm keys') is not forced on the others: the phase, route
+// and existence rows reach the work strips first, the EQ key reaches its recorder strip last.
+// The order decides only which place's outputs are queued first within one change; every
+// place is reached once, with the same value, either way.
 constexpr SPREADROW spreadrows[] = {
     {CLASS_CHNONBTN, {STEP_ORV, STEP_SELECT, STEP_WORK, STEP_LOOK, STEP_GROUP},
      typeofpath("ORV/CHAN/ON"), 0, typeofpath("SELECT/ON"), 0, typeofpath("WORK/CHAN/ON"), 0,

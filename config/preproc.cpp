@@ -578,6 +578,10 @@ void definesymbolvalue(COMPILERSTATE& state, const char* name) {
   if (state.condense) symbol->marks |= SYMBOL::CONDENSED;
 }
 
+// Only symbols both condensed (defined under #pragma condense) and used are written: the
+// dump is the set of values a description chose to export. Symbols defined with condense off
+// are left out, among them those the start-up predefines before the first file (VERSION_...,
+// CONSOLEMODEL_..., NORVCHANS, ...).
 void dumpdefines(const NAMETABLE<SYMBOL*>& symbols, FILE* file) {
   HASHPOS pos;
   ASTRING name;

@@ -443,6 +443,8 @@ INSTALLREPORT installarchive(const std::string& archive, const std::string& targ
       report.reason = std::string("unsafe entry name ") + entry.name;
       return report;
     }
+    // Progress counts uncompressed bytes, what the extraction writes, so the share done
+    // grows with the files written and ends at the whole.
     total += entry.unsize;
     entries.push_back(entry);
   }

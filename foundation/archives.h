@@ -112,7 +112,9 @@ int countarchives(const std::string& folder, bool recursive, const std::string& 
 
 // ---- Install ----
 
-// The sum of the uncompressed sizes of all entries; 0 when the archive cannot be opened.
+// The sum of the uncompressed sizes of all entries (the install progress's total: the bytes
+// the extraction writes, not the compressed sizes it reads); 0 when the archive cannot be
+// opened.
 uint64_t archivesize(const std::string& archive);
 
 enum class INSTALLRESULT {

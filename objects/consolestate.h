@@ -760,6 +760,9 @@ class CONSOLESTATE {
   int32_t locatesel = -1;
   int32_t tcshown = 0;
   int32_t tcengine = 0;
+  // The set's fifteen stored time codes are these two arrays, not a third copy: lines 0-9 of
+  // the set's time-code file are the keypad memories, lines 10-14 the locate memories, so what
+  // the keypad and the locate keys store is what the set saves and loads.
   int32_t tcmemories[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int32_t locatememories[5] = {-1, -1, -1, -1, -1};
   // Scene-number entry state.

@@ -135,6 +135,8 @@ bool showbusypage(VORTHANE& core, bool show) {
     std::atomic_ref<uint8_t>(cs.enginepage).store(1, std::memory_order_release);
     return true;
   }
+  // Only the engine's own page is taken away: a page the user has opened since (or one the
+  // engine's page never covered) stays as it is.
   if (cs.page == PAGE_BUSY) cs.resetpage();
   std::atomic_ref<uint8_t>(cs.enginepage).store(0, std::memory_order_release);
   return true;

@@ -399,6 +399,10 @@ void CONSOLESTATE::changeset(int set) {
   VORTHANE* core = thecore;
   if (core == nullptr) return;
   SCOPEDLOCK hold(setlock);
+  // A save alone is told apart before the test for the current set: before the first set is
+  // loaded the current set is -1 as well, and a save then must write no file and leave
+  // SETUP/CURRENTSET alone (the start-up would read a -1 back), rather than count as choosing
+  // the set that is already current.
   if (set < 0) {
     if (currentset >= 0) saveset(*this, *core, currentset);
     return;

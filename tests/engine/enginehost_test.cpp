@@ -215,6 +215,12 @@ TEST_F(EngineHost, BusyPageOnlyOverTheStartPage) {
   EXPECT_TRUE(host.showbusypage(false));
   EXPECT_EQ(consolestate.page, 0);
   EXPECT_EQ(consolestate.enginepage, 0);
+  // The removal takes away only the engine's own page: a page opened since stays.
+  EXPECT_TRUE(host.showbusypage(true));
+  consolestate.page = 5;
+  EXPECT_TRUE(host.showbusypage(false));
+  EXPECT_EQ(consolestate.page, 5);
+  EXPECT_EQ(consolestate.enginepage, 0);
 }
 
 TEST_F(EngineHost, SelectBankTakesTheStemsPairAndLightsOnlyItsKey) {

@@ -10,6 +10,7 @@
 namespace {
 
 // Keypad elements.
+constexpr int KEY_UP = 3;
 constexpr int KEY_DOWN = 7;
 constexpr int KEY_3 = 10;
 constexpr int KEY_S = 11;
@@ -150,6 +151,28 @@ TEST_F(KeypadScenes, DigitsArmTheRecallAndRecallLoadsTheTypedCue) {
   EXPECT_EQ(consolestate.storemode, 0);
   EXPECT_EQ(consolestate.cueloadfailed, 0);
   EXPECT_EQ(consolestate.loadedkey, scenekey(1, 2, 3));
+}
+
+// Up on the destination pages (7, 8, 9, 12, 14) steps the destination at the keypad mode's
+// position (the cue); on the pages between them (10 and 11 while scene files are copied, 13
+// the name page) it steps the scene code and leaves the destination as it was.
+TEST_F(KeypadScenes, UpStepsTheDestinationOnlyOnTheDestinationPages) {
+  consolestate.scenemode = 1;
+  consolestate.currentset = 0;
+  consolestate.keypadmode = 3;
+  consolestate.scenelevel = 2;
+  for (int page = 7; page <= 14; page++) {
+    SCOPED_TRACE(page);
+    setpage(page, page);
+    consolestate.scenedestkey[0] = 1;
+    consolestate.scenedestkey[1] = 2;
+    consolestate.scenedestkey[2] = 3;
+    object("XPORT/KEYPAD/KEY", KEY_UP)->change(1, SRC_UI);
+    const bool destination = page == 7 || page == 8 || page == 9 || page == 12 || page == 14;
+    EXPECT_EQ(consolestate.scenedestkey[0], 1);
+    EXPECT_EQ(consolestate.scenedestkey[1], 2);
+    EXPECT_EQ(consolestate.scenedestkey[2], destination ? 4 : 3);
+  }
 }
 
 TEST_F(Keypad, ExternalSwitchNeedsTheDeveloperTest) {

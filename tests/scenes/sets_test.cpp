@@ -45,9 +45,12 @@ TEST_F(SETS, TheSetChangeCases) {
   const CASE cases[] = {
       {"saving only before any set was loaded writes nothing and leaves the profile",
        [&] {
+         core->corethreads.imagepending.store(0);
          cs.changeset(-1);
          EXPECT_FALSE(fs::exists(folders->work / "Config"));
          EXPECT_EQ(profileset(), -1);
+         EXPECT_EQ(core->corethreads.imagepending.load(), 0) << "the strip images are not sent";
+         EXPECT_EQ(cs.currentset, -1);
        }},
       {"loading the current set again saves and loads nothing but writes the profile and "
        "wakes the image sender",

@@ -302,6 +302,44 @@ TEST_F(SPREADTABLE, AutomationModeOfTheOnKeyShowsMixedWhenTheFaderDiffers) {
   EXPECT_EQ(object("SELECT/LEVEL")->automode, AUTOMODE_READ);
 }
 
+// Each class reaches its places in its own order: the on key's copies go to the recorder
+// strip, SELECT, then the work strips; the EQ key's to the work strips, SELECT, then the
+// recorder strip (each place once, as above).
+TEST_F(SPREADTABLE, EachClassReachesItsPlacesInItsOwnOrder) {
+  struct ORDERCASE {
+    const char* keyword;
+    std::vector<PLACE> places;  // in the order they must be set
+  };
+  const ORDERCASE cases[] = {
+      {"ON", {{"ORV/CHAN/ON", 0, 5, 1}, {"SELECT/ON", 0, 0, 1}, {"WORK/CHAN/ON", 0, 0, 1}}},
+      {"EQON", {{"WORK/CHAN/EQON", 0, 0, 1}, {"SELECT/EQON", 0, 0, 1}, {"ORV/CHAN/EQON", 0, 5, 1}}},
+  };
+  shellscope.install(tracehooks);
+  object("MIX/CHAN/SEL", 5)->storevalue(1);
+  for (const ORDERCASE& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    AOBJECT* member = object((std::string("MIX/CHAN/") + c.keyword).c_str(), 5, 0);
+    ASSERT_NE(member, nullptr);
+    member->storevalue(0);
+    for (const PLACE& p : c.places) find(p.path, p.i1, p.i2)->storevalue(0);
+    setlines.clear();
+    EXPECT_TRUE(member->setvalue(1, CHANGE_ORIGIN(3), SRC_GRC));
+    std::vector<size_t> at;
+    for (const PLACE& p : c.places) {
+      char name[512];
+      const std::string needle =
+          std::string(" ") + find(p.path, p.i1, p.i2)->longname(name, sizeof name) + " = ";
+      size_t line = 0;
+      while (line < setlines.size() && setlines[line].find(needle) == std::string::npos) line++;
+      ASSERT_LT(line, setlines.size()) << p.path << " was not set";
+      EXPECT_EQ(value(p.path, p.i1, p.i2), p.value) << p.path;
+      at.push_back(line);
+    }
+    EXPECT_LT(at[0], at[1]) << c.places[0].path << " before " << c.places[1].path;
+    EXPECT_LT(at[1], at[2]) << c.places[1].path << " before " << c.places[2].path;
+  }
+}
+
 TEST_F(SPREADTABLE, EveryRowDrivesItsClassAndNamesPlacesTheDictionaryHas) {
   for (int code = 0; code < 223; code++) {
     const SPREADROW* row = spreadrow(code);
