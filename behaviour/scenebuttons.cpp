@@ -1,6 +1,7 @@
 // Body of the scene page's keys (AOBJECT_SCENEBTN::press): the page keys, the list level,
 // the manage keys that arm a paste, insert, delete or selective copy, recall, store and
-// revert, the ALL row keys, the recorder-view/selected-channel pair and the name keypad.
+// revert, the list's PREV and NEXT, the ALL row keys, the recorder-view/selected-channel
+// pair and the name keypad.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,8 @@ struct SCENEKEYTYPES {
   int pastefadetime = typeofpath("SCENEPAGE/PASTEFADETIME");
   int ergoisol = typeofpath("SCENEPAGE/ERGOISOL");
   int revert = typeofpath("SCENEPAGE/REVERT");
+  int prev = typeofpath("SCENEPAGE/PREV");
+  int next = typeofpath("SCENEPAGE/NEXT");
   int cut = typeofpath("SCENEPAGE/CUT");
   int copy = typeofpath("SCENEPAGE/COPY");
   int del = typeofpath("SCENEPAGE/DELETE");
@@ -400,6 +403,15 @@ void AOBJECT_SCENEBTN::press(CHANGE_SOURCE source) {
     if (fmode == SCENE_ISOLATE && !cs.saveisolate()) openfaileddialog();
   } else if (k == t.revert) {
     revert();
+  } else if (k == t.prev || k == t.next) {
+    // The two keys step the scene list as the list's knob does, a group at a time at the list
+    // level, and the current cue follows the cursor. A key a skin shows is a key the user
+    // presses: it does not stay dead.
+    if (k == t.prev) {
+      cs.prevscene();
+    } else {
+      cs.nextscene();
+    }
   } else if (k == t.all) {
     allrow(source);
   } else if (k == t.orvorchan) {

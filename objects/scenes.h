@@ -37,8 +37,9 @@ class AOBJECT_SCENEBTN : public AOBJECT {
   KVX_AOBJECT_COPY(AOBJECT_SCENEBTN)
   // The key of the scene pages its dictionary type names: moves between the scene pages
   // (page state and function mode), arms the manage jobs the dialog's confirm key runs,
-  // recalls, stores and reverts, switches the SELECT/SCENE buttons between the recorder
-  // view and the selected channel, and edits the name being typed. Keys that need the
+  // recalls, stores and reverts, steps the scene list (PREV and NEXT, as the list's knob),
+  // switches the SELECT/SCENE buttons between the recorder view and the selected channel,
+  // and edits the name being typed. Keys that need the
   // scene-list cursor on an entry do nothing without one. Caller's thread; no lock of its
   // own (the setters it calls take the console lock).
   void press(CHANGE_SOURCE source) override;

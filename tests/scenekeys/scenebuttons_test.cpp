@@ -72,6 +72,34 @@ TEST_F(SceneButtons, ListLevelPairCanBeSwitchedOff) {
   EXPECT_EQ(consolestate.scenelevel, 2);
 }
 
+// PREV and NEXT step the list's cursor, a whole group at the act and scene levels, and the
+// current cue follows it.
+TEST_F(SceneButtons, PrevAndNextStepTheListByItsLevel) {
+  addentries({0, scenekey(1, 1, 1), scenekey(1, 1, 2), scenekey(1, 2, 1), scenekey(2, 1, 1)});
+  setpage(PAGE_CUELIST, PAGE_CUELIST);
+  consolestate.scenelevel = 2;
+  consolestate.scenecursor = 0;
+  struct STEP {
+    const char* key;
+    int32_t level;
+    int32_t cursor;
+    uint32_t current;
+  };
+  const STEP steps[] = {
+      {"SCENEPAGE/NEXT", 2, 1, scenekey(1, 1, 1)}, {"SCENEPAGE/NEXT", 2, 2, scenekey(1, 1, 2)},
+      {"SCENEPAGE/PREV", 2, 1, scenekey(1, 1, 1)}, {"SCENEPAGE/NEXT", 1, 3, scenekey(1, 2, 1)},
+      {"SCENEPAGE/NEXT", 0, 4, scenekey(2, 1, 1)}, {"SCENEPAGE/PREV", 0, 1, scenekey(1, 1, 1)},
+      {"SCENEPAGE/PREV", 2, 0, 0},                 {"SCENEPAGE/PREV", 2, 0, 0},
+  };
+  for (const STEP& step : steps) {
+    SCOPED_TRACE(std::string(step.key) + " at level " + std::to_string(step.level));
+    consolestate.scenelevel = step.level;
+    press(step.key);
+    EXPECT_EQ(consolestate.scenecursor, step.cursor);
+    EXPECT_EQ(consolestate.currentkey, step.current);
+  }
+}
+
 TEST_F(SceneButtons, AllSwitchesTheRowOnUnlessEveryButtonIsOn) {
   setpage(5, 5);
   object("SELECT/SCENE/RECALL", 2)->change(1, SRC_UI);

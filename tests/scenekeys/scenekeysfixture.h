@@ -30,7 +30,7 @@ inline std::string scenekeystree() {
   for (const char* k : {"ISOLATE", "ENABLE", "MANAGE", "ALL", "ERGOENAB", "PASTEERGO", "PASTEFADING",
                         "PASTEFADETIME", "ERGOISOL", "REVERT", "CUT", "COPY", "DELETE", "PASTE",
                         "TRANSFER", "FROM", "INSERT", "STORE", "RECALL", "NAME", "CAPS", "BKSP",
-                        "SPACE", "DOVRAPAD", "LABEL", "EXTERNAL"}) {
+                        "SPACE", "DOVRAPAD", "LABEL", "EXTERNAL", "PREV", "NEXT"}) {
     page += "  OBJECT " + std::string(k) + "\n";
   }
   page += " }\n";
