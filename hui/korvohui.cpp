@@ -620,9 +620,11 @@ void CKorvoHUI::ParsePluginDisplay(const char* upper, const char* lower) {
       plugintitle[22] = 0;
     }
     if (const char* ins = strstr(upper, "(Ins ")) {
-      long number = strtol(ins + 5, nullptr, 10);
-      int slot = static_cast<int>(number) - 1;
-      if (number >= 1 && number <= 4 && slot != pd.currentinsert.load(std::memory_order_acquire)) {
+      // The insert's number is checked before it is counted from 0: any other number (one
+      // past the 32-bit range included) names no insert and leaves the current one.
+      const int32_t number = decimal32(ins + 5);
+      const int slot = number >= 1 && number <= 4 ? number - 1 : -1;
+      if (slot >= 0 && slot != pd.currentinsert.load(std::memory_order_acquire)) {
         pd.currentinsert.store(slot, std::memory_order_release);
         if (m) m->SetCurrentInsert(slot);
         pd.insertselecttime.store(HuiNow(), std::memory_order_release);

@@ -1,10 +1,12 @@
 // Fuzz target of the DAW's plug-in parameter texts: the first byte of the input is the
 // parameter's position on the plug-in pages (0-63), the second its flags (bit 0: the text is
 // read as a number; bits 1-2: the insert shown is the channel's EQ, its first or its second
-// dynamics section, or another plug-in), the rest the text the DAW shows. The text goes the
-// two ways the DAW's display texts go: as the master unit's report through the manager to the
-// engine's callback (ParameterDisplay), and as a lower line of the unit's main display under
-// a page line that names the page count, published at once. The EQ gain line the callback
+// dynamics section, or another plug-in; bit 3: a long page line), the rest the text the DAW
+// shows. The text goes the two ways the DAW's display texts go: as the master unit's report
+// through the manager to the engine's callback (ParameterDisplay), and as a lower line of the
+// unit's main display under a page line that names the page count, published at once. The
+// page line takes the text's first 12 bytes, or with bit 3 its first 33 (the whole line after
+// "Page n/": a page count and the insert's "(Ins n)" with numbers of any length). The EQ gain line the callback
 // posts must read back, as the console reads it, as the integer it was printed from. No
 // text may crash, read or write out of bounds, turn a number into an integer that cannot
 // hold it, or hang.
@@ -85,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int pos = data[0] % 64;
   const int numeric = data[1] & 1;
   const int plays = (data[1] >> 1) & 3;
+  const size_t pagetext = (data[1] & 8) != 0 ? 33 : 12;
   const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
 
   ResetHuiEngineState();
@@ -105,9 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The unit's own reading: the page of the position, the text as the knobs' line.
   CKorvoHUI& unit = *m.GetUnit(0);
   huiPluginDisplay.currentinsert = slot;
-  std::string upper = "Page " + std::to_string(pos / 8 + 1) + "/" + text.substr(0, 12);
+  std::string upper = "Page " + std::to_string(pos / 8 + 1) + "/" + text.substr(0, pagetext);
   upper.resize(40, ' ');
-  std::string lower = text.substr(text.size() > 12 ? 12 : text.size(), 40);
+  std::string lower = text.substr(text.size() > pagetext ? pagetext : text.size(), 40);
   lower.resize(40, ' ');
   unit.DisplayText(upper.c_str(), lower.c_str());
   unit.PublishPluginTexts(0x0C);

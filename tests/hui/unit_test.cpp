@@ -324,6 +324,24 @@ TEST_F(HuiUnit, PageCountIsHeldAtThe32BitEnds) {
   }
 }
 
+// "(Ins n)" names inserts 1 to 4; any other number, one past the 32-bit range included, names
+// none: the current insert stays and nobody is told of a change.
+TEST_F(HuiUnit, AnInsertNumberOutsideOneToFourLeavesTheInsert) {
+  display("Page 1/ 3 EQ3 1-Band             (Ins 2)", "");
+  ASSERT_EQ(huiPluginDisplay.currentinsert.load(), 1);
+  mgr.take();
+  for (const char* number : {"0", "5", "-1", "2147483647", "2147483648", "-2147483648", "-2147483649",
+                             "4294967297", "4294967298", "6442450944", "99999999999999999999", "x"}) {
+    SCOPED_TRACE(number);
+    display(std::string("Page 1/ 3 (Ins ") + number + ")", "");
+    EXPECT_EQ(huiPluginDisplay.currentinsert.load(), 1);
+    EXPECT_EQ(mgr.take(), CALLS{});
+  }
+  display("Page 1/ 3 (Ins 4)", "");
+  EXPECT_EQ(huiPluginDisplay.currentinsert.load(), 3);
+  EXPECT_EQ(mgr.take(), (CALLS{"SetCurrentInsert(3)", "CurrentChannel(-1,3)"}));
+}
+
 TEST_F(HuiUnit, ParameterLinesAtTheirColumns) {
   lamp(0x1C00, true);  // parameter edit
   display("Page 1/ 3 EQ3 1-Band             (Ins 1)", "");
