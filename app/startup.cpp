@@ -57,14 +57,29 @@ bool exists(const std::string& path) {
   return fs::exists(path, ec);
 }
 
-// The decimal number after the prefix; false when none follows.
+// A decimal number begins the text (after blanks and a sign).
+bool numberat(const char* text) {
+  char* end = nullptr;
+  std::strtoll(text, &end, 10);
+  return end != text;
+}
+
+// The decimal number after the prefix, held to the 32-bit range; false when none follows.
 bool numberafter(const char* arg, const char* prefix, int& value) {
   size_t n = std::strlen(prefix);
   if (std::strncmp(arg, prefix, n) != 0) return false;
+  if (!numberat(arg + n)) return false;
+  value = decimal32(arg + n);
+  return true;
+}
+
+// -F<major>.<minor>: false unless both numbers are there; the version, major * 1000 + minor,
+// is worked out from the numbers held to the 32-bit range and held to it itself.
+bool versionafter(const char* text, int& version) {
   char* end = nullptr;
-  long v = std::strtol(arg + n, &end, 10);
-  if (end == arg + n) return false;
-  value = int(v);
+  std::strtoll(text, &end, 10);
+  if (end == text || *end != '.' || !numberat(end + 1)) return false;
+  version = truncatevalue(double(decimal32(text)) * 1000.0 + double(decimal32(end + 1)));
   return true;
 }
 
@@ -181,9 +196,7 @@ TESKSWITCHES readswitches(int argc, const char* const* argv) {
         break;
       case 'F':
       case 'f': {
-        int major = 0, minor = 0;
-        if (std::sscanf(arg + 2, "%d.%d", &major, &minor) == 2)
-          s.forcedversion = major * 1000 + minor;
+        if (versionafter(arg + 2, value)) s.forcedversion = value;
         break;
       }
       default:  // -V / -v and every other letter: ignored

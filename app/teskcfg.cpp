@@ -31,6 +31,7 @@
 #include "app/parmlist.h"
 #include "app/parmtable.h"
 #include "foundation/configvalues.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "links/serialport.h"
 #include "platform/registry.h"
@@ -114,10 +115,12 @@ int serial(const char* arg) {
 
 // --hardware-type N.
 int hardwaretype(const char* arg) {
-  if (!isdecimal(arg) || std::atoi(arg) < 0 || std::atoi(arg) > 4)
+  // Held to the 32-bit range before the check: a number past it is no type (not a wrapped one).
+  const int32_t type = decimal32(arg);
+  if (!isdecimal(arg) || type < 0 || type > 4)
     return fail(std::string(arg) + ": not a hardware type 0-4");
   plat::REGKEY key;
-  if (!key.create(MONITORKEY) || !key.setdword("HARDWARETYPE", uint32_t(std::atoi(arg))))
+  if (!key.create(MONITORKEY) || !key.setdword("HARDWARETYPE", uint32_t(type)))
     return fail("the monitor's settings cannot be written");
   return 0;
 }

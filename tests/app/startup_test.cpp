@@ -101,6 +101,36 @@ TEST(StartupTest, Switches) {
   EXPECT_EQ(t.instancenumber, 3);
 }
 
+// Numbers of the switches are held at the 32-bit ends, and so is the forced version worked
+// out from its two: none wraps round to another value.
+TEST(StartupTest, SwitchNumbersPastThe32BitRangeAreHeldAtItsEnds) {
+  struct CASE {
+    const char* arg;
+    int TESKSWITCHES::*field;
+    int value;
+  };
+  const CASE cases[] = {
+      {"-F3000000.1", &TESKSWITCHES::forcedversion, 2147483647},
+      {"-F-3000000.1", &TESKSWITCHES::forcedversion, -2147483647 - 1},
+      {"-F2147483.647", &TESKSWITCHES::forcedversion, 2147483647},
+      {"-F2147483.648", &TESKSWITCHES::forcedversion, 2147483647},
+      {"-F1.99999999999", &TESKSWITCHES::forcedversion, 2147483647},
+      {"-F4294967296.5", &TESKSWITCHES::forcedversion, 2147483647},
+      {"-F1.-4294967295", &TESKSWITCHES::forcedversion, -2147483647 - 1 + 1000},
+      {"-F1.x", &TESKSWITCHES::forcedversion, 0},
+      {"-I4294967297", &TESKSWITCHES::instancenumber, 2147483647},
+      {"-dev=4294967297", &TESKSWITCHES::developertest, 2147483647},
+      {"-Eemu=-4294967297", &TESKSWITCHES::emulation, -2147483647 - 1},
+      {"-Kpack=99999999999999999999", &TESKSWITCHES::kpack, 2147483647},
+      {"-Kmcid=x", &TESKSWITCHES::kmcid, 0},
+  };
+  for (const CASE& c : cases) {
+    std::vector<const char*> args = {"tesk", c.arg};
+    const TESKSWITCHES s = readswitches(int(args.size()), args.data());
+    EXPECT_EQ(s.*c.field, c.value) << c.arg;
+  }
+}
+
 TEST(StartupTest, PabAnywhereInTheCommandLineAndTraceCodesInEitherCase) {
   uint32_t saved = tracemask;
   tracemask = 0;

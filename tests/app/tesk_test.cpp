@@ -325,6 +325,9 @@ TEST_F(TeskTest, TeskcfgSetsTheCommonValuesSerialPortsAndHardwareType) {
       {{"--serial", "COM9="}, 2, "not COM<n>=DEVICE"},
       {{"--hardware-type", "3"}, 0, ""},
       {{"--hardware-type", "5"}, 2, "not a hardware type 0-4"},
+      // Past the 32-bit range: no type, not the type it would wrap to (1 and 3).
+      {{"--hardware-type", "4294967297"}, 2, "not a hardware type 0-4"},
+      {{"--hardware-type", "-4294967293"}, 2, "not a hardware type 0-4"},
   };
   for (const CASE& c : cases) {
     CHILD tool = spawn(TESKCFG, c.args, root, root);
