@@ -2,22 +2,10 @@
 #include "app/parmedit.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 
 #include "foundation/critsect.h"
-
-namespace {
-
-// Held to the 32-bit range; not-a-number is 0.
-int clamp32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int(v);
-}
-
-}  // namespace
+#include "foundation/numtext.h"
 
 PARMEDITOR slidersetup(int minimum, int maximum, int current) {
   PARMEDITOR e;
@@ -107,7 +95,7 @@ int PARMEDIT::editorkind(int position) {
 bool PARMEDIT::slider(int position, PARMEDITOR* out) {
   double lo = 0, hi = 0, now = 0;
   if (editorkind(position) != 1 || !editorrange(position, &lo, &hi, &now)) return false;
-  *out = slidersetup(clamp32(lo), clamp32(hi), clamp32(now));
+  *out = slidersetup(truncatevalue(lo), truncatevalue(hi), truncatevalue(now));
   return true;
 }
 
@@ -116,10 +104,10 @@ bool PARMEDIT::choices(int position, std::vector<std::string>* names, int* curre
   const PARMCELL& c = cells[size_t(position)];
   const CONFIGPARM& r = parms.row(c.row);
   names->clear();
-  const int last = clamp32(r.maximum);
+  const int last = truncatevalue(r.maximum);
   // A bound on a list box: a damaged maximum must not build millions of entries.
   for (int i = 0; i <= last && i < 500; i++) names->push_back(parms.choicetext(c.row, i));
-  if (current != nullptr) *current = clamp32(parms.parsedouble(c.row, c.value.c_str()));
+  if (current != nullptr) *current = truncatevalue(parms.parsedouble(c.row, c.value.c_str()));
   return true;
 }
 
