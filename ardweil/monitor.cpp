@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "foundation/numtext.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
 
@@ -50,7 +51,7 @@ bool syncstring(const char* key, const char* value, const std::string& want) {
 
 int maxenginesof(const std::string& text) {
   if (text.empty()) return 2;
-  return std::clamp(std::atoi(text.c_str()), 1, 4);
+  return std::clamp(decimal32(text.c_str()), 1, 4);
 }
 
 constexpr const char* MONITORMUTEX = "Korvo A/V Ardweil Unique Instance";

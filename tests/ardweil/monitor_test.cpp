@@ -54,6 +54,7 @@ TEST_F(Monitor, MaxEnginesStaysWithinOneToFour) {
   const CASE cases[] = {
       {nullptr, 2, -1, "3"}, {nullptr, 2, 1, "1"}, {"", 2, -1, "3"}, {"4", 4, -1, "4"},
       {"1", 1, 1, "1"},      {"9", 4, 1, "3"},     {"x", 1, -1, "2"},
+      {"4294967297", 4, 1, "3"},  // past the 32-bit range: held there, not wrapped round to 1
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.stored ? c.stored : "missing");
