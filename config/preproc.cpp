@@ -475,7 +475,9 @@ void otherdirective(COMPILERSTATE& state, TEXTSOURCE& source) {
 
 // An entry line of an open enum block (the cursor on its first character).
 void enumentry(COMPILERSTATE& state, ENUMBLOCK& block) {
-  ++block.counter;
+  // The next value, held at the end of the 32-bit range as every number of a description
+  // file is: the entry after one set to 2147483647 is 2147483647 again.
+  block.counter = truncatevalue(double(block.counter) + 1.0);
   char name[WORDSIZE];
   readname(name);
   const char* after = compilercursor.cursor;

@@ -163,6 +163,22 @@ TEST_F(PREPROC, EnumBlockDefinesIntegerSymbols) {
   }
 }
 
+// The counter is held at the 32-bit ends as a value past them is: the entries after one set to
+// 2147483647 stay there rather than wrap round to the most negative value.
+TEST_F(PREPROC, EnumCounterHeldAtThe32BitEnds) {
+  run({"enum {", "A = 2147483647", "B", "C", "}", "enum {", "D = -2147483647 - 2", "E", "F = 2147483647 * 2", "G", "}"});
+  const std::pair<const char*, int> expected[] = {{"A", 2147483647},       {"B", 2147483647},
+                                                  {"C", 2147483647},       {"D", -2147483647 - 1},
+                                                  {"E", -2147483647},      {"F", 2147483647},
+                                                  {"G", 2147483647}};
+  for (auto [name, value] : expected) {
+    SYMBOL* s = nullptr;
+    ASSERT_TRUE(state.symbols.lookup(ASTRING(name), s)) << name;
+    EXPECT_EQ(s->type, SYMBOL::INTEGER) << name;
+    EXPECT_EQ(s->value.i, value) << name;
+  }
+}
+
 struct ERRCASE {
   const char* what;
   std::vector<std::string> lines;
