@@ -299,8 +299,18 @@ void networkapply(AOBJECT*, int32_t, CHANGE_SOURCE) {
       text += (text.empty() ? "" : " ") + word;
     }
   }
+  if (!thecore->startutilityjob(UTILJOB_COMMAND, text.c_str(), args)) {
+    // Not applied (the Utility Thread took no job, said on the errors page): the edit comes
+    // back as it was, to be applied again, and the page shows it so.
+    trace("Network settings not applied: %s", text.c_str());
+    withnetrecord([&settings](NETPAGE& r) {
+      settings.applying = 0;
+      r = settings;
+    });
+    pageops().draw(DRAW_IPPAGE, 0, SRC_UI);
+    return;
+  }
   trace("Network settings applied: %s", text.c_str());
-  if (!args.empty()) thecore->startutilityjob(UTILJOB_COMMAND, text.c_str(), args);
   const int64_t now = actionclock();
   withnetrecord([now](NETPAGE& r) {
     r.loaded = 0;

@@ -76,6 +76,10 @@ void resetprogress() {
 // The job's dialog: page state, function mode 24, drawn, page view 25.
 void jobdialog(int state) { opendialog(state); }
 
+// A job the Utility Thread did not take (said on the errors page by the core) ends on that
+// page, not on the list as if it had been done.
+void jobrefused() { gotostate(PAGE_ERRORS); }
+
 // ---- VERSIONPAGE keys ----
 
 void install(AOBJECT*, int32_t, CHANGE_SOURCE) {
@@ -130,8 +134,14 @@ void confirminstall() {
   resetprogress();
   jobdialog(58);
   // The temporary tab files of the engine folders go first (the removal walk of job 4).
-  if (workingconfig.zembo != 0) core.startutilityjob(UTILJOB_COMMAND, "del Zembo\\cfg\\~*.ecf /S");
-  core.startutilityjob(UTILJOB_INSTALL, path.c_str());
+  if (workingconfig.zembo != 0 && !core.startutilityjob(UTILJOB_COMMAND, "del Zembo\\cfg\\~*.ecf /S")) {
+    jobrefused();
+    return;
+  }
+  if (!core.startutilityjob(UTILJOB_INSTALL, path.c_str())) {
+    jobrefused();
+    return;
+  }
   gotostate(PAGE_SOFTWARE);
 }
 
@@ -160,7 +170,10 @@ void confirmlayouts() {
   if (size == 0) return;
   resetprogress();
   jobdialog(71);
-  core.startutilityjob(UTILJOB_EXTRACT, path.c_str());
+  if (!core.startutilityjob(UTILJOB_EXTRACT, path.c_str())) {
+    jobrefused();
+    return;
+  }
   gotostate(PAGE_EDITPANEL);
 }
 
@@ -175,7 +188,10 @@ void confirmexport() {
                                              local.tm_hour, local.tm_min, names ? names->code : "");
   resetprogress();
   jobdialog(72);
-  thecore->startutilityjob(UTILJOB_EXPORT, name.c_str());
+  if (!thecore->startutilityjob(UTILJOB_EXPORT, name.c_str())) {
+    jobrefused();
+    return;
+  }
   gotostate(PAGE_EDITPANEL);
 }
 

@@ -56,13 +56,28 @@ void setprogress(VORTHANE& core, ARCHIVEPROGRESS& p, WORKTHRD* thread, bool pump
     p.pause = nullptr;
 }
 
+// A job not started is said as the failures of the jobs themselves are: traced, and entered on
+// the errors page as error 4 with what it was to work on.
+void refusejob(VORTHANE& core, int n, const char* text, const char* reason) {
+  const char* what = text != nullptr ? text : "";
+  trace("Utility job %d (%.512s) not started: %s", n, what, reason);
+  char entry[sizeof(LISTROW::text)];
+  snprintf(entry, sizeof entry, "%.160s: not started, %s", what, reason);
+  core.reporterror(4, entry, 1);
+}
+
 }  // namespace
 
 unsigned UTILITYJOB::run(WORKTHRD* thread) { return core->utilitythread(thread); }
 
 bool VORTHANE::startutilityjob(int n, const char* text, std::vector<std::string> args) {
-  int none = UTILJOB_NONE;
-  if (n == UTILJOB_NONE || !utility.number.compare_exchange_strong(none, n)) return false;
+  if (n == UTILJOB_NONE) return false;
+  int pending = UTILJOB_NONE;
+  if (!utility.number.compare_exchange_strong(pending, n)) {
+    // A job left running by an earlier starter's wait keeps the thread until it ends.
+    refusejob(*this, n, text, "an earlier job still runs");
+    return false;
+  }
   utility.text = text ? text : "";
   utility.args = std::move(args);
   utility.core = this;
@@ -72,6 +87,7 @@ bool VORTHANE::startutilityjob(int n, const char* text, std::vector<std::string>
   if (!utility.thread.endwithin(threadendlimit()) ||
       !utility.thread.start(&utility, &UTILITYJOB::run, threadlist, "Utility Thread")) {
     utility.number.store(UTILJOB_NONE);
+    refusejob(*this, n, text, "the Utility Thread cannot start");
     return false;
   }
   // The job's end sets cleared, so the wait ends with the job rather than a full second

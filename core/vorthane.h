@@ -738,8 +738,9 @@ class VORTHANE : public COMPILERSTATE {
   // at least once a second, for at most utility.waitlimitms: a job still running then is
   // traced ("Utility job <n> did not end within <limit>; left running") and left to the
   // thread, which clears it when it ends (no other job starts before). False, nothing
-  // started, while another job is pending or when the thread cannot start. The thread that
-  // handles the page keys.
+  // started, for job 0, and, traced and entered as error 4 ("<text>: not started, <reason>"),
+  // while another job is pending or when the thread cannot start; the caller then shows the
+  // failure. The thread that handles the page keys.
   bool startutilityjob(int n, const char* text, std::vector<std::string> args = {});
   // The Utility Thread's procedure: runs the pending job once (install, install keeping
   // newer files, export, command), reports a failure as error 4, clears the job, returns 0.

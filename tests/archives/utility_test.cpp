@@ -173,7 +173,18 @@ TEST_F(UtilityMT, AJobThatDoesNotEndIsSaidAndLeftToItsThread) {
   EXPECT_TRUE(capture.contains("Utility job 1 did not end within 300 ms; left running\n")) << capture.text();
   EXPECT_EQ(core->utility.number.load(), UTILJOB_INSTALL);
   EXPECT_EQ(readfile(work / "tesk_thu"), "new program") << "the install itself was done";
+  // Another job is refused, and said: traced and entered as error 4.
   EXPECT_FALSE(core->startutilityjob(UTILJOB_EXTRACT, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"));
+  EXPECT_TRUE(capture.contains("Utility job 2 (..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip) not started: an "
+                               "earlier job still runs\n"))
+      << capture.text();
+  LISTROW row;
+  int total = 0;
+  ASSERT_EQ(core->errorlist.copyrows(0, 1, &row, &total), 1);
+  EXPECT_EQ(total, 1);
+  EXPECT_EQ(row.code, 4);
+  EXPECT_STREQ(row.text, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip: not started, an earlier job still runs");
+  EXPECT_EQ(core->utility.number.load(), UTILJOB_INSTALL) << "the running job's";
   // The stop comes once the patch runs (on a busy machine the starter's wait can end before
   // the job has got to it): a process working in the installed patch's folder.
   auto patchruns = [&] {
@@ -241,6 +252,7 @@ TEST_F(UtilityMT, ACommandClearsItsJobOnceStarted) {
   ASSERT_TRUE(core->startutilityjob(UTILJOB_COMMAND, ("touch " + (tmp / "shell").string()).c_str()));
   EXPECT_FALSE(fs::exists(tmp / "shell"));
   EXPECT_FALSE(core->startutilityjob(UTILJOB_NONE, ""));
+  EXPECT_EQ(core->errorlist.size(), 0) << "no job, nothing refused";
 }
 
 }  // namespace

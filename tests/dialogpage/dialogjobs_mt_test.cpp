@@ -123,6 +123,71 @@ TEST_F(DialogJobsMT, SoftwareInstallConfirmProgressAndList) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "new program");
 }
 
+// While the Utility Thread holds a job an earlier wait left running, it takes no other: the
+// install (its tab clean-up first on a Zembo console), the layout extraction and the export
+// each end on the errors page with error 4 naming what was not started, and nothing is
+// installed or written. Once the job has ended, the same confirmation installs.
+TEST_F(DialogJobsMT, AJobTheUtilityThreadDoesNotTakeEndsOnTheErrorsPage) {
+  makearchive("Dudedevuvor 2.0.0.0 2.0.0.0 THU.zip", {{"tesk_thu", "new program"}});
+  fs::remove_all(tmp / "src");
+  makearchive("Vezorezizivu x.zip", {{"Zembo/cfg/THU/edit00/tab.ecf", "tab"}});
+  workingconfig.enginekind = workingconfig.enginefilekind = 14;
+  setenv("TZ", "UTC", 1);
+  tzset();
+  core.utility.number = UTILJOB_INSTALL;  // left running by an earlier starter's wait
+  struct CASE {
+    const char* name;
+    int list;
+    const char* item;
+    const char* key;
+    int dialog;
+    int zembo;
+    const char* error;
+  };
+  const CASE cases[] = {
+      {"install", PAGE_SOFTWARE, "2.0.0.0 2.0.0.0 THU", "VERSIONPAGE/INSTALL", 57, 0,
+       "..\\Archive\\Dudedevuvor 2.0.0.0 2.0.0.0 THU.zip: not started, an earlier job still runs"},
+      {"install on a Zembo console", PAGE_SOFTWARE, "2.0.0.0 2.0.0.0 THU", "VERSIONPAGE/INSTALL", 57, 1,
+       "del Zembo\\cfg\\~*.ecf /S: not started, an earlier job still runs"},
+      {"layouts", PAGE_EDITPANEL, "x", "VERSIONPAGE/INSTALL", 70, 0,
+       "..\\Archive\\Vezorezizivu x.zip: not started, an earlier job still runs"},
+      {"export", PAGE_EDITPANEL, "x", "VERSIONPAGE/EXPORT", 66, 0,
+       "..\\Archive\\Vezorezizivu 1970.01.01 00.00 thu .zip: not started, an earlier job still runs"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    core.errorlist.clearall();
+    workingconfig.zembo = c.zembo;
+    setpage(c.list, c.list);
+    showlist({c.item}, 0);
+    press(c.key);
+    ASSERT_EQ(consolestate.page.load(), c.dialog);
+    pages.takeviews();
+    press("DIALOGPAGE/CONFIRM");
+    EXPECT_EQ(consolestate.page.load(), PAGESTATE_ERRORS);
+    EXPECT_EQ(consolestate.fmode.load(), PAGESTATE_ERRORS);
+    EXPECT_EQ(pages.takeviews(), (std::vector<int>{VIEW_DIALOG, 15}));
+    EXPECT_EQ(errortexts(4), (ROWS{c.error}));
+    EXPECT_EQ(core.utility.number.load(), UTILJOB_INSTALL) << "the running job's";
+  }
+  unsetenv("TZ");
+  tzset();
+  EXPECT_FALSE(fs::exists(work / "tesk_thu"));
+  EXPECT_FALSE(fs::exists(work / "Zembo"));
+  EXPECT_FALSE(fs::exists(tmp / "Archive" / "Vezorezizivu 1970.01.01 00.00 thu .zip"));
+
+  // The job has ended: the install goes through.
+  core.utility.number = UTILJOB_NONE;
+  workingconfig.zembo = 0;
+  setpage(PAGE_SOFTWARE, PAGE_SOFTWARE);
+  showlist({"2.0.0.0 2.0.0.0 THU"}, 0);
+  press("VERSIONPAGE/INSTALL");
+  press("DIALOGPAGE/CONFIRM");
+  EXPECT_EQ(consolestate.page.load(), PAGE_SOFTWARE);
+  std::ifstream in(work / "tesk_thu");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "new program");
+}
+
 TEST_F(DialogJobsMT, ExportLeavesTheTildeTabsOut) {
   writefile(work / "Zembo" / "cfg" / "THU" / "edit00" / "tab.ecf", "tab");
   writefile(work / "Zembo" / "cfg" / "THU" / "edit00" / "~tab.ecf", "old");

@@ -7,6 +7,7 @@
 #include "tests/outside/outsidefixture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/hookscope.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
@@ -204,6 +205,47 @@ TEST_F(NetworkPageMT, ApplyRunsTheProgramOncePerEdit) {
   withnetrecord([](NETPAGE& rec) { rec.applied = 0; });  // the 30 s are over
   press("SYSPAGE/UP");
   EXPECT_EQ(applied(2), (std::vector<std::string>{"static 192.168.1.20 255.255.255.0 192.168.1.254", "dhcp"}));
+}
+
+// While the Utility Thread holds a job an earlier wait left running, the apply is not done and
+// not shown as done: error 4 says so, the edit stays as it was (to be applied later) and the
+// page is drawn from it; once the job has ended the same UP applies it.
+TEST_F(NetworkPageMT, AnApplyTheUtilityThreadDoesNotTakeKeepsTheEdit) {
+  press("SYSPAGE/IPCONFIG");
+  EXPECT_TRUE(editnetrecord([](NETPAGE& r) {
+    r.dhcp = 0;
+    const uint8_t a[4] = {192, 168, 1, 20};
+    std::memcpy(r.address, a, 4);
+    std::memset(r.gateway, 0, 4);
+    return true;
+  }));
+  const NETPAGE before = netrecord();
+  core.utility.number = UTILJOB_INSTALL;  // left running by an earlier starter's wait
+  pages.take();
+  TRACECAPTURE capture;
+  press("SYSPAGE/UP");
+  const NETPAGE r = netrecord();
+  EXPECT_EQ((std::vector<int>{r.edited, r.applied, r.applying, r.loaded, r.dhcp}),
+            (std::vector<int>{1, 0, 0, before.loaded, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(r.address, r.address + 4), (std::vector<uint8_t>{192, 168, 1, 20}));
+  EXPECT_EQ(std::vector<uint8_t>(r.mask, r.mask + 4), (std::vector<uint8_t>{255, 255, 255, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(r.gateway, r.gateway + 4), (std::vector<uint8_t>{192, 168, 1, 254}));
+  EXPECT_EQ(pages.take(), std::vector<std::string>{"draw " + std::to_string(int(DRAW_IPPAGE)) + " 0"});
+  LISTROW row;
+  int total = 0;
+  ASSERT_EQ(core.errorlist.copyrows(0, 1, &row, &total), 1);
+  EXPECT_EQ(total, 1);
+  EXPECT_EQ(row.code, 4);
+  EXPECT_STREQ(row.text, "static 192.168.1.20 255.255.255.0 192.168.1.254: not started, an earlier job still runs");
+  EXPECT_TRUE(capture.contains("Network settings not applied: static 192.168.1.20 255.255.255.0 192.168.1.254\n"))
+      << capture.text();
+  EXPECT_FALSE(capture.contains("Network settings applied")) << capture.text();
+  EXPECT_FALSE(fs::exists(tmp / "applied"));
+
+  core.utility.number = UTILJOB_NONE;
+  press("SYSPAGE/UP");
+  EXPECT_EQ(applied(1), std::vector<std::string>{"static 192.168.1.20 255.255.255.0 192.168.1.254"});
+  EXPECT_EQ(netrecord().applied, 1);
 }
 
 }  // namespace
