@@ -89,12 +89,24 @@ void setpagefmode(int page, int fmode) {
   consolestate.fmode = fmode;
 }
 
-// The cursor lies on an entry of the scene index.
-bool cursorvalid() {
-  const CONSOLESTATE& cs = consolestate;
-  return cs.scenecursor >= 0 && cs.scenecursor < cs.scenecount;
+// Whether the cursor lies on an entry of the scene index, with that entry's key and name.
+// The index and its count are rebuilt under indexlock by a keypad Store and by the scene-mode
+// switch, on the thread of their own key (a panel's input thread for a panel keypad, while
+// these keys come from a screen), so they are read under it: the cursor is checked against
+// the count and the entry read in one holding, never in an array a rebuild has freed.
+bool cursorentry(uint32_t* key = nullptr, std::string* name = nullptr) {
+  CONSOLESTATE& cs = consolestate;
+  SCOPEDLOCK index(cs.indexlock);
+  const int at = cs.scenecursor;
+  if (at < 0 || at >= cs.scenecount) return false;
+  const SCENEDATA& entry = cs.sceneindex[at];
+  if (key != nullptr) *key = entry.key;
+  if (name != nullptr) {
+    const char* text = entry.name;
+    *name = text != nullptr ? text : "";
+  }
+  return true;
 }
-uint32_t cursorkey() { return consolestate.sceneindex[consolestate.scenecursor].key; }
 
 void setdestination(uint32_t key) {
   for (int i = 0; i < 3; i++) consolestate.scenedestkey[i] = static_cast<uint8_t>(key >> (8 * i));
@@ -110,10 +122,10 @@ void managepage() {
 }
 
 // The destination set to the cursor's key, masked and windowed, the manage page shown.
-void startmanage(int page) {
+void startmanage(int page, uint32_t cursorkey) {
   CONSOLESTATE& cs = consolestate;
   setpagefmode(page, PAGE_MOVEDEST);
-  setdestination(cursorkey());
+  setdestination(cursorkey);
   cs.maskdest();
   cs.setdestwindow();
   managepage();
@@ -332,18 +344,12 @@ void AOBJECT_SCENEBTN::press(CHANGE_SOURCE source) {
     // keeps the name, as the page's Back key does, rather than opening the page again over
     // itself and leaving the typing with no visible end.
     if (keepname(this, source)) return;
-    if (!cursorvalid() || cursorkey() == 0) return;
-    setpagefmode(PAGE_CUENAME, PAGE_CUENAME);
     // The typing starts from the cue's own name (the list's name of the cue at the
     // cursor), not from whatever was typed last on a name page.
+    uint32_t key = 0;
     std::string name;
-    {
-      SCOPEDLOCK index(cs.indexlock);
-      if (cursorvalid()) {
-        const char* text = cs.sceneindex[cs.scenecursor].name;
-        name = text != nullptr ? text : "";
-      }
-    }
+    if (!cursorentry(&key, &name) || key == 0) return;
+    setpagefmode(PAGE_CUENAME, PAGE_CUENAME);
     {
       COREHOLD hold;
       snprintf(cs.dovraname, sizeof cs.dovraname, "%.*s", NAMEBUF_CHARS, name.c_str());
@@ -354,19 +360,22 @@ void AOBJECT_SCENEBTN::press(CHANGE_SOURCE source) {
   } else if (k == t.scenecode) {
     listlevel(*this);
   } else if (k == t.copy || k == t.cut) {
-    if (!cursorvalid()) return;
+    uint32_t key = 0;
+    if (!cursorentry(&key)) return;
     cs.moveflag = k == t.cut ? 1 : 0;
-    startmanage(PAGE_MOVEDEST);
+    startmanage(PAGE_MOVEDEST, key);
   } else if (k == t.transfer) {
-    if (!cursorvalid()) return;
+    uint32_t key = 0;
+    if (!cursorentry(&key)) return;
     cs.moveflag = 0;
     cs.scenedest = -1;
-    startmanage(PAGE_SELECTIVEDEST);
+    startmanage(PAGE_SELECTIVEDEST, key);
   } else if (k == t.del) {
-    if (!cursorvalid() || cs.page.load() != PAGE_CUELIST) return;
-    startmanage(PAGE_DELETECONFIRM);
+    uint32_t key = 0;
+    if (!cursorentry(&key) || cs.page.load() != PAGE_CUELIST) return;
+    startmanage(PAGE_DELETECONFIRM, key);
   } else if (k == t.paste) {
-    if (!cursorvalid()) return;
+    if (!cursorentry()) return;
     if (cs.page.load() == PAGE_MOVEDEST) {
       cs.insertflag = 0;
       setpagefmode(PAGE_PASTECONFIRM, PAGE_PASTECONFIRM);
@@ -380,26 +389,28 @@ void AOBJECT_SCENEBTN::press(CHANGE_SOURCE source) {
       pageops().showpage(VIEW_SELECTIVE);
     }
   } else if (k == t.insert) {
-    if (!cursorvalid() || cs.page.load() != PAGE_MOVEDEST) return;
+    if (!cursorentry() || cs.page.load() != PAGE_MOVEDEST) return;
     cs.insertflag = 1;
     setpagefmode(PAGE_PASTECONFIRM, PAGE_MOVEDEST);
     managepage();
   } else if (k == t.from) {
-    if (!cursorvalid() || cs.page.load() != PAGE_SELECTIVEDEST) return;
+    if (!cursorentry() || cs.page.load() != PAGE_SELECTIVEDEST) return;
     cs.scenedest = cs.scenedest < 0 ? static_cast<int32_t>(destination()) : -1;
     if (c != nullptr) c->showmanagepage();
   } else if (k == t.recall) {
-    if (!cursorvalid()) return;
-    cs.currentkey = cursorkey();
+    uint32_t key = 0;
+    if (!cursorentry(&key)) return;
+    cs.currentkey = key;
     cs.loadedkey = cs.currentkey;
     if (c != nullptr) c->showscenecode();
     cs.loadcue();
     cs.checkcue();
     cs.showcuepoints();
   } else if (k == t.store) {
-    if (!cursorvalid()) return;
+    uint32_t key = 0;
+    if (!cursorentry(&key)) return;
     const int fmode = cs.fmode.load();
-    if (fmode == SCENE_ENABLE && !cs.updatecue(cursorkey())) openfaileddialog();
+    if (fmode == SCENE_ENABLE && !cs.updatecue(key)) openfaileddialog();
     if (fmode == SCENE_ISOLATE && !cs.saveisolate()) openfaileddialog();
   } else if (k == t.revert) {
     revert();

@@ -184,12 +184,18 @@ bool renameset(int set, const char* name) {
 
 bool renamecue(int index, const char* name) {
   CONSOLESTATE& cs = consolestate;
-  if (index < 0 || index >= cs.scenecount) return false;
+  // The scene index is read and written under its lock: a panel keypad's Store or the
+  // scene-mode switch may rebuild it meanwhile, and the views read the names from other threads.
+  uint32_t key = 0;
+  {
+    SCOPEDLOCK hold(cs.indexlock);
+    if (index < 0 || index >= cs.scenecount) return false;
+    key = cs.sceneindex[index].key;
+  }
   if (!scenenameok(name)) {
     tracechan0("cue name refused: %.100s", name);
     return false;
   }
-  const uint32_t key = cs.sceneindex[index].key;
   const int set = cs.currentset;
   std::string found;
   firstscenefile(cuepattern(set, key), &found);
@@ -198,7 +204,11 @@ bool renamecue(int index, const char* name) {
   char target[1200];
   snprintf(target, sizeof target, "%.600s\\cue%02d %.256s.ccf", folder.c_str(), scenecue(key), name);
   if (!renamekeeping(folder + "\\" + found, target)) return false;
-  if (index < cs.scenecount) cs.sceneindex[index].name = ASTRING(name);
+  {
+    // Renamed only while the entry is still the cue's (a rebuild meanwhile may have moved it).
+    SCOPEDLOCK hold(cs.indexlock);
+    if (index < cs.scenecount && cs.sceneindex[index].key == key) cs.sceneindex[index].name = ASTRING(name);
+  }
   return true;
 }
 

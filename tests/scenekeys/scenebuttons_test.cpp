@@ -1,12 +1,14 @@
 // The scene page's keys: manage keys that need an entry, the list level pair, the ALL row,
 // the name keypad, and the failed isolate store.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <string>
 
 #include "objects/scenefiles.h"
 #include "tests/scenekeys/scenekeysfixture.h"
+#include "tests/scenes/scenefixture.h"
 
 namespace {
 
@@ -163,6 +165,56 @@ TEST_F(SceneButtons, FailedIsolateStoreOpensTheDialog) {
   press("SCENEPAGE/STORE");
   EXPECT_EQ(consolestate.page, 63);
   EXPECT_EQ(consolestate.fmode, FMODE_DIALOG);
+}
+
+// The scene-mode switch (a panel key, on the panel's input thread) rebuilds the scene index
+// while the scene page's keys, pressed on a screen, read the entry under the cursor: the keys
+// read it under the index's lock, so every Copy lands on the cue under the cursor; none reads
+// an index being rebuilt (freed, or empty for a moment, which would drop the press).
+class SceneIndexMT : public SCENEKEYSTREE {
+ protected:
+  void SetUp() override {
+    SCENEKEYSTREE::SetUp();
+    folders = std::make_unique<SCENEFOLDERS>();  // after the state reset
+  }
+  std::unique_ptr<SCENEFOLDERS> folders;
+};
+
+TEST_F(SceneIndexMT, KeysReadTheCursorsCueWhileTheSceneModeSwitchRebuildsTheIndex) {
+  writetext(folders->scenes() / "cue00 Start.ccf", "[RECALL]\n");
+  for (int cue = 1; cue <= 5; cue++)
+    writetext(folders->setscenes(1) / "act01" / "scene02" / ("cue0" + std::to_string(cue) + " Verse.ccf"),
+              "[RECALL]\n");
+  CONSOLESTATE& cs = consolestate;
+  cs.currentset = 0;
+  cs.buildsceneindex(0);
+  ASSERT_EQ(cs.scenecount, 6);
+  cs.scenecursor = 3;
+  constexpr int REBUILDS = 60;
+  constexpr int PRESSES = 200;
+  std::atomic<bool> go{false};
+  std::thread panel([&] {
+    while (!go.load()) {
+    }
+    for (int i = 0; i < REBUILDS; i++) cs.setscenemode(true);
+  });
+  int wrong = 0;
+  std::string first;
+  go = true;
+  for (int i = 0; i < PRESSES; i++) {
+    setpage(PAGE_CUELIST, PAGE_CUELIST);
+    press("SCENEPAGE/COPY");
+    const uint32_t destination = scenekey(cs.scenedestkey[0], cs.scenedestkey[1], cs.scenedestkey[2]);
+    if (cs.page.load() != PAGE_MOVEDEST || destination != scenekey(1, 2, 3)) {
+      if (wrong++ == 0)
+        first = "press " + std::to_string(i) + ": page " + std::to_string(cs.page.load()) + ", destination " +
+                std::to_string(destination);
+    }
+  }
+  panel.join();
+  EXPECT_EQ(wrong, 0) << first;
+  EXPECT_EQ(cs.scenecount, 6);
+  EXPECT_EQ(cs.scenemode, 1);
 }
 
 }  // namespace
