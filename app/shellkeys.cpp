@@ -120,17 +120,22 @@ bool VORDLG_IMPL::prefilter(QObject* target, QEvent* event) {
   }
   if (consolestate.page != 13 && consolestate.page != 17) return false;
   if (type == QEvent::KeyRelease) return true;
-  const int length = int(strnlen(consolestate.dovraname, NAMEMAX));
   switch (key->key()) {
     case Qt::Key_Left:
-      if (consolestate.namecursor > 0) consolestate.namecursor--;
+    case Qt::Key_Right: {
+      // The cursor moves under the console lock, as the graphic consoles' keyboards and the
+      // name keypad edit the name and move it from their own threads.
+      COREHOLD hold;
+      int& cursor = consolestate.namecursor;
+      const int length = int(strnlen(consolestate.dovraname, NAMEMAX));
+      if (key->key() == Qt::Key_Left) {
+        if (cursor > 0) cursor--;
+      } else if (cursor < length && cursor < NAMEMAX) {
+        cursor++;
+      }
       showcursor();
       return true;
-    case Qt::Key_Right:
-      if (consolestate.namecursor < length && consolestate.namecursor < NAMEMAX)
-        consolestate.namecursor++;
-      showcursor();
-      return true;
+    }
     case Qt::Key_Backspace:
       typecharacter(8);
       return true;

@@ -1,6 +1,8 @@
 // The main window on the offscreen platform with scripted message boxes and an injected
 // clock: the start-up on the demo console and its failures, the configuration screen, the
 // timers' work, the close, the keys and the message boxes of other threads.
+#include <algorithm>
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QSlider>
@@ -16,6 +18,7 @@
 #include "platform/pathmap.h"
 #include "foundation/critsect.h"
 #include "hui/huimanager.h"
+#include "links/grclink.h"
 #include "tests/shell/shellfixture.h"
 
 namespace {
@@ -843,6 +846,43 @@ TEST_F(STARTED, NameEntry) {
   consolestate.page = 0;
   key(w, Qt::Key_C, "c");
   EXPECT_EQ(std::strlen(consolestate.dovraname), 99u);
+}
+
+// The main window's arrow keys move the name's cursor under the console lock while a graphic
+// console's keyboard types into the name on its own thread: every arrow and every character
+// takes effect on the cursor the other left, none is lost. Each Left is followed by a Right,
+// so the cursor ends at the name's end.
+class NameCursorMT : public SHELL {};
+
+TEST_F(NameCursorMT, ArrowKeysAndAGraphicConsolesKeyboardTakeTurns) {
+  VORTHANE core;  // its console lock; no console is built
+  thecore = &core;
+  QWidget* w = &make(setup());
+  consolestate.page = 13;
+  std::strcpy(consolestate.dovraname, "xxxxxxxxxx");
+  consolestate.namecursor = 10;
+  constexpr int TYPED = 40;
+  std::atomic<bool> go{false};
+  std::thread console([&] {
+    while (!go.load()) {
+    }
+    for (int i = 0; i < TYPED; i++) {
+      char line[] = "Kpress 67";  // 'g'
+      grcmessage(core, 0, line);
+    }
+  });
+  go = true;
+  for (int i = 0; i < 2 * TYPED; i++) {
+    key(w, Qt::Key_Left);
+    key(w, Qt::Key_Right);
+  }
+  console.join();
+  const std::string name = consolestate.dovraname;
+  EXPECT_EQ(name.size(), 10u + TYPED) << name;
+  EXPECT_EQ(std::count(name.begin(), name.end(), 'g'), TYPED) << name;
+  EXPECT_EQ(consolestate.namecursor, 10 + TYPED) << name;
+  window.reset();
+  thecore = nullptr;
 }
 
 TEST_F(STARTED, AltLetters) {
