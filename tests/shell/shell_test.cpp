@@ -14,6 +14,8 @@
 #include "app/parmdlg.h"
 #include "foundation/enginekinds.h"
 #include "core/syslists.h"
+#include "core/objtype.h"
+#include "objects/pages.h"
 #include "objects/scenefiles.h"
 #include "platform/pathmap.h"
 #include "foundation/critsect.h"
@@ -904,10 +906,33 @@ TEST_F(STARTED, AltLetters) {
     keys += window->lastdebugkey;
   }
   EXPECT_EQ(keys, "fhv");
-  key(w, Qt::Key_Q, "Q", Qt::AltModifier);
-  EXPECT_EQ(window->altletter, 'q');
-  window->ontimer(2);
-  EXPECT_EQ(window->altletter, 0);
+  // Alt+Q presses library key 3 (its press opens the system page, or the errors page while
+  // errors wait to be seen) and releases it: on the engine connection page the key keeps
+  // the value it is given, so a key left held there reads 0 afterwards only if the release
+  // came.
+  AOBJECT* library3 = thecore->getobject(typeofpath("ANCIL/UPPER/LIBRARY/KEY"), 3);
+  ASSERT_NE(library3, nullptr);
+  struct QCASE {
+    int page;
+    uint8_t errors;
+    int fmode;  // the function mode after Alt+Q
+  };
+  for (const QCASE& c : {QCASE{0, 0, 1}, QCASE{0, 1, 18}, QCASE{22, 0, 22}}) {
+    SCOPED_TRACE(c.page * 10 + c.errors);
+    consolestate.page = c.page;
+    consolestate.fmode = c.page;
+    thecore->errorspresent = c.errors;
+    static_cast<AOBJECT_ACTION*>(library3)->basechange(1, SRC_UI);
+    ASSERT_EQ(library3->getvalue(), 1);
+    key(w, Qt::Key_Q, "Q", Qt::AltModifier);
+    EXPECT_EQ(window->altletter, 'q');
+    window->ontimer(2);
+    EXPECT_EQ(window->altletter, 0);
+    EXPECT_EQ(consolestate.fmode, c.fmode);
+    if (c.page == 22) {
+      EXPECT_EQ(library3->getvalue(), 0) << "released";
+    }
+  }
   key(w, Qt::Key_Z, "z", Qt::AltModifier);
   window->ontimer(2);
   pump();
