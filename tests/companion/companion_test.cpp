@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "companionpeer.h"
 #include "core/aobject.h"
 #include "core/engineiface.h"
+#include "core/objtype.h"
 #include "core/subobject.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
@@ -40,6 +42,7 @@ HIERARCHY {
       OBJECT SEL ( range=2 )
       OBJECT TOUCHED ( range=2 )
       OBJECT LEVEL ( range=1024 )
+      OBJECT NAME
     }
     OBJECT LAYER ( count=8 range=2 )
     OBJECT GROUPMODE ( range=16 )
@@ -92,6 +95,9 @@ HARDWARE {
       }
       OBJECT LEVEL {
         XORV ( class=OUT id="A%dc%dL%d" p1=ORV p2=CHAN p3=7 )
+      }
+      OBJECT NAME {
+        XORV ( class=TEXTOUT id="N%dc%d" p1=ORV p2=CHAN )
       }
     }
     OBJECT LAYER {
@@ -481,6 +487,16 @@ TEST_F(CompanionMT, CommandsMalformedIgnoredAndTheirEffects) {
   ASSERT_TRUE(peer.item("A0c0G0=12;"));
   EXPECT_EQ(object("ORV/LAYER", 0, 5)->getvalue(), 0);
   EXPECT_EQ(count(peer.all(), "A0c5Y0=1;"), 0);
+  // Layer 2 is pressed (its key lights, the section's bank moves two layers of 72 strips on)
+  // and section 0's outputs are sent again (the group mode a second time).
+  EXPECT_EQ(count(peer.all(), "A0c0G0=12;"), 1);
+  locked([] { return consoleoptions.orvlayerkeys = 1; });
+  ASSERT_TRUE(send(peer, "SOLayer 0 2;"));
+  EXPECT_TRUE(peer.item("A0c2Y0=1;"));
+  EXPECT_EQ(object("ORV/LAYER", 0, 2)->getvalue(), 1);
+  EXPECT_EQ(locked([] { return consolestate.banks.layer[0]; }), 2);
+  EXPECT_EQ(locked([] { return consolestate.banks.offset[0]; }), 144);
+  EXPECT_TRUE(eventually([&] { return count(peer.all(), "A0c0G0=12;") == 2; }));
 }
 
 TEST_F(CompanionMT, SilentDisplayIsDroppedAndComesBack) {
@@ -540,6 +556,48 @@ TEST_F(CompanionMT, MonitorKeysFollowTheAnnouncedDisplay) {
   ASSERT_TRUE(peer.close());
   ASSERT_TRUE(eventually([&] { return core->softorv.displays[0].connected.load() == 0; }));
   EXPECT_EQ(held(), std::make_pair(1, 0)) << "the display gone: the key's own strip again";
+}
+
+// A strip's text goes to the displays of its section, and only while some display shows the
+// strip; a recalled value goes to the display whose number the output names, whatever
+// section that display shows.
+TEST_F(CompanionMT, TextAndRecallItemsReachTheirDisplays) {
+  console();
+  ASSERT_TRUE(second.start());
+  ASSERT_TRUE(peer.connect(orvport(0)));
+  ASSERT_TRUE(second.connect(orvport(1)));
+  ASSERT_TRUE(send(peer, "SoftOrv 1 127.0.0.9:1 0:4:0;"));
+  ASSERT_TRUE(send(second, "SoftOrv 0 127.0.0.9:1 0:4:0;"));
+  ASSERT_TRUE(active(0));
+  ASSERT_TRUE(active(1));
+  object("ORV/CHAN/NAME", 1, 10)->changetext("Far", SRC_UI);  // no display shows strip 10
+  object("ORV/CHAN/NAME", 1, 2)->changetext("Vox;1", SRC_UI);
+  object("ORV/CHAN/NAME", 0, 3)->changetext("Gtr", SRC_UI);
+  EXPECT_TRUE(peer.item("N1c2\"Vox;1;"));
+  EXPECT_TRUE(second.item("N0c3\"Gtr;"));
+  // A recall item (no dictionary item has the class: made here) with a recall output of
+  // section 1, strip 4: display 1 (section 0) receives it, display 0 (section 1) does not.
+  auto item = std::make_unique<AOBJECT_RECALLITEM>();
+  item->type = typeofpath("ORV/CHAN/LEVEL");
+  auto* recall = static_cast<SUBOBJECT_XORV_RCOUT*>(newsubobject(SUBOBJ_XORV_RCOUT));
+  recall->id = "R%dc%d";
+  recall->p1 = 1;
+  recall->p2 = 4;
+  item->addsubobject(recall);
+  item->change(3, SRC_UI);  // not a recall: nothing
+  item->change(5, SRC_RECALL);
+  EXPECT_TRUE(second.item("R1c4=5;"));
+  // The end marks: what came before them on each connection has arrived.
+  object("ORV/CHAN/NAME", 1, 2)->changetext("End", SRC_UI);
+  object("ORV/CHAN/NAME", 0, 3)->changetext("End", SRC_UI);
+  ASSERT_TRUE(peer.item("N1c2\"End;"));
+  ASSERT_TRUE(second.item("N0c3\"End;"));
+  EXPECT_EQ(count(peer.all(), "N1c10\"Far;"), 0);
+  EXPECT_EQ(count(peer.all(), "N0c3\"Gtr;"), 0);
+  EXPECT_EQ(count(second.all(), "N1c2\"Vox;1;"), 0);
+  EXPECT_EQ(count(peer.all(), "R1c4=5;"), 0);
+  EXPECT_EQ(count(second.all(), "R1c4=3;"), 0);
+  EXPECT_EQ(count(peer.all(), "R1c4=3;"), 0);
 }
 
 TEST_F(CompanionMT, ChannelSelectWaitsForAnIdleConsoleWithTheChairKey) {
