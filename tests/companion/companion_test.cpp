@@ -6,6 +6,7 @@
 // item, the command list again after a reconnect and a refused peer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include <memory>
@@ -22,6 +23,7 @@
 #include "foundation/records.h"
 #include "links/grclink.h"
 #include "links/softorv.h"
+#include "objects/actions.h"
 #include "objects/consolestate.h"
 #include "objects/pots.h"
 #include "objects/transport.h"
@@ -193,6 +195,261 @@ TEST_F(GraphicConsoleList, AConsoleAcceptedWhileTheListGoesOutGetsItFromTheStart
   grcpass(*core, false, fakenow);
   EXPECT_EQ(core->grclinks.state(), GRCLIST_SENT);
   EXPECT_EQ(core->grclinks.listindex, 50);
+}
+
+// The messages of a graphic console handled as its In thread does, on a console with work
+// strip knob targets and the name entry, without the links' threads.
+const char* const MESSAGECONSOLE = R"(
+HIERARCHY {
+  SECTION WORK {
+    SECTION CHAN ( count=1 ) {
+      OBJECT LEVEL ( range=1024 )
+      OBJECT XPAN ( range=128 )
+      OBJECT YPAN ( range=128 )
+      OBJECT DIV ( range=128 )
+      OBJECT SUB ( range=128 )
+      SECTION EQBANDK ( count=4 ) {
+        OBJECT GAIN ( range=128 )
+        OBJECT FREQ ( range=128 )
+        OBJECT Q ( range=128 )
+        OBJECT TYPE ( range=128 )
+      }
+      SECTION DYNK ( count=2 ) {
+        OBJECT PARM ( count=4 range=128 )
+      }
+      SECTION AUX {
+        OBJECT AUXLEVEL ( range=128 )
+        OBJECT AUXSEL ( range=8 )
+        OBJECT LEVELS ( count=8 range=128 )
+      }
+      SECTION MIC {
+        OBJECT IPAD ( range=2 )
+        OBJECT PHANTOM ( range=2 )
+        OBJECT ANALGAIN ( range=128 )
+        OBJECT TRIM ( range=128 )
+        OBJECT IPHASE ( range=2 )
+        OBJECT SRCIND ( range=2 )
+        OBJECT PFL ( range=2 )
+        OBJECT OPAD ( range=2 )
+        OBJECT LINEIN ( range=2 )
+        OBJECT PHLEVEL ( range=2 )
+        OBJECT AGC ( range=2 )
+        OBJECT PHASE ( range=2 )
+      }
+    }
+  }
+  SECTION HKILPANEL {
+    SECTION WORKCTRL ( count=2 ) {
+      OBJECT KNOB ( range=128 )
+    }
+  }
+  SECTION SCENEPAGE {
+    OBJECT SCENENAME ( range=101 )
+  }
+  SECTION SYSPAGE {
+    OBJECT BACK
+  }
+}
+HARDWARE {
+  SECTION SCENEPAGE {
+    OBJECT SCENENAME {
+      GRC ( class=OUT id="Sn=%.0f" )
+    }
+  }
+}
+)";
+
+// The page layer's calls as text: "draw <PAGEDRAW> <arg>", "view <n>".
+class RECORDEDPAGES : public PAGEOPS {
+ public:
+  void showpage(int view) override { calls.push_back("view " + std::to_string(view)); }
+  void draw(PAGEDRAW which, int arg, CHANGE_SOURCE) override {
+    calls.push_back("draw " + std::to_string(int(which)) + " " + std::to_string(arg));
+  }
+  std::vector<std::string> calls;
+};
+
+class GraphicConsoleMessages : public paneltest::PANELFIXTURE {
+ protected:
+  void SetUp() override {
+    PANELFIXTURE::SetUp();
+    build(MESSAGECONSOLE, false);
+    setpageops(&pages);
+  }
+  void message(const std::string& text) {
+    std::string copy = text;
+    grcmessage(*core, 0, copy.data());
+  }
+  std::string path(AOBJECT* o) {
+    char text[64] = {};
+    core->pathname(text, sizeof text, o);
+    return text;
+  }
+  // Whether the name cursor's output was queued since the last call (the queue emptied).
+  bool namequeued() {
+    bool queued = false;
+    while (SUBOBJECT* s = core->queues.grcqueue.pop()) queued = queued || s->owner == name();
+    return queued;
+  }
+  AOBJECT* name() { return object("SCENEPAGE/SCENENAME"); }
+  RECORDEDPAGES pages;
+};
+
+// Wknobs: a new target of work strip 0's knob names the active parameter by the target's
+// type (code, argument, extra); the aux levels also choose the send on the strip's AUXSEL.
+TEST_F(GraphicConsoleMessages, WorkKnobTargetsNameTheActiveParameter) {
+  struct NAMING {
+    const char* path;
+    int i2, i3;         // the indices below the work strip (strip 0)
+    const char* index;  // the "(i)" text after the path
+    int code, argument, extra;
+    int auxsel;  // the AUXSEL value after, -1: unchanged (0)
+  };
+  const NAMING cases[] = {
+      {"WORK/CHAN/XPAN", 0, 0, "", 18, 5, 0, -1},
+      {"WORK/CHAN/YPAN", 0, 0, "", 19, 5, 0, -1},
+      {"WORK/CHAN/DIV", 0, 0, "", 20, 5, 0, -1},
+      {"WORK/CHAN/SUB", 0, 0, "", 23, 5, 0, -1},
+      {"WORK/CHAN/EQBANDK/GAIN", 2, 0, "", 34, 2, 0, -1},
+      {"WORK/CHAN/EQBANDK/FREQ", 3, 0, "", 35, 3, 0, -1},
+      {"WORK/CHAN/EQBANDK/Q", 1, 0, "", 36, 1, 0, -1},
+      {"WORK/CHAN/EQBANDK/TYPE", 2, 0, "", 36, 2, 0, -1},
+      {"WORK/CHAN/DYNK/PARM", 1, 3, "", 40, 1, 3, -1},
+      {"WORK/CHAN/AUX/AUXLEVEL", 0, 0, "(6)", 49, 6, 0, 6},
+      {"WORK/CHAN/AUX/LEVELS", 4, 0, "(1)", 49, 4, 0, 4},
+      {"WORK/CHAN/MIC/IPAD", 0, 0, "", 8, 0, 0, -1},
+      {"WORK/CHAN/MIC/PHANTOM", 0, 0, "", 8, 1, 0, -1},
+      {"WORK/CHAN/MIC/ANALGAIN", 0, 0, "", 8, 2, 0, -1},
+      {"WORK/CHAN/MIC/TRIM", 0, 0, "", 8, 8, 0, -1},
+      {"WORK/CHAN/MIC/IPHASE", 0, 0, "", 8, 10, 0, -1},
+      {"WORK/CHAN/MIC/SRCIND", 0, 0, "", 8, 11, 0, -1},
+      {"WORK/CHAN/MIC/PFL", 0, 0, "", 8, 12, 0, -1},
+      {"WORK/CHAN/MIC/OPAD", 0, 0, "", 8, 13, 0, -1},
+      {"WORK/CHAN/MIC/LINEIN", 0, 0, "", 8, 14, 0, -1},
+      {"WORK/CHAN/MIC/PHLEVEL", 0, 0, "", 8, 15, 0, -1},
+      {"WORK/CHAN/MIC/AGC", 0, 0, "", 8, 16, 0, -1},
+      {"WORK/CHAN/MIC/PHASE", 0, 0, "", 8, 17, 0, -1},
+      {"WORK/CHAN/LEVEL", 0, 0, "", 95, 5, 7, -1},  // no naming
+  };
+  auto* knob = dynamic_cast<AOBJECT_HKLWKNOB*>(object("HKILPANEL/WORKCTRL/KNOB", 0));
+  auto* other = dynamic_cast<AOBJECT_HKLWKNOB*>(object("HKILPANEL/WORKCTRL/KNOB", 1));
+  ASSERT_NE(knob, nullptr);
+  ASSERT_NE(other, nullptr);
+  AOBJECT* auxsel = object("WORK/CHAN/AUX/AUXSEL");
+  for (const NAMING& c : cases) {
+    SCOPED_TRACE(c.path);
+    AOBJECT* target = core->getobject(findtypepath(c.path), 0, c.i2, c.i3);
+    ASSERT_NE(target, nullptr);
+    {
+      COREHOLD hold;
+      consolestate.activeparm = 95;
+      consolestate.activeindex = 5;
+      consolestate.activesub = 7;
+      knob->target = nullptr;
+    }
+    auxsel->change(0, SRC_UI);
+    message("Wknobs0 0>" + path(target) + c.index + ":2.5");
+    EXPECT_EQ(knob->target, target);
+    EXPECT_EQ(knob->scale, 2.5);
+    EXPECT_EQ(consolestate.activeparm, c.code);
+    EXPECT_EQ(consolestate.activeindex, c.argument);
+    EXPECT_EQ(consolestate.activesub, c.extra);
+    EXPECT_EQ(auxsel->getvalue(), c.auxsel < 0 ? 0 : c.auxsel);
+    // The same target again names nothing; only the factor is stored.
+    {
+      COREHOLD hold;
+      consolestate.activeparm = 95;
+    }
+    message("Wknobs0 0>" + path(target) + c.index + ":3");
+    EXPECT_EQ(consolestate.activeparm, 95);
+    EXPECT_EQ(knob->scale, 3.0);
+    // Work strip 1's knob takes the target without naming.
+    message("Wknobs0 1>" + path(target) + c.index + ":1");
+    EXPECT_EQ(other->target, target);
+    EXPECT_EQ(consolestate.activeparm, 95);
+  }
+}
+
+// Kpress on the name pages: the keys that move, delete and leave, with the name cursor's
+// output (queued when its value changes, or for 0x802E always: the name was redrawn).
+TEST_F(GraphicConsoleMessages, NamePageKeys) {
+  struct KEY {
+    const char* key;
+    const char* before;
+    int cursor;
+    const char* after;
+    int cursorafter;
+    bool queued;
+    int page;  // the page state after (13 unchanged)
+    std::vector<std::string> calls;
+  };
+  const std::string hundred(100, 'x');
+  const std::string cuelist = "draw " + std::to_string(int(DRAW_CUELIST)) + " 0";
+  const std::string setpage = "draw " + std::to_string(int(DRAW_FILEPAGE)) + " 0";
+  const KEY cases[] = {
+      {"802e", "ABC", 1, "AC", 1, true, 13, {}},
+      {"802E", "ABC", 3, "ABC", 3, true, 13, {}},
+      {"8027", "ABC", 1, "ABC", 2, true, 13, {}},
+      {"8027", "ABC", 3, "ABC", 3, false, 13, {}},
+      {"8027", hundred.c_str(), 99, hundred.c_str(), 100, true, 13, {}},
+      {"8027", hundred.c_str(), 100, hundred.c_str(), 100, false, 13, {}},
+      // Back on the cue name page keeps the name and shows the cue list.
+      {"800d", "ABC", 1, "ABC", 1, false, 6, {cuelist, "view 9"}},
+      // Escape: the set page drawn, on page view 13.
+      {"801b", "ABC", 1, "ABC", 1, false, 16, {setpage, "view 13"}},
+  };
+  for (const KEY& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " at " + std::to_string(c.cursor));
+    {
+      COREHOLD hold;
+      consolestate.page = 13;
+      consolestate.fmode = 13;
+      std::snprintf(consolestate.dovraname, sizeof consolestate.dovraname, "%s", c.before);
+      consolestate.namecursor = c.cursor;
+    }
+    name()->change(c.cursor, SRC_UI);
+    namequeued();
+    pages.calls.clear();
+    message(std::string("Kpress ") + c.key);
+    EXPECT_EQ(std::string(consolestate.dovraname), c.after);
+    EXPECT_EQ(consolestate.namecursor, c.cursorafter);
+    EXPECT_EQ(name()->getvalue(), c.cursorafter);
+    EXPECT_EQ(namequeued(), c.queued);
+    EXPECT_EQ(consolestate.page, c.page);
+    EXPECT_EQ(consolestate.fmode, c.page);
+    EXPECT_EQ(pages.calls, c.calls);
+  }
+}
+
+// The keep-alive: "Dovra " sets the time (and the address when it parses); a console silent
+// for more than 10 s is dropped, on an idle pass of the Out thread only.
+TEST_F(GraphicConsoleMessages, SilentConsoleIsDroppedOnIdlePassesOnly) {
+  GRCTHREAD& g = core->grclinks.consoles[0];
+  const int64_t heard = fakenow.load();
+  message("Dovra 127.0.0.7:1");
+  EXPECT_EQ(g.lastkeepalive.load(), heard);
+  EXPECT_EQ(g.announced.load(), paneltest::address("127.0.0.7"));
+  fakenow += paneltest::seconds(1);
+  message("Dovra 127.0.0.8");  // no number: the address stays, the time is taken
+  EXPECT_EQ(g.lastkeepalive.load(), fakenow.load());
+  EXPECT_EQ(g.announced.load(), paneltest::address("127.0.0.7"));
+  struct PASS {
+    bool idle;
+    int64_t after;  // ticks since the last keep-alive
+    bool dropped;
+  };
+  const int64_t ten = paneltest::seconds(10);
+  for (const PASS& p : {PASS{true, ten, false}, PASS{false, ten + paneltest::seconds(50), false},
+                        PASS{true, ten + 1, true}}) {
+    SCOPED_TRACE(std::to_string(p.idle) + " " + std::to_string(p.after));
+    g.connected.store(1);
+    g.announced.store(paneltest::address("127.0.0.7"));
+    g.lastkeepalive.store(heard);
+    grcpass(*core, p.idle, heard + p.after);
+    EXPECT_EQ(g.connected.load(), p.dropped ? 0 : 1);
+    EXPECT_EQ(g.announced.load(), p.dropped ? 0u : paneltest::address("127.0.0.7"));
+  }
+  g.connected.store(0);
 }
 
 // A recall output's item: its format with section and strip, the held recall value, for the
