@@ -3,6 +3,7 @@
 // the graphic console's memory key, and the setter's aux-send and speaker follow-ups.
 #include "objects/channel.h"
 #include "objects/encoder.h"
+#include "objects/ledrefresh.h"
 #include "objects/modememory.h"
 #include "radiofixture.h"
 
@@ -288,6 +289,69 @@ TEST_F(RADIO, PostFunctionSelectorPassesToItsModifiedSibling) {
   EXPECT_EQ(value("POSTPANEL/GROUP6/KEY", 1, 0), 0);
   EXPECT_EQ(consolestate.group6key, nullptr);
   EXPECT_EQ(consolestate.enginepostkey, nullptr);
+}
+
+// ORV/MODIFY: the key goes on and its rivals of the section off; it becomes the recorder
+// keys' mode. Key 2 chooses the target of the two-step selection, the first there is of the
+// held modifier key, the current memory's key, the chosen automation mode's recorder key and
+// the last post-panel key, and the target's lamp flashes.
+TEST_F(RADIO, ModifyKeyTwoChoosesTheTargetOfTheRecorderKeys) {
+  struct TARGET {
+    const char* what;
+    bool modifier;   // MONLOWER/MODIF/KEY 1 held
+    int memory;      // the memory being recorded, -1 none
+    int automode;    // the automation mode chosen (6 off)
+    bool post;       // a post-panel key was pressed last
+    const char* target;  // path of the target, index 1; null: none
+    const char* led;     // its flashing lamp, index 1; null: none
+  };
+  const TARGET cases[] = {
+      {"modifier first", true, 1, 1, true, "MONLOWER/MODIF/KEY", "MONLOWER/MODIF/LED"},
+      {"then the memory", false, 1, 1, true, "MONLOWER/MEMORY/KEY", "MONLOWER/MEMORY/LED"},
+      {"then the automation mode", false, -1, 1, true, "MONLOWER/ORV/KEY", "MONLOWER/ORV/LED"},
+      {"then the post-panel key", false, -1, 6, true, "POSTPANEL/GROUP6/KEY", nullptr},
+      {"none", false, -1, 6, false, nullptr, nullptr},
+  };
+  AOBJECT* post = object("POSTPANEL/GROUP6/KEY", 0, 1);
+  for (const TARGET& c : cases) {
+    SCOPED_TRACE(c.what);
+    object("ORV/MODIFY", 1, 0)->storevalue(1);
+    object("ORV/MODIFY", 0, 0)->storevalue(1);
+    consolestate.modifierkey = c.modifier ? object("MONLOWER/MODIF/KEY", 1) : nullptr;
+    consolestate.membit = c.memory;
+    consolestate.memflags[0][1] = 1;  // memory 1 holds something: its lamp is lit or flashes
+    consolestate.automodesel = c.automode;
+    consolestate.enginepostkey = c.post ? post : nullptr;
+    consolestate.latchtarget = nullptr;
+    consolestate.orvdrag = 5;
+    press("ORV/MODIFY", 0, 2);
+    EXPECT_EQ(value("ORV/MODIFY", 0, 2), 1);
+    EXPECT_EQ(value("ORV/MODIFY", 0, 0), 0) << "its rival";
+    EXPECT_EQ(value("ORV/MODIFY", 1, 0), 1) << "the other section's";
+    EXPECT_EQ(consolestate.orvmodify, object("ORV/MODIFY", 0, 2));
+    EXPECT_EQ(consolestate.orvmodifyindex.load(), 2);
+    EXPECT_EQ(consolestate.orvdrag.load(), -1);
+    AOBJECT* target = c.target == nullptr ? nullptr
+                      : c.target == std::string("POSTPANEL/GROUP6/KEY") ? post
+                                                                          : object(c.target, 1);
+    EXPECT_EQ(consolestate.latchtarget, target);
+    for (const char* led : {"MONLOWER/MODIF/LED", "MONLOWER/MEMORY/LED", "MONLOWER/ORV/LED"}) {
+      const bool flashing = c.led != nullptr && std::string(c.led) == led;
+      const int32_t steady = std::string(led) == "MONLOWER/MEMORY/LED" ? LED_ON : LED_OFF;
+      EXPECT_EQ(value(led, 1), flashing ? LED_FLASH : steady) << led;
+    }
+    // Key 0 chooses no target: the one chosen stays, and no lamp flashes.
+    consolestate.modifierkey = nullptr;
+    consolestate.membit = -1;
+    consolestate.automodesel = 6;
+    consolestate.enginepostkey = c.post ? nullptr : post;
+    press("ORV/MODIFY", 0, 0);
+    EXPECT_EQ(value("ORV/MODIFY", 0, 2), 0);
+    EXPECT_EQ(consolestate.orvmodifyindex.load(), 0);
+    EXPECT_EQ(consolestate.latchtarget, target);
+    EXPECT_EQ(value("MONLOWER/MODIF/LED", 1), LED_OFF);
+    EXPECT_EQ(value("MONLOWER/MEMORY/LED", 1), LED_ON);
+  }
 }
 
 TEST_F(RADIO, MeterModeResetsPeaksOfEveryRecorderStrip) {
