@@ -1,14 +1,19 @@
 // The scene page's keys: manage keys that need an entry, the list level pair, the ALL row,
-// the name keypad, and the failed isolate store.
+// the name keypad, the failed isolate store, the recorder-view/selected-channel pair and
+// revert.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
 #include <string>
 
+#include "core/pageiface.h"
+#include "core/subobject.h"
+#include "core/viewobject.h"
 #include "objects/scenefiles.h"
 #include "tests/scenekeys/scenekeysfixture.h"
 #include "tests/scenes/scenefixture.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
@@ -215,6 +220,195 @@ TEST_F(SceneIndexMT, KeysReadTheCursorsCueWhileTheSceneModeSwitchRebuildsTheInde
   EXPECT_EQ(wrong, 0) << first;
   EXPECT_EQ(cs.scenecount, 6);
   EXPECT_EQ(cs.scenemode, 1);
+}
+
+// A screen key that counts its drawings ("View Drawing" calls update).
+struct QUIETBUTTON : VIEWBUTTON {
+  void update(int32_t) override { updates++; }
+  void show(bool) override {}
+  std::atomic<int> updates{0};
+};
+
+// The set and scene page drawings the core asks for, in order.
+class SCENEDRAWINGS : public PAGEIFACE {
+ public:
+  void showpage(int) override {}
+  void pagecommand(char) override {}
+  void holdpageview(int, bool) override {}
+  void resetsyspage() override {}
+  void showerrorpage() override {}
+  void showinfopage() override {}
+  void errorschanged(int, bool, bool) override {}
+  void statuschanged() override {}
+  void showmixformat() override {}
+  void showauxformat() override {}
+  void showmicpage(bool) override {}
+  void showinsertpage() override {}
+  void showparampage() override {}
+  void showpluginlist() override {}
+  void showmachinepage() override {}
+  void buildorvmap() override {}
+  void showscenedrawing(int drawing) override { drawings.push_back(drawing); }
+  std::vector<int> drawings;
+};
+
+class SceneChannelKeys : public SceneButtons {
+ protected:
+  void SetUp() override {
+    SceneButtons::SetUp();
+    core.installpages(drawings = new SCENEDRAWINGS);  // the core owns it
+  }
+  // A view binding on the object (its display state is what the keys set).
+  SUBOBJECT_VIEW* view(AOBJECT* o) {
+    SUBOBJECT* b = newsubobject(SUBOBJ_VIEW_BUTTON);
+    static_cast<SUBOBJECT_VIEW_BUTTON*>(b)->widget = new QUIETBUTTON;
+    o->addsubobject(b);
+    return toview(b);
+  }
+  static int updates(SUBOBJECT_VIEW* v) {
+    return static_cast<QUIETBUTTON*>(static_cast<SUBOBJECT_VIEW_BUTTON*>(v)->widget.get())
+        ->updates.load();
+  }
+  SCENEDRAWINGS* drawings = nullptr;
+};
+
+// ORVORCHAN: the pressed element on, the other off; on the isolate and enable pages the
+// SELECT/SCENE buttons then show the selected channel's scene members (element 1) or 0
+// (element 0), lit (display state 2) where non-zero, and the page is drawn again.
+TEST_F(SceneChannelKeys, ChannelOrRecorderViewFillsTheButtonsOnTheIsolateAndEnablePages) {
+  consolestate.selchan = {5, 0};
+  const int recall[4] = {1, 0, 1, 0}, isolate[4] = {0, 1, 1, 0};
+  for (int i = 0; i < 4; i++) {
+    object("MIX/CHAN/SCENE/RECALL", 5, i)->storevalue(recall[i]);
+    object("MIX/CHAN/SCENE/ISOLATE", 5, i)->storevalue(isolate[i]);
+  }
+  object("MIX/CHAN/SCENE/FADING", 5)->storevalue(1);
+  object("MIX/CHAN/SCENE/FADETIME", 5)->storevalue(42);
+  object("MIX/CHAN/SCENE/PANTIME", 5)->storevalue(17);
+  struct BUTTON {
+    const char* path;
+    int index;
+    int32_t channel;  // the channel's value
+    bool lit;         // the button's display state follows its value
+    SUBOBJECT_VIEW* shown = nullptr;
+  };
+  std::vector<BUTTON> buttons;
+  for (int i = 0; i < 4; i++) {
+    buttons.push_back({"SELECT/SCENE/RECALL", i, recall[i], true});
+    buttons.push_back({"SELECT/SCENE/ISOLATE", i, isolate[i], true});
+  }
+  buttons.push_back({"SELECT/SCENE/FADING", 0, 1, true});
+  buttons.push_back({"SELECT/SCENE/PANNING", 0, 0, true});
+  buttons.push_back({"SELECT/SCENE/FADETIME", 0, 42, false});
+  buttons.push_back({"SELECT/SCENE/PANTIME", 0, 17, false});
+  for (BUTTON& b : buttons) b.shown = view(object(b.path, b.index));
+  SUBOBJECT_VIEW* timesel[2] = {view(object("SELECT/SCENE/FTIMESEL", 0)),
+                                view(object("SELECT/SCENE/FTIMESEL", 1))};
+  struct CASE {
+    int page;
+    int element;
+    bool filled;  // the buttons were filled (the isolate and enable pages only)
+    bool channel;  // from the channel, else 0
+    std::vector<int> drawn;
+  };
+  const CASE cases[] = {
+      {5, 1, true, true, {SCENEDRAW_ENABLE}},
+      {4, 0, true, false, {SCENEDRAW_ISOLATE}},
+      {4, 1, true, true, {SCENEDRAW_ISOLATE}},
+      {6, 0, false, false, {}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + " " + std::to_string(c.element));
+    setpage(c.page, c.page);
+    for (BUTTON& b : buttons) {
+      object(b.path, b.index)->storevalue(77);
+      b.shown->viewstate = 9;
+    }
+    const int drawn[2] = {updates(timesel[0]), updates(timesel[1])};
+    drawings->drawings.clear();
+    press("SCENEPAGE/ORVORCHAN", c.element);
+    EXPECT_EQ(value("SCENEPAGE/ORVORCHAN", c.element), 1);
+    EXPECT_EQ(value("SCENEPAGE/ORVORCHAN", 1 - c.element), 0);
+    for (const BUTTON& b : buttons) {
+      SCOPED_TRACE(std::string(b.path) + " " + std::to_string(b.index));
+      const int32_t v = !c.filled ? 77 : c.channel ? b.channel : 0;
+      EXPECT_EQ(value(b.path, b.index), v);
+      EXPECT_EQ(b.shown->viewstate, c.filled && b.lit ? (v != 0 ? 2 : 0) : 9);
+    }
+    // The fade time selectors are drawn again with the times.
+    if (c.filled) {
+      for (int t = 0; t < 2; t++) {
+        EXPECT_TRUE(eventually([&] { return updates(timesel[t]) > drawn[t]; })) << t;
+      }
+    }
+    EXPECT_EQ(drawings->drawings, c.drawn);
+  }
+}
+
+// REVERT: on the enable page the current cue is loaded again (its recall settings back, the
+// cursor on it, the store mode and the failure mark from the load); on the isolate page the
+// set's isolate file.
+class SceneRevert : public SceneChannelKeys {
+ protected:
+  void SetUp() override {
+    folders = std::make_unique<SCENEFOLDERS>();
+    SceneChannelKeys::SetUp();
+    snprintf(sceneroot, SCENEROOTSIZE, "C:\\Korvo Scenes\\thu");
+    consolestate.currentset = 0;
+  }
+  void TearDown() override {
+    SceneChannelKeys::TearDown();
+    folders.reset();
+  }
+  std::unique_ptr<SCENEFOLDERS> folders;
+};
+
+TEST_F(SceneRevert, EnablePageReloadsTheCueAndIsolatePageTheIsolateFile) {
+  CONSOLESTATE& cs = consolestate;
+  AOBJECT* recall = object("MIX/CHAN/SCENE/RECALL", 3, 1);
+  AOBJECT* isolate = object("MIX/CHAN/SCENE/ISOLATE", 3, 2);
+  recall->change(1, SRC_UI);
+  isolate->change(1, SRC_UI);
+  cs.currentkey = scenekey(1, 2, 3);
+  ASSERT_TRUE(cs.storecue());
+  ASSERT_TRUE(cs.saveisolate());
+  cs.buildsceneindex(0);
+  ASSERT_EQ(cs.scenecount, 1);
+  recall->change(0, SRC_UI);
+  isolate->change(0, SRC_UI);
+
+  setpage(5, 5);
+  cs.scenecursor = -1;
+  cs.digitcount = 2;
+  press("SCENEPAGE/REVERT");
+  EXPECT_EQ(value("MIX/CHAN/SCENE/RECALL", 3, 1), 1);
+  EXPECT_EQ(value("MIX/CHAN/SCENE/ISOLATE", 3, 2), 0) << "not a recall setting";
+  EXPECT_EQ(cs.cueloadfailed, 0);
+  EXPECT_EQ(cs.storemode, 0);
+  EXPECT_EQ(cs.digitcount, 0);
+  EXPECT_EQ(cs.scenecursor, 0);
+  EXPECT_EQ(cs.modified, 0);
+  // A cue that is not there: the failure is marked and the store mode says so.
+  cs.currentkey = scenekey(1, 2, 4);
+  recall->change(0, SRC_UI);
+  press("SCENEPAGE/REVERT");
+  EXPECT_EQ(value("MIX/CHAN/SCENE/RECALL", 3, 1), 0);
+  EXPECT_EQ(cs.cueloadfailed, 1);
+  EXPECT_EQ(cs.storemode, 2);
+
+  setpage(4, 4);
+  drawings->drawings.clear();
+  cs.cueloadfailed = 0;
+  press("SCENEPAGE/REVERT");
+  EXPECT_EQ(value("MIX/CHAN/SCENE/ISOLATE", 3, 2), 1);
+  EXPECT_EQ(value("MIX/CHAN/SCENE/ISOLATE", 3, 1), 0);
+  EXPECT_EQ(cs.cueloadfailed, 0);
+  EXPECT_EQ(drawings->drawings, std::vector<int>{SCENEDRAW_ISOLATE});
+  // On any other page revert does nothing.
+  isolate->change(0, SRC_UI);
+  setpage(6, 6);
+  press("SCENEPAGE/REVERT");
+  EXPECT_EQ(value("MIX/CHAN/SCENE/ISOLATE", 3, 2), 0);
 }
 
 }  // namespace
