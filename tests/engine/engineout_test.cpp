@@ -3,6 +3,7 @@
 // the MT tests run the thread itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/devices.h"
 #include "core/vorthane.h"
 #include "foundation/records.h"
+#include "platform/event.h"
 #include "tests/engine/enginefakes.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
@@ -385,6 +387,37 @@ TEST_F(LocalEngineOutMT, AChangeWakesTheThreadAndAStopLeavesTheEngineAttached) {
   EXPECT_EQ(log.deletes.load(), 0);
   core.reset();
   EXPECT_EQ(log.deletes.load(), 1) << "the core's destruction deletes an engine left to it";
+}
+
+// With a grouping delay the thread does not wait for its wake event: changes made during a
+// period are sent at its end, and the wake event their queueing set is still set (without
+// the delay the thread takes the event at each wake-up). The delay is set before the thread
+// starts: it reads the option on its own.
+TEST_F(LocalEngineOutMT, AGroupingDelayCollectsTheChangesOfAPeriod) {
+  consoleoptions.groupdelay = 300;
+  core->enginecreator = recordingcreator;
+  core->init();
+  ASSERT_TRUE(buildconsole(*core, OUTTREE));
+  ASSERT_TRUE(eventually([&] { return core->enginestarting.load() == 0; }));
+  plat::EVENT* wake = core->corethreads.thread(ROLE_ENGINEOUT).event();
+  ASSERT_NE(wake, nullptr);
+  AOBJECT* faders[2] = {fixtureobject(*core, "POSTPANEL/GROUP0/SELNO", 0, 0, 0),
+                        fixtureobject(*core, "POSTPANEL/GROUP0/SELNO", 1, 0, 0)};
+  for (int i = 0; i < 2; i++) {
+    auto* b = static_cast<SUBOBJECT_ENGINE_INT*>(newsubobject(SUBOBJ_ENGINE_INT));
+    b->function = static_cast<uint16_t>(7 + i);
+    faders[i]->addsubobject(b);
+  }
+  auto sent = [&](const std::string& call) {
+    std::lock_guard<std::mutex> hold(log.mutex);
+    return std::count(log.calls.begin(), log.calls.end(), call) > 0;
+  };
+  wake->reset();
+  faders[0]->change(5, SRC_UI);
+  faders[1]->change(6, SRC_UI);
+  ASSERT_TRUE(eventually([&] { return sent("set 7 p1=0 5") && sent("set 8 p1=0 6"); }));
+  EXPECT_TRUE(wake->isset()) << "the thread never waited for its wake event";
+  EXPECT_EQ(log.take(), (LOG{"set 7 p1=0 5", "set 8 p1=0 6"}));
 }
 
 // An engine that keeps only the last value it was sent.
