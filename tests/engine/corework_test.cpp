@@ -3,8 +3,14 @@
 // engine's meter blocks.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/kvxconnect.h"
 #include "core/aobject.h"
@@ -13,11 +19,15 @@
 #include "objects/casts.h"
 #include "objects/consolestate.h"
 #include "objects/pages.h"
+#include "objects/channels.h"
+#include "platform/registry.h"
 #include "tests/engine/enginefakes.h"
 #include "tests/support/consoletree.h"
 #include "tests/support/freshstate.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* TREE = R"(
 MAPPINGS {
@@ -71,6 +81,19 @@ HIERARCHY {
   }
   SECTION DIALOGPAGE {
     OBJECT PROGRESS ( count=1 range=101 )
+  }
+  SECTION SELECT {
+    OBJECT CHNUM
+  }
+}
+HARDWARE {
+  SECTION ANCIL {
+    SECTION UPPER {
+      OBJECT DECAYTIME {
+        OUT ( class=INT ip="1.2" addr=3 )
+        OUT ( class=INT ip="1.3" addr=17 )
+      }
+    }
   }
 }
 )";
@@ -383,6 +406,136 @@ TEST_F(CoreWork, TheFirstTickOnlyTakesTheTime) {
   testnow = 1100;
   facade->tick();
   EXPECT_EQ(tmtr->getvalue(), 40);
+}
+
+// ---- The periodic call's hardware requests, strip image and GUI flavour ----
+
+// The requests the panel link was asked to send, as "address control count size".
+std::vector<std::string> requests;
+void recordrequest(VORTHANE&, uint32_t address, uint16_t control, int count, int sizecode) {
+  char dotted[INET_ADDRSTRLEN] = {};
+  in_addr a{};
+  a.s_addr = address;
+  inet_ntop(AF_INET, &a, dotted, sizeof dotted);
+  requests.push_back(std::string(dotted) + " " + std::to_string(control) + " " +
+                     std::to_string(count) + " " + std::to_string(sizecode));
+}
+
+// Every panel output of a request object asks its unit for the value once a period, once the
+// network is up.
+TEST_F(CoreWork, RequestObjectsAskTheirUnitsEveryPeriod) {
+  requests.clear();
+  core->corethreads.roles.hwrequest = recordrequest;
+  core->networkready = 0;
+  facade->periodic();
+  EXPECT_TRUE(requests.empty());
+  core->networkready = 1;
+  facade->periodic();
+  facade->periodic();
+  EXPECT_EQ(requests, (std::vector<std::string>{"10.10.1.2 3 1 1", "10.10.1.3 17 1 1",
+                                                "10.10.1.2 3 1 1", "10.10.1.3 17 1 1"}));
+}
+
+// The working folder, drive C and the registry in a temporary folder for the test.
+class CoreWorkFolders : public CoreWork {
+ protected:
+  void SetUp() override {
+    CoreWork::SetUp();
+    std::string pattern = (fs::temp_directory_path() / "kvxcoreworkXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    fs::create_directories(root / "work" / "temp");
+    fs::create_directories(root / "c");
+    previous = fs::current_path();
+    fs::current_path(root / "work");
+    setenv("KVX_DRIVE_C", (root / "c").c_str(), 1);
+    setenv("KVX_REGISTRY_ROOT", (root / "registry").c_str(), 1);
+    core->networkready = 1;
+  }
+  void TearDown() override {
+    fs::current_path(previous);
+    unsetenv("KVX_DRIVE_C");
+    unsetenv("KVX_REGISTRY_ROOT");
+    CoreWork::TearDown();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  fs::path root, previous;
+};
+
+// The strip image the Lumevard program leaves in its folder is copied to temp\vfd.bmp for the
+// strip displays (the channel picture reloads it); a failed copy is said and tried again next
+// period. Either way the image sender is woken; without the program's folder nothing happens.
+TEST_F(CoreWorkFolders, TheStripImageIsCopiedForTheStripDisplays) {
+  struct CASE {
+    const char* what;
+    bool program;   // the Lumevard program's folder is known
+    bool image;     // it holds the strip image
+    bool newimage;  // a new strip image was announced
+    const char* trace;
+    bool copied;
+    bool woken;
+  };
+  const CASE cases[] = {
+      {"no new image", true, true, false, nullptr, false, false},
+      {"no program folder", false, true, true, nullptr, false, false},
+      {"no image there", true, false, true, "Copy fail 2 C:\\Lumevard\\images.bmp temp\\vfd.bmp",
+       false, true},
+      {"copied", true, true, true, "Copied strip image", true, true},
+  };
+  auto* picture = castchanpic(object("SELECT/CHNUM"));
+  ASSERT_NE(picture, nullptr);
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "registry");
+    fs::remove_all(root / "c");
+    fs::remove(root / "work" / "temp" / "vfd.bmp");
+    if (c.program) {
+      plat::REGKEY key;
+      ASSERT_TRUE(key.create("Software\\Korvo AV Lumevard\\lumevard\\EXECPATH"));
+      ASSERT_TRUE(key.setstring("", "C:\\Lumevard\\Release\\lumevard.exe"));
+    }
+    if (c.image) {
+      fs::create_directories(root / "c" / "Lumevard");
+      std::ofstream(root / "c" / "Lumevard" / "images.bmp") << "strip picture";
+    }
+    enginetest::capturetrace();
+    consolestate.newstripimage = c.newimage ? 1 : 0;
+    picture->reload = 0;
+    core->corethreads.imagepending.store(0);
+    core->corethreads.imageevent.reset();
+    facade->periodic();
+    if (c.trace != nullptr) {
+      EXPECT_EQ(enginetest::tracecount(c.trace), 1) << enginetest::traced();
+    }
+    EXPECT_EQ(enginetest::tracecount("Cop"), c.trace != nullptr ? 1 : 0);
+    EXPECT_EQ(fs::exists(root / "work" / "temp" / "vfd.bmp"), c.copied);
+    EXPECT_EQ(consolestate.newstripimage, c.newimage && !c.copied ? 1 : 0);
+    EXPECT_EQ(picture->reload, c.copied ? 1 : 0);
+    EXPECT_EQ(core->corethreads.imagepending.load(), c.woken ? 1 : 0);
+    EXPECT_EQ(core->corethreads.imageevent.isset(), c.woken);
+  }
+  EXPECT_EQ(enginetest::tracecount("Copied strip image"), 1);
+}
+
+// The GUI flavour the graphic consoles are told: the registry's text, "STD" when there is none.
+TEST_F(CoreWorkFolders, TheGuiFlavourComesFromTheRegistry) {
+  struct CASE {
+    const char* value;  // null: no value
+    const char* flavour;
+  };
+  for (const CASE& c : {CASE{nullptr, "STD"}, CASE{"PRO", "PRO"}, CASE{"", "STD"}}) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "none");
+    fs::remove_all(root / "registry");
+    if (c.value != nullptr) {
+      plat::REGKEY key;
+      ASSERT_TRUE(key.create("Software\\KorvoAV Zembo"));
+      ASSERT_TRUE(key.setstring("GUIFLAVOUR", c.value));
+    }
+    consolestate.guiflavour = "OLD";
+    facade->periodic();
+    EXPECT_STREQ(static_cast<const char*>(consolestate.guiflavour), c.flavour);
+  }
 }
 
 }  // namespace
