@@ -90,7 +90,8 @@ class SCENEFOLDERS {
   fs::path root, work, drive, previous;
 };
 
-// The demo console started in the folders above, with the build's profile "tesk_thu".
+// The demo console (or a test's own) started in the folders above, with the build's profile
+// "tesk_thu".
 class SCENETEST : public FRESHSTATE {
  protected:
   void SetUp() override {
@@ -104,7 +105,7 @@ class SCENETEST : public FRESHSTATE {
     core->mediasense = false;
     prepare(*core);
     initcore(*core);
-    ASSERT_TRUE(buildconsolefolder(*core, KVX_DEMO));
+    ASSERT_TRUE(build(*core));
   }
   void TearDown() override {
     if (core) core->stopthreads();
@@ -114,6 +115,8 @@ class SCENETEST : public FRESHSTATE {
   }
   // Before init: the roles a test installs.
   virtual void prepare(VORTHANE&) {}
+  // The console: the demo's unless a test builds its own.
+  virtual bool build(VORTHANE& c) { return buildconsolefolder(c, KVX_DEMO); }
 
   AOBJECT* at(const char* path) {
     AOBJECT* o = core->findpath(path);

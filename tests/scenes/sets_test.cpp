@@ -131,6 +131,68 @@ TEST_F(SETS, TheSetChangeCases) {
   }
 }
 
+// A console with the console plug-in slots of every channel kind that has them and the ten
+// ERGO lamps.
+class SETSLOTS : public SETS {
+ protected:
+  bool build(VORTHANE& c) override {
+    std::string slots = "   OBJECT EQSLOT ( range=5 )\n   OBJECT DYNSLOT ( count=2 range=5 )\n";
+    std::string tree = "HIERARCHY {\n";
+    for (const char* kind : {"MIX", "AUX", "MASTER"}) {
+      tree += std::string(" SECTION ") + kind + " {\n  SECTION CHAN ( count=2 ) {\n" + slots +
+              "  }\n }\n";
+    }
+    tree += " SECTION MONLOWER {\n  SECTION ERGO ( count=10 ) {\n   OBJECT LED ( range=256 )\n"
+            "  }\n }\n}\n";
+    return buildconsole(c, tree);
+  }
+};
+
+// Loading a set first clears the ERGO records (the strips' and the memories') and their lamps
+// and empties the console plug-in slots; then its ERGO file brings back what it holds: its
+// records (a memory record lights its lamp) and the slots it saved.
+TEST_F(SETSLOTS, LoadingASetClearsTheErgoRecordsAndThePluginSlots) {
+  const char* const kinds[] = {"MIX/CHAN", "AUX/CHAN", "MASTER/CHAN"};
+  auto slot = [&](const char* kind, int ch, int n) {
+    const std::string path = std::string(kind) + (n == 0 ? "/EQSLOT" : "/DYNSLOT");
+    return n == 0 ? object(path.c_str(), ch) : object(path.c_str(), ch, n - 1);
+  };
+  auto arm = [&](std::initializer_list<int> records, int32_t slots) {
+    for (int r : records) cs.chanrecs[r].used = 1;
+    for (int n = 0; n < 10; n++) object("MONLOWER/ERGO/LED", n)->change(1, SRC_UI);
+    for (const char* kind : kinds)
+      for (int ch = 0; ch < 2; ch++)
+        for (int n = 0; n < 3; n++) slot(kind, ch, n)->change(slots, SRC_UI);
+  };
+  auto used = [&] {
+    std::vector<int> out;
+    for (int r = 0; r < ERGORECORD_COUNT; r++)
+      if (cs.chanrecs[r].used != 0) out.push_back(r);
+    return out;
+  };
+  // The lamps and slots as text: ten lamps, then each channel's three slots.
+  auto shown = [&] {
+    std::string out;
+    for (int n = 0; n < 10; n++) out += std::to_string(value(object("MONLOWER/ERGO/LED", n)));
+    for (const char* kind : kinds)
+      for (int ch = 0; ch < 2; ch++) {
+        out += ' ';
+        for (int n = 0; n < 3; n++) out += std::to_string(value(slot(kind, ch, n)));
+      }
+    return out;
+  };
+  cs.changeset(0);
+  arm({5, 240}, 0);
+  for (int n = 0; n < 3; n++) slot("MIX/CHAN", 0, n)->change(n == 0 ? 3 : 4, SRC_UI);
+  cs.changeset(1);  // set 1 saved; set 2 has no files
+  EXPECT_EQ(used(), std::vector<int>{});
+  EXPECT_EQ(shown(), "0000000000 000 000 000 000 000 000");
+  arm({7, 249}, 2);
+  cs.changeset(0);  // set 2 saved; set 1 loaded
+  EXPECT_EQ(used(), (std::vector<int>{5, 240}));
+  EXPECT_EQ(shown(), "1000000000 344 000 000 000 000 000");
+}
+
 // The set change replaces the strip image under the lock "Image Send" reads it under: while
 // a reader holds it, the picture stays as it was.
 class SETSMT : public SETS {};
