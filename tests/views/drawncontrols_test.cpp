@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "config/comperr.h"
 #include "core/aobject.h"
@@ -29,6 +30,7 @@
 #include "tests/support/linesource.h"
 #include "tests/support/picturecompare.h"
 #include "views/drawncontrols.h"
+#include "views/graphmath.h"
 #include "views/views.h"
 #include "views/viewwindow.h"
 #include "viewsapp.h"
@@ -857,6 +859,44 @@ TEST_F(DrawnControls, DynamicsCurves) {
   EXPECT_TRUE(near(g->picture, 200 - 80, 200 - 120, 0xff00ff00));
   EXPECT_TRUE(near(g->picture, 200 - 180, 200 - 35, 0xffff0000));
   EXPECT_FALSE(near(g->picture, 180, 35, 0xffff0000));
+}
+
+// The two segments of every kind in exact pixels: T -40, I 10, O -5, R 2 on -100..0 in a 200 x
+// 200 frame (2 pixels a dB, the knee at (-50, -45): pixel (100, 90)); a ratio of 0.001 or less
+// where it divides counts as 0.001; a 150 x 150 frame truncates towards zero.
+TEST(DynamicsGraph, SegmentsOfEveryKind) {
+  struct CASE {
+    int kind;
+    double t, in, out, ratio;
+    int size;
+    bool wfirst;
+    int x[4], y[4];
+  };
+  const CASE cases[] = {
+      {1, -40, 10, -5, 2, 200, true, {0, 100, 100, 200}, {190, 90, 90, 40}},
+      {2, -40, 10, -5, 2, 200, true, {0, 100, 100, 200}, {190, 90, 90, -110}},
+      {3, -40, 10, -5, 2, 200, false, {0, 100, 100, 200}, {290, 90, 90, -10}},
+      {4, -40, 10, -5, 2, 200, false, {0, 100, 100, 200}, {140, 90, 90, -10}},
+      {5, -40, 10, -5, 2, 200, false, {0, 100, 100, 200}, {290, 90, 90, -10}},
+      {6, -40, 10, -5, 2, 200, false, {100, 100, 100, 200}, {200, 90, 90, -10}},
+      {7, -40, 10, -5, 2, 200, true, {0, 100, 100, 200}, {190, 90, 90, 90}},
+      {1, -40, 10, -5, 0, 200, true, {0, 100, 100, 200}, {190, 90, 90, -99910}},
+      {2, -40, 10, -5, 0, 200, true, {0, 100, 100, 200}, {190, 90, 90, 90}},
+      {4, -40, 10, -5, 0.0005, 200, false, {0, 100, 100, 200}, {100090, 90, 90, -10}},
+      {2, -33, 0, 0, 1.5, 150, true, {0, 100, 100, 150}, {150, 49, 49, -24}},
+      {3, -33, 0, 0, 3, 150, false, {0, 100, 100, 150}, {351, 49, 49, 0}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " R " << c.ratio << " size " << c.size);
+    DYNSEGMENTS s;
+    ASSERT_TRUE(dynsegments(c.kind, c.t, c.in, c.out, c.ratio, -100, 0, c.size, c.size, &s));
+    EXPECT_EQ(s.wfirst, c.wfirst);
+    EXPECT_EQ(std::vector<int>(s.x, s.x + 4), std::vector<int>(c.x, c.x + 4));
+    EXPECT_EQ(std::vector<int>(s.y, s.y + 4), std::vector<int>(c.y, c.y + 4));
+  }
+  DYNSEGMENTS s;
+  for (int kind : {0, 8}) EXPECT_FALSE(dynsegments(kind, -40, 10, -5, 2, -100, 0, 200, 200, &s));
+  EXPECT_FALSE(dynsegments(1, -40, 10, -5, 2, -10, -10, 200, 200, &s)) << "a span of 0";
 }
 
 // ---- Panner ----
