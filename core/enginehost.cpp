@@ -63,13 +63,15 @@ unsigned ETCWORKTHREAD::threadmain() {
   markdone();
   // Outside the shutdown the thread leaves the list itself; the shutdown (which holds the
   // list while it waits for the threads) and the core's destruction handle the others. The
-  // context is reused only once this thread has ended (startthread looks).
+  // context is reused only once this thread has ended (startthread looks). Its thread object
+  // is not deleted here: it stays with the context, which joins it when it starts the next
+  // engine thread or goes with the host, and the trace says so.
   if (core.closing.load(std::memory_order_acquire) == 0 &&
       threadlist.stopping.load(std::memory_order_acquire) == 0) {
     threadlist.tryremove(this);
     RUNTHREAD* run = thread();
-    tracelocked("Auto delete on thread 0x%X",
-                run != nullptr ? run->threadid.load(std::memory_order_acquire) : 0u);
+    tracelocked("Engine thread 0x%X --> <%.32s> ended: off the thread list, its context free",
+                run != nullptr ? run->threadid.load(std::memory_order_acquire) : 0u, name());
     host.release(*context);
   }
   return result;

@@ -3,6 +3,8 @@
 // once its thread ended).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -301,7 +303,14 @@ TEST_F(EngineHostMT, AContextIsReusedOnceItsThreadEnded) {
     return host.threadcount() == 0 && run != nullptr && run->ended.load();
   }));
   EXPECT_EQ(runs.calls.load(), 1);
-  EXPECT_EQ(enginetest::tracecount("Auto delete on thread"), 1);
+  // The thread says what became of it: it left the list and freed its context; its thread
+  // object stays with the context until the next start joins it.
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "Engine thread 0x%X --> <Engine once> ended: off the thread list, its context free\n",
+                first.thread()->threadid.load());
+  EXPECT_EQ(enginetest::tracecount(line), 1) << enginetest::traced();
+  EXPECT_NE(first.thread(), nullptr) << "not deleted";
   ASSERT_TRUE(host.startthread("Engine once", once, &runs));
   EXPECT_TRUE(eventually([&] { return runs.calls.load() == 2; }));
   EXPECT_EQ(host.used, 1) << "the free context was taken again";
