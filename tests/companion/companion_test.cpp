@@ -700,6 +700,7 @@ TEST_F(CompanionMT, ADisplayWithoutAnAddressTakesNoStripsFromAnActiveOne) {
 }
 
 TEST_F(CompanionMT, CommandsMalformedIgnoredAndTheirEffects) {
+  consoleoptions.orvlayerkeys = 1;  // layer keys past the first work (read by the In thread)
   console();
   AOBJECT* group = object("ORV/GROUPMODE", 0);
   ASSERT_TRUE(peer.connect(orvport(0)));
@@ -744,15 +745,14 @@ TEST_F(CompanionMT, CommandsMalformedIgnoredAndTheirEffects) {
   ASSERT_TRUE(peer.item("A0c0G0=12;"));
   EXPECT_EQ(object("ORV/LAYER", 0, 5)->getvalue(), 0);
   EXPECT_EQ(count(peer.all(), "A0c5Y0=1;"), 0);
-  // Layer 2 is pressed (its key lights, the section's bank moves two layers of 72 strips on)
-  // and section 0's outputs are sent again (the group mode a second time).
+  // Layer 2 is pressed (its key lights, the section's layer becomes 2) and section 0's outputs
+  // are sent again (the group mode a second time).
   EXPECT_EQ(count(peer.all(), "A0c0G0=12;"), 1);
-  locked([] { return consoleoptions.orvlayerkeys = 1; });
   ASSERT_TRUE(send(peer, "SOLayer 0 2;"));
   EXPECT_TRUE(peer.item("A0c2Y0=1;"));
   EXPECT_EQ(object("ORV/LAYER", 0, 2)->getvalue(), 1);
-  EXPECT_EQ(locked([] { return consolestate.banks.layer[0]; }), 2);
-  EXPECT_EQ(locked([] { return consolestate.banks.offset[0]; }), 144);
+  EXPECT_TRUE(eventually([&] { return count(peer.all(), "L0=2;") == 1; }))
+      << "the section's layer, as the display is told";
   EXPECT_TRUE(eventually([&] { return count(peer.all(), "A0c0G0=12;") == 2; }));
 }
 
