@@ -261,6 +261,9 @@ void KVXCONNECT_IMPL::connectpage(int64_t t) {
     cs.page = PAGE_CONNECT;
     cs.fmode = PAGE_CONNECT;
     c.showconnectpage();
+    // The bar shows the progress just read, not what the last connection left in it (a full
+    // bar while the tracks are read again).
+    if (AOBJECT* bar = c.getobject(types.progress)) bar->change(progress, SRC_UI);
     c.showpage(PAGEVIEW_CONNECT);
     c.grcoutevent.set();
   }

@@ -276,6 +276,31 @@ TEST_F(CoreWork, ConnectionPageWhileTheEngineIsNotConnected) {
   delete core->engine.exchange(nullptr);
 }
 
+// Opened again (the tracks read anew after a connection that was complete), the page's bar
+// shows the engine's progress at once, not the full bar the last connection left; the next
+// call draws the progress as it then stands and, at 100 %, closes the page.
+TEST_F(CoreWork, TheConnectionPageOpensWithTheEnginesProgressOnItsBar) {
+  core->networkready = 1;
+  enginetest::ENGINELOG log;
+  core->enginehost.attachengine(new enginetest::RECORDINGENGINE(log));
+  object("DIALOGPAGE/PROGRESS")->change(100, SRC_UI);
+  log.progress = 30;
+  facade->periodic();
+  EXPECT_EQ(consolestate.page, 47);
+  EXPECT_EQ(value("DIALOGPAGE/PROGRESS"), 30);
+  log.progress = 60;
+  testnow += 2500;
+  facade->periodic();
+  EXPECT_EQ(value("DIALOGPAGE/PROGRESS"), 60);
+  EXPECT_EQ(consolestate.page, 47);
+  log.progress = 100;
+  testnow += 2500;
+  facade->periodic();
+  EXPECT_EQ(value("DIALOGPAGE/PROGRESS"), 100);
+  EXPECT_EQ(consolestate.page, 0);
+  delete core->engine.exchange(nullptr);
+}
+
 // Dismissed with ESCAPE (time and flag as the key stores them), the page stays away for
 // 300 s while the engine stays below 100 %, then comes back.
 TEST_F(CoreWork, DismissedConnectionPageStaysAwayFiveMinutes) {
