@@ -270,12 +270,124 @@ TEST_F(WALK, StoringACueFromTheKeypadListsIt) {
   const std::vector<std::string> cues = {"00", "05", "01", "02", "01", " ", " ", " "};
   const std::vector<std::string> names = {"Start", " ", "Opening", "Verse", "Finale", " ", " ", " "};
   EXPECT_TRUE(guiuntil([&] { return cuecolumn(170) == cues && cuecolumn(260) == names; }, 5000)) << dump("Fcues");
+  // With a cue in act 00, scene 00 the keypad's Up and Down have Start on their way, as the
+  // page's note says: Up from the new cue goes Opening, Verse, Finale, Start and back to it;
+  // Down from it to Start, then round to Finale.
+  EXPECT_EQ(consolestate.scenecursor, 1) << "the cursor stands on the cue stored";
+  const int UP = 3, DOWN = 7;
+  const std::pair<int, int> steps[] = {{UP, 2}, {UP, 3}, {UP, 4}, {UP, 0}, {UP, 1}, {DOWN, 0}, {DOWN, 4}};
+  for (const auto& [step, row] : steps) {
+    SCOPED_TRACE(row);
+    click("keys", "XPORT/KEYPAD/KEY", step);
+    EXPECT_TRUE(guiuntil([&] { return consolestate.scenecursor == row; }, 3000)) << consolestate.scenecursor;
+  }
+  EXPECT_EQ(drawnat("Fcues", 20, 486), "act 00, scene 00 (such as 00 00 05): then Start is on their way. A click on a")
+      << dump("Fcues");
+}
+
+// After a start scene mode is off and no cue has been read: the cue list opened then is empty.
+// Scene mode switched on while it shows reads the cues without drawing the list again, as the
+// page's note says; Cue list clicked again shows them.
+TEST_F(WALK, TheCueListShowsTheCuesSceneModeReadOnceOpenedAgain) {
+  startonpages();
+  EXPECT_EQ(consolestate.scenemode, 0);
+  click("keys", "SCENEPAGE/MANAGE");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fcues"; }, 5000)) << shownpage();
+  const std::vector<std::string> none(8, " ");
+  EXPECT_TRUE(guiuntil([&] { return cuecolumn(260) == none; }, 5000)) << dump("Fcues");
+  EXPECT_EQ(drawnat("Fcues", 20, 506), "row does nothing. The list is read when Scene mode is switched on; if this page")
+      << dump("Fcues");
+  EXPECT_EQ(drawnat("Fcues", 20, 526), "was open then, click Cue list again to see it. Scene mode is off at every start.")
+      << dump("Fcues");
+  click("keys", "DOVRASTATE/SCENEMODE");
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecount == 4; }, 5000)) << consolestate.scenecount;
+  settle(500);
+  EXPECT_EQ(cuecolumn(260), none) << dump("Fcues");
+  click("keys", "SCENEPAGE/MANAGE");
+  const std::vector<std::string> names = {"Start", "Opening", "Verse", "Finale", " ", " ", " ", " "};
+  EXPECT_TRUE(guiuntil([&] { return cuecolumn(260) == names; }, 5000)) << dump("Fcues");
+  EXPECT_EQ(shownpage(), "Fcues");
+}
+
+// The pages the system page's keys lead to where the keys view's System key (library key 3)
+// does nothing: it is clicked there and the page stays; each page says so under its keys and
+// names where Back goes, and Back goes there (from the panel versions page to the resting
+// page, the demo's system page with its keys).
+TEST_F(WALK, OnPagesWhereTheSystemKeyDoesNothingThePageSaysSoAndBackLeadsOn) {
+  startonpages();
+  struct PAGE {
+    std::vector<std::pair<std::string, const char*>> opening;  // the clicks that open it, in order
+    std::string view;
+    int y;                  // the note's row
+    std::string note;
+    std::string backto;     // the page Back shows
+  };
+  const std::string tosystem = "The System key does nothing on this page; Back goes to the system page.";
+  const std::vector<PAGE> pages = {
+      {{{"system", "SYSPAGE/EDITPANEL"}}, "Fpanels", 390, tosystem, "Fhome"},
+      {{{"system", "SYSPAGE/ENGINES"}}, "Fengines", 300, tosystem, "Fsystem"},
+      {{{"system", "SYSPAGE/ENGINES"}, {"Fengines", "ENGINEPAGE/CHOOSER"}}, "Fdaws", 290,
+       "The System key does nothing on this page; Back goes to the engine select page.", "Fengines"},
+      {{{"system", "SYSPAGE/MIXES"}}, "Fbusformat", 350, tosystem, "Fsystem"},
+      {{{"system", "SYSPAGE/MIXES"}, {"Fbusformat", "SYSPAGE/MIXAUX"}}, "Fauxformat", 350, tosystem, "Fsystem"},
+      {{{"system", "SYSPAGE/CONFIG"}}, "Fparmsections", 374, tosystem, "Fsystem"},
+      {{{"system", "SYSPAGE/CONFIG"}, {"Fparmsections", "CONFIGSELPAGE/SUBSECT"}}, "Fparameter", 320,
+       "each lit while there is one. Back goes to the sections; System does nothing here.", "Fparmsections"},
+      {{{"system", "SYSPAGE/IPCONFIG"}}, "Fnetwork", 240, tosystem, "Fsystem"},
+      {{{"system", "SYSPAGE/PLUGIN"}, {"Fplugins", "PLUGPAGE/ADD"}}, "Fplugadd", 370,
+       "The System key does nothing on this page; Back goes to the plug-ins page.", "Fplugins"},
+  };
+  for (const PAGE& p : pages) {
+    SCOPED_TRACE(p.view);
+    click("keys", "SYSPAGE/BACK");
+    ASSERT_TRUE(guiuntil([] { return shownpage() == "Fsystem" || shownpage() == "Fhome"; }, 5000)) << shownpage();
+    for (const auto& [on, path] : p.opening) {
+      ASSERT_TRUE(guiuntil([&] { return on == "system" || shownpage() == on; }, 5000)) << shownpage();
+      click(on == "system" ? shownpage() : on, path);
+    }
+    ASSERT_TRUE(guiuntil([&] { return shownpage() == p.view; }, 5000)) << shownpage();
+    const int page = consolestate.page.load();
+    EXPECT_EQ(drawnat(p.view, 20, p.y), p.note) << dump(p.view);
+    click("keys", "ANCIL/UPPER/LIBRARY/KEY", 3);
+    settle(500);
+    EXPECT_EQ(shownpage(), p.view) << "the System key";
+    EXPECT_EQ(consolestate.page.load(), page);
+    click("keys", "SYSPAGE/BACK");
+    EXPECT_TRUE(guiuntil([&] { return shownpage() == p.backto; }, 5000)) << shownpage();
+  }
+}
+
+// The parameter page shows one parameter: its note names the keys view's Up and Down, which
+// step through the section's rows and are lit while there is a row that way.
+TEST_F(WALK, TheParameterPageNamesUpAndDownWhichLightWhileThereIsARowThatWay) {
+  startonpages();
+  click(shownpage(), "SYSPAGE/CONFIG");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fparmsections"; }, 5000)) << shownpage();
+  click("Fparmsections", "CONFIGSELPAGE/SUBSECT");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fparameter"; }, 5000)) << shownpage();
+  EXPECT_EQ(drawnat("Fparameter", 20, 300), "The keys view's Up and Down step to the section's previous and next parameter,")
+      << dump("Fparameter");
+  VIEWCONTROL* up = key("keys", "SYSPAGE/UP", 0);
+  VIEWCONTROL* down = key("keys", "SYSPAGE/DOWN", 0);
+  ASSERT_TRUE(up != nullptr && down != nullptr);
+  // The first row of the section: a row after it, none before.
+  EXPECT_TRUE(guiuntil([&] { return reads("Fparameter", "Model Number~"); }, 5000)) << dump("Fparameter");
+  EXPECT_TRUE(guiuntil([&] { return shows(down, LABEL) == LABEL_LIT && shows(up, LABEL) == LABEL_UNLIT; }, 5000))
+      << std::hex << shows(up, LABEL) << " " << shows(down, LABEL);
+  const int first = consolestate.configpage[1];
+  click("keys", "SYSPAGE/DOWN");
+  EXPECT_TRUE(guiuntil([&] { return consolestate.configpage[1] > first; }, 5000)) << consolestate.configpage[1];
+  EXPECT_TRUE(guiuntil([&] { return shows(up, LABEL) == LABEL_LIT; }, 5000)) << std::hex << shows(up, LABEL);
+  EXPECT_FALSE(reads("Fparameter", "Model Number~")) << dump("Fparameter");
+  click("keys", "SYSPAGE/UP");
+  EXPECT_TRUE(guiuntil([&] { return consolestate.configpage[1] == first; }, 5000)) << consolestate.configpage[1];
+  EXPECT_TRUE(guiuntil([&] { return shows(up, LABEL) == LABEL_UNLIT; }, 5000)) << std::hex << shows(up, LABEL);
 }
 
 // The cue list lights the cursor's row (amber at its left, the other rows dark); the keypad's
 // Up and Down in scene mode step the cursor over the cues on disk, Up to the next cue (a row
-// down), Down to the one before (a row up), round at either end past Start, as the page's note
-// under its keys says; and Name names the cue at the cursor: on the root cue (the first row,
+// down), Down to the one before (a row up), round at either end past Start (no cue is in act
+// 00, scene 00), as the page's note under its keys says; and Name names the cue at the cursor: on the root cue (the first row,
 // "Start") it does nothing, on "Finale" it opens the name page.
 TEST_F(WALK, TheCueListLightsTheCursorsRowWhichTheKeypadStepsAndNameTakes) {
   startonpages();
@@ -296,7 +408,10 @@ TEST_F(WALK, TheCueListLightsTheCursorsRowWhichTheKeypadStepsAndNameTakes) {
   EXPECT_TRUE(guiuntil([&] { return litrows() == std::vector<int>{0}; }, 5000)) << litrows().size();
   for (const auto& [y, note] : std::vector<std::pair<int, std::string>>{
            {446, "The keypad's Up goes to the next cue, a row down; Down to the cue before, a row"},
-           {466, "up. At either end they go round, passing over Start. A click on a row does nothing."}})
+           {466, "up; at either end they go round. They pass over Start unless a cue is stored in"},
+           {486, "act 00, scene 00 (such as 00 00 05): then Start is on their way. A click on a"},
+           {506, "row does nothing. The list is read when Scene mode is switched on; if this page"},
+           {526, "was open then, click Cue list again to see it. Scene mode is off at every start."}})
     EXPECT_EQ(drawnat("Fcues", 20, y), note) << dump("Fcues");
   click("Fcues", "SCENEPAGE/NAME");
   settle(500);
@@ -590,6 +705,7 @@ TEST_F(WALK, ThePluginPagesAddKeyOpensTheEmptyListOfOnePage) {
   for (int i = 0; i < 16; i++) want.push_back(" ");
   want.push_back(" 1");
   want.push_back(" of 1 ");
+  want.push_back("The System key does nothing on this page; Back goes to the plug-ins page.");
   EXPECT_TRUE(guiuntil([&] { return rows() == want; }, 5000)) << dump("Fplugadd");
 }
 
