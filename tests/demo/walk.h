@@ -670,8 +670,8 @@ class DEMO_RUN : public FRESHSTATE {
     AOBJECT* o = object(path, index, second);
     return o != nullptr ? o->getvalue() : -1;
   }
-  // A click on the up arrow of the object's spin text on the view.
-  static void spinup(const std::string& viewname, const char* path, int index = 0) {
+  // A click on the up (or down) arrow of the object's spin text on the view.
+  static void spinup(const std::string& viewname, const char* path, int index = 0, bool up = true) {
     AOBJECT* o = object(path, index);
     PWINDOW* v = view(viewname);
     ASSERT_TRUE(o != nullptr && v != nullptr) << path;
@@ -680,7 +680,7 @@ class DEMO_RUN : public FRESHSTATE {
       if (spin == nullptr || spin->widget == nullptr || spin->widget->binding == nullptr ||
           spin->widget->binding->owner != o)
         continue;
-      personclick(spin->up);
+      personclick(up ? spin->up : spin->down);
       return;
     }
     FAIL() << "no spin text of " << path << " " << index << " on " << viewname;

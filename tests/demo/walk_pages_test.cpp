@@ -248,6 +248,38 @@ TEST_F(WALK, ClickingTheKeysOfEachFamilyChangesTheirObjects) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// "Orv 1 bank" stepped to 1 puts the four busses on recorder strips 1 to 4: their On lamps
+// light (the busses are on) and strips 5 to 16 go dark; the strips' Arm lamps are no bus's
+// (a bank change copies On, Sel, Solo and level, not the arm): Arm 3, lit by track 3's record
+// lamp before the change, stays lit. Back at 0 the channels' On lamps
+// light again.
+TEST_F(WALK, ARecorderBankOfBussesLightsTheirOnLampsAndLeavesArm3Lit) {
+  startonpages();
+  // The DAW lights track 3's record lamp (unit 0, strip 2, port 7), as its session does.
+  peers.tell("daw", R"({"cmd":"send","unit":0,"hex":"B0 0C 02 B0 2C 47"})");
+  ASSERT_TRUE(guiuntil([] { return valueof("ORV/CHAN/ARM", 0, 2) == 1; }, 5000)) << "track 3's record lamp";
+  auto lamps = [](const char* path) {
+    std::vector<int32_t> v;
+    for (int strip = 0; strip < 16; strip++) v.push_back(valueof(path, 0, strip));
+    return v;
+  };
+  const std::vector<int32_t> allon(16, 1);
+  ASSERT_TRUE(guiuntil([&] { return lamps("ORV/CHAN/ON") == allon; }, 5000));
+  spinup("keys", "ORV/SELTYPE", 0);
+  ASSERT_TRUE(guiuntil([] { return valueof("ORV/SELTYPE", 0) == 1; }, 3000)) << valueof("ORV/SELTYPE", 0);
+  std::vector<int32_t> busses(16, 0);
+  for (int strip = 0; strip < 4; strip++) busses[size_t(strip)] = 1;
+  EXPECT_TRUE(guiuntil([&] { return lamps("ORV/CHAN/ON") == busses; }, 3000)) << ::testing::PrintToString(lamps("ORV/CHAN/ON"));
+  settle(1500);
+  EXPECT_EQ(valueof("ORV/CHAN/ARM", 0, 2), 1) << "Arm 3 stays lit";
+  BMPBUTN* arm = controlon<BMPBUTN>("keys", object("ORV/CHAN/ARM", 0, 2));
+  ASSERT_NE(arm, nullptr);
+  EXPECT_EQ(shows(arm, LABEL), LABEL_LIT);
+  spinup("keys", "ORV/SELTYPE", 0, false);
+  ASSERT_TRUE(guiuntil([] { return valueof("ORV/SELTYPE", 0) == 0; }, 3000)) << valueof("ORV/SELTYPE", 0);
+  EXPECT_TRUE(guiuntil([&] { return lamps("ORV/CHAN/ON") == allon; }, 3000)) << ::testing::PrintToString(lamps("ORV/CHAN/ON"));
+}
+
 // In scene mode, a cue number typed on the keys view's keypad and its Store key clicked twice
 // store a cue: the first click arms the store and lights the key's lamp, the second stores
 // the cue (cue 5 of act 0, scene 0, without a name), which the cue list then shows between
