@@ -11,8 +11,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "foundation/sysutil.h"
 #include "tests/parmdlg/parmwindowfixture.h"
@@ -86,6 +89,19 @@ TEST_F(ParmDialog, OkWithAnEmptyCfgFolderSavesUnderTheCurrentName) {
   w.ok();
   EXPECT_TRUE(fs::exists(root / "cfg" / "Custom THU.cfg"));
   EXPECT_EQ(core->savedfile(), "cfg/Custom THU.cfg");
+}
+
+// The Description column shows each row's description on one line, its line break taken out
+// as it stands: a row with a blank before the break reads with one blank, the plug-in window
+// row, whose break has none, with its two words joined.
+TEST_F(ParmDialog, TheDescriptionColumnJoinsEachRowsLinesAsTheyStand) {
+  PARMDLG_IMPL& w = open();
+  std::vector<std::string> shown;
+  for (int i = 0; i < w.list->topLevelItemCount(); i++) shown.push_back(w.list->topLevelItem(i)->text(1).toStdString());
+  for (const char* text : {"Meter drop time (msec per step)", "Auto-control plugin windowvisibility"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), std::string(text)), 1);
+  }
 }
 
 // At its first size (no widths of the user's yet) the columns are as wide as their contents
