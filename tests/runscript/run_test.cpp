@@ -10,6 +10,7 @@
 #include "scripttest.h"
 #include "../support/programrun.h"
 #include "../support/testports.h"
+#include "../support/xdisplay.h"
 #include "platform/registry.h"
 
 #include <arpa/inet.h>
@@ -38,6 +39,7 @@ namespace fs = std::filesystem;
 
 using scripttest::readfile;
 void writefile(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary);
   out << text;
 }
@@ -108,10 +110,10 @@ class RUNSCRIPT : public ::testing::Test {
     return false;
   }
   // Ends a running console the way Ctrl+C does (the script passes the signal on once its
-  // console program takes it); the script's exit code.
-  int end(pid_t pid) {
+  // console program, in the working folder in, takes it); the script's exit code.
+  int end(pid_t pid, const fs::path& in = {}) {
     within(60000, [&] {
-      const pid_t program = consoleof(pid);
+      const pid_t program = consoleof(pid, in);
       return program != 0 && catchesint(program);
     });
     ::kill(pid, SIGINT);
@@ -320,7 +322,7 @@ TEST_F(RUNSCRIPT, ConsolesOfTwoClonesEachTakeAnOffsetAndADawOfTheirOwn) {
             std::string::npos)
       << aout;
   // B's DAW is its own: A's DAW was connected to once, and A never lost it.
-  EXPECT_EQ(end(b), 0);
+  EXPECT_EQ(end(b, work2), 0);
   EXPECT_EQ(end(a), 0);
   const std::string alog = readfile(work / "peers.log");
   size_t connections = 0;
@@ -402,6 +404,58 @@ TEST_F(RUNSCRIPT, AnOffsetAnotherTestKeepsIsPassedOver) {
                              std::to_string(47525 + kept + 100) + "\n";
   EXPECT_EQ(said.substr(0, expect.size()), expect) << said;
   EXPECT_EQ(end(run), 0);
+}
+
+// A console waiting at its configuration screen (its configuration does not load) has bound
+// none of its ports yet, but its script keeps them: a console of another clone, started
+// meanwhile with a temporary folder of its own (so that it sees no lock of the first one's
+// consoles), passes over that offset, saying who keeps it, and takes the next hundred.
+TEST_F(RUNSCRIPT, AConsoleAtItsConfigurationScreenKeepsItsPortsFromAConsoleStartedMeanwhile) {
+  int first = 0;
+  for (int o = testports::LOWEST + 53; o + 100 <= testports::HIGHEST && first == 0; o += 83) {
+    std::vector<int> fds;
+    if (o % 100 != 0 && testports::tryblock(o, fds) && testports::tryblock(o + 100, fds)) first = o;
+    for (int fd : fds) ::close(fd);
+  }
+  ASSERT_NE(first, 0);
+  const fs::path clone2 = tmp / "clone2";
+  fs::create_directories(clone2 / "tests");
+  for (const char* part : {"scripts", "consoles", "tests/peers"})
+    fs::copy(fs::path(KVX_SOURCE_DIR) / part, clone2 / part, fs::copy_options::recursive);
+  writefile(work / "cfg" / "Default THU.cfg", "garbage\n");
+  fs::create_directories(tmp / "tmp1");
+  fs::create_directories(tmp / "tmp2");
+  // (on a display: without one nobody can choose, and the start ends at once)
+  KVX_NEED_XVFB(x);
+  const pid_t a = spawn({"--alone", "-pab"}, "a.log", clone, first,
+                        {{"TMPDIR", (tmp / "tmp1").string()}, {"DISPLAY", x.name}});
+  // The configuration screen shows (the X server's list of windows names it).
+  const std::string windows = "xwininfo -display " + x.name + " -root -tree 2>/dev/null";
+  ASSERT_TRUE(within(60000, [&] {
+    FILE* list = ::popen(windows.c_str(), "r");
+    std::string shown;
+    char line[512];
+    while (list != nullptr && std::fgets(line, sizeof line, list) != nullptr) shown += line;
+    if (list != nullptr) ::pclose(list);
+    return shown.find("\"Configuration error starting tesk\"") != std::string::npos;
+  })) << readfile(tmp / "a.log");
+  EXPECT_EQ(readfile(tmp / "a.log").rfind("run: port offset " + std::to_string(first) + ": ", 0), 0u)
+      << readfile(tmp / "a.log");
+  const pid_t b = spawn({"--alone", "-pab"}, "b.log", clone2, first, {{"TMPDIR", (tmp / "tmp2").string()}});
+  ASSERT_TRUE(within(60000, [&] { return console(b, clone2 / "build" / "run" / "console"); })) << readfile(tmp / "b.log");
+  const std::string said = readfile(tmp / "b.log");
+  const std::string taken = "run: port offset " + std::to_string(first) + " is taken: UDP port " +
+                            std::to_string(47525 + first) + " on 127.0.0.1, kept for process ";
+  EXPECT_EQ(said.rfind(taken, 0), 0u) << said;
+  EXPECT_NE(said.find(" (portcheck)\nrun: port offset " + std::to_string(first + 100) + ": the DAW on 127.0.0.2 port "),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(end(b, clone2 / "build" / "run" / "console"), 0);
+  // The first console is ended where it waits (its script then ends with it).
+  const pid_t waiting = consoleof(a);
+  ASSERT_NE(waiting, 0);
+  ::kill(waiting, SIGKILL);
+  EXPECT_NE(exitcode(a, 60000), -1);
 }
 
 // A bind address this machine does not have is said once, with the address, and nothing
