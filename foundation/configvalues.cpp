@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "platform/desktop.h"
@@ -77,12 +78,7 @@ long long decimalof(const char* text) { return std::strtoll(text, nullptr, 10); 
 
 void readlayout(CONFIGVALUES& v, const char* text) { v.extbaylayout = extbaylayoutof(text); }
 
-void readmodel(CONFIGVALUES& v, const char* text) {
-  long long m = decimalof(text);
-  if (m > INT32_MAX) m = INT32_MAX;
-  if (m < INT32_MIN) m = INT32_MIN;
-  v.model = int(m);
-}
+void readmodel(CONFIGVALUES& v, const char* text) { v.model = decimal32(text); }
 
 void readaddress(CONFIGVALUES& v, const char* text) {
   uint32_t address = 0;
@@ -106,15 +102,8 @@ void writeaddress(const CONFIGVALUES& v, char* out, size_t size) {
   std::snprintf(out, size, "%8.8x", v.extbayaddr);
 }
 
-// ---- The device values (a missing one is read from its start value's text) ----
-
-// A decimal device value limited to int; 0 for "".
-int deviceint(const char* text) {
-  long long n = decimalof(text);
-  if (n > INT32_MAX) n = INT32_MAX;
-  if (n < INT32_MIN) n = INT32_MIN;
-  return int(n);
-}
+// ---- The device values (a missing one is read from its start value's text; the numbers by
+// the one rule of decimal numbers from outside, decimal32) ----
 
 // A device address in ExtBayIP's form; 0 for "" and, traced, for a text that is not
 // hexadecimal.
@@ -127,13 +116,13 @@ uint32_t deviceaddress(const char* name, const char* text) {
   return address;
 }
 
-void readmonitortype(CONFIGVALUES& v, const char* text) { v.monitorkind = deviceint(text); }
-void readmonitorport(CONFIGVALUES& v, const char* text) { v.monitorport = deviceint(text); }
-void readvideotype(CONFIGVALUES& v, const char* text) { v.videokind = deviceint(text); }
+void readmonitortype(CONFIGVALUES& v, const char* text) { v.monitorkind = decimal32(text); }
+void readmonitorport(CONFIGVALUES& v, const char* text) { v.monitorport = decimal32(text); }
+void readvideotype(CONFIGVALUES& v, const char* text) { v.videokind = decimal32(text); }
 void readvideoip(CONFIGVALUES& v, const char* text) {
   v.videoaddr = deviceaddress("VideoIP", text);
 }
-void readmicpretype(CONFIGVALUES& v, const char* text) { v.micprekind = deviceint(text); }
+void readmicpretype(CONFIGVALUES& v, const char* text) { v.micprekind = decimal32(text); }
 void readmicpreip(CONFIGVALUES& v, const char* text) {
   v.micpreaddr = deviceaddress("MicPreIP", text);
 }

@@ -17,6 +17,7 @@
 #include "core/vorthane.h"
 #include "foundation/checkedformat.h"
 #include "foundation/enginekinds.h"
+#include "foundation/numtext.h"
 #include "foundation/records.h"
 #include "foundation/trace.h"
 #include "platform/netif.h"
@@ -34,15 +35,6 @@ constexpr uint16_t VARC0 = uint16_t('c') | uint16_t('0') << 8;
 
 // Offsets by layout 0..7.
 constexpr int OFFSETS[8] = {0, 0, 0, 0, 8, 20, 0, 0};
-
-// A decimal integer as atoi reads it (blanks, a sign, digits), saturated to 32 bits.
-int32_t saturatedint(const char* text) {
-  errno = 0;
-  const long long v = std::strtoll(text, nullptr, 10);
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return int32_t(v);
-}
 
 }  // namespace
 
@@ -104,7 +96,7 @@ void xbayapply(VORTHANE& core, const char* text) {
   *equals = 0;
   AOBJECT* object = core.findpathat(rest, 0);
   if (object == nullptr) return;
-  const int32_t value = saturatedint(equals + 1);
+  const int32_t value = decimal32(equals + 1);
   if (object->type == WORKFADERTYPE) {
     object->input(value, 1000.0 / 4095.0, 0.5);
   } else {

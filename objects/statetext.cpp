@@ -19,6 +19,7 @@
 #include "core/objtype.h"
 #include "core/vorthane.h"
 #include "foundation/critsect.h"
+#include "foundation/numtext.h"
 #include "foundation/trace.h"
 #include "core/aobject.h"
 #include "objects/consolestate.h"
@@ -553,10 +554,7 @@ void VORTHANE::readmemories(FILE* file, READDAMAGE* damage) {
         continue;
       }
       *comma = '\0';
-      const long value = strtol(comma + 1, nullptr, 10);
-      const int32_t v = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN
-                                                                         : static_cast<int32_t>(value);
-      consolestate.modememories[set][n][ASTRING(key)] = v;
+      consolestate.modememories[set][n][ASTRING(key)] = decimal32(comma + 1);
       consolestate.memflags[set][n] = 1;
       consolestate.memaux[set][n] = 2;
     }

@@ -186,7 +186,7 @@ BMPBUTN::CHOICE BMPBUTN::choose() const {
   if (v & 0x80) {
     v &= ~0x80;
     if (print != nullptr && print[0] == 'F') {
-      const long first = std::clamp<long>(std::strtol(print + 1, nullptr, 10), INT32_MIN, INT32_MAX);
+      const int32_t first = decimal32(print + 1);
       v = static_cast<int>(std::clamp<long long>(static_cast<long long>(v) + first, INT32_MIN, INT32_MAX));
     }
   }
