@@ -69,9 +69,9 @@ unsigned ETCWORKTHREAD::threadmain() {
   if (core.closing.load(std::memory_order_acquire) == 0 &&
       threadlist.stopping.load(std::memory_order_acquire) == 0) {
     threadlist.tryremove(this);
-    RUNTHREAD* run = thread();
+    // (its own id: the starter may not have stored the thread's record yet)
     tracelocked("Engine thread 0x%X --> <%.32s> ended: off the thread list, its context free",
-                run != nullptr ? run->threadid.load(std::memory_order_acquire) : 0u, name());
+                plat::currentthreadid(), name());
     host.release(*context);
   }
   return result;
