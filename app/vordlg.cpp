@@ -59,6 +59,7 @@
 #include "platform/namedmutex.h"
 #include "platform/registry.h"
 #include "platform/ticks.h"
+#include "views/cornerplace.h"
 #include "views/minimiseonshow.h"
 #include "views/views.h"
 
@@ -318,6 +319,9 @@ void VORDLG_IMPL::runloop() {
   // it, minimised or not).
   QEventLoop loop;
   connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+  // The window stands at the bottom right of the screen, where the console's views leave room
+  // for it: they are its own windows, which a window manager keeps above it.
+  corneronshow(this);
   show();
   loop.exec(QEventLoop::DialogExec);
 }

@@ -8,6 +8,8 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -621,6 +623,29 @@ TEST_F(STARTED, TheHuiTestWindowsAnswerTheMouseWhileTheMainWindowRuns) {
   window->runloop();
   manager->GetUnit(0)->SetCommsCallback(manager, 0);
   EXPECT_TRUE(ran);
+}
+
+// The main window, shown as its loop starts, stands with its frame at the bottom right corner
+// of the screen's free area: where the console's views, its own windows (kept above it by a
+// window manager), leave room for it.
+TEST_F(STARTED, TheMainWindowShowsAtTheScreensBottomRightCorner) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect free = screen->availableGeometry();
+  QRect shown;
+  QTimer::singleShot(1000, window.get(), [&] {
+    shown = window->frameGeometry();
+    static_cast<QDialog*>(window.get())->done(0);
+  });
+  window->runloop();
+  auto text = [](const QRect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+           std::to_string(r.y());
+  };
+  // The offscreen platform's screen is 800 x 800; its frame adds 2 pixels on each side.
+  EXPECT_EQ(text(free), "800x800+0+0");
+  EXPECT_EQ(text(shown), "360x56+440+744");
+  EXPECT_EQ(window->size(), QSize(356, 52));
 }
 
 TEST_F(STARTED, ControlMailslotCommandsOneATick) {
