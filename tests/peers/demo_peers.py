@@ -232,14 +232,16 @@ class Session:
                 self.frame(unit, "A0 %02X %02X" % (strip, 0x10 | max(0, level - 1)))
         if t % 50 == 0 and self.playing:
             self.lamp(0, 0x0E, 4, True)  # play
-        # Track 3's record lamp blinks once a second.
+        # Track 3's record lamp blinks once a second (on the strip that shows the track).
         if t % 5 == 0:
-            self.lamp(0, 2, 7, (t // 5) % 2 == 0)
-        # Track 1's fader: up and down over six seconds, resting between.
+            self.daw.send(json.dumps({"cmd": "tracklamp", "track": 2, "port": 7, "on": (t // 5) % 2 == 0}))
+        # Track 1's fader: up and down over six seconds, resting between. It is the track's,
+        # wherever the surfaces' window stands: while the console moves the window (reading
+        # the tracks, a track sync) another track is on the first strip, and its fader stays.
         phase = t % 80
         if phase < 60:
             value = int(260 * math.sin(math.pi * phase / 60.0))
-            self.daw.send(json.dumps({"cmd": "fader", "unit": 0, "strip": 0, "value": value}))
+            self.daw.send(json.dumps({"cmd": "trackfader", "track": 0, "value": value}))
 
 
 def pidgone(pid):

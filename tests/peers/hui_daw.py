@@ -32,6 +32,11 @@ Commands ({"cmd": ...}; each is answered by {"event": "ack", "cmd": ..., "seq": 
   display upper lower           the main display (unit 0)
   timecode hex                  a time-code message with these digit bytes (unit 0)
   fader unit strip value        the DAW moves that strip's fader (0 .. 511) and sends it
+  trackfader track value        the DAW moves that track's fader (0 .. 511) and sends it to
+                                the strip that shows the track (none while the window
+                                shows other tracks: the surfaces get it when they show it)
+  tracklamp track port on       the DAW sets that track's mute (port 2), solo (3) or record
+                                arm (7) lamp and lights it on the strip that shows the track
   keys on / frames on           report {"event": "key"} / {"event": "frame"} for what comes
   faders on                     report {"event": "fader", "unit", "strip", "value"} for every
                                 fader position that comes (0 .. 511)
@@ -71,6 +76,9 @@ SEND_STEPS = [4, 8, 16, 16, 16, 18, 16, 16, 16, 8, 4]
 SEND_CUMUL = [sum(SEND_STEPS[:p]) for p in range(12)]
 OUTPUTS = ["A 1 ", "A 2 ", "A 3 ", "A 4 ", "B 1 ", "B 2 ", "Bus1", "Bus2"]
 CLAMP = [False]  # the output V-pot stops at the ends of OUTPUTS
+
+# A strip's lamps that show a track's state, by their port.
+TRACK_LAMPS = {2: "mute", 3: "solo", 7: "arm"}
 
 KEY_CHANNELLEFT, KEY_BANKLEFT, KEY_CHANNELRIGHT, KEY_BANKRIGHT = 0x0A00, 0x0A01, 0x0A02, 0x0A03
 KEY_AUTO, KEY_ASSIGN, KEY_FLIP = 0x1902, 0x0C00, 0x0C03
@@ -373,6 +381,27 @@ class Daw:
             self.fader(unit, strip, value)
             self.send(unit, bytes([0xB0, strip, value >> 2, 0xB0, 0x20 + strip, (value & 3) << 5]))
 
+    def track_lamp(self, track, port, on):
+        with self.lock:
+            if not 0 <= track < len(self.tracks) or port not in TRACK_LAMPS:
+                return
+            setattr(self.tracks[track], TRACK_LAMPS[port], int(on))
+            for unit in range(UNITS):
+                strip = track - self.offset - STRIPS * unit
+                if 0 <= strip < STRIPS:
+                    self.lamp(unit, strip * 256 + port, on)
+
+    def move_track_fader(self, track, value):
+        with self.lock:
+            if not 0 <= track < len(self.tracks):
+                return
+            value = max(0, min(511, value))
+            self.tracks[track].fader = value
+            for unit in range(UNITS):
+                strip = track - self.offset - STRIPS * unit
+                if 0 <= strip < STRIPS:
+                    self.send(unit, bytes([0xB0, strip, value >> 2, 0xB0, 0x20 + strip, (value & 3) << 5]))
+
 
 class Relay:
     """The KVXD side: one console connection, frame checks, frames both ways."""
@@ -613,6 +642,10 @@ def main():
             relay.send_frame(0, bytes(HEADER + bytes([0x11]) + unhex(c["hex"]) + bytes([0xF7])))
         elif cmd == "fader":
             relay.daw.move_fader(int(c["unit"]), int(c["strip"]), int(c["value"]))
+        elif cmd == "trackfader":
+            relay.daw.move_track_fader(int(c["track"]), int(c["value"]))
+        elif cmd == "tracklamp":
+            relay.daw.track_lamp(int(c["track"]), int(c["port"]), bool(c.get("on", True)))
         elif cmd == "outputs":
             with relay.daw.lock:
                 OUTPUTS[:] = [text4(n) for n in c.get("names", [])] or ["    "]

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <sys/wait.h>
 
@@ -131,6 +132,19 @@ class POINTERWALK : public DEMO_RUN {
     keep("digit 1", "Fcuename", "SCENEPAGE/KEYPAD", 0);
     for (int k = 10; k < 36; ++k) keep("letter " + std::to_string(k), "Fcuename", "SCENEPAGE/KEYPAD", k);
     keep("recall", "Fscenes", "SCENEPAGE/RECALL", 0);
+    keep("recorder sel 4", "keys", "ORV/CHAN/SEL", 0, 3);
+    keep("on 5", "keys", "ORV/CHAN/ON", 0, 4, "On");
+    keep("solo 5", "keys", "ORV/CHAN/SOLO", 0, 4, "Solo");
+    keep("arm 5", "keys", "ORV/CHAN/ARM", 0, 4, "Arm");
+    keep("strips solo 5", "strips", "MIX/CHAN/SOLO", 4);
+    for (const char* page : {"Fhome", "Fsystem"}) keep(std::string("track sync ") + page, page, "SYSPAGE/TRACKSYNC", 0);
+    // Work strip 1's dials.
+    for (const auto& [name, path, band] : {std::tuple{"pan 1", "WORK/CHAN/XPAN", 0}, std::tuple{"eq low 1", "WORK/CHAN/EQBAND/GAIN", 0},
+                                           std::tuple{"eq mid 1", "WORK/CHAN/EQBAND/GAIN", 1}}) {
+      QWidget* dial = controlon<QWidget>("strips", object(path, 0, band));
+      ASSERT_NE(dial, nullptr) << name;
+      places[name] = {"strips", QRect(dial->mapTo(dial->window(), QPoint(0, 0)), dial->size())};
+    }
     for (int c = 0; c < 16; ++c) {
       ASLIDER* s = controlon<ASLIDER>("strips", object("MIX/CHAN/LEVEL", c));
       ASSERT_NE(s, nullptr) << c;
@@ -344,10 +358,32 @@ class POINTERWALK : public DEMO_RUN {
   std::vector<uint32_t> drawn(const std::string& name) {
     const QRect& r = places.at(name).rect;
     const QPoint origin = onscreen(name, QPoint(0, 0));
-    std::vector<uint32_t> out;
-    for (int y = 0; y < r.height(); ++y)
-      for (int x = 0; x < r.width(); ++x) out.push_back(pointer->pixel(origin.x() + x, origin.y() + y));
+    return pointer->pixels(origin.x(), origin.y(), r.width(), r.height());
+  }
+  // The colours a control shows.
+  std::set<uint32_t> colours(const std::string& name) {
+    const std::vector<uint32_t> pixels = drawn(name);
+    return std::set<uint32_t>(pixels.begin(), pixels.end());
+  }
+  // The DAW's lines since the mark that name one of its strips (its keys, touches, fader).
+  std::vector<std::string> ofstrip(size_t mark, int strip) {
+    std::vector<std::string> out;
+    for (const std::string& l : received(mark))
+      if (l.find("\"strip\":" + std::to_string(strip) + ",") != std::string::npos ||
+          l.find("\"strip\":" + std::to_string(strip) + "}") != std::string::npos)
+        out.push_back(l);
     return out;
+  }
+  // A press held as a hand holds it, the screen read meanwhile; then let go.
+  template <class WHILE>
+  void hold(const std::string& name, int ms, WHILE meanwhile) {
+    const QPoint p = centre(name);
+    pointer->move(p.x(), p.y());
+    pointer->press();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    meanwhile();
+    pointer->release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLICKMS));
   }
   bool shows(const std::string& view) {
     int wx = 0, wy = 0;
@@ -657,6 +693,35 @@ TEST_F(POINTERWALK, AChannelChosenByItsWorkStripsOnAndItsSelBusOne) {
       << ::testing::PrintToString(outputs(mark));
   EXPECT_EQ(outputs(mark), (std::vector<std::string>{" -  ", "MA  ", "MB  ", "MC  ", "MD  ", "ME  ", "MF  ", "G01 "}));
   EXPECT_TRUE(within(5000, [&] { return label("sel bus 1") == LABEL_LIT; })) << std::hex << label("sel bus 1");
+}
+
+// Track sync, clicked on the system page, has the console move the DAW's window away and
+// back (peers.log: the DAW's "window" lines) while the DAW's session moves track 1's fader:
+// fader 2 on the strips view rests at the bottom, drawn as fader 3 (whose track the session
+// leaves alone) is, in every look at it, every 200 ms for 20 s, while fader 1 moves.
+TEST_F(POINTERWALK, FaderTwoStaysWhileTrackSyncMovesTheDawsWindow) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  const std::string page = shows("Fsystem") ? "Fsystem" : "Fhome";
+  EXPECT_TRUE(drawn("fader 1") == drawn("fader 2")) << "fader 2 rests at the bottom, drawn as fader 3";
+  const size_t mark = logmark();
+  click("track sync " + page);
+  int apart = 0;
+  std::set<std::vector<uint32_t>> one;
+  for (int i = 0; i < 100; ++i) {
+    if (drawn("fader 1") != drawn("fader 2")) apart++;
+    one.insert(drawn("fader 0"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::vector<std::string> windows;
+  {
+    std::istringstream in(readfile(work / "peers.log"));
+    std::string line;
+    for (size_t n = 0; std::getline(in, line); ++n)
+      if (n >= mark && line.find(R"(\"event\": \"window\")") != std::string::npos) windows.push_back(line);
+  }
+  EXPECT_GE(windows.size(), 2u) << "the window moved away and back";
+  EXPECT_EQ(apart, 0) << "of 100 looks, fader 2 stood apart from fader 3 in " << apart;
+  EXPECT_GT(one.size(), 1u) << "fader 1 moves";
 }
 
 }  // namespace pointerwalk

@@ -111,6 +111,20 @@ uint32_t XMOUSE::pixel(int x, int y) {
   return static_cast<uint32_t>(p & 0xffffff);
 }
 
+std::vector<uint32_t> XMOUSE::pixels(int x, int y, int w, int h) {
+  std::vector<uint32_t> out;
+  if (w <= 0 || h <= 0) return out;
+  Display* d = of(display);
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return out;
+  out.reserve(size_t(w) * size_t(h));
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col) out.push_back(static_cast<uint32_t>(XGetPixel(image, col, row) & 0xffffff));
+  XDestroyImage(image);
+  return out;
+}
+
 bool XMOUSE::savescreen(const std::string& path) {
   Display* d = of(display);
   const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class XMOUSE {
  public:
@@ -31,6 +32,9 @@ class XMOUSE {
   void release(int button = 1);
   // The screen's colour at (x, y), as RRGGBB.
   uint32_t pixel(int x, int y);
+  // The colours of a rectangle of the screen, row by row, read at once (empty when the
+  // server refuses it).
+  std::vector<uint32_t> pixels(int x, int y, int w, int h);
   // The whole screen written as a portable pixmap (P6), to look at after a failure.
   bool savescreen(const std::string& path);
 
