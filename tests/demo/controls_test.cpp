@@ -18,10 +18,6 @@ namespace {
 // frame lays over the label (the label's colours: LABEL_LIT and LABEL_UNLIT).
 constexpr uint32_t RIM_HELD = 0xffffff;
 constexpr uint32_t SCREEN_HELD = 0x000000;
-// The points of a key looked at besides its label's: its rim, and a point of the held frame's
-// screen (the label shows there while the key is not held).
-const QPoint RIM(0, 0);
-const QPoint SCREEN(4, 2);
 
 // One lamp of unit 0 (zone, port) from the DAW, on or off.
 std::string lamp(int zone, int port, bool on) {
@@ -118,10 +114,9 @@ TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
   };
   const CLICK clicks[] = {
       // Recorder strip: Sel is held while pressed and puts its channel on a work strip, so
-      // its label, the lamp SELXLED, stays lit; Arm is a lamp only, which a click leaves as
-      // it is.
+      // its label, the lamp SELXLED, stays lit. (Its On, Solo and Arm are lamps, with no key:
+      // mouse_test.)
       {"Sel 2", "ORV/CHAN/SEL", 0, 1, "ORV/CHAN/SELXLED", 1, 0, true},
-      {"Arm 3", "ORV/CHAN/ARM", 0, 2, nullptr, 0, 0, false},
       // Work strip keys: On toggles, Hold latches.
       {"work strip 1 On", "WORK/CHAN/ON", 0, 0, nullptr, 0, 0, false},
       {"work strip 1 On again", "WORK/CHAN/ON", 0, 0, nullptr, 1, 1, true},
@@ -180,8 +175,9 @@ TEST_F(DEMO_RUN, ClickingEachKindOfKeyLightsItAsItsLampGoesAndShowsItHeld) {
 }
 
 // The lamps the DAW lights reach the keys view: track 3's record lamp, on and off as it blinks,
-// and the play lamp each light their key and go out with it; track 1's mute lamp switches
-// channel 1 off, so recorder strip 1's On goes out while it is lit and lights again after.
+// lights recorder strip 3's Arm lamp and puts it out, the play lamp the Play key; track 1's
+// mute lamp switches channel 1 off, so recorder strip 1's On lamp goes out while it is lit and
+// lights again after. The recorder lamps are drawn flat on their dark ground while out.
 TEST_F(DEMO_RUN, TheLampsTheDawLightsLightTheirKeys) {
   startwithdaw();
   showview("keys");
@@ -190,22 +186,24 @@ TEST_F(DEMO_RUN, TheLampsTheDawLightsLightTheirKeys) {
   struct LAMP {
     const char* key;
     int zone, port;    // the DAW's lamp on unit 0
-    const char* path;  // the key's object
+    const char* path;  // the key's or lamp's object
     int i1, i2;
+    const char* text;  // the recorder lamp's label; null: the key's frame
     bool lights;       // the DAW's lamp lights the key (else it puts it out)
   };
   const LAMP lamps[] = {
-      {"Arm 3 (record)", 2, 7, "ORV/CHAN/ARM", 0, 2, true},
-      {"On 1 (mute)", 0, 2, "ORV/CHAN/ON", 0, 0, false},
-      {"Play", 0x0E, 4, "XPORT/CTRL/KEY", 3, 0, true},
+      {"Arm 3 (record)", 2, 7, "ORV/CHAN/ARM", 0, 2, "Arm", true},
+      {"On 1 (mute)", 0, 2, "ORV/CHAN/ON", 0, 0, "On", false},
+      {"Play", 0x0E, 4, "XPORT/CTRL/KEY", 3, 0, nullptr, true},
   };
   for (const LAMP& l : lamps) {
-    BMPBUTN* key = controlon<BMPBUTN>("keys", object(l.path, l.i1, l.i2));
+    QWidget* key = l.text != nullptr ? static_cast<QWidget*>(::demowalk::DEMO_RUN::key("keys", l.path, l.i1, l.text, l.i2))
+                                     : controlon<BMPBUTN>("keys", object(l.path, l.i1, l.i2));
     ASSERT_NE(key, nullptr) << l.key;
     for (bool on : {true, false, true, false}) {
       SCOPED_TRACE(std::string(l.key) + (on ? " on" : " off"));
       peers.tell("daw", lamp(l.zone, l.port, on));
-      const uint32_t label = on == l.lights ? LABEL_LIT : LABEL_UNLIT;
+      const uint32_t label = on == l.lights ? LABEL_LIT : l.text != nullptr ? LAMP_UNLIT : LABEL_UNLIT;
       EXPECT_TRUE(guiuntil([&] { return shows(key, LABEL) == label; }, 5000));
       EXPECT_EQ(shows(key, LABEL), label);
       EXPECT_EQ(shows(key, SCREEN), label) << "not held";

@@ -242,24 +242,24 @@ TEST_F(HAND, SelBusOneIsRefusedWhileTheDawPlaysAndAssignsBusOneOnceStopped) {
 
 // Track 3's record lamp blinking in the DAW (dark for 500 ms at a time) is one armed track to
 // the console: the HUI surface reports a blinking arm lamp once as lit and never as dark, so
-// the keys view's Arm 3 is drawn lit in every sample taken over the blinking. Left dark for
-// more than a second the lamp is reported dark and the key goes out, but not before (it is
-// still lit 500 ms after the lamp went dark). While the DAW's play lamp is lit a dark arm
-// lamp is not reported at all: the key stays lit 2 s after the lamp went dark.
+// the keys view's Arm 3 lamp is drawn lit in every sample taken over the blinking. Left dark
+// for more than a second the DAW's lamp is reported dark and Arm 3 goes out, but not before
+// (it is still lit 500 ms after the DAW's lamp went dark). While the DAW's play lamp is lit a
+// dark arm lamp is not reported at all: Arm 3 stays lit 2 s after the DAW's lamp went dark.
 TEST_F(HAND, ABlinkingRecordLampIsAnArmedTrackDrawnLitSteadily) {
   startwithdaw();
   showview("keys");
-  BMPBUTN* arm = controlon<BMPBUTN>("keys", object("ORV/CHAN/ARM", 0, 2));
+  VIEWCONTROL* arm = key("keys", "ORV/CHAN/ARM", 0, "Arm", 2);
   ASSERT_NE(arm, nullptr);
   // The DAW is not playing (its play lamp dark) and track 3's record lamp, dark for more
   // than a second, is reported dark; then it lights.
   peers.tell("daw", lamp(0x0E, 4, false));
   peers.tell("daw", lamp(2, 7, false));
   settle(1500);
-  ASSERT_TRUE(guiuntil([&] { return label(arm) == LABEL_UNLIT; }, 5000));
+  ASSERT_TRUE(guiuntil([&] { return label(arm) == LAMP_UNLIT; }, 5000));
   peers.tell("daw", lamp(2, 7, true));
   ASSERT_TRUE(guiuntil([&] { return label(arm) == LABEL_LIT; }, 5000));
-  // The drawn key sampled every 100 ms while the lamp blinks.
+  // The drawn lamp sampled every 100 ms while the DAW's lamp blinks.
   std::vector<uint32_t> samples;
   auto sample = [&](int ms) {
     for (int t = 0; t < ms; t += 100) {
@@ -279,7 +279,7 @@ TEST_F(HAND, ABlinkingRecordLampIsAnArmedTrackDrawnLitSteadily) {
   peers.tell("daw", lamp(2, 7, false));
   settle(500);
   EXPECT_EQ(label(arm), LABEL_LIT) << "dark for 500 ms";
-  EXPECT_TRUE(guiuntil([&] { return label(arm) == LABEL_UNLIT; }, 5000));
+  EXPECT_TRUE(guiuntil([&] { return label(arm) == LAMP_UNLIT; }, 5000));
   EXPECT_EQ(valueof("ORV/CHAN/ARM", 0, 2), 0);
   // With the play lamp lit, a dark arm lamp is not reported.
   peers.tell("daw", lamp(0x0E, 4, true));

@@ -1,5 +1,8 @@
-// What a new user meets on the demo's strips view: the scripted DAW's moving fader, which
-// stays on its track while the console moves the DAW's window.
+// What a new user's mouse meets on the demo's strips and keys views: the lamps (the strips
+// view's Sel lamps, the recorder strips' On, Solo and Arm), which take no press and show no
+// held frame, and how to go on from them; the work strips' dials, whose pan turns the DAW's
+// pan and whose EQ dials reach the bands the EQ area shows; and the scripted DAW's moving
+// fader, which stays on its track while the console moves the DAW's window.
 #include "tests/demo/walk.h"
 
 #include <set>
@@ -50,6 +53,164 @@ class MOUSE : public DEMO_RUN {
 };
 
 }  // namespace
+
+// The strips view's Sel under channel 4's fader is the channel's "on a work strip" lamp: no
+// frame lies over it, so a press held on it reaches the lamp alone, which neither lights, nor
+// shows a held frame, nor selects, nor sends the DAW anything of track 4. Recorder strip 4's Sel puts
+// the channel on work strip 1 and the lamp lights. A drag of work strip 1's "EQ low" dial
+// then selects channel 4 and puts its band 2 ("Gain Band 2") on the active key.
+TEST_F(MOUSE, TheStripsViewsSelIsALampLitWhileAWorkStripShowsTheChannel) {
+  startwithdaw();
+  showview("strips");
+  showview("keys");
+  settled();
+  VIEWCONTROL* lamp = onstrips("MIX/CHAN/SEL", 3);
+  BMPBUTN* recorder = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 3));
+  QWidget* eqlow = onstrips<QWidget>("WORK/CHAN/EQBAND/GAIN", 0, 0);
+  ASSERT_TRUE(lamp != nullptr && recorder != nullptr && eqlow != nullptr);
+  EXPECT_EQ(controlon<BMPBUTN>("strips", object("MIX/CHAN/SEL", 3)), nullptr) << "no key frame";
+  EXPECT_EQ(pointed(lamp).control.data(), lamp) << "nothing over the lamp takes the press";
+  const POINTED held = personpress(lamp);
+  settle(1000);
+  EXPECT_EQ(valueof("MIX/CHAN/SEL", 3), 0);
+  EXPECT_EQ(consolestate.selchan.number, -1);
+  for (const QPoint& at : {LABEL, RIM, SCREEN}) EXPECT_EQ(shows(lamp, at), LAMP_UNLIT) << at.x() << "," << at.y();
+  personrelease(held);
+  settle(500);
+  EXPECT_EQ(consolestate.selchan.number, -1);
+  EXPECT_EQ(strip(3), std::vector<std::string>{}) << "nothing of track 4";
+  // How to go on: the recorder strip's Sel, then a work strip's dial.
+  personclick(recorder);
+  EXPECT_TRUE(guiuntil([&] { return valueof("WORK/CHAN/SELNO", 0) == 4 && shows(lamp, LABEL) == LABEL_LIT; }, 5000))
+      << valueof("WORK/CHAN/SELNO", 0) << " " << std::hex << shows(lamp, LABEL);
+  EXPECT_EQ(valueof("MIX/CHAN/SEL", 3), 1);
+  EXPECT_EQ(consolestate.selchan.number, -1) << "the recorder Sel selects nothing";
+  drag(eqlow, eqlow->rect().center(), eqlow->rect().center() + QPoint(10, 0));
+  EXPECT_TRUE(guiuntil([] { return consolestate.selchan.number == 3; }, 5000)) << consolestate.selchan.number;
+  EXPECT_EQ(consolestate.activeparm, 34);
+  EXPECT_EQ(consolestate.activeindex, 1);
+  EXPECT_EQ(shows(lamp, LABEL), LABEL_LIT);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The recorder strips' On, Solo and Arm on the keys view are lamps: none of the 24 strips has
+// a key frame over them, and a press held on strip 5's (channel 5: on, not soloed, not armed)
+// changes no lamp and no channel, draws no held frame (no white rim, no dark screen) and
+// sends the DAW nothing of track 5. The lamps follow the channel: the strips view's SOLO of channel 5
+// lights Solo 5, its ON puts On 5 out.
+TEST_F(MOUSE, TheRecorderStripsOnSoloAndArmAreLampsThatTakeNoPress) {
+  startwithdaw();
+  showview("keys");
+  showview("strips");
+  for (int c = 0; c < 24; ++c)
+    for (const char* path : {"ORV/CHAN/ON", "ORV/CHAN/SOLO", "ORV/CHAN/ARM"})
+      EXPECT_EQ(controlon<BMPBUTN>("keys", object(path, 0, c)), nullptr) << path << " " << c;
+  struct LAMP {
+    const char* path;  // the lamp's object
+    const char* text;
+    const char* channel;  // the channel's member it shows
+    uint32_t drawn;       // how it is drawn: channel 5 is on, not soloed, not armed
+  };
+  const LAMP lamps[] = {
+      {"ORV/CHAN/ON", "On", "MIX/CHAN/ON", LABEL_LIT},
+      {"ORV/CHAN/SOLO", "Solo", "MIX/CHAN/SOLO", LAMP_UNLIT},
+      {"ORV/CHAN/ARM", "Arm", "MIX/CHAN/ARM", LAMP_UNLIT},
+  };
+  settled();
+  for (const LAMP& l : lamps) {
+    SCOPED_TRACE(l.text);
+    VIEWCONTROL* c = key("keys", l.path, 0, l.text, 4);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(pointed(c).control.data(), c) << "nothing over the lamp takes the press";
+    const int32_t lit = valueof(l.path, 0, 4), channel = valueof(l.channel, 4);
+    EXPECT_EQ(lit, l.drawn == LABEL_LIT ? 1 : 0);
+    dawtaken();
+    const POINTED held = personpress(c);
+    settle(1000);
+    for (const QPoint& at : {LABEL, RIM, SCREEN}) EXPECT_EQ(shows(c, at), l.drawn) << at.x() << "," << at.y();
+    personrelease(held);
+    settle(500);
+    EXPECT_EQ(valueof(l.path, 0, 4), lit);
+    EXPECT_EQ(valueof(l.channel, 4), channel);
+    EXPECT_EQ(shows(c, LABEL), l.drawn);
+    EXPECT_EQ(strip(4), std::vector<std::string>{}) << "nothing of track 5";
+  }
+  // The lamps follow the strips view's keys of channel 5.
+  VIEWCONTROL* solo = key("keys", "ORV/CHAN/SOLO", 0, "Solo", 4);
+  VIEWCONTROL* on = key("keys", "ORV/CHAN/ON", 0, "On", 4);
+  QWidget* strips_solo = onstrips<QWidget>("MIX/CHAN/SOLO", 4);
+  QWidget* strips_on = onstrips<QWidget>("MIX/CHAN/ON", 4);
+  ASSERT_TRUE(solo != nullptr && on != nullptr && strips_solo != nullptr && strips_on != nullptr);
+  personclick(strips_solo);
+  EXPECT_TRUE(guiuntil([&] { return shows(solo, LABEL) == LABEL_LIT; }, 5000)) << std::hex << shows(solo, LABEL);
+  EXPECT_EQ(valueof("MIX/CHAN/SOLO", 4), 1);
+  personclick(strips_on);
+  EXPECT_TRUE(guiuntil([&] { return shows(on, LABEL) == LAMP_UNLIT; }, 5000)) << std::hex << shows(on, LABEL);
+  EXPECT_EQ(valueof("MIX/CHAN/ON", 4), 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Work strip 1, given channel 1 by its recorder Sel, has its pan dial dragged 100 pixels to
+// the right (a 38-pixel dial of 21 steps, factor 5: 11 steps, held at the top, 20): the step
+// of 10 goes to the DAW's V-pot of track 1, whose pan ring answers one place right of the
+// middle (the DAW's pan 10 of -100 to 100), so channel 1's pan, the dial and the selected
+// channel's pan stand at 12 of 0-20; the drag selected channel 1 and put its pan on the
+// active key.
+TEST_F(MOUSE, AWorkStripsPanDialTurnsItsTracksPanInTheDaw) {
+  startwithdaw();
+  showview("keys");
+  showview("strips");
+  BMPBUTN* recorder = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 0));
+  KNOB* pan = onstrips<KNOB>("WORK/CHAN/XPAN", 0);
+  ASSERT_TRUE(recorder != nullptr && pan != nullptr);
+  ASSERT_EQ(pan->width(), 38);
+  personclick(recorder);
+  ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 5000)) << "work strip 1 shows channel 1";
+  ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/XPAN", 0) == 10; }, 5000)) << valueof("WORK/CHAN/XPAN", 0);
+  ASSERT_EQ(valueof("MIX/CHAN/FIELD/XPAN"), 10);
+  drag(pan, pan->rect().center(), pan->rect().center() + QPoint(100, 0));
+  EXPECT_TRUE(guiuntil([] { return valueof("MIX/CHAN/FIELD/XPAN") == 12; }, 10000)) << valueof("MIX/CHAN/FIELD/XPAN");
+  settle(1000);
+  EXPECT_EQ(valueof("MIX/CHAN/FIELD/XPAN"), 12);
+  EXPECT_EQ(valueof("WORK/CHAN/XPAN", 0), 12);
+  EXPECT_EQ(consolestate.selchan.number, 0);
+  EXPECT_EQ(valueof("SELECT/FIELD/XPAN"), 12);
+  EXPECT_EQ(consolestate.activeparm, 18);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A work strip's two EQ dials on the strips view, "EQ low" and "EQ mid", work on the bands 2
+// and 4 the EQ area shows (its second and fourth band's texts take the active ground): work
+// strip 1, given channel 3, lights its low-shelf key as the channel's band 2 is on. The
+// strip's high band, which would work on band 5, has no dial.
+TEST_F(MOUSE, AWorkStripsEqDialsWorkOnBandsTwoAndFourOfTheEqArea) {
+  startwithdaw();
+  showview("keys");
+  showview("strips");
+  BMPBUTN* recorder = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 2));
+  ASSERT_NE(recorder, nullptr);
+  QWidget* dials[2] = {onstrips<QWidget>("WORK/CHAN/EQBAND/GAIN", 0, 0), onstrips<QWidget>("WORK/CHAN/EQBAND/GAIN", 0, 1)};
+  ASSERT_TRUE(dials[0] != nullptr && dials[1] != nullptr);
+  for (int strip = 0; strip < 8; ++strip) EXPECT_EQ(onstrips<QWidget>("WORK/CHAN/EQBAND/GAIN", strip, 2), nullptr) << strip;
+  personclick(recorder);
+  ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 3; }, 5000)) << "work strip 1 shows channel 3";
+  EXPECT_EQ(valueof("WORK/CHAN/EQLOSHELF", 0), 1);
+  struct TURN {
+    const char* dial;
+    int band;  // the EQ area's band, from 0
+  };
+  const TURN turns[] = {{"EQ low", 1}, {"EQ mid", 3}, {"EQ low", 1}};
+  for (const TURN& t : turns) {
+    SCOPED_TRACE(t.dial);
+    QWidget* dial = dials[std::string(t.dial) == "EQ low" ? 0 : 1];
+    drag(dial, dial->rect().center(), dial->rect().center() + QPoint(10, 0));
+    EXPECT_TRUE(guiuntil([&] { return consolestate.activeindex == t.band; }, 5000)) << consolestate.activeindex;
+    EXPECT_EQ(consolestate.activeparm, 34);
+    EXPECT_EQ(thecore->eqbandsel.load(), t.band);
+    EXPECT_EQ(consolestate.selchan.number, 2);
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
 
 // The scripted DAW's session moves track 1's fader. The console moves the DAW's window (the
 // DAW's first strip then shows another track) while it reads the DAW's tracks at the start

@@ -77,8 +77,8 @@ class SELECTED : public DEMO_RUN {
 }  // namespace
 
 // Started without a DAW, every recorder strip takes its channel's state: channels 1 to 16 are
-// on (the strips view's ON green), so the keys view's On 1 to 16 are lit; strips 17 to 24 show
-// no channel (the demo has 16), their ON is 0 and every lamp of theirs dark. Channel 1
+// on (the strips view's ON green), so the keys view's On lamps 1 to 16 are lit; strips 17 to
+// 24 show no channel (the demo has 16), their ON is 0 and every lamp of theirs dark. Channel 1
 // switched off on the strips view puts On 1 out alone.
 TEST_F(SELECTED, TheRecorderStripsOnLampsStartLitWithTheirChannelsAndDarkWithoutOne) {
   ASSERT_NO_FATAL_FAILURE(startconsole());
@@ -101,15 +101,16 @@ TEST_F(SELECTED, TheRecorderStripsOnLampsStartLitWithTheirChannelsAndDarkWithout
     if (shown) {
       EXPECT_EQ(valueof("MIX/CHAN/ON", c), 1);
     }
-    EXPECT_EQ(label(ons[c]), shown ? LABEL_LIT : LABEL_UNLIT);
-    for (QWidget* lamp : {solos[c], arms[c], sels[c]}) EXPECT_EQ(label(lamp), LABEL_UNLIT);
+    EXPECT_EQ(label(ons[c]), shown ? LABEL_LIT : LAMP_UNLIT);
+    for (QWidget* lamp : {solos[c], arms[c]}) EXPECT_EQ(label(lamp), LAMP_UNLIT);
+    EXPECT_EQ(label(sels[c]), LABEL_UNLIT) << "the key's label";
   }
   QWidget* on = controlon<VIEWCONTROL>("strips", object("MIX/CHAN/ON", 0));
   ASSERT_NE(on, nullptr);
   personclick(on);
-  EXPECT_TRUE(guiuntil([&] { return label(ons[0]) == LABEL_UNLIT; }, 5000)) << std::hex << label(ons[0]);
+  EXPECT_TRUE(guiuntil([&] { return label(ons[0]) == LAMP_UNLIT; }, 5000)) << std::hex << label(ons[0]);
   EXPECT_EQ(valueof("ORV/CHAN/ON", 0, 0), 0);
-  for (int c = 1; c < STRIPS; ++c) EXPECT_EQ(label(ons[c]), c < CHANNELS ? LABEL_LIT : LABEL_UNLIT) << c;
+  for (int c = 1; c < STRIPS; ++c) EXPECT_EQ(label(ons[c]), c < CHANNELS ? LABEL_LIT : LAMP_UNLIT) << c;
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

@@ -125,6 +125,12 @@ constexpr int CLICKMS = 150;
 constexpr uint32_t LABEL_UNLIT = 0x2a3646;
 constexpr uint32_t LABEL_LIT = 0xf0c040;
 const QPoint LABEL(3, 2);
+// A lamp as the views draw it: flat, on a dark ground until it lights (then LABEL_LIT).
+constexpr uint32_t LAMP_UNLIT = 0x121820;
+// The points of a key looked at besides its label's: its rim, and a point of the held frame's
+// screen (the label shows there while the key is not held).
+const QPoint RIM(0, 0);
+const QPoint SCREEN(4, 2);
 
 // Where a pointer over the control's point lands: the topmost control of its window there (a
 // key's frame drawn over its label takes the click, not the label), and the point in it.

@@ -498,14 +498,14 @@ TEST_F(POINTERWALK, TheNamePageEndsByItsOwnNameKey) {
   EXPECT_TRUE(within(10000, [&] { return drawn("cue row 1") != before && anywhere("cue row 1", 0xc8d0d8); }));
 }
 
-// Memory 3 clicked, then recorder strip 2's Sel: channel 2 becomes the selected channel,
-// its Sel lit on the strips view and on the keys view's recorder strip, channel 1's not.
+// Memory 3 clicked, then recorder strip 2's Sel: channel 2 goes on a work strip, so its Sel
+// lamp on the strips view and the keys view's recorder Sel 2 are lit, channel 1's lamp not.
 TEST_F(POINTERWALK, SelAfterMemoryThreeSelectsTheChannel) {
   ASSERT_NO_FATAL_FAILURE(run());
   click("memory 3");
   click("recorder sel 2");
   EXPECT_TRUE(within(5000, [&] { return label("strip sel 1") == LABEL_LIT; })) << std::hex << label("strip sel 1");
-  EXPECT_EQ(label("strip sel 0"), LABEL_UNLIT);
+  EXPECT_EQ(label("strip sel 0"), LAMP_UNLIT);
   EXPECT_EQ(label("recorder sel 2"), LABEL_LIT);
 }
 
@@ -693,6 +693,115 @@ TEST_F(POINTERWALK, AChannelChosenByItsWorkStripsOnAndItsSelBusOne) {
       << ::testing::PrintToString(outputs(mark));
   EXPECT_EQ(outputs(mark), (std::vector<std::string>{" -  ", "MA  ", "MB  ", "MC  ", "MD  ", "ME  ", "MF  ", "G01 "}));
   EXPECT_TRUE(within(5000, [&] { return label("sel bus 1") == LABEL_LIT; })) << std::hex << label("sel bus 1");
+}
+
+// The strips view's Sel under channel 4's fader is a lamp: held with the mouse for a second
+// it shows nothing else (no held frame, no light) and the DAW receives nothing of track 4.
+// Recorder Sel 4 puts channel 4 on work strip 1 and lights the lamp; a short drag of work
+// strip 1's "EQ low" dial then selects channel 4: the EQ area shows what the DAW's track 4
+// has (no EQ: its note line lights) and its band 2, the band the dial works on, stands out
+// (its four texts, empty, on the active ground) while bands 1, 3 and 4 do not.
+TEST_F(POINTERWALK, TheStripsViewsSelIsALampAndAWorkStripsDialSelectsTheChannel) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  constexpr uint32_t BACK = 0x101820, NOTE = 0xffd060, ACTIVE = 0x2c3848;
+  const std::vector<uint32_t> before = drawn("strip sel 3");
+  EXPECT_EQ(label("strip sel 3"), LAMP_UNLIT);
+  size_t mark = logmark();
+  std::vector<uint32_t> held;
+  hold("strip sel 3", 1000, [&] { held = drawn("strip sel 3"); });
+  EXPECT_EQ(held, before) << "no held frame, no light";
+  EXPECT_EQ(drawn("strip sel 3"), before);
+  EXPECT_EQ(ofstrip(mark, 3), std::vector<std::string>{}) << said(mark);
+  EXPECT_EQ(colours("eq note"), std::set<uint32_t>{BACK}) << "the EQ area shows its example";
+  click("recorder sel 4");
+  EXPECT_TRUE(within(5000, [&] { return label("strip sel 3") == LABEL_LIT; })) << std::hex << label("strip sel 3");
+  drag(centre("eq low 1"), centre("eq low 1") + QPoint(20, 0));
+  auto band = [&](int b) {
+    std::set<uint32_t> all;
+    for (const char* member : {"eq type ", "eq frequency ", "eq gain ", "eq q "}) {
+      const std::set<uint32_t> c = colours(member + std::to_string(b));
+      all.insert(c.begin(), c.end());
+    }
+    return all;
+  };
+  EXPECT_TRUE(within(10000, [&] { return colours("eq note").count(NOTE) == 1 && band(1) == std::set<uint32_t>{ACTIVE}; }))
+      << "the note and band 2";
+  for (int b : {0, 2, 3}) EXPECT_EQ(band(b), std::set<uint32_t>{BACK}) << b;
+  EXPECT_EQ(label("strip sel 3"), LABEL_LIT);
+}
+
+// The keys view's recorder strip 5 On (lit: channel 5 is on), Solo and Arm (dark) are lamps:
+// each held with the mouse for a second shows no held frame (its corner and label stay the
+// lamp's colour), stays as it was once let go, and the DAW receives nothing of track 5. The
+// strips view's SOLO of channel 5 lights Solo 5 (and solos track 5 in the DAW).
+TEST_F(POINTERWALK, TheRecorderStripsOnSoloAndArmAreLamps) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  const std::pair<const char*, uint32_t> lamps[] = {{"on 5", LABEL_LIT}, {"solo 5", LAMP_UNLIT}, {"arm 5", LAMP_UNLIT}};
+  for (const auto& [lamp, colour] : lamps) {
+    SCOPED_TRACE(lamp);
+    EXPECT_EQ(label(lamp), colour);
+    const size_t mark = logmark();
+    uint32_t corner = 0, middle = 0;
+    hold(lamp, 1000, [&] {
+      const QPoint p = onscreen(lamp, QPoint(0, 0));
+      corner = pointer->pixel(p.x(), p.y());
+      middle = label(lamp);
+    });
+    EXPECT_EQ(corner, colour) << std::hex << corner;
+    EXPECT_EQ(middle, colour) << std::hex << middle;
+    EXPECT_EQ(label(lamp), colour);
+    EXPECT_EQ(ofstrip(mark, 4), std::vector<std::string>{}) << said(mark);
+  }
+  const size_t mark = logmark();
+  click("strips solo 5");
+  EXPECT_TRUE(within(5000, [&] { return label("solo 5") == LABEL_LIT; })) << std::hex << label("solo 5");
+  EXPECT_TRUE(within(10000, [&] {
+    const std::vector<std::string> r = ofstrip(mark, 4);
+    return std::find(r.begin(), r.end(), R"({"daw":"key","unit":0,"key":"0x0403","down":true,"strip":4})") != r.end();
+  })) << said(mark);
+}
+
+// Work strip 1's dials, channel 1 put on it by recorder Sel 1. Its Pan dragged 100 pixels to
+// the right turns track 1's pan in the DAW: the dial is drawn anew and, the drag having
+// selected channel 1, the panner's dot stands right of the middle. Its "EQ mid" and "EQ low"
+// dials each bring the band they work on forward in the EQ area: band 4, then band 2.
+TEST_F(POINTERWALK, AWorkStripsPanTurnsTheTracksPanAndItsEqDialsReachBandsFourAndTwo) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  constexpr uint32_t BACK = 0x101820, ACTIVE = 0x2c3848, DOT = 0xffffff;
+  click("recorder sel 1");
+  EXPECT_TRUE(within(5000, [&] { return label("strip sel 0") == LABEL_LIT; })) << std::hex << label("strip sel 0");
+  // The dot's left edge in the panner; its width when none.
+  auto dotleft = [&] {
+    const std::vector<uint32_t> panner = drawn("panner");
+    const int w = places.at("panner").rect.width();
+    int left = w;
+    for (size_t i = 0; i < panner.size(); ++i)
+      if (panner[i] == DOT) left = std::min(left, static_cast<int>(i % w));
+    return left;
+  };
+  const int middle = (places.at("panner").rect.width() - 6) * 10 / 20;
+  const std::vector<uint32_t> before = drawn("pan 1");
+  drag(centre("pan 1"), centre("pan 1") + QPoint(100, 0));
+  EXPECT_TRUE(within(10000, [&] { return drawn("pan 1") != before && dotleft() > middle; }))
+      << "the dot's left edge " << dotleft() << ", the middle " << middle;
+  auto band = [&](int b) {
+    std::set<uint32_t> all;
+    for (const char* member : {"eq type ", "eq frequency ", "eq gain ", "eq q "}) {
+      const std::set<uint32_t> c = colours(member + std::to_string(b));
+      all.insert(c.begin(), c.end());
+    }
+    return all;
+  };
+  for (const auto& [dial, forward] : {std::pair{"eq mid 1", 3}, std::pair{"eq low 1", 1}}) {
+    SCOPED_TRACE(dial);
+    drag(centre(dial), centre(dial) + QPoint(20, 0));
+    EXPECT_TRUE(within(10000, [&] { return band(forward) == std::set<uint32_t>{ACTIVE}; }));
+    for (int b = 0; b < 4; ++b) {
+      if (b != forward) {
+        EXPECT_EQ(band(b), std::set<uint32_t>{BACK}) << b;
+      }
+    }
+  }
 }
 
 // Track sync, clicked on the system page, has the console move the DAW's window away and
