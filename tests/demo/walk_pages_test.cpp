@@ -272,7 +272,7 @@ TEST_F(WALK, ARecorderBankOfBussesLightsTheirOnLampsAndLeavesArm3Lit) {
   EXPECT_TRUE(guiuntil([&] { return lamps("ORV/CHAN/ON") == busses; }, 3000)) << ::testing::PrintToString(lamps("ORV/CHAN/ON"));
   settle(1500);
   EXPECT_EQ(valueof("ORV/CHAN/ARM", 0, 2), 1) << "Arm 3 stays lit";
-  BMPBUTN* arm = controlon<BMPBUTN>("keys", object("ORV/CHAN/ARM", 0, 2));
+  VIEWCONTROL* arm = key("keys", "ORV/CHAN/ARM", 0, "Arm", 2);
   ASSERT_NE(arm, nullptr);
   EXPECT_EQ(shows(arm, LABEL), LABEL_LIT);
   spinup("keys", "ORV/SELTYPE", 0, false);
