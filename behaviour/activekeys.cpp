@@ -267,7 +267,11 @@ void parmlistfader(AOBJECT_ACTFADER* fader, int32_t v) {
 void scenelistfader(AOBJECT_ACTFADER* fader, int32_t v) {
   CONSOLESTATE& cs = consolestate;
   if (fader->range < 2) return;
-  cs.scenecursor = static_cast<int32_t>(static_cast<int64_t>(cs.scenecount) * v / (fader->range - 1));
+  {
+    // The cursor is scaled from the count under the index's lock (a rebuild holds it).
+    SCOPEDLOCK index(cs.indexlock);
+    cs.scenecursor = static_cast<int32_t>(static_cast<int64_t>(cs.scenecount) * v / (fader->range - 1));
+  }
   cs.snapcursor();
   cs.scrolllist();
   if (thecore != nullptr) thecore->showcuelist();
@@ -278,7 +282,7 @@ void managefader(AOBJECT_ACTFADER* fader, int32_t v) {
   int32_t digit = 0;
   if (!scaled(v, fader->range, 99.0, &digit)) return;
   int level = cs.keypadmode == 1 ? 0 : cs.keypadmode == 2 ? 1 : 2;
-  if (level > cs.scenelevel) level = cs.scenelevel;
+  level = std::min(level, static_cast<int>(cs.getscenelevel()));
   if (level < 0) level = 0;
   cs.scenedestkey[level] = static_cast<uint8_t>(digit > 99 ? 99 : digit);
   cs.setdestwindow();

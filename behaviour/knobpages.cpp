@@ -665,7 +665,7 @@ bool AOBJECT_ACTKNOB::setvalue(int32_t v, CHANGE_ORIGIN origin, CHANGE_SOURCE so
     }
     case FMODE_DEST: {
       int p = cs.keypadmode == 1 ? 0 : cs.keypadmode == 2 ? 1 : 2;
-      p = std::min(p, static_cast<int>(cs.scenelevel));
+      p = std::min(p, static_cast<int>(cs.getscenelevel()));
       const int32_t n = zembo ? d : takefraction(d * 0.5);
       if (n < 0) cs.destdown(p);
       if (n > 0) cs.destup(p);

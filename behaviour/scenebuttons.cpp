@@ -198,7 +198,10 @@ void listlevel(AOBJECT& key) {
   if (cs.fmode.load() != PAGE_CUELIST || key.index < 0 || key.index > 1) return;
   const int32_t was = key.getvalue();
   eachsibling(&key, [&](AOBJECT* e) { e->change(e == &key && was == 0 ? 1 : 0, SRC_UI); });
-  cs.scenelevel = was == 1 ? 2 : key.index;
+  {
+    SCOPEDLOCK index(cs.indexlock);
+    cs.scenelevel = was == 1 ? 2 : key.index;
+  }
   cs.snapcursor();
   cs.scrolllist();
   if (VORTHANE* c = core()) c->showcuelist();
@@ -330,8 +333,11 @@ void AOBJECT_SCENEBTN::press(CHANGE_SOURCE source) {
   } else if (k == t.enable) {
     setpagefmode(SCENE_ENABLE, SCENE_ENABLE);
     cs.scenepage = SCENE_ENABLE;
-    const int at = cs.findscene(cs.currentkey);
-    cs.scenecursor = at == cs.scenecount ? 0 : at;
+    {
+      SCOPEDLOCK index(cs.indexlock);
+      const int at = cs.findscene(cs.currentkey);
+      cs.scenecursor = at == cs.scenecount ? 0 : at;
+    }
     if (c != nullptr) c->showenablepage();
     pageops().showpage(VIEW_ENABLE);
   } else if (k == t.manage) {

@@ -275,7 +275,19 @@ void setrename(AOBJECT*, int32_t, CHANGE_SOURCE) {
 }
 
 void cuerename(AOBJECT*, int32_t, CHANGE_SOURCE) {
-  renamecue(consolestate.scenecursor, consolestate.dovraname);
+  CONSOLESTATE& cs = consolestate;
+  // The cursor under the index's lock, the typed name under the console lock its keys take.
+  int cursor = 0;
+  {
+    SCOPEDLOCK index(cs.indexlock);
+    cursor = cs.scenecursor;
+  }
+  std::string name;
+  {
+    COREHOLD hold;
+    name = cs.dovraname;
+  }
+  renamecue(cursor, name.c_str());
 }
 
 }  // namespace keypadjobs

@@ -333,18 +333,21 @@ class CONSOLESTATE {
   void changeset(int set);
 
   // ---- The scene index and cue files (objects/sceneindex.cpp, objects/cues.cpp). Keys are
-  // SCENEKEYs (objects/scenefiles.h). Main window's and behaviour threads; not concurrent
-  // with each other. ----
+  // SCENEKEYs (objects/scenefiles.h). Any thread: a keypad Store or the scene-mode switch
+  // rebuilds the index on the thread of its key (a panel's input thread for a panel keypad)
+  // while other keys read it and screens draw it, so the index, its count, the list's
+  // cursor and level and listtop are read and written under indexlock. ----
   // Rebuilds the scene index of the set (0-based) from the disk: the root cue, then every
-  // cue below the set's folder, sorted by key (then name).
+  // cue below the set's folder, sorted by key (then name). Under indexlock (taken).
   void buildsceneindex(int set);
   // Appends the cues below a folder (level 0 a set folder, 1 an act folder, 2 a scene folder)
   // to the index, their keys built on key.
   void scanscenes(uint32_t key, const char* folder, int level);
   // The index of the first entry of the key; when none, of the first entry above it (the
-  // count when every entry is below).
+  // count when every entry is below). Under indexlock (taken): a caller that uses the index
+  // it returns holds the lock across.
   int findscene(uint32_t key);
-  // Puts the scene-list cursor on the key and redraws the open scene page.
+  // Puts the scene-list cursor on the key (under indexlock) and redraws the open scene page.
   void gotoscene(uint32_t key);
   // The current cue as the scene index holds it: its key and name; false when the index
   // has no entry of currentkey. Under indexlock; any thread (the views show it).
@@ -527,10 +530,11 @@ class CONSOLESTATE {
   // The mic/pre code of a SELECT/MIC object; -1 for any other object and for PHASE.
   int micprecode(AOBJECT* object);
 
-  // ---- Keypad entry, the scene list and the manage pages (objects/sceneentry.cpp). Main
-  // window's and behaviour threads, not concurrent with each other; no lock of their own
-  // (the setters they call take the console lock). Lamps, digits and points are set with
-  // change source UI; objects the console lacks are skipped.
+  // ---- Keypad entry, the scene list and the manage pages (objects/sceneentry.cpp). Key
+  // threads. The list's operations read and write the index, the cursor, the level and
+  // listtop under indexlock and release it before they refresh objects or draw; the setters
+  // they call take the console lock. Lamps, digits and points are set with change source
+  // UI; objects the console lacks are skipped.
   //
   // The list works on the scene index at scenelevel (0 act, 1 scene, 2 cue): a group is a
   // run of entries whose keys agree at that level (the act; act and scene; the whole key).
@@ -549,6 +553,8 @@ class CONSOLESTATE {
   void nextscene();
   // The number of entries in the cursor's group; 0 when the cursor is beyond the entries.
   int countgroup();
+  // The list level (scenelevel) read under indexlock; any thread.
+  int32_t getscenelevel();
   // The destination cut to the list level (level 0 the act, level 1 act and scene).
   void maskdest();
   // Steps the destination byte at position (0 act, 1 scene, 2 cue) by one with carry or
@@ -592,9 +598,11 @@ class CONSOLESTATE {
   // shown and both entry states 0 (off).
   void setentrymode(int on);
 
-  // ---- Scene tree editing (objects/scenetree.cpp). Main window's thread; no lock. Every
-  // cue file written is written whole under a temporary name and put in place by a rename;
-  // each operation rebuilds the index of the current set. ----
+  // ---- Scene tree editing (objects/scenetree.cpp). The thread of the manage page's key.
+  // Each operation copies what it needs of the index (the cursor's group, the range) under
+  // indexlock and works on the files with the lock released. Every cue file written is
+  // written whole under a temporary name and put in place by a rename; each operation
+  // rebuilds the index of the current set. ----
   // Copies (or, with moveflag, moves) the cursor's group to the destination, opening a gap
   // there first with insertflag. A target is replaced only by a complete copy; a failed copy
   // ends the walk with false, the files handled so far staying changed and the sources not
@@ -782,11 +790,12 @@ class CONSOLESTATE {
   char scenebuffers[2][32] = {};
   int32_t scenecount = 0;
   CARRAY<SCENEDATA> sceneindex;
-  // Held while the scene index is rebuilt and while another thread reads it (currentcue):
-  // the index and its count change only under it. A leaf.
+  // Held while the scene index is rebuilt and while any thread reads it, and over every read
+  // and write of scenelevel, scenecursor and listtop: the index and its count change only
+  // under it. A leaf: nothing is refreshed, drawn or sent while it is held.
   CRITSECT indexlock;
-  // The scene list's level (0 act, 1 scene, 2 cue) and cursor, which the list and manage
-  // pages call the list level and the cursor, and below them the range start, the
+  // The scene list's level (0 act, 1 scene, 2 cue) and cursor (both under indexlock), which
+  // the list and manage pages call the list level and the cursor, and below them the range start, the
   // destination key and the destination window: named for the record of the console
   // state they belong to, as every reader reaches them there.
   int32_t scenelevel = 2;
@@ -923,8 +932,10 @@ class CONSOLESTATE {
   // Set while the INJECT release sets the MONLOWER/BAME keys.
   ATOMICFIELD<uint8_t> bameupdate = 0;
   // ---- Scenes and cues (main window's and behaviour threads) ----
-  uint32_t currentkey = 0;  // SCENEKEY of the current cue; 0 the root cue
-  uint32_t loadedkey = 0;   // SCENEKEY of the cue recalled last
+  // Written by the keypad, the scene page's keys and the list's knob on their own threads
+  // and read by the others' (the digits, the views): atomic.
+  ATOMICFIELD<uint32_t> currentkey = 0;  // SCENEKEY of the current cue; 0 the root cue
+  ATOMICFIELD<uint32_t> loadedkey = 0;   // SCENEKEY of the cue recalled last
   int32_t loadcount = 0;    // objects a recall queued (the settings reader counts; traced)
   // Recall values changed since the cue or isolate file was last recalled or written.
   uint8_t modified = 0;
@@ -947,7 +958,7 @@ class CONSOLESTATE {
   uint32_t locatetc = 0;
   int64_t locatetime = 0;
   uint8_t locatepending = 0;
-  // Index of the first row of the scene list shown.
+  // Index of the first row of the scene list shown. Under indexlock.
   int32_t listtop = 0;
   // The paste: move rather than copy; open a gap at the destination first.
   uint8_t moveflag = 0;

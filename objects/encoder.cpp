@@ -421,14 +421,17 @@ void CONSOLESTATE::setactivevalue(CHANGE_SOURCE source, int code, int index, int
     }
   } else if (fmode == 6) {
     // No scenes yet: there is nothing to scale the cursor by (the quotient would divide by
-    // zero), so the encoder stays where it is.
+    // zero), so the encoder stays where it is. The count and the cursor are read under the
+    // index's lock, which a rebuild of the index holds.
+    SCOPEDLOCK index(indexlock);
     if (scenecount > 0) {
       v = top * scenecursor / scenecount;
       set = true;
     }
   } else if (fmode == 7) {
     int level = keypadmode == 1 ? 0 : keypadmode == 2 ? 1 : 2;
-    if (level > scenelevel) level = scenelevel;
+    const int32_t listlevel = getscenelevel();
+    if (level > listlevel) level = listlevel;
     if (level < 0) level = 0;
     v = scenedestkey[level] / 99.0 * top;
     set = true;

@@ -359,19 +359,28 @@ void VORTHANE::stepscenecode(int step) {
 }
 
 // ---- The scene list ----
+//
+// The index, its count, the cursor, the list level and listtop are read and written under
+// indexlock: a keypad Store or the scene-mode switch rebuilds the index on the thread of its
+// key (a panel's input thread for a panel keypad) while the list's keys, knob and fader step
+// the cursor from theirs. The lock is a leaf: the objects are refreshed and the pages drawn
+// after it is released.
 
 void CONSOLESTATE::snapcursor() {
-  if (scenecount > 1) {
-    if (scenecursor > scenecount - 1) scenecursor = scenecount - 1;
-    if (scenecursor < 0) scenecursor = 0;
-    if (scenelevel == 0 || scenelevel == 1) {
-      const uint32_t mask = levelmask(scenelevel);
-      while (scenecursor > 0 &&
-             (sceneindex[scenecursor - 1].key & mask) == (sceneindex[scenecursor].key & mask))
-        scenecursor--;
+  {
+    SCOPEDLOCK hold(indexlock);
+    if (scenecount > 1) {
+      if (scenecursor > scenecount - 1) scenecursor = scenecount - 1;
+      if (scenecursor < 0) scenecursor = 0;
+      if (scenelevel == 0 || scenelevel == 1) {
+        const uint32_t mask = levelmask(scenelevel);
+        while (scenecursor > 0 &&
+               (sceneindex[scenecursor - 1].key & mask) == (sceneindex[scenecursor].key & mask))
+          scenecursor--;
+      }
+    } else {
+      scenecursor = 0;
     }
-  } else {
-    scenecursor = 0;
   }
   if (VORTHANE* core = thecore) {
     const int codes = core->countobjects(entrytypes.scenecode);
@@ -381,6 +390,7 @@ void CONSOLESTATE::snapcursor() {
 }
 
 void CONSOLESTATE::scrolllist() {
+  SCOPEDLOCK hold(indexlock);
   if (scenecursor > scenecount - 1) scenecursor = scenecount - 1;
   if (scenecursor < 0) scenecursor = 0;
   if (scenecount <= 1) {
@@ -398,41 +408,68 @@ void CONSOLESTATE::scrolllist() {
   listtop = top;
 }
 
+namespace {
+
+// The current key taken from the cursor's entry (kept when the cursor lies beyond the index).
+void cursortokey(CONSOLESTATE& cs) {
+  SCOPEDLOCK hold(cs.indexlock);
+  const int at = cs.scenecursor;
+  if (at >= 0 && at < cs.scenecount) cs.currentkey = cs.sceneindex[at].key;
+}
+
+}  // namespace
+
+int32_t CONSOLESTATE::getscenelevel() {
+  SCOPEDLOCK hold(indexlock);
+  return scenelevel;
+}
+
 void CONSOLESTATE::prevscene() {
-  if (scenecount <= 1) {
-    scenecursor = 0;
-    return;
+  bool moved = false;
+  {
+    SCOPEDLOCK hold(indexlock);
+    if (scenecount <= 1) {
+      scenecursor = 0;
+      return;
+    }
+    if (scenecursor > 0) {
+      scenecursor--;
+      moved = true;
+    }
   }
-  if (scenecursor > 0) {
-    scenecursor--;
+  if (moved) {
     snapcursor();
     scrolllist();
     if (thecore != nullptr) thecore->showcuelist();
   }
-  if (scenecursor >= 0 && scenecursor < scenecount) currentkey = sceneindex[scenecursor].key;
+  cursortokey(*this);
   if (thecore != nullptr) thecore->showscenecode();
 }
 
 void CONSOLESTATE::nextscene() {
-  if (scenecount <= 1) {
-    scenecursor = 0;
-    return;
-  }
-  if (scenecursor < scenecount - 1) scenecursor++;
-  if (scenelevel == 0 || scenelevel == 1) {
-    const uint32_t mask = levelmask(scenelevel);
-    while (scenecursor < scenecount - 1 &&
-           (sceneindex[scenecursor].key & mask) == (sceneindex[scenecursor - 1].key & mask))
-      scenecursor++;
+  {
+    SCOPEDLOCK hold(indexlock);
+    if (scenecount <= 1) {
+      scenecursor = 0;
+      return;
+    }
+    if (scenecursor < scenecount - 1) scenecursor++;
+    if (scenelevel == 0 || scenelevel == 1) {
+      const uint32_t mask = levelmask(scenelevel);
+      while (scenecursor < scenecount - 1 &&
+             (sceneindex[scenecursor].key & mask) == (sceneindex[scenecursor - 1].key & mask))
+        scenecursor++;
+    }
   }
   snapcursor();
   scrolllist();
   if (thecore != nullptr) thecore->showcuelist();
-  if (scenecursor >= 0 && scenecursor < scenecount) currentkey = sceneindex[scenecursor].key;
+  cursortokey(*this);
   if (thecore != nullptr) thecore->showscenecode();
 }
 
 int CONSOLESTATE::countgroup() {
+  SCOPEDLOCK hold(indexlock);
   if (scenecursor < 0 || scenecursor >= scenecount) return 0;
   const uint32_t mask = levelmask(scenelevel);
   const uint32_t group = sceneindex[scenecursor].key & mask;
@@ -444,8 +481,9 @@ int CONSOLESTATE::countgroup() {
 }
 
 void CONSOLESTATE::maskdest() {
-  if (scenelevel <= 0) scenedestkey[1] = 0;
-  if (scenelevel <= 1) scenedestkey[2] = 0;
+  const int32_t level = getscenelevel();
+  if (level <= 0) scenedestkey[1] = 0;
+  if (level <= 1) scenedestkey[2] = 0;
 }
 
 void CONSOLESTATE::destup(int position) {
@@ -484,7 +522,8 @@ void CONSOLESTATE::destdown(int position) {
 
 void CONSOLESTATE::setdestwindow() {
   int d[3] = {scenedestkey[0], scenedestkey[1], scenedestkey[2]};
-  const int position = scenelevel < 0 ? 0 : scenelevel > 2 ? 2 : scenelevel;
+  const int32_t level = getscenelevel();
+  const int position = level < 0 ? 0 : level > 2 ? 2 : level;
   bool past = false;
   for (int step = 0; step < 4 && !past; step++) {
     int i = position;

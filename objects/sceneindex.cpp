@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -198,7 +197,7 @@ void CONSOLESTATE::scanscenes(uint32_t key, const char* folder, int level) {
 }
 
 bool CONSOLESTATE::currentcue(uint32_t& key, std::string& name) {
-  const uint32_t current = std::atomic_ref<uint32_t>(currentkey).load(std::memory_order_relaxed);
+  const uint32_t current = currentkey;
   SCOPEDLOCK hold(indexlock);
   const int at = findscene(current);
   if (at >= scenecount || sceneindex[at].key != current) return false;
@@ -209,6 +208,7 @@ bool CONSOLESTATE::currentcue(uint32_t& key, std::string& name) {
 }
 
 int CONSOLESTATE::findscene(uint32_t key) {
+  SCOPEDLOCK hold(indexlock);
   const uint32_t wanted = keyorder(key);
   int low = 0;
   int high = scenecount;
@@ -233,7 +233,10 @@ void CONSOLESTATE::gotoscene(uint32_t key) {
   const int state = page;
   for (int s : DESTINATION_STATES)
     if (state == s) return;
-  scenecursor = findscene(key);
+  {
+    SCOPEDLOCK hold(indexlock);
+    scenecursor = findscene(key);
+  }
   snapcursor();
   scrolllist();
   if (VORTHANE* core = thecore) {
@@ -252,11 +255,12 @@ void CONSOLESTATE::gotoscene(uint32_t key) {
 }
 
 void CONSOLESTATE::checkcue() {
-  if (currentkey == 0) {
+  const uint32_t key = currentkey;
+  if (key == 0) {
     cueexists = 1;
     return;
   }
-  cueexists = findscenefiles(cuepattern(currentset, currentkey)).empty() ? 0 : 1;
+  cueexists = findscenefiles(cuepattern(currentset, key)).empty() ? 0 : 1;
 }
 
 // ---- Tree operations ----

@@ -230,19 +230,25 @@ bool CONSOLESTATE::shiftscenes(uint32_t key) {
 }
 
 bool CONSOLESTATE::pastescenes() {
-  if (scenecursor < 0 || scenecursor >= scenecount) return true;
   const int set = currentset;
-  const int level = scenelevel < 0 ? 0 : scenelevel > 2 ? 2 : scenelevel;
   const uint32_t destination = destinationkey(*this);
-  const uint32_t sourcekey = sceneindex[scenecursor].key;
-  uint32_t firstdestination = sourcekey;
-  // The cursor's group, taken before a gap may move it.
-  const uint32_t mask = levelmask(level);
-  int first = scenecursor;
-  while (first > 0 && (sceneindex[first - 1].key & mask) == (sourcekey & mask)) first--;
+  int level = 2;
+  uint32_t sourcekey = 0;
+  // The cursor's group, copied out of the index under its lock (a rebuild on another thread
+  // may free it), before a gap may move it.
   std::vector<SCENEDATA> group;
-  for (int i = first; i < scenecount && (sceneindex[i].key & mask) == (sourcekey & mask); i++)
-    group.push_back(sceneindex[i]);
+  {
+    SCOPEDLOCK hold(indexlock);
+    if (scenecursor < 0 || scenecursor >= scenecount) return true;
+    level = scenelevel < 0 ? 0 : scenelevel > 2 ? 2 : scenelevel;
+    sourcekey = sceneindex[scenecursor].key;
+    const uint32_t mask = levelmask(level);
+    int first = scenecursor;
+    while (first > 0 && (sceneindex[first - 1].key & mask) == (sourcekey & mask)) first--;
+    for (int i = first; i < scenecount && (sceneindex[i].key & mask) == (sourcekey & mask); i++)
+      group.push_back(sceneindex[i]);
+  }
+  uint32_t firstdestination = sourcekey;
   uint32_t cursorkey = sourcekey;
   if (insertflag != 0) {
     const GAPMAP gap = gapmap(set, destination, level);
@@ -293,20 +299,29 @@ bool CONSOLESTATE::pastescenes() {
     showprogress(*this);
   }
   buildsceneindex(set);
-  scenecursor = findscene(moveflag != 0 ? firstdestination : cursorkey);
+  {
+    SCOPEDLOCK hold(indexlock);
+    scenecursor = findscene(moveflag != 0 ? firstdestination : cursorkey);
+  }
   moveflag = 0;
   return ok;
 }
 
 void CONSOLESTATE::deletescenes() {
-  if (scenecursor < 0 || scenecursor >= scenecount) return;
   const int set = currentset;
-  const uint32_t mask = levelmask(scenelevel);
-  const uint32_t group = sceneindex[scenecursor].key & mask;
-  int first = scenecursor;
-  while (first > 0 && (sceneindex[first - 1].key & mask) == group) first--;
-  for (int i = first; i < scenecount && (sceneindex[i].key & mask) == group; i++) {
-    const uint32_t key = sceneindex[i].key;
+  // The keys of the cursor's group, copied under the index's lock; the files go after.
+  std::vector<uint32_t> keys;
+  {
+    SCOPEDLOCK hold(indexlock);
+    if (scenecursor < 0 || scenecursor >= scenecount) return;
+    const uint32_t mask = levelmask(scenelevel);
+    const uint32_t group = sceneindex[scenecursor].key & mask;
+    int first = scenecursor;
+    while (first > 0 && (sceneindex[first - 1].key & mask) == group) first--;
+    for (int i = first; i < scenecount && (sceneindex[i].key & mask) == group; i++)
+      keys.push_back(sceneindex[i].key);
+  }
+  for (const uint32_t key : keys) {
     if (key == 0) continue;
     const std::string pattern = cuepattern(set, key);
     for (const plat::FOUNDFILE& f : findscenefiles(pattern)) removefile(folderof(pattern) + f.name);
@@ -331,17 +346,22 @@ void rangeends(const CONSOLESTATE& cs, uint32_t* low, uint32_t* high) {
 }  // namespace
 
 int CONSOLESTATE::countrange() {
-  if (scenecursor < 0 || scenecursor >= scenecount) return 0;
   uint32_t low = 0, high = 0;
   rangeends(*this, &low, &high);
-  trace("Counting scenes in range %8.8x to %8.8x (out of %d)", low, high, scenecount);
-  const uint32_t source = sceneindex[scenecursor].key;
   int count = 0;
-  for (int i = 0; i < scenecount; i++) {
-    const uint32_t k = keyorder(sceneindex[i].key);
-    if (k > high) break;
-    if (k >= low && sceneindex[i].key != source) count++;
+  int total = 0;
+  {
+    SCOPEDLOCK hold(indexlock);
+    if (scenecursor < 0 || scenecursor >= scenecount) return 0;
+    total = scenecount;
+    const uint32_t source = sceneindex[scenecursor].key;
+    for (int i = 0; i < scenecount; i++) {
+      const uint32_t k = keyorder(sceneindex[i].key);
+      if (k > high) break;
+      if (k >= low && sceneindex[i].key != source) count++;
+    }
   }
+  trace("Counting scenes in range %8.8x to %8.8x (out of %d)", low, high, total);
   trace("Counted %d", count);
   return count;
 }
@@ -368,21 +388,26 @@ int CONSOLESTATE::pastemask() {
 }
 
 bool CONSOLESTATE::selectivecopy() {
-  if (scenecursor < 0 || scenecursor >= scenecount) return true;
   const int set = currentset;
-  const SCENEDATA& cursorentry = sceneindex[scenecursor];
-  const uint32_t sourcekey = cursorentry.key;
-  const std::string source = entryfile(set, cursorentry);
   uint32_t low = 0, high = 0;
   rangeends(*this, &low, &high);
   const int mask = pastemask();
-  // The targets, taken before the walk changes the files.
+  // The cursor's cue and the targets, copied out of the index under its lock before the walk
+  // changes the files.
+  SCENEDATA cursorentry;
   std::vector<SCENEDATA> targets;
-  for (int i = 0; i < scenecount; i++) {
-    const uint32_t k = keyorder(sceneindex[i].key);
-    if (k > high) break;
-    if (k >= low && sceneindex[i].key != 0 && sceneindex[i].key != sourcekey) targets.push_back(sceneindex[i]);
+  {
+    SCOPEDLOCK hold(indexlock);
+    if (scenecursor < 0 || scenecursor >= scenecount) return true;
+    cursorentry = sceneindex[scenecursor];
+    for (int i = 0; i < scenecount; i++) {
+      const uint32_t k = keyorder(sceneindex[i].key);
+      if (k > high) break;
+      if (k >= low && sceneindex[i].key != 0 && sceneindex[i].key != cursorentry.key)
+        targets.push_back(sceneindex[i]);
+    }
   }
+  const std::string source = entryfile(set, cursorentry);
   bool ok = true;
   makefolder("temp");
   for (const SCENEDATA& entry : targets) {

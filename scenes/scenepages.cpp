@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/aobject.h"
 #include "core/objtype.h"
@@ -103,13 +104,17 @@ class DRAW {
     label(st.active, 1, b);
     label(st.active, 2, c);
   }
-  // scenename takes the cursor's entry name ("" outside the index); SCENENAME refreshed.
+  // scenename takes the cursor's entry name ("" outside the index), copied under the index's
+  // lock (a rebuild on another thread may free the index); SCENENAME refreshed after it.
   void cursorname() {
     CONSOLESTATE& cs = consolestate;
-    const char* name = cs.scenecursor >= 0 && cs.scenecursor < cs.scenecount
-                           ? static_cast<const char*>(cs.sceneindex[cs.scenecursor].name)
-                           : "";
-    snprintf(cs.scenename, sizeof cs.scenename, "%s", name);
+    {
+      SCOPEDLOCK hold(cs.indexlock);
+      const char* name = cs.scenecursor >= 0 && cs.scenecursor < cs.scenecount
+                             ? static_cast<const char*>(cs.sceneindex[cs.scenecursor].name)
+                             : "";
+      snprintf(cs.scenename, sizeof cs.scenename, "%s", name != nullptr ? name : "");
+    }
     refresh(st.scenename);
   }
 
@@ -216,40 +221,61 @@ void DRAW::recallpage(bool isolate) {
   label(st.active, 2, "--");
 }
 
+// A row of the scene list as the index held it when the list was drawn.
+struct LISTROW {
+  uint32_t key = 0;
+  std::string name;
+  bool cursor = false;
+};
+
 void DRAW::cuelist() {
   CONSOLESTATE& cs = consolestate;
   label(st.label, 0, "Manage");
   const int codes = count(st.scenecode);
   for (int i = 0; i < codes; i++) state(at(st.scenecode, i), value(at(st.scenecode, i)) != 0 ? 2 : 0);
   const int rows = count(st.scenelist) < ROWS_MAX ? count(st.scenelist) : ROWS_MAX;
-  const uint32_t mask = levelmask(cs.scenelevel);
-  int entry = cs.listtop < 0 ? 0 : cs.listtop;
-  uint32_t previous = 0;
-  for (int row = 0; row < rows; row++) {
-    if (entry < cs.scenecount) {
+  // The rows are copied under the index's lock (a keypad Store or the scene-mode switch may
+  // rebuild the index on another thread meanwhile) and drawn after it is released.
+  std::vector<LISTROW> shown;
+  bool none = false;
+  {
+    SCOPEDLOCK hold(cs.indexlock);
+    const uint32_t mask = levelmask(cs.scenelevel);
+    int entry = cs.listtop < 0 ? 0 : cs.listtop;
+    for (int row = 0; row < rows && entry < cs.scenecount; row++) {
       const uint32_t key = cs.sceneindex[entry].key;
-      int32_t shown;
-      if (row == 0 || sceneact(key) != sceneact(previous))
-        shown = static_cast<int32_t>(key);
-      else if ((key & 0xFFFF) == (previous & 0xFFFF))
-        shown = BLANKKEY;
-      else
-        shown = static_cast<int32_t>(key | 0xFF);
-      put(at(st.actscene, row), shown);
-      put(at(st.sub, row), static_cast<int32_t>(key));
-      text(at(st.rowname, row), cs.sceneindex[entry].name);
-      put(at(st.cursor, row), entry == cs.scenecursor ? 1 : 0);
-      previous = key;
+      const char* name = cs.sceneindex[entry].name;
+      shown.push_back({key, name != nullptr ? name : "", entry == cs.scenecursor});
       // The next row shows the next group's start.
       int next = entry + 1;
       while (cs.scenelevel != 2 && next < cs.scenecount && (cs.sceneindex[next].key & mask) == (key & mask))
         next++;
       entry = next;
+    }
+    none = cs.scenecount == 0;
+  }
+  uint32_t previous = 0;
+  for (int row = 0; row < rows; row++) {
+    if (row < static_cast<int>(shown.size())) {
+      const LISTROW& r = shown[static_cast<size_t>(row)];
+      const uint32_t key = r.key;
+      int32_t shownkey;
+      if (row == 0 || sceneact(key) != sceneact(previous))
+        shownkey = static_cast<int32_t>(key);
+      else if ((key & 0xFFFF) == (previous & 0xFFFF))
+        shownkey = BLANKKEY;
+      else
+        shownkey = static_cast<int32_t>(key | 0xFF);
+      put(at(st.actscene, row), shownkey);
+      put(at(st.sub, row), static_cast<int32_t>(key));
+      text(at(st.rowname, row), r.name.c_str());
+      put(at(st.cursor, row), r.cursor ? 1 : 0);
+      previous = key;
     } else {
       put(at(st.actscene, row), BLANKKEY);
       put(at(st.sub, row), BLANKKEY);
       text(at(st.rowname, row), "");
-      put(at(st.cursor, row), row == 0 && cs.scenecount == 0 ? 1 : 0);
+      put(at(st.cursor, row), row == 0 && none ? 1 : 0);
     }
   }
   cursorname();
@@ -272,10 +298,33 @@ void DRAW::namepage() {
   encoderlabels("--", "--", "--");
 }
 
+// The entries of the index under one row of the manage page: their number, the one entry's
+// name, and whether the index is empty; copied under the index's lock.
+struct ROWCUES {
+  int n = 0;
+  std::string name;
+  bool none = false;
+};
+
+ROWCUES cuesunder(uint32_t key, uint32_t high) {
+  CONSOLESTATE& cs = consolestate;
+  ROWCUES r;
+  SCOPEDLOCK hold(cs.indexlock);
+  const int first = cs.findscene(key);
+  for (int e = first; e < cs.scenecount && keyorder(cs.sceneindex[e].key) <= high; e++) r.n++;
+  if (r.n == 1) {
+    const char* name = cs.sceneindex[first].name;
+    r.name = name != nullptr ? name : "";
+  }
+  r.none = cs.scenecount == 0;
+  return r;
+}
+
 void DRAW::managepage() {
   CONSOLESTATE& cs = consolestate;
   const int page = cs.page;
-  const int level = cs.scenelevel < 0 ? 0 : cs.scenelevel > 2 ? 2 : cs.scenelevel;
+  const int32_t scenelevel = cs.getscenelevel();
+  const int level = scenelevel < 0 ? 0 : scenelevel > 2 ? 2 : scenelevel;
   const int codes = count(st.scenecode);
   for (int i = 0; i < codes; i++)
     state(at(st.scenecode, i), i > level ? 1 : value(at(st.scenecode, i)) != 0 ? 2 : 0);
@@ -328,23 +377,19 @@ void DRAW::managepage() {
     uint32_t top = key;
     if (level == 1) top = (key & 0xFFFF) | 99u << 16;
     if (level == 0) top = (key & 0xFF) | 99u << 8 | 99u << 16;
-    const uint32_t high = keyorder(top);
-    const int first = cs.findscene(key);
-    int n = 0;
-    for (int e = first; e < cs.scenecount && keyorder(cs.sceneindex[e].key) <= high; e++) n++;
+    const ROWCUES cues = cuesunder(key, keyorder(top));
     char name[120];
-    if (n == 0)
+    if (cues.n == 0)
       snprintf(name, sizeof name, "<empty>");
-    else if (n == 1)
-      snprintf(name, sizeof name, "%.100s", static_cast<const char*>(cs.sceneindex[first].name));
+    else if (cues.n == 1)
+      snprintf(name, sizeof name, "%.100s", cues.name.c_str());
     else
-      snprintf(name, sizeof name, "<%d cues>", n);
+      snprintf(name, sizeof name, "<%d cues>", cues.n);
     text(at(st.rowname, row), name);
     int32_t mark = 0;
     const uint32_t korder = keyorder(key);
     // The destination's row is marked; with no cue at all the first row stands for it.
-    const bool destrow =
-        cs.scenecount == 0 ? row == 0 : key == (destination & levelmask(level));
+    const bool destrow = cues.none ? row == 0 : key == (destination & levelmask(level));
     if (destrow) {
       mark = (page == 9 || page == 14) && cs.insertflag == 0 ? 2 : 1;
     } else if (ranged) {
