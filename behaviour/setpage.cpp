@@ -261,9 +261,13 @@ void filerename(AOBJECT*, int32_t, CHANGE_SOURCE source) {
   const std::string name = setname(cs.currentset);
   cs.chosenset = cs.currentset;
   const size_t n = std::min(name.size(), NAMECHARS);
-  memcpy(cs.dovraname, name.data(), n);
-  cs.dovraname[n] = 0;
-  cs.namecursor = static_cast<int32_t>(n);
+  {
+    // Under the console lock, as the name keypad and the graphic consoles' keyboards edit it.
+    COREHOLD hold;
+    memcpy(cs.dovraname, name.data(), n);
+    cs.dovraname[n] = 0;
+    cs.namecursor = static_cast<int32_t>(n);
+  }
   cs.setdovraname(source);
   gotostate(PAGE_SETNAME, source);
   drawfilepage(source);  // like every set-page key, whatever the state now
@@ -271,7 +275,13 @@ void filerename(AOBJECT*, int32_t, CHANGE_SOURCE source) {
 
 void setrename(AOBJECT*, int32_t, CHANGE_SOURCE) {
   const CONSOLESTATE& cs = consolestate;
-  if (cs.chosenset >= 0) renameset(cs.chosenset, cs.dovraname);
+  if (cs.chosenset < 0) return;
+  std::string name;
+  {
+    COREHOLD hold;  // the typed name, under the lock its keys take
+    name = cs.dovraname;
+  }
+  renameset(cs.chosenset, name.c_str());
 }
 
 void cuerename(AOBJECT*, int32_t, CHANGE_SOURCE) {
