@@ -624,6 +624,7 @@ void VORDLG_IMPL::afterstart() {
   // 33. A Zembo console shows the ordinary channels on recorder section 1.
   if (workingconfig.zembo) {
     if (AOBJECT* seltype = object(core, typeofpath("ORV/SELTYPE"), 1)) seltype->change(0, SRC_UI);
+    COREHOLD hold;  // the bank table is the console lock's
     consolestate.banks.offset[1] = 0;
   }
   // The recorder strips show their channels from the start: each takes its channel's state

@@ -136,6 +136,11 @@ bool layerpress(AOBJECT_RADIOB* key, CHANGE_SOURCE source) {
   const int nchan = slotcount(section, objtype(t.orvchan).slot);
   // A section without strips has no bank to step: every offset stays 0.
   auto bankoffset = [&](int l) { return nlayer > 0 && nchan > 0 ? (l % nlayer) * nchan : 0; };
+  // The bank table is the console lock's: the press comes on the thread of its key (a panel's
+  // input thread, a soft recorder display's In thread, the screen's), while the recorder
+  // strips and the displays' Out thread read the table under the lock. Held over the whole
+  // change, so no reader sees a section's offset with another layer's number.
+  COREHOLD hold;
   if (sec == 0) {
     on(key, source);
     if (AOBJECT* seltype = object(t.seltype, 0)) seltype->change(0, SRC_UI);

@@ -349,7 +349,12 @@ void chair(AOBJECT* strip, AOBJECT_SCHAN* ch, CHANGE_SOURCE source) {
     if (valueof(stripmember(workstrip(s), ot.hold)) == 0) n++;
   }
   n = std::min(n, cs.windowwidth[0]);
-  const bool ordinary = cs.banks.type[0] == CHANTYPE_CHANNEL;
+  int banktype = 0;
+  {
+    COREHOLD hold;  // the bank table is the console lock's (a layer key may change it meanwhile)
+    banktype = cs.banks.type[0];
+  }
+  const bool ordinary = banktype == CHANTYPE_CHANNEL;
   const bool banklocked = valueof(object(ot.bame, 2)) != 0;
   if (n <= 0) {
     if (ordinary && banklocked) return;
@@ -400,7 +405,7 @@ void chair(AOBJECT* strip, AOBJECT_SCHAN* ch, CHANGE_SOURCE source) {
       start = o - n + width;
       if (origin != nullptr) origin->change(o, source);
     }
-    start = std::min(start, std::min(cs.channelcount(cs.banks.type[0]),
+    start = std::min(start, std::min(cs.channelcount(banktype),
                                      cs.windoworigin[1] + cs.windowwidth[1]) - n);
     start = std::max(start, cs.windoworigin[0]);
   }
@@ -408,7 +413,7 @@ void chair(AOBJECT* strip, AOBJECT_SCHAN* ch, CHANGE_SOURCE source) {
     auto inuse = [&](int first) {
       int k = 0;
       for (int c = first; c < first + n; c++) {
-        if (valueof(chanmember(cs.channel(cs.banks.type[0], c), ROLE_INUSE)) != 0) k++;
+        if (valueof(chanmember(cs.channel(banktype, c), ROLE_INUSE)) != 0) k++;
       }
       return k;
     };

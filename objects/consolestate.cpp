@@ -198,6 +198,7 @@ AOBJECT_SCHAN* CONSOLESTATE::stripchannel(AOBJECT* strip) {
   // section shows no channel rather than read past the table.
   if (s < 0 || s >= RECORDER_SECTIONS) return nullptr;
   const int i = strip->index;
+  COREHOLD hold;  // the bank table, under the lock its writers take
   if (banks.type[s] == CHANTYPE_CHANNEL) return channel(CHANTYPE_CHANNEL, i + banks.offset[s]);
   return channel(banks.type[s], i);
 }
@@ -207,8 +208,12 @@ AOBJECT_CHAN* CONSOLESTATE::channelstrip(AOBJECT* chan, int section) {
     return nullptr;
   }
   const int type = chan->chantype();
-  if (type != banks.type[section]) return nullptr;
-  const int n = type == CHANTYPE_CHANNEL ? chan->index - banks.offset[section] : chan->index;
+  int n = 0;
+  {
+    COREHOLD hold;  // the bank table, under the lock its writers take
+    if (type != banks.type[section]) return nullptr;
+    n = type == CHANTYPE_CHANNEL ? chan->index - banks.offset[section] : chan->index;
+  }
   if (n < 0) return nullptr;
   const TREETABLE* table = TREETABLE::of(thecore);
   if (table == nullptr) return nullptr;

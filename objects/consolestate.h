@@ -692,6 +692,9 @@ class CONSOLESTATE {
   uint8_t keyflags[2] = {};
   int32_t timerkeys[2] = {};
   int32_t chromestate[ERGORECORD_STRIPS] = {};
+  // The recorder sections' bank table: written by ORV/SELTYPE's setter and the layer keys
+  // (on their keys' threads), read by the recorder strips and the soft displays' Out thread;
+  // every read and write under the console lock.
   BANKSTATE banks = {{0, 3}, {0, 0}, {0, 0}};
   int32_t bankaux[2] = {0, -1};
   int32_t metermode = 0;
