@@ -161,7 +161,8 @@ struct CONSOLEOPTIONS {
   uint8_t notmtrknob = 0;          // "Debug: disable timometer decay knob"
   uint8_t noparmrequests = 0;      // "Debug: suppress engine parameter requests"
   uint8_t noconnectdialog = 0;     // "Debug: suppress engine connect dialog"
-  uint32_t groupdelay = 0;         // "Debug: delay for grouping engine controls (msec)"
+  // Read by "Local Engine Out" at each pass while the parameter dialog may write it: atomic.
+  ATOMICFIELD<uint32_t> groupdelay = 0;  // "Debug: delay for grouping engine controls (msec)"
   uint8_t showdawips = 0;          // "Debug: show DAW IP addresses in chooser page"
   uint8_t newgraph = 0;            // "Showcode: newgraph displays"
   uint8_t logmessages = 0;         // "Showcode: log Windows message processing"

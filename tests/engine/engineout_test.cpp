@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/parmtable.h"
 #include "config/valuetable.h"
 #include "core/aobject.h"
 #include "core/subobject.h"
@@ -418,6 +419,44 @@ TEST_F(LocalEngineOutMT, AGroupingDelayCollectsTheChangesOfAPeriod) {
   ASSERT_TRUE(eventually([&] { return sent("set 7 p1=0 5") && sent("set 8 p1=0 6"); }));
   EXPECT_TRUE(wake->isset()) << "the thread never waited for its wake event";
   EXPECT_EQ(log.take(), (LOG{"set 7 p1=0 5", "set 8 p1=0 6"}));
+}
+
+// The parameter dialog sets the grouping delay while the thread runs (the dialog's thread
+// writes the option, the thread reads it at each pass): the next period is the new one's.
+TEST_F(LocalEngineOutMT, AGroupingDelaySetWhileTheThreadRunsTakesEffect) {
+  consoleoptions.groupdelay = 0;
+  core->enginecreator = recordingcreator;
+  core->init();
+  ASSERT_TRUE(buildconsole(*core, OUTTREE));
+  ASSERT_TRUE(eventually([&] { return core->enginestarting.load() == 0; }));
+  plat::EVENT* wake = core->corethreads.thread(ROLE_ENGINEOUT).event();
+  ASSERT_NE(wake, nullptr);
+  AOBJECT* fader = fixtureobject(*core, "POSTPANEL/GROUP0/SELNO", 0, 0, 0);
+  auto* b = static_cast<SUBOBJECT_ENGINE_INT*>(newsubobject(SUBOBJ_ENGINE_INT));
+  b->function = 7;
+  fader->addsubobject(b);
+  PARMTABLE table(PARMFORMTAG, parmrows, PARMROWS);
+  int row = -1;
+  for (int i = 0; i < table.count(); i++)
+    if (table.row(i).accession == 48) row = i;
+  ASSERT_GE(row, 0);
+  table.parse(row, "300");
+  EXPECT_EQ(static_cast<uint32_t>(consoleoptions.groupdelay), 300u);
+  // A pass already waiting on the wake event (no delay when it began) takes that change;
+  // from the next pass on the thread waits out the period and leaves the event set.
+  int32_t v = 0;
+  auto sentandkept = [&] {
+    wake->reset();
+    const std::string call = "set 7 p1=0 " + std::to_string(++v);
+    fader->change(v, SRC_UI);
+    const bool sent = eventually([&] {
+      std::lock_guard<std::mutex> hold(log.mutex);
+      return std::count(log.calls.begin(), log.calls.end(), call) > 0;
+    });
+    return sent && wake->isset();
+  };
+  EXPECT_TRUE(eventually(sentandkept, 5000, 0)) << "the thread still takes its wake event after " << v
+                                                 << " changes";
 }
 
 // An engine that keeps only the last value it was sent.
