@@ -2,6 +2,7 @@
 // Store and the scene-mode switch both start with the rebuild) while the list's keys and knob
 // step its cursor from other threads and a screen draws the list and the manage page.
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,13 +20,16 @@ class SceneListMT : public ENTRYTEST {
     cs.buildsceneindex(0);
   }
   // What the rebuild of a Store or of the scene-mode switch does to the list, over and over
-  // until stop: the index read again from the disk and the list scrolled to the cursor.
+  // until stop: the index read again from the disk and the list scrolled to the cursor. A
+  // short rest after each, as between two presses, lets the other threads have the index's
+  // lock (taken back at once, the lock would keep them waiting for whole seconds).
   std::thread rebuilder(std::atomic<bool>& started, std::atomic<bool>& stop) {
     return std::thread([&] {
       while (!stop.load()) {
         cs.buildsceneindex(0);
         cs.scrolllist();
         started.store(true);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     });
   }
