@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/namedmutex.h"
-#include "platform/procname.h"
 #include "tests/ardweil/ardweilfixture.h"
+#include "tests/support/testports.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ class Process : public ARDWEILFIXTURE {
     // a program started by the monitor is not our child: ended by its program file, which
     // lies in this test's folder (a kill by name would end other tests' programs too)
     endprograms(tmp, 3000);
-    unsetenv("KVX_KILL_GRACE");
-    unsetenv("KVX_DRIVE_C");
+    for (const char* v : {"KVX_KILL_GRACE", "KVX_DRIVE_C", "KVX_NET_BINDADDR", "KVX_NET_PANELNET", "KVX_NET_PORTOFFSET"})
+      unsetenv(v);
     ARDWEILFIXTURE::TearDown();
   }
   std::vector<pid_t> children;
@@ -81,14 +81,17 @@ TEST_F(Process, AKilledProgramComesBackFromItsAutostartEntry) {
   children.push_back(mon);
   // Not running at first: started within two ticks of timer 1.
   ASSERT_TRUE(within(60000, [&] { return plat::namedmutexheld(mutex); }));
-  const std::vector<pid_t> first = plat::findprocesses("orvane.exe");
+  // Its processes are those of this test's program file: another clone's copy of this test
+  // runs a program of the same name at the same time.
+  const std::vector<pid_t> first = runningfrom(bin / "orvane");
   ASSERT_EQ(first.size(), 1u);
   // Killed from outside: it comes back as another process.
   kill(first[0], SIGTERM);
-  ASSERT_TRUE(within(60000, [&] {
-    const std::vector<pid_t> now = plat::findprocesses("orvane");
+  std::vector<pid_t> now;
+  EXPECT_TRUE(within(60000, [&] {
+    now = runningfrom(bin / "orvane");
     return now.size() == 1 && now[0] != first[0] && plat::namedmutexheld(mutex);
-  }));
+  })) << "running from the test's folder: " << testing::PrintToString(now) << ", the first " << first[0];
 }
 
 TEST_F(Process, TheConsoleProgramEndedFromOutsideIsStartedAgain) {
@@ -107,15 +110,28 @@ TEST_F(Process, TheConsoleProgramEndedFromOutsideIsStartedAgain) {
   setenv("KVX_DRIVE_C", (tmp / "drive_c").c_str(), 1);
   fs::create_directories(tmp / "drive_c" / "Korvo Scenes");
   setrun("Tesk", "\"" + (prog / "tesk_thu").string() + "\"");
+  // The console the monitor starts (with the monitor's environment) takes this test's ports on
+  // loopback, never another console's. It needs none of them here: a port another program
+  // takes after the check is only traced by the console.
+  setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
+  setenv("KVX_NET_PANELNET", "127.10", 1);
+  setenv("KVX_NET_PORTOFFSET", std::to_string(testports::claim()).c_str(), 1);
   const char* mutex = "Korvo_A_V_Tesk_Unique_Instance";
   pid_t mon = spawn({ARDWEIL});
   ASSERT_GT(mon, 0);
   children.push_back(mon);
-  ASSERT_TRUE(within(60000, [&] { return plat::namedmutexheld(mutex) && plat::findprocesses("tesk_thu").size() == 1; }));
-  const pid_t first = plat::findprocesses("tesk_thu")[0];
-  kill(first, SIGTERM);
+  // The console's processes are those of this test's program file: other tests (of this
+  // suite or another clone's) run programs named tesk_thu at the same time.
+  const fs::path file = prog / "tesk_thu";
+  std::vector<pid_t> now;
   ASSERT_TRUE(within(60000, [&] {
-    const std::vector<pid_t> now = plat::findprocesses("tesk_thu.exe");
+    now = runningfrom(file);
+    return plat::namedmutexheld(mutex) && now.size() == 1;
+  })) << "running from the test's folder: " << testing::PrintToString(now);
+  const pid_t first = now[0];
+  kill(first, SIGTERM);
+  EXPECT_TRUE(within(60000, [&] {
+    now = runningfrom(file);
     return now.size() == 1 && now[0] != first && plat::namedmutexheld(mutex);
-  }));
+  })) << "running from the test's folder: " << testing::PrintToString(now) << ", the first " << first;
 }
