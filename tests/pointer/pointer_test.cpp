@@ -691,7 +691,16 @@ TEST_F(POINTERWALK, AChannelChosenByItsWorkStripsOnAndItsSelBusOne) {
   click("sel bus 1");
   EXPECT_TRUE(within(30000, [&] { return !outputs(mark).empty() && outputs(mark).back() == "G01 "; }))
       << ::testing::PrintToString(outputs(mark));
-  EXPECT_EQ(outputs(mark), (std::vector<std::string>{" -  ", "MA  ", "MB  ", "MC  ", "MD  ", "ME  ", "MF  ", "G01 "}));
+  // The seek starts from the output the console last read for the track: " - " (neither a
+  // main output nor a bus) makes it step down to the start first and then up; a main output
+  // below bus 1 makes it step up at once (the read is of the DAW's output display at the
+  // track read; on a loaded machine it once held one). Either way each step is one output up
+  // and it stops on bus 1.
+  const std::vector<std::string> up = {"MA  ", "MB  ", "MC  ", "MD  ", "ME  ", "MF  ", "G01 "};
+  std::vector<std::string> downfirst = up;
+  downfirst.insert(downfirst.begin(), " -  ");
+  const std::vector<std::string> stepped = outputs(mark);
+  EXPECT_TRUE(stepped == downfirst || stepped == up) << ::testing::PrintToString(stepped);
   EXPECT_TRUE(within(5000, [&] { return label("sel bus 1") == LABEL_LIT; })) << std::hex << label("sel bus 1");
 }
 
