@@ -81,7 +81,12 @@ class PEERENGINEMT : public ENGINETEST {
 };
 
 TEST_F(PEERENGINEMT, FunctionsReachTheDawAndItsLampsComeBack) {
-  ASSERT_FALSE(peer.wait([](const std::string& l) { return huitest::jsonfield(l, "event") == "connected"; }, 5000)
+  // The DAW's side sees the connection as soon as it is accepted, before the engine's link has
+  // it; a fader sent before that is not sent at all. Unit 0 present (the engine answered the
+  // DAW's ping through its link) is the link up on both sides.
+  ASSERT_FALSE(peer.wait([](const std::string& l) {
+                     return huitest::jsonfield(l, "event") == "present" && huitest::jsonint(l, "unit") == 0;
+                   }, 30000)
                    .empty());
   peer.command(R"({"cmd":"frames","on":true})");
   size_t cursor = peer.size();
@@ -91,10 +96,6 @@ TEST_F(PEERENGINEMT, FunctionsReachTheDawAndItsLampsComeBack) {
   EXPECT_TRUE(frame("B0 0F 0E B0 2F 44", &cursor));
   call(34, {3}, 0);
   EXPECT_TRUE(frame("B0 0F 0E B0 2F 04", &cursor));
-  ASSERT_FALSE(peer.wait([](const std::string& l) {
-                     return huitest::jsonfield(l, "event") == "present" && huitest::jsonint(l, "unit") == 0;
-                   }, 5000)
-                   .empty());
   peer.command(R"({"cmd":"send","unit":0,"hex":"B0 0C 0E B0 2C 44"})");
   EXPECT_TRUE(eventually([&] { return threads.has("XcL3=1"); }, 5000));
   // The lamp's line goes out before the engine keeps the lamp's state.
