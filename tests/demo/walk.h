@@ -423,10 +423,18 @@ class DEMO_RUN : public FRESHSTATE {
       terminal.emplace();
       ASSERT_TRUE(start().initialise());
       ASSERT_NE(thecore, nullptr);
-      // The host announcements' receiver binds on its own thread, soon after the start.
-      guiuntil([&] { return portlost() || programrun::holdssocket(::getpid(), programrun::udpinodes(uint16_t(55766 + offset))); },
-               10000);
-      if (!portlost()) return;
+      // The host announcements' receiver binds on its own thread after the start (on a loaded
+      // machine more than 10 s after it); a start that neither binds it nor says a port was
+      // taken fails with what the console said.
+      const uint16_t announcements = uint16_t(55766 + offset);
+      const bool settled = guiuntil(
+          [&] { return portlost() || programrun::holdssocket(::getpid(), programrun::udpinodes(announcements)); }, 60000);
+      if (!portlost()) {
+        ASSERT_TRUE(settled) << "the console neither bound UDP port " << announcements
+                             << " nor said a port was taken within 60 s; it said:\n"
+                             << terminal->text();
+        return;
+      }
       const std::string said = terminal->text();
       terminal.reset();
       std::cerr << said;
