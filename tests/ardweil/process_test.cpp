@@ -49,6 +49,17 @@ class Process : public ARDWEILFIXTURE {
       unsetenv(v);
     ARDWEILFIXTURE::TearDown();
   }
+  // Ends first, the one program running from file (found by this test's program file: other
+  // tests, of this suite or another clone's, run programs of the same name at the same time),
+  // from outside; the monitor starts it again as another process holding mutex.
+  void endedcomesback(const fs::path& file, pid_t first, const char* mutex) {
+    kill(first, SIGTERM);
+    std::vector<pid_t> now;
+    EXPECT_TRUE(within(60000, [&] {
+      now = runningfrom(file);
+      return now.size() == 1 && now[0] != first && plat::namedmutexheld(mutex);
+    })) << "running from the test's folder: " << testing::PrintToString(now) << ", the first " << first;
+  }
   std::vector<pid_t> children;
 };
 
@@ -81,17 +92,9 @@ TEST_F(Process, AKilledProgramComesBackFromItsAutostartEntry) {
   children.push_back(mon);
   // Not running at first: started within two ticks of timer 1.
   ASSERT_TRUE(within(60000, [&] { return plat::namedmutexheld(mutex); }));
-  // Its processes are those of this test's program file: another clone's copy of this test
-  // runs a program of the same name at the same time.
   const std::vector<pid_t> first = runningfrom(bin / "orvane");
   ASSERT_EQ(first.size(), 1u);
-  // Killed from outside: it comes back as another process.
-  kill(first[0], SIGTERM);
-  std::vector<pid_t> now;
-  EXPECT_TRUE(within(60000, [&] {
-    now = runningfrom(bin / "orvane");
-    return now.size() == 1 && now[0] != first[0] && plat::namedmutexheld(mutex);
-  })) << "running from the test's folder: " << testing::PrintToString(now) << ", the first " << first[0];
+  endedcomesback(bin / "orvane", first[0], mutex);
 }
 
 TEST_F(Process, TheConsoleProgramEndedFromOutsideIsStartedAgain) {
@@ -120,18 +123,11 @@ TEST_F(Process, TheConsoleProgramEndedFromOutsideIsStartedAgain) {
   pid_t mon = spawn({ARDWEIL});
   ASSERT_GT(mon, 0);
   children.push_back(mon);
-  // The console's processes are those of this test's program file: other tests (of this
-  // suite or another clone's) run programs named tesk_thu at the same time.
   const fs::path file = prog / "tesk_thu";
   std::vector<pid_t> now;
   ASSERT_TRUE(within(60000, [&] {
     now = runningfrom(file);
     return plat::namedmutexheld(mutex) && now.size() == 1;
   })) << "running from the test's folder: " << testing::PrintToString(now);
-  const pid_t first = now[0];
-  kill(first, SIGTERM);
-  EXPECT_TRUE(within(60000, [&] {
-    now = runningfrom(file);
-    return now.size() == 1 && now[0] != first && plat::namedmutexheld(mutex);
-  })) << "running from the test's folder: " << testing::PrintToString(now) << ", the first " << first;
+  endedcomesback(file, now[0], mutex);
 }
