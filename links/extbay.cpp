@@ -131,7 +131,12 @@ void EXTBAY::service() {
     auto* output = dynamic_cast<SUBOBJECT_XBAY_OUT*>(s);
     if (output == nullptr) continue;
     if (!xbayitem(*output, offset, item, sizeof item)) continue;
-    send(item);
+    if (!send(item)) {
+      // The link went down after this pass saw it connected: the output goes back on the
+      // queue, which waits for the reconnect like every output changed while down.
+      core.queues.xbayqueue.push(output);
+      return;
+    }
   }
 }
 

@@ -53,7 +53,8 @@ class EXTBAY : public ATCPCLIENT {
  protected:
   // Every bay output below WORK and HKIXPANEL queues itself again.
   void onconnect() override;
-  // Drains the ext-bay queue: one "ACRO:" item per queued output.
+  // Drains the ext-bay queue: one "ACRO:" item per queued output. An item whose send fails
+  // (the link went down meanwhile) leaves its output queued for the next connected pass.
   void service() override;
   void message(char* text) override;
   const char* keepalivetext() override;

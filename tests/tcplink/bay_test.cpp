@@ -108,6 +108,13 @@ class BayMT : public paneltest::PANELFIXTURE {
     core->pathname(text, sizeof text, object(typepath, i1));
     return text;
   }
+  // The texts of the items a peer received, for a failure's message.
+  static std::string items(const std::vector<JSON>& events) {
+    std::string out;
+    for (const JSON& e : events)
+      if (e["event"].text == "item") out += " " + e["text"].text;
+    return out.empty() ? " (no item)" : out;
+  }
   static int count(const std::vector<JSON>& events, const std::string& text) {
     int n = 0;
     for (const JSON& e : events)
@@ -229,7 +236,7 @@ TEST_F(BayMT, AReconnectResendsTheBayOutputsAndWhatChangedWhileDown) {
   ASSERT_TRUE(again.start("127.0.0.1", port(XBAY_PORT)));
   fakenow += seconds(5.5);
   ASSERT_TRUE(again.connected(1));
-  ASSERT_TRUE(again.item("ACRO:Mc21L=30"));
+  ASSERT_TRUE(again.item("ACRO:Mc21L=30")) << "the bay received:" << items(again.all());
   // Every output below WORK and HKIXPANEL again; the mix outputs that did not change not.
   for (const char* item : {"ACRO:Wc0L=0", "ACRO:Wc1L=77", "ACRO:HxS=0"}) {
     EXPECT_TRUE(eventually([&] { return count(again.all(), item) >= 1; })) << item;
@@ -238,6 +245,31 @@ TEST_F(BayMT, AReconnectResendsTheBayOutputsAndWhatChangedWhileDown) {
   EXPECT_EQ(count(seen, "ACRO:Mc21L=10") + count(seen, "ACRO:Mc21L=20"), 0);
   EXPECT_EQ(count(seen, "ACRO:Mc21L=30"), 1);
   EXPECT_EQ(count(seen, "ACRO:Mc20L=0"), 0);
+  again.stop();
+}
+
+// The Out thread's pass that saw the link connected just before it went down: its drain
+// fails to send and the output waits for the reconnect, not lost.
+struct OPENBAY : EXTBAY {
+  static constexpr auto drain = &OPENBAY::service;
+};
+
+TEST_F(BayMT, AnOutputTheDrainCouldNotSendAsTheLinkWentDownIsSentAfterTheReconnect) {
+  EXTBAY& bay = connect();
+  ASSERT_TRUE(peer.item("ACRO:HxS=0"));
+  peer.stop();
+  ASSERT_TRUE(eventually([&] { return !bay.isconnected() && bay.attempts() >= 2; }));
+  object("MIX/CHAN/LEVEL", 1)->change(40, SRC_UI);
+  // The Out thread takes nothing while the link is down; here the drain runs as that pass
+  // would, on the test's thread.
+  (bay.*OPENBAY::drain)();
+
+  BAYPEER again;
+  ASSERT_TRUE(again.start("127.0.0.1", port(XBAY_PORT)));
+  fakenow += seconds(5.5);
+  ASSERT_TRUE(again.connected(1));
+  ASSERT_TRUE(again.item("ACRO:Mc21L=40")) << "the bay received:" << items(again.all());
+  EXPECT_EQ(count(again.all(), "ACRO:Mc21L=40"), 1);
   again.stop();
 }
 
