@@ -411,11 +411,29 @@ TEST_F(RUNSCRIPT, AnOffsetAnotherTestKeepsIsPassedOver) {
 // meanwhile with a temporary folder of its own (so that it sees no lock of the first one's
 // consoles), passes over that offset, saying who keeps it, and takes the next hundred.
 TEST_F(RUNSCRIPT, AConsoleAtItsConfigurationScreenKeepsItsPortsFromAConsoleStartedMeanwhile) {
+  // The next hundred stays this test's while it runs, so no other test takes it before the
+  // second console (a child of this test, to which the test's hold counts as its own); the
+  // first is let go just before the first console takes it for itself.
   int first = 0;
+  std::vector<int> firstlocks;
+  std::vector<int> nextlocks;
+  struct LETGO {
+    std::vector<int>& a;
+    std::vector<int>& b;
+    ~LETGO() {
+      for (int fd : a) ::close(fd);
+      for (int fd : b) ::close(fd);
+    }
+  } letgo{firstlocks, nextlocks};
   for (int o = testports::LOWEST + 53; o + 100 <= testports::HIGHEST && first == 0; o += 83) {
-    std::vector<int> fds;
-    if (o % 100 != 0 && testports::tryblock(o, fds) && testports::tryblock(o + 100, fds)) first = o;
-    for (int fd : fds) ::close(fd);
+    if (o % 100 != 0 && testports::tryblock(o, firstlocks) && testports::tryblock(o + 100, nextlocks)) {
+      first = o;
+      break;
+    }
+    for (int fd : firstlocks) ::close(fd);
+    for (int fd : nextlocks) ::close(fd);
+    firstlocks.clear();
+    nextlocks.clear();
   }
   ASSERT_NE(first, 0);
   const fs::path clone2 = tmp / "clone2";
@@ -427,6 +445,8 @@ TEST_F(RUNSCRIPT, AConsoleAtItsConfigurationScreenKeepsItsPortsFromAConsoleStart
   fs::create_directories(tmp / "tmp2");
   // (on a display: without one nobody can choose, and the start ends at once)
   KVX_NEED_XVFB(x);
+  for (int fd : firstlocks) ::close(fd);
+  firstlocks.clear();
   const pid_t a = spawn({"--alone", "-pab"}, "a.log", clone, first,
                         {{"TMPDIR", (tmp / "tmp1").string()}, {"DISPLAY", x.name}});
   // The configuration screen shows (the X server's list of windows names it).
