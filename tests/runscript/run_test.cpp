@@ -366,17 +366,40 @@ TEST_F(RUNSCRIPT, AConsoleThatEndsForARestartIsStartedAgain) {
   EXPECT_EQ(lines, 1u) << said;
 }
 
+// Locks of port blocks taken by testports::tryblock; let go when it goes.
+struct PORTLOCKS {
+  std::vector<int> fds;
+  void letgo() {
+    for (int fd : fds) ::close(fd);
+    fds.clear();
+  }
+  ~PORTLOCKS() { letgo(); }
+};
+
+// For the tests of a script that looks for its offset a hundred at a time: the first offset
+// from start, step apart and no multiple of a hundred, whose block and the next hundred's
+// are free, their locks in first and next; 0 when none is. The next hundred stays the test's
+// while next lives, so no other test takes it before the script started by this test (to
+// which the test's hold counts as its own) gets there.
+static int twoblocks(int start, int step, PORTLOCKS& first, PORTLOCKS& next) {
+  for (int o = start; o + 100 <= testports::HIGHEST; o += step) {
+    if (o % 100 != 0 && testports::tryblock(o, first.fds) && testports::tryblock(o + 100, next.fds)) return o;
+    first.letgo();
+    next.letgo();
+  }
+  return 0;
+}
+
 // An offset whose ports another test program keeps (here a child of this test, which is not
 // a parent of the script) is passed over, though every port of it is free: the test may not
 // have started what binds them yet. The script says who keeps it and takes the next hundred.
 TEST_F(RUNSCRIPT, AnOffsetAnotherTestKeepsIsPassedOver) {
-  int kept = 0;
-  for (int o = testports::LOWEST + 61; o + 100 <= testports::HIGHEST && kept == 0; o += 89) {
-    std::vector<int> fds;
-    if (testports::tryblock(o, fds) && testports::tryblock(o + 100, fds)) kept = o;
-    for (int fd : fds) ::close(fd);
-  }
+  PORTLOCKS firstlocks;
+  PORTLOCKS nextlocks;
+  const int kept = twoblocks(testports::LOWEST + 61, 89, firstlocks, nextlocks);
   ASSERT_NE(kept, 0);
+  // The keeper, another process, takes the first itself.
+  firstlocks.letgo();
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t keeper = ::fork();
@@ -411,30 +434,9 @@ TEST_F(RUNSCRIPT, AnOffsetAnotherTestKeepsIsPassedOver) {
 // meanwhile with a temporary folder of its own (so that it sees no lock of the first one's
 // consoles), passes over that offset, saying who keeps it, and takes the next hundred.
 TEST_F(RUNSCRIPT, AConsoleAtItsConfigurationScreenKeepsItsPortsFromAConsoleStartedMeanwhile) {
-  // The next hundred stays this test's while it runs, so no other test takes it before the
-  // second console (a child of this test, to which the test's hold counts as its own); the
-  // first is let go just before the first console takes it for itself.
-  int first = 0;
-  std::vector<int> firstlocks;
-  std::vector<int> nextlocks;
-  struct LETGO {
-    std::vector<int>& a;
-    std::vector<int>& b;
-    ~LETGO() {
-      for (int fd : a) ::close(fd);
-      for (int fd : b) ::close(fd);
-    }
-  } letgo{firstlocks, nextlocks};
-  for (int o = testports::LOWEST + 53; o + 100 <= testports::HIGHEST && first == 0; o += 83) {
-    if (o % 100 != 0 && testports::tryblock(o, firstlocks) && testports::tryblock(o + 100, nextlocks)) {
-      first = o;
-      break;
-    }
-    for (int fd : firstlocks) ::close(fd);
-    for (int fd : nextlocks) ::close(fd);
-    firstlocks.clear();
-    nextlocks.clear();
-  }
+  PORTLOCKS firstlocks;
+  PORTLOCKS nextlocks;
+  const int first = twoblocks(testports::LOWEST + 53, 83, firstlocks, nextlocks);
   ASSERT_NE(first, 0);
   const fs::path clone2 = tmp / "clone2";
   fs::create_directories(clone2 / "tests");
@@ -445,8 +447,8 @@ TEST_F(RUNSCRIPT, AConsoleAtItsConfigurationScreenKeepsItsPortsFromAConsoleStart
   fs::create_directories(tmp / "tmp2");
   // (on a display: without one nobody can choose, and the start ends at once)
   KVX_NEED_XVFB(x);
-  for (int fd : firstlocks) ::close(fd);
-  firstlocks.clear();
+  // The first console takes the first itself.
+  firstlocks.letgo();
   const pid_t a = spawn({"--alone", "-pab"}, "a.log", clone, first,
                         {{"TMPDIR", (tmp / "tmp1").string()}, {"DISPLAY", x.name}});
   // The configuration screen shows (the X server's list of windows names it).
