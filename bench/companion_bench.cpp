@@ -30,6 +30,7 @@
 #include "objects/objectlayer.h"
 #include "platform/debugout.h"
 #include "platform/netif.h"
+#include "tests/support/testports.h"
 
 namespace {
 
@@ -247,7 +248,8 @@ int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   plat::setdebugsink([](const char*) {});
   setenv("KVX_NET_BINDADDR", "127.0.0.1", 0);
-  setenv("KVX_NET_PORTOFFSET", "3117", 0);
+  // Ports checked free and held for this process, as the tests take theirs.
+  setenv("KVX_NET_PORTOFFSET", std::to_string(testports::claim()).c_str(), 1);
   VORTHANE* core = buildconsole();
 
   const int display = connectto(SOFTORV_PORT);

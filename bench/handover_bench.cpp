@@ -21,6 +21,7 @@
 #include "platform/namedmutex.h"
 #include "platform/registry.h"
 #include "tests/support/programrun.h"
+#include "tests/support/testports.h"
 
 namespace fs = std::filesystem;
 using programrun::CHILD;
@@ -114,7 +115,9 @@ int main(int argc, char** argv) {
   ::setenv("KVX_REGISTRY_ROOT", (root / "registry").c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
   fs::create_directories(root / "run");
-  const int offset = -(10000 + (::getpid() % 1000) * 8);
+  // Ports checked free and held for this process (and so for its consoles), as the tests
+  // take theirs.
+  const int offset = testports::claim();
   const std::vector<std::string> net = {"KVX_NET_BINDADDR=127.0.0.1", "KVX_NET_PANELNET=127.10",
                                         "KVX_NET_PORTOFFSET=" + std::to_string(offset),
                                         "QT_QPA_PLATFORM=offscreen"};

@@ -1,7 +1,8 @@
 // The panel benchmarks' surroundings on loopback: a fresh folder for the runtime files and
 // the registry, the sockets bound to 127.0.0.1, the panel network 127.10 with broadcasts to
-// 127.255.255.255, a port offset of this process's own (base - 10000 .. base), no active
-// sense requests.
+// 127.255.255.255, a port offset of this process's own (checked free and held for the
+// process's life, as the tests take theirs, so two benchmarks or a benchmark and a test never
+// meet on a port), no active sense requests.
 #pragma once
 
 #include <unistd.h>
@@ -11,11 +12,12 @@
 #include <string>
 
 #include "links/linkhooks.h"
+#include "tests/support/testports.h"
 
 namespace benchloopback {
 
 // Sets the surroundings up; the folder made (the caller removes it at the end).
-inline std::string setup(const char* prefix, int portbase) {
+inline std::string setup(const char* prefix) {
   const std::string folder =
       std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
@@ -24,7 +26,7 @@ inline std::string setup(const char* prefix, int portbase) {
   setenv("KVX_NET_BINDADDR", "127.0.0.1", 1);
   setenv("KVX_NET_BROADCAST", "127.255.255.255", 1);
   setenv("KVX_NET_PANELNET", "127.10", 1);
-  setenv("KVX_NET_PORTOFFSET", std::to_string(int(getpid() % 10000) + portbase).c_str(), 1);
+  setenv("KVX_NET_PORTOFFSET", std::to_string(testports::claim()).c_str(), 1);
   linkhooks.activesensems = 3600000;
   return folder;
 }

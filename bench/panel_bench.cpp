@@ -350,7 +350,7 @@ int main() {
   plat::setdebugsink([](const char*) {});
 
   // Loopback only: the panel network 127.10, broadcasts to 127.255.255.255.
-  const std::string folder = benchloopback::setup("kvxbench-", -20000);
+  const std::string folder = benchloopback::setup("kvxbench-");
 
   plat::NAMEDMUTEX mutex;
   mutex.take("tesk-instance");

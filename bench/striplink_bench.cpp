@@ -36,6 +36,7 @@
 #include "links/panelcmd.h"
 #include "links/striplink.h"
 #include "objects/objectlayer.h"
+#include "tests/support/testports.h"
 #include "views/views.h"
 
 namespace {
@@ -51,7 +52,9 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-constexpr int OFFSET = 3100;  // the services' ports: 12100, 12120
+// The port offset, checked free and held for this process as the tests take theirs; the
+// services listen at 9000 and 9020 moved by it.
+int OFFSET = 0;
 
 // A listening TCP socket at the dotted address and the moved fixed port.
 int listenat(const char* dotted, uint16_t fixed) {
@@ -320,6 +323,7 @@ int main() {
   ::mkdir("temp", 0755);
   setenv("KVX_REGISTRY_ROOT", (folder + "/registry").c_str(), 1);
   setenv("KVX_NET_PANELNET", "127.10", 1);
+  OFFSET = testports::claim();
   setenv("KVX_NET_PORTOFFSET", std::to_string(OFFSET).c_str(), 1);
   loadpanelnet();
   convertfigure();

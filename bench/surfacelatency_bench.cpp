@@ -468,7 +468,7 @@ int main() {
   plat::setdebugsink([](const char*) {});
 
   // Loopback only: the panel network 127.10, broadcasts to 127.255.255.255.
-  const std::string folder = benchloopback::setup("kvxlatency-", -21000);
+  const std::string folder = benchloopback::setup("kvxlatency-");
   // The HUI engine's files: the output names known, so no output scan runs.
   std::filesystem::current_path(folder);
   std::filesystem::copy_file(KVX_SOURCE_DIR "/consoles/demo/hui_outs.names",
@@ -479,14 +479,14 @@ int main() {
   relay.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int one = 1;
   ::setsockopt(relay.listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  // A port another program holds on this machine moves the whole offset on, before the
-  // console reads it.
-  for (int tries = 0;; ++tries) {
+  // A port another program took since the offset was checked moves the whole offset on,
+  // before the console reads it.
+  for (int tries = 1;; ++tries) {
     const sockaddr_in relayat = endpoint("127.0.0.1", plat::netport(KVXD_PORT));
     if (::bind(relay.listener, reinterpret_cast<const sockaddr*>(&relayat), sizeof relayat) == 0)
       break;
-    if (errno != EADDRINUSE || tries == 50) fail("relay bind");
-    setenv("KVX_NET_PORTOFFSET", std::to_string(plat::netsettings().portoffset - 97).c_str(), 1);
+    if (errno != EADDRINUSE || tries == testports::STARTS) fail("relay bind");
+    setenv("KVX_NET_PORTOFFSET", std::to_string(testports::another()).c_str(), 1);
   }
   ::listen(relay.listener, 4);
 
