@@ -608,9 +608,15 @@ TEST_F(CompanionMT, ADisplayWithoutAnAddressTakesNoStripsFromAnActiveOne) {
     EXPECT_EQ(core->softorv.selectmap[0][d].load(), d < 8 ? 1 : -1);
   }
   EXPECT_TRUE(second.item("A0c0G0=5;"));
-  // Both keep announcing; the refresh after 10 s.
+  // Both keep announcing; the refresh after 10 s. The second's announcement is handled on its
+  // own connection: the clock goes on only once it is (a pass that ran first would drop that
+  // display as silent for 10.5 s).
   fakenow += seconds(5);
   ASSERT_TRUE(send(second, "SoftOrv 0 127.0.0.9:1 0:8:0;"));
+  const auto& heard = core->softorv.displays[1].laststatus;
+  ASSERT_TRUE(eventually([&] { return heard.load() == fakenow.load(); }))
+      << "the second display's announcement was not handled; its last at "
+      << heard.load() << ", the clock at " << fakenow.load();
   ASSERT_TRUE(send(peer, "SoftOrv 0 0.0.0.0:1 0:8:0;SOGroup 0 6;"));
   ASSERT_TRUE(second.item("A0c0G0=6;"));
   const int strips = count(second.all(), "V0c7X=1;");
