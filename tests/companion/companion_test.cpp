@@ -954,7 +954,10 @@ TEST_F(CompanionMT, StatusItemAndTheCommandListAgainAfterAReconnect) {
   ASSERT_TRUE(peer.item("$PPC 0,3584:Play;"));
   ASSERT_TRUE(peer.item("$PPC 2,3586:Rec;"));
   ASSERT_TRUE(peer.item("$PPC 3;"));
-  EXPECT_EQ(core->grclinks.state(), GRCLIST_SENT);
+  // The Out thread can send the list to the console just accepted before the accept asks for
+  // it again; then it goes out once more, and the state ends as sent.
+  EXPECT_TRUE(eventually([&] { return core->grclinks.state() == GRCLIST_SENT; }))
+      << "the list's state: " << core->grclinks.state();
   ASSERT_TRUE(peer.close());
   ASSERT_TRUE(peer.closed());
   ASSERT_TRUE(peer.connect(grcport(0)));
