@@ -36,6 +36,7 @@
 #include "links/panelcmd.h"
 #include "links/striplink.h"
 #include "objects/objectlayer.h"
+#include "platform/netif.h"
 #include "tests/support/testports.h"
 #include "views/views.h"
 
@@ -52,11 +53,8 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The port offset, checked free and held for this process as the tests take theirs; the
-// services listen at 9000 and 9020 moved by it.
-int OFFSET = 0;
-
-// A listening TCP socket at the dotted address and the moved fixed port.
+// A listening TCP socket at the dotted address and the fixed port moved by the console's
+// offset (the services listen at 9000 and 9020 moved by it).
 int listenat(const char* dotted, uint16_t fixed) {
   const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int on = 1;
@@ -64,7 +62,7 @@ int listenat(const char* dotted, uint16_t fixed) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   inet_pton(AF_INET, dotted, &a.sin_addr);
-  a.sin_port = htons(uint16_t(fixed + OFFSET));
+  a.sin_port = htons(plat::netport(fixed));
   if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 16) != 0) {
     std::perror("listen");
     std::exit(1);
@@ -323,8 +321,8 @@ int main() {
   ::mkdir("temp", 0755);
   setenv("KVX_REGISTRY_ROOT", (folder + "/registry").c_str(), 1);
   setenv("KVX_NET_PANELNET", "127.10", 1);
-  OFFSET = testports::claim();
-  setenv("KVX_NET_PORTOFFSET", std::to_string(OFFSET).c_str(), 1);
+  // Ports checked free and held for this process, as the tests take theirs.
+  setenv("KVX_NET_PORTOFFSET", std::to_string(testports::claim()).c_str(), 1);
   loadpanelnet();
   convertfigure();
   transferfigure();
