@@ -4,13 +4,16 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/openfiles.h"
 #include "platform/runtime.h"
 
 namespace plat {
@@ -38,15 +41,13 @@ std::string mutexfilename(const char* name) {
   return out;
 }
 
-bool namedmutexheld(const char* name) {
-  if (!validname(name)) return false;
-  std::string folder = runtimefolder();
-  if (folder.empty()) return true;
-  struct stat st {};
-  std::string path = folder + "/" + name + ".lock";
-  if (::lstat(path.c_str(), &st) != 0) return errno != ENOENT;  // never taken: free
+namespace {
+
+// True when the kernel's lock table lists a flock on the file; -1 when the table cannot be
+// read.
+int inlocktable(const struct stat& st) {
   FILE* f = std::fopen("/proc/locks", "re");
-  if (!f) return true;
+  if (!f) return -1;
   // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a blocked waiter's line has "->"
   char line[512];
   bool held = false;
@@ -62,7 +63,43 @@ bool namedmutexheld(const char* name) {
            min == minor(st.st_dev);
   }
   std::fclose(f);
-  return held;
+  return held ? 1 : 0;
+}
+
+// True when an open descriptor of the file carries a flock: its fdinfo has a line
+// "lock:\t1: FLOCK ...".
+bool flockedopen(const struct stat& st) {
+  return findopenfile([&](const char* pid, const char* fd, const char* path) {
+    struct stat open {};
+    if (::stat(path, &open) != 0 || open.st_ino != st.st_ino || open.st_dev != st.st_dev)
+      return false;
+    FILE* f = std::fopen((std::string("/proc/") + pid + "/fdinfo/" + fd).c_str(), "re");
+    if (!f) return false;
+    char line[512];
+    bool locked = false;
+    while (!locked && std::fgets(line, sizeof line, f))
+      locked = std::strncmp(line, "lock:", 5) == 0 && std::strstr(line, " FLOCK ") != nullptr;
+    std::fclose(f);
+    return locked;
+  });
+}
+
+}  // namespace
+
+bool namedmutexheld(const char* name) {
+  if (!validname(name)) return false;
+  std::string folder = runtimefolder();
+  if (folder.empty()) return true;
+  struct stat st {};
+  std::string path = folder + "/" + name + ".lock";
+  if (::lstat(path.c_str(), &st) != 0) return errno != ENOENT;  // never taken: free
+  const int listed = inlocktable(st);
+  if (listed != 0) return true;  // listed, or no table to read: counted as held
+  // The table is read a page at a time, and between two pages the kernel's list is open to
+  // change: a lock let go by another process ahead of the one sought moves it back across the
+  // page's end, and the read misses it. So an absence is made sure of on the descriptors: a
+  // holder has the file open, and the fdinfo of its descriptor lists the lock.
+  return flockedopen(st);
 }
 
 bool NAMEDMUTEX::take(const char* name) {

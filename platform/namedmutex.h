@@ -8,7 +8,8 @@
 namespace plat {
 
 // True when a process holds the mutex of that name, found from the kernel's lock table
-// (/proc/locks) without taking the lock: a brief take would make a program starting at that
+// (/proc/locks), or when it lists none from the open descriptors of the file (their fdinfo),
+// without taking the lock: a brief take would make a program starting at that
 // moment find its mutex held and give up. A name that is not valid is never held; an
 // unusable runtime folder or lock table counts as held (a program may be running). Any
 // thread.

@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "platform/openfiles.h"
 
 namespace plat {
 
@@ -120,27 +121,16 @@ std::string errortext(int err) {
 std::string portholder(bool udp, uint32_t address, uint16_t port) {
   const std::vector<std::string> inodes = portinodes(udp, address, port);
   if (inodes.empty()) return {};
-  DIR* processes = ::opendir("/proc");
-  if (processes == nullptr) return {};
   std::string found;
-  while (dirent* p = ::readdir(processes)) {
-    if (p->d_name[0] < '0' || p->d_name[0] > '9') continue;
-    const std::string folder = std::string("/proc/") + p->d_name;
-    DIR* files = ::opendir((folder + "/fd").c_str());
-    if (files == nullptr) continue;  // another user's, or gone
-    while (dirent* f = ::readdir(files)) {
-      char target[64];
-      const ssize_t n = ::readlink((folder + "/fd/" + f->d_name).c_str(), target, sizeof target - 1);
-      if (n <= 0) continue;
-      target[n] = 0;
-      for (const std::string& inode : inodes)
-        if (inode == target) found = p->d_name;
-      if (!found.empty()) break;
-    }
-    ::closedir(files);
-    if (!found.empty()) break;
-  }
-  ::closedir(processes);
+  findopenfile([&](const char* pid, const char*, const char* path) {
+    char target[64];
+    const ssize_t n = ::readlink(path, target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = 0;
+    for (const std::string& inode : inodes)
+      if (inode == target) found = pid;
+    return !found.empty();
+  });
   if (found.empty()) return {};
   std::string name;
   std::ifstream comm("/proc/" + found + "/comm");

@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -89,4 +92,44 @@ TEST_F(NamedMutex, ProbingNeverMakesATakerFailMT) {
   stop = true;
   prober.join();
   EXPECT_EQ(failures, 0);
+}
+
+// The kernel's lock table is read a page at a time; while other locks of the machine come and
+// go between two pages, a holder is still seen, every time.
+TEST_F(NamedMutex, AHolderIsSeenWhileOtherLocksComeAndGoMT) {
+  // Locks enough for a table of several pages, and locks taken and let go all the while.
+  std::vector<int> kept;
+  for (int i = 0; i < 300; ++i) {
+    const int fd = ::open((root + "/kept" + std::to_string(i)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    kept.push_back(fd);
+  }
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> churners;
+  for (int t = 0; t < 3; ++t) {
+    churners.emplace_back([&, t] {
+      std::vector<int> fds;
+      for (int i = 0; i < 20; ++i)
+        fds.push_back(::open((root + "/churn" + std::to_string(t) + "-" + std::to_string(i)).c_str(),
+                             O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+      while (!stop.load()) {
+        for (int fd : fds) (void)::flock(fd, LOCK_EX);
+        for (int fd : fds) (void)::flock(fd, LOCK_UN);
+      }
+      for (int fd : fds) ::close(fd);
+    });
+  }
+  plat::NAMEDMUTEX m;
+  ASSERT_TRUE(m.take("Probe-4"));
+  int missed = 0;
+  for (int i = 0; i < 300; ++i)
+    if (!plat::namedmutexheld("Probe-4")) ++missed;
+  m.release();
+  const bool afterwards = plat::namedmutexheld("Probe-4");
+  stop = true;
+  for (std::thread& t : churners) t.join();
+  for (int fd : kept) ::close(fd);
+  EXPECT_EQ(missed, 0) << "of 300 looks at a held mutex";
+  EXPECT_FALSE(afterwards) << "let go";
 }
