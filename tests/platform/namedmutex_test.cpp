@@ -34,6 +34,9 @@ class NamedMutex : public ::testing::Test {
   std::string root;
 };
 
+// The cases that start threads (run again under the thread sanitizer).
+class NamedMutexMT : public NamedMutex {};
+
 }  // namespace
 
 TEST_F(NamedMutex, TheProbeSeesAHolderWithoutTakingTheLock) {
@@ -79,7 +82,7 @@ TEST_F(NamedMutex, AnUnusableRuntimeFolderCountsAsHeld) {
 }
 
 // A program taking its mutex while another probes in a loop always gets it.
-TEST_F(NamedMutex, ProbingNeverMakesATakerFailMT) {
+TEST_F(NamedMutexMT, ProbingNeverMakesATakerFail) {
   std::atomic<bool> stop{false};
   std::thread prober([&] {
     while (!stop.load()) (void)plat::namedmutexheld("Probe-3");
@@ -96,7 +99,7 @@ TEST_F(NamedMutex, ProbingNeverMakesATakerFailMT) {
 
 // The kernel's lock table is read a page at a time; while other locks of the machine come and
 // go between two pages, a holder is still seen, every time.
-TEST_F(NamedMutex, AHolderIsSeenWhileOtherLocksComeAndGoMT) {
+TEST_F(NamedMutexMT, AHolderIsSeenWhileOtherLocksComeAndGo) {
   // Locks enough for a table of several pages, and locks taken and let go all the while.
   std::vector<int> kept;
   for (int i = 0; i < 300; ++i) {
