@@ -38,6 +38,17 @@ class UtilityMT : public FRESHSTATE {
     core = std::make_unique<VORTHANE>();
     thecore = core.get();
   }
+  // True when a process works in the installed patch's folder (release_thu/patches/patch1).
+  bool patchruns() const {
+    std::error_code ec;
+    for (const fs::directory_entry& p : fs::directory_iterator("/proc", ec)) {
+      std::error_code gone;
+      const fs::path cwd = fs::read_symlink(p.path() / "cwd", gone);
+      if (!gone && cwd.filename() == "patch1" && cwd.string().rfind(fs::weakly_canonical(work).string(), 0) == 0)
+        return true;
+    }
+    return false;
+  }
   void TearDown() override {
     if (core) core->stopthreads();
     FRESHSTATE::TearDown();
@@ -186,18 +197,8 @@ TEST_F(UtilityMT, AJobThatDoesNotEndIsSaidAndLeftToItsThread) {
   EXPECT_STREQ(row.text, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip: not started, an earlier job still runs");
   EXPECT_EQ(core->utility.number.load(), UTILJOB_INSTALL) << "the running job's";
   // The stop comes once the patch runs (on a busy machine the starter's wait can end before
-  // the job has got to it): a process working in the installed patch's folder.
-  auto patchruns = [&] {
-    std::error_code ec;
-    for (const fs::directory_entry& p : fs::directory_iterator("/proc", ec)) {
-      std::error_code gone;
-      const fs::path cwd = fs::read_symlink(p.path() / "cwd", gone);
-      if (!gone && cwd.filename() == "patch1" && cwd.string().rfind(fs::weakly_canonical(work).string(), 0) == 0)
-        return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(eventually(patchruns)) << capture.text();
+  // the job has got to it).
+  EXPECT_TRUE(eventually([&] { return patchruns(); })) << capture.text();
   EXPECT_TRUE(core->stopthreads());
   EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
   EXPECT_TRUE(capture.contains("Patch patch1 ended by a stop\n")) << capture.text();
@@ -215,7 +216,10 @@ TEST_F(UtilityMT, AStopTakesTheForcedPathAndEndsTheJobAtOnce) {
   core->utility.waitlimitms = 300;
   TRACECAPTURE capture;
   ASSERT_TRUE(core->startutilityjob(UTILJOB_INSTALL, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"));
-  ASSERT_EQ(core->utility.number.load(), UTILJOB_INSTALL) << "the patch still runs";
+  ASSERT_EQ(core->utility.number.load(), UTILJOB_INSTALL) << "the job still runs";
+  // The stop comes once the patch runs (on a busy machine the starter's wait can end before
+  // the job has got to it, and a stop before the patch's start ends the job without it).
+  ASSERT_TRUE(eventually([&] { return patchruns(); })) << capture.text();
   WORKTHREAD<UTILITYJOB>& thread = core->utility.thread;
   const auto stopped = std::chrono::steady_clock::now();
   thread.stop();
