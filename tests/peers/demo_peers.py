@@ -266,6 +266,8 @@ def main():
     signal.signal(signal.SIGINT, signal.SIG_IGN)  # the console's end ends this program
 
     def terminated(signum, frame):
+        # (once: the peers are then ended in order, which a second signal would cut short)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
         raise SystemExit(0)
 
     signal.signal(signal.SIGTERM, terminated)

@@ -120,6 +120,27 @@ class RUNSCRIPT : public ::testing::Test {
     return exitcode(pid, 60000);
   }
 
+  // A child process that keeps the block of the offset as another test program would (its
+  // locks taken, every port free); its id, or -1 when it could not take the block.
+  pid_t keepinchild(int offset) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t keeper = ::fork();
+    if (keeper == 0) {
+      std::vector<int> fds;
+      const char took = testports::tryblock(offset, fds) ? 1 : 0;
+      if (::write(ready[1], &took, 1) != 1) ::_exit(1);
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char took = 0;
+    const bool said = ::read(ready[0], &took, 1) == 1;
+    ::close(ready[0]);
+    children.push_back(keeper);
+    return said && took == 1 ? keeper : -1;
+  }
+
   static constexpr int NOOFFSET = -100000;
   fs::path tmp, clone, work;
   std::vector<pid_t> children;
@@ -212,6 +233,8 @@ TEST_F(RUNSCRIPT, TheStartsOutputAndThePeersLog) {
         << readfile(work / "peers.log");
   }
   ASSERT_EQ(end(run), 0);
+  // Once the script has ended, so have its peers: every port of its offset can be had again.
+  EXPECT_TRUE(testports::blockfree(testports::current())) << readfile(work / "peers.log");
   const std::string output = readfile(tmp / "start.log");
   std::vector<std::string> listed, started, ended;
   std::istringstream in(output);
@@ -400,22 +423,8 @@ TEST_F(RUNSCRIPT, AnOffsetAnotherTestKeepsIsPassedOver) {
   ASSERT_NE(kept, 0);
   // The keeper, another process, takes the first itself.
   firstlocks.letgo();
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t keeper = ::fork();
-  if (keeper == 0) {
-    std::vector<int> fds;
-    const char took = testports::tryblock(kept, fds) ? 1 : 0;
-    if (::write(ready[1], &took, 1) != 1) ::_exit(1);
-    ::pause();
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char took = 0;
-  ASSERT_EQ(::read(ready[0], &took, 1), 1);
-  ::close(ready[0]);
-  children.push_back(keeper);
-  ASSERT_EQ(took, 1);
+  const pid_t keeper = keepinchild(kept);
+  ASSERT_GT(keeper, 0);
   const pid_t run = spawn({"--alone", "-pab"}, "kept.log", {}, kept);
   ASSERT_TRUE(within(60000, [&] { return console(run); })) << readfile(tmp / "kept.log");
   const std::string said = readfile(tmp / "kept.log");
@@ -427,6 +436,27 @@ TEST_F(RUNSCRIPT, AnOffsetAnotherTestKeepsIsPassedOver) {
                              std::to_string(47525 + kept + 100) + "\n";
   EXPECT_EQ(said.substr(0, expect.size()), expect) << said;
   EXPECT_EQ(end(run), 0);
+}
+
+// The search for a free offset ends at the highest one whose ports exist: a start whose
+// offset is taken, with no hundred above it where every port fits, says so and ends at once.
+TEST_F(RUNSCRIPT, TheSearchForAnOffsetEndsAtTheHighest) {
+  PORTLOCKS locks;
+  int top = 0;
+  for (int o = testports::HIGHEST; o > testports::HIGHEST - 100 && top == 0; --o)
+    if (testports::tryblock(o, locks.fds)) top = o;
+  ASSERT_NE(top, 0);
+  locks.letgo();
+  const pid_t keeper = keepinchild(top);
+  ASSERT_GT(keeper, 0);
+  const pid_t run = spawn({"--alone", "-pab"}, "top.log", {}, top);
+  EXPECT_EQ(exitcode(run, 60000), 1);
+  EXPECT_EQ(readfile(tmp / "top.log"),
+            "run: port offset " + std::to_string(top) + " is taken: UDP port " + std::to_string(47525 + top) +
+                " on 127.0.0.1, kept for process " + std::to_string(keeper) + " (test_runscript)\n" +
+                "run: port offset " + std::to_string(top + 100) + " cannot be used: UDP port 55766 moved by " +
+                std::to_string(top + 100) + " lies outside 1 to 65535\n" + "run: no port offset from " +
+                std::to_string(top) + " to " + std::to_string(top) + " is free\n");
 }
 
 // A console waiting at its configuration screen (its configuration does not load) has bound

@@ -179,6 +179,12 @@ inline pid_t spawnscript(const std::string& script, const std::vector<std::strin
                          const std::function<void()>& inchild = {}) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
+  // The script gets the signals a terminal would send it, as its own start from a terminal
+  // does, though this test was started with them ignored (in the background of a shell).
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   const int fd = ::open(logfile.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
   if (fd >= 0) {
     ::dup2(fd, 1);
