@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -38,6 +40,24 @@ inline std::string readfile(const fs::path& p) {
   return s.str();
 }
 
+// Removes the folder when the benchmark program ends (its folders in the temporary folder do
+// not pile up from run to run).
+inline void removeatexit(const fs::path& dir) {
+  struct FOLDERS {
+    std::mutex lock;
+    std::vector<fs::path> all;
+    ~FOLDERS() {
+      for (const fs::path& d : all) {
+        std::error_code ec;
+        fs::remove_all(d, ec);
+      }
+    }
+  };
+  static FOLDERS folders;
+  std::lock_guard<std::mutex> g(folders.lock);
+  folders.all.push_back(dir);
+}
+
 // The demo console grown: the counts raised and every panel control given its own address
 // on one unit per section (128 addresses a channel), so that no unit number runs past the
 // panel's units. `edit` may
@@ -46,6 +66,7 @@ template <class EDIT>
 fs::path largeconsole(const std::string& name, EDIT edit) {
   fs::path dir = fs::temp_directory_path() / ("kvx_bench_" + name + "_" + std::to_string(getpid()));
   fs::create_directories(dir);
+  removeatexit(dir);
   for (const char* f : FILES) {
     std::string text = readfile(demofolder() / f);
     text = std::regex_replace(text, std::regex("#define NCHAN 16"), "#define NCHAN 96");

@@ -145,6 +145,7 @@ void timerhandler(benchmark::State& state) {
   if (!window) {
     fs::current_path(homefolder());
     root = workingfolder(benchconsole::largeconsole(), "timers");
+    benchconsole::removeatexit(root);
     prepare(root);
     window = makewindow(root);
     if (!window->initialise()) state.SkipWithError("the start failed");
