@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -995,20 +996,44 @@ TEST_F(Views, TheDemoConsoleShowsItsStripsView) {
     if (auto* g = dynamic_cast<DYNGRAPH*>(c)) dyn.push_back(g);
     if (auto* g = dynamic_cast<PANGRAPH*>(c)) pan.push_back(g);
   }
-  // The main window's timer: the graphs whose tables the texts wrote are drawn again.
-  if (core.eqdirty.exchange(0) != 0)
-    core.getobject(findtypepath("SELECT/EQGRAPH"))->refreshviews(SRC_UI, false);
-  for (int n = 0; n < 2; ++n) {
-    if (core.dyndirty[n].exchange(0) != 0)
-      core.getobject(findtypepath("SELECT/DYN/DYNGRAPH"), n)->refreshviews(SRC_UI, false);
-  }
+  // The main window's timer: the graphs whose tables the texts wrote are drawn again. The
+  // texts write the tables as their values arrive through the "View Drawing" thread, so the
+  // timer runs until the view stands still: no table written and the same picture for half
+  // a second.
+  auto tick = [&] {
+    bool written = false;
+    if (core.eqdirty.exchange(0) != 0) {
+      core.getobject(findtypepath("SELECT/EQGRAPH"))->refreshviews(SRC_UI, false);
+      written = true;
+    }
+    for (int n = 0; n < 2; ++n) {
+      if (core.dyndirty[n].exchange(0) != 0) {
+        core.getobject(findtypepath("SELECT/DYN/DYNGRAPH"), n)->refreshviews(SRC_UI, false);
+        written = true;
+      }
+    }
+    return written;
+  };
   ASSERT_EQ(dyn.size(), 2u);
-  ASSERT_TRUE(guiuntil([&] {
-    // Drawn with a kind: the 0 dB output axis along the top.
-    return dyn[0]->picture.pixel(80, 0) != dyn[0]->picture.pixel(30, 100) &&
-           dyn[1]->picture.pixel(80, 0) != dyn[1]->picture.pixel(30, 100);
-  }));
-  const QImage shown = view->grab().toImage();
+  QImage shown;
+  auto since = std::chrono::steady_clock::now();
+  const bool still = guiuntil(
+      [&] {
+        const QImage now = view->grab().toImage();  // (drawing the texts may write a table)
+        if (tick() || now != shown) {
+          shown = now;
+          since = std::chrono::steady_clock::now();
+          return false;
+        }
+        // Drawn with a kind: the 0 dB output axis along the top.
+        return dyn[0]->picture.pixel(80, 0) != dyn[0]->picture.pixel(30, 100) &&
+               dyn[1]->picture.pixel(80, 0) != dyn[1]->picture.pixel(30, 100) &&
+               std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(500);
+      },
+      20000);
+  if (!still) shown.save(QString::fromStdString(::testing::TempDir() + "views_demo_moving.png"));
+  ASSERT_TRUE(still) << "the view did not stand still for 0.5 s within 20 s (its last picture: "
+                     << ::testing::TempDir() << "views_demo_moving.png)";
   // The skin's top band behind the controls, at the view's top right corner.
   EXPECT_EQ(shown.pixel(1270, 2) & 0xFFFFFF, 0x707880u);
   // The first channel's keys show the frames of their own strips: ON lit (its start value),
