@@ -5,6 +5,7 @@
 
 #include "scripttest.h"
 #include "../support/testports.h"
+#include "../support/peerchild.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -100,3 +101,25 @@ TEST(PeersLog, WhatTheDawReceivesIsOneLineEach) {
 }
 
 }  // namespace peerslog
+
+// A line to a peer that has ended (its input pipe's reader gone, as after the peers' "ended"
+// when a test's end says "quit") fails that write only: the test program goes on.
+namespace {
+class ENDEDPEER : public PEERCHILD {
+ public:
+  // (its input closed before it says so: no line can reach it then)
+  bool start() { return PEERCHILD::start({"-c", "import os; os.close(0); print('bye', flush=True)"}); }
+  bool ended(int ms) { return waitline([](const std::string& l) { return l == "bye"; }, ms); }
+};
+}  // namespace
+
+TEST(PeersLog, ALineToAPeerThatHasEndedEndsNoTest) {
+  ENDEDPEER peer;
+  ASSERT_TRUE(peer.start());
+  ASSERT_TRUE(peer.ended(10000));
+  for (int n = 0; n < 3; ++n) peer.writeline("quit");
+  peer.stop();  // (its close writes nothing more either)
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}

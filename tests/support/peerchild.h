@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,16 +38,34 @@ class PEERCHILD {
       pid = -1;
     }
     if (reader.joinable()) reader.join();
-    if (input != nullptr) fclose(input);
+    if (input != nullptr) nobrokenpipe([&] { fclose(input); });
     input = nullptr;
     if (outfd >= 0) ::close(outfd);
     outfd = -1;
   }
 
-  // One line to the child's standard input.
+  // One line to the child's standard input; a child that has ended takes nothing.
   void writeline(const std::string& line) {
-    fprintf(input, "%s\n", line.c_str());
-    fflush(input);
+    nobrokenpipe([&] {
+      fprintf(input, "%s\n", line.c_str());
+      fflush(input);
+    });
+  }
+
+  // Runs the write so that a pipe whose reader has ended fails it (EPIPE) instead of ending
+  // the test program: SIGPIPE is blocked on this thread meanwhile, and the one the write
+  // raised is taken before it is let through again.
+  template <class WRITE>
+  static void nobrokenpipe(WRITE write) {
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    write();
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
 
  protected:
