@@ -120,25 +120,31 @@ class RUNSCRIPT : public ::testing::Test {
     return exitcode(pid, 60000);
   }
 
-  // A child process that keeps the block of the offset as another test program would (its
-  // locks taken, every port free); its id, or -1 when it could not take the block.
-  pid_t keepinchild(int offset) {
+  // Hands the locks of a block this process took to a child process, which then keeps them
+  // as another test program would (each lock file names the child): the locks pass without
+  // a moment free, so no other process can take the block meanwhile. The child's id, or -1.
+  template <class LOCKS>
+  pid_t keepinchild(LOCKS& locks) {
     int ready[2];
     if (::pipe(ready) != 0) return -1;
     const pid_t keeper = ::fork();
     if (keeper == 0) {
-      std::vector<int> fds;
-      const char took = testports::tryblock(offset, fds) ? 1 : 0;
-      if (::write(ready[1], &took, 1) != 1) ::_exit(1);
+      // (the same open files: their locks are the child's as well)
+      const std::string who = std::to_string(::getpid()) + " test_runscript";
+      char named = 1;
+      for (int fd : locks.fds)
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, who.data(), who.size(), 0) != ssize_t(who.size())) named = 0;
+      if (::write(ready[1], &named, 1) != 1) ::_exit(1);
       ::pause();
       ::_exit(0);
     }
     ::close(ready[1]);
-    char took = 0;
-    const bool said = ::read(ready[0], &took, 1) == 1;
+    char named = 0;
+    const bool said = ::read(ready[0], &named, 1) == 1;
     ::close(ready[0]);
     children.push_back(keeper);
-    return said && took == 1 ? keeper : -1;
+    locks.letgo();  // (the child's copies keep them)
+    return said && named == 1 ? keeper : -1;
   }
 
   static constexpr int NOOFFSET = -100000;
@@ -421,9 +427,8 @@ TEST_F(RUNSCRIPT, AnOffsetAnotherTestKeepsIsPassedOver) {
   PORTLOCKS nextlocks;
   const int kept = twoblocks(testports::LOWEST + 61, 89, firstlocks, nextlocks);
   ASSERT_NE(kept, 0);
-  // The keeper, another process, takes the first itself.
-  firstlocks.letgo();
-  const pid_t keeper = keepinchild(kept);
+  // The keeper, another process, keeps the first.
+  const pid_t keeper = keepinchild(firstlocks);
   ASSERT_GT(keeper, 0);
   const pid_t run = spawn({"--alone", "-pab"}, "kept.log", {}, kept);
   ASSERT_TRUE(within(60000, [&] { return console(run); })) << readfile(tmp / "kept.log");
@@ -446,8 +451,7 @@ TEST_F(RUNSCRIPT, TheSearchForAnOffsetEndsAtTheHighest) {
   for (int o = testports::HIGHEST; o > testports::HIGHEST - 100 && top == 0; --o)
     if (testports::tryblock(o, locks.fds)) top = o;
   ASSERT_NE(top, 0);
-  locks.letgo();
-  const pid_t keeper = keepinchild(top);
+  const pid_t keeper = keepinchild(locks);
   ASSERT_GT(keeper, 0);
   const pid_t run = spawn({"--alone", "-pab"}, "top.log", {}, top);
   EXPECT_EQ(exitcode(run, 60000), 1);
