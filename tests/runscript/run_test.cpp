@@ -130,10 +130,9 @@ class RUNSCRIPT : public ::testing::Test {
     const pid_t keeper = ::fork();
     if (keeper == 0) {
       // (the same open files: their locks are the child's as well)
-      const std::string who = std::to_string(::getpid()) + " test_runscript";
       char named = 1;
       for (int fd : locks.fds)
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, who.data(), who.size(), 0) != ssize_t(who.size())) named = 0;
+        if (!testports::nameholder(fd)) named = 0;
       if (::write(ready[1], &named, 1) != 1) ::_exit(1);
       ::pause();
       ::_exit(0);

@@ -85,6 +85,17 @@ inline bool blockfree(int offset) {
   return true;
 }
 
+// Writes "<pid> <program>" of this process into a port's lock file; false when it could not.
+inline bool nameholder(int fd) {
+  char comm[64] = "?";
+  if (FILE* f = std::fopen("/proc/self/comm", "r")) {
+    if (std::fgets(comm, sizeof comm, f) == nullptr) comm[0] = 0;
+    std::fclose(f);
+  }
+  const std::string who = std::to_string(::getpid()) + " " + comm;
+  return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, who.data(), who.size(), 0) == ssize_t(who.size());
+}
+
 // The lock of one port, taken without waiting; its descriptor, or -1 when another process
 // holds it. The file then says who holds it.
 inline int lockport(int port) {
@@ -97,15 +108,8 @@ inline int lockport(int port) {
     ::close(fd);
     return -1;
   }
-  char comm[64] = "?";
-  if (FILE* f = std::fopen("/proc/self/comm", "r")) {
-    if (std::fgets(comm, sizeof comm, f) == nullptr) comm[0] = 0;
-    std::fclose(f);
-  }
-  const std::string who = std::to_string(::getpid()) + " " + comm;
-  if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, who.data(), who.size(), 0) < 0) {
-    // (the lock holds without the text; scripts/run then counts it as another process's)
-  }
+  // (the lock holds without the text; scripts/run then counts it as another process's)
+  nameholder(fd);
   return fd;
 }
 
