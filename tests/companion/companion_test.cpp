@@ -824,9 +824,12 @@ TEST_F(CompanionMT, GraphicConsoleValueTextAndRepeatItems) {
   // The full state at accept, then the status item every pass.
   ASSERT_TRUE(peer.item("a0c5L=0;"));
   EXPECT_TRUE(peer.itemstarting("XmS\"M:").kind != JSON::NONE);
-  // Two changes before a pass: one item with the later value; repeats go one by one.
+  // Two changes before a pass: one item with the later value; repeats go one by one. The
+  // queue's lock (taken after the console lock, as a change takes it) keeps the Out thread's
+  // pop from falling between the two changes: it would send 11 on its own.
   {
     COREHOLD hold;
+    SCOPEDLOCK queue(core->queues.grcqueue.lock);
     level->change(11, SRC_UI);
     level->change(12, SRC_UI);
   }
