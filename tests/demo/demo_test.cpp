@@ -339,6 +339,31 @@ TEST_F(PORTTAKEN, TheConsolesPortTakenMovesTheStartToAnotherOffset) {
       << lost[0];
 }
 
+// The kernel may give a sender socket of the test's own process (a passing port) a port of the
+// offset: the console's receiver cannot bind it then, and the start moves on as for another
+// program's socket, though this process holds a socket on the port.
+TEST_F(PORTTAKEN, APassingPortOfTheTestsOwnProcessMovesTheStartToAnotherOffset) {
+  const int first = offset;
+  struct HELD {
+    int fd;
+    ~HELD() { ::close(fd); }
+  } sender{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
+  ASSERT_GE(sender.fd, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(uint16_t(55766 + first));
+  ASSERT_EQ(::bind(sender.fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_NO_FATAL_FAILURE(startwithdaw());
+  EXPECT_NE(offset, first);
+  ASSERT_GE(lost.size(), 1u);
+  EXPECT_NE(lost[0].find("Can't bind UDP port " + std::to_string(55766 + first) +
+                         " on 127.0.0.1 for Hellokorvo Recv: Address already in use, held by process " +
+                         std::to_string(::getpid()) + " (test_demo)\n"),
+            std::string::npos)
+      << lost[0];
+}
+
 TEST_F(PORTTAKEN, APeersPortTakenMovesTheStartToAnotherOffset) {
   const int first = offset;
   ASSERT_NO_FATAL_FAILURE(take("127.10.1.16", 47526));  // the first panel unit's

@@ -169,6 +169,35 @@ inline void personclick(QWidget* control, int held = CLICKMS, QPoint at = QPoint
   personrelease(p);
 }
 
+// Whether the console's announcements receiver holds its UDP port: a socket of this process
+// bound to the port with SO_REUSEADDR, as that receiver binds it. A socket of the process on
+// the port without it (a sender's passing port, which the kernel may give from the test's
+// block) does not count: while it holds the port the receiver's bind fails.
+inline bool receiverbound(uint16_t port) {
+  const std::vector<std::string> inodes = programrun::udpinodes(port);
+  if (inodes.empty()) return false;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    const std::string target = fs::read_symlink(entry.path(), ec).string();
+    if (std::find_if(inodes.begin(), inodes.end(), [&](const std::string& inode) {
+          return target == "socket:[" + inode + "]";
+        }) == inodes.end())
+      continue;
+    const int fd = std::atoi(entry.path().filename().c_str());
+    int reuse = 0;
+    socklen_t size = sizeof reuse;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    // (the port is read after the option: a descriptor closed and numbered again meanwhile
+    // is another socket, on another port)
+    if (::getsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, &size) == 0 && reuse != 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+        local.sin_family == AF_INET && ntohs(local.sin_port) == port)
+      return true;
+  }
+  return false;
+}
+
 // One text a page shows: where it stands, what it reads and the frame state it is drawn in.
 struct SHOWN {
   int x, y;
@@ -427,8 +456,7 @@ class DEMO_RUN : public FRESHSTATE {
       // machine more than 10 s after it); a start that neither binds it nor says a port was
       // taken fails with what the console said.
       const uint16_t announcements = uint16_t(55766 + offset);
-      const bool settled = guiuntil(
-          [&] { return portlost() || programrun::holdssocket(::getpid(), programrun::udpinodes(announcements)); }, 60000);
+      const bool settled = guiuntil([&] { return portlost() || receiverbound(announcements); }, 60000);
       if (!portlost()) {
         ASSERT_TRUE(settled) << "the console neither bound UDP port " << announcements
                              << " nor said a port was taken within 60 s; it said:\n"
