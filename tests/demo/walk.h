@@ -169,28 +169,20 @@ inline void personclick(QWidget* control, int held = CLICKMS, QPoint at = QPoint
   personrelease(p);
 }
 
-// Whether the console's announcements receiver holds its UDP port: a socket of this process
-// bound to the port with SO_REUSEADDR, as that receiver binds it. A socket of the process on
-// the port without it (a sender's passing port, which the kernel may give from the test's
-// block) does not count: while it holds the port the receiver's bind fails.
+// Whether the console's announcements receiver holds its UDP port: a UDP socket of this
+// process bound to the port with SO_REUSEADDR, as that receiver binds it. A socket of the
+// process on the port without it (a sender's passing port, which the kernel may give from
+// the test's block) does not count: while it holds the port the receiver's bind fails.
 inline bool receiverbound(uint16_t port) {
-  const std::vector<std::string> inodes = programrun::udpinodes(port);
-  if (inodes.empty()) return false;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
-    const std::string target = fs::read_symlink(entry.path(), ec).string();
-    if (std::find_if(inodes.begin(), inodes.end(), [&](const std::string& inode) {
-          return target == "socket:[" + inode + "]";
-        }) == inodes.end())
-      continue;
     const int fd = std::atoi(entry.path().filename().c_str());
-    int reuse = 0;
-    socklen_t size = sizeof reuse;
+    int type = 0, reuse = 0;
+    socklen_t typesize = sizeof type, reusesize = sizeof reuse;
     sockaddr_in local{};
     socklen_t length = sizeof local;
-    // (the port is read after the option: a descriptor closed and numbered again meanwhile
-    // is another socket, on another port)
-    if (::getsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, &size) == 0 && reuse != 0 &&
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typesize) == 0 && type == SOCK_DGRAM &&
+        ::getsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, &reusesize) == 0 && reuse != 0 &&
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
         local.sin_family == AF_INET && ntohs(local.sin_port) == port)
       return true;

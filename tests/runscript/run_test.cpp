@@ -44,6 +44,16 @@ void writefile(const fs::path& p, const std::string& text) {
   out << text;
 }
 
+// Locks of port blocks taken by testports::tryblock; let go when it goes.
+struct PORTLOCKS {
+  std::vector<int> fds;
+  void letgo() {
+    for (int fd : fds) ::close(fd);
+    fds.clear();
+  }
+  ~PORTLOCKS() { letgo(); }
+};
+
 class RUNSCRIPT : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,8 +133,7 @@ class RUNSCRIPT : public ::testing::Test {
   // Hands the locks of a block this process took to a child process, which then keeps them
   // as another test program would (each lock file names the child): the locks pass without
   // a moment free, so no other process can take the block meanwhile. The child's id, or -1.
-  template <class LOCKS>
-  pid_t keepinchild(LOCKS& locks) {
+  pid_t keepinchild(PORTLOCKS& locks) {
     int ready[2];
     if (::pipe(ready) != 0) return -1;
     const pid_t keeper = ::fork();
@@ -393,16 +402,6 @@ TEST_F(RUNSCRIPT, AConsoleThatEndsForARestartIsStartedAgain) {
   for (size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) ++lines;
   EXPECT_EQ(lines, 1u) << said;
 }
-
-// Locks of port blocks taken by testports::tryblock; let go when it goes.
-struct PORTLOCKS {
-  std::vector<int> fds;
-  void letgo() {
-    for (int fd : fds) ::close(fd);
-    fds.clear();
-  }
-  ~PORTLOCKS() { letgo(); }
-};
 
 // For the tests of a script that looks for its offset a hundred at a time: the first offset
 // from start, step apart and no multiple of a hundred, whose block and the next hundred's
