@@ -105,6 +105,14 @@ void metersend(int n) {
   for (int i = 0; i < strips; i++) cs.orvstripmeter(0, i);
 }
 
+// The send select key i of the strip stands for: with "18 aux sends" key i means send i of
+// the strip's bank, and keys from BANKSENDS on choose a bank and stand for no send (-1).
+int keysend(AOBJECT* strip, int i) {
+  if (consoleoptions.aux18 == 0) return i;
+  if (i >= BANKSENDS) return -1;
+  return i + BANKSENDS * valueof(stripmember(strip, at.auxbank));
+}
+
 // The capture of send n's ON, PRE, INPL and LEVEL with the mark.
 void capturesend(AOBJECT_CHAN* chan, int n, int memoryset, bool mark) {
   for (int role : {ROLE_AUXSEND_ON, ROLE_AUXSEND_PRE, ROLE_AUXSEND_INPL, ROLE_AUXSEND_LEVEL}) {
@@ -205,7 +213,7 @@ void AOBJECT_WAUXSEL::press(CHANGE_SOURCE source) {
     }
     return;
   }
-  const int n = i + (banks ? BANKSENDS * valueof(stripmember(strip, at.auxbank)) : 0);
+  const int n = keysend(strip, i);
   AOBJECT* curaux = chanmember(chan, ROLE_CURAUX);
   if (curaux == nullptr || n >= sends(chan)) return;
   if (capturemode(0, true, nullptr) || capturelearn()) return;
@@ -227,9 +235,13 @@ void AOBJECT_WAUXSEL::press(CHANGE_SOURCE source) {
       AOBJECT_SCHAN* c = shownby(v);
       if (c == nullptr) continue;
       if (AOBJECT* sel = stripmember(v, at.auxsel)) sel->change(n, source);
+      // The send key that stands for n in v's bank lights; the bank keys keep showing v's
+      // bank.
       const int keys = spreadcount(v, at.sel);
       for (int j = 0; j < keys; j++) {
-        if (AOBJECT* key = stripmember(v, at.sel, j)) key->change(j == n ? 1 : 0, source);
+        const int m = keysend(v, j);
+        if (m < 0) continue;
+        if (AOBJECT* key = stripmember(v, at.sel, j)) key->change(m == n ? 1 : 0, source);
       }
       const struct {
         int type;
@@ -271,21 +283,21 @@ bool AOBJECT_WAUXSEL::setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURC
   if (AOBJECT* lamp = stripmember(strip, at.selh, index)) {
     lamp->setvalue(auxexists(chan) ? value : 0, origin, source);
   }
-  // The send the key stands for: with "18 aux sends" the send keys mean the strip's bank.
-  // A bank key stands for no send.
-  const bool banks = consoleoptions.aux18 != 0;
-  if (banks && index >= BANKSENDS) return true;
-  const int n = index + (banks ? BANKSENDS * valueof(stripmember(strip, at.auxbank)) : 0);
+  // The send the key stands for (a bank key stands for none).
+  const int n = keysend(strip, index);
+  if (n < 0) return true;
   if (value == 0 && value != old) {
     if (AOBJECT* level = sendmember(chan, ROLE_AUXSEND_LEVEL, n)) level->changetouch(0, source);
   }
   return true;
 }
 
+// The send the key stands for is captured (a bank key's press is taken and records nothing).
 bool AOBJECT_WAUXSEL::capturemode(int memoryset, bool mark, AOBJECT*) {
   if (!memorycurrent()) return false;
-  AOBJECT_SCHAN* chan = shownby(stripof(this));
-  capturesend(chan, index, memoryset, mark);
+  AOBJECT_WORKCHAN* strip = stripof(this);
+  const int n = keysend(strip, index);
+  if (n >= 0) capturesend(shownby(strip), n, memoryset, mark);
   return true;
 }
 
@@ -294,7 +306,7 @@ bool AOBJECT_WAUXSEL::capturelearn() {
   CONSOLESTATE& cs = consolestate;
   AOBJECT_SCHAN* selected = cs.selectedchannel();
   if (selected == nullptr || sends(selected) == 0 || selected != cs.lookchannel()) return false;
-  AOBJECT* on = sendmember(selected, ROLE_AUXSEND_ON, index);
+  AOBJECT* on = sendmember(selected, ROLE_AUXSEND_ON, keysend(stripof(this), index));
   return on != nullptr && on->capturelearn();
 }
 

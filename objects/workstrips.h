@@ -158,19 +158,21 @@ class AOBJECT_WAUXSEL : public AOBJECT_SWITCH {
   // sends to SELECT again. A send key (the channel has the send and a CURAUX; no capture or
   // learn took it): held, lit, the strip's AUXSEL and the channel's CURAUX take the send, the
   // aux fader's send-selection time restarts; an injecting strip chooses the send on every
-  // strip showing a channel, their send controls taking the send's values; the recorder
-  // meters show the send; the channel is chosen (lock and other faders permitting) with the
-  // send on the active encoder. No lock of its own.
+  // strip showing a channel, their send controls taking the send's values and the send key
+  // that stands for it in each strip's bank lit (the others dark, the bank keys kept); the
+  // recorder meters show the send; the channel is chosen (lock and other faders permitting)
+  // with the send on the active encoder. No lock of its own.
   void press(CHANGE_SOURCE source) override;
   // While held: the recorder meters show no send again. The key's value stays.
   void release(CHANGE_SOURCE source) override;
   // Console lock: stored; SELH[i] lit while the channel's AUXEXIST is on; a key going to 0
   // releases the touch of the send it stands for (in the strip's bank). True.
   bool setvalue(int32_t value, CHANGE_ORIGIN origin, CHANGE_SOURCE source) override;
-  // With a memory current: send i's ON, PRE, INPL and LEVEL recorded; true.
+  // With a memory current: the ON, PRE, INPL and LEVEL of the send the key stands for (in
+  // the strip's bank; nothing for a bank key) recorded; true.
   bool capturemode(int memoryset, bool markchannels, AOBJECT* valueobject) override;
   // With a memory current and the selected channel (with sends) the look channel: the learn
-  // of its send i's ON decides.
+  // of the ON of the send the key stands for decides (false for a bank key).
   bool capturelearn() override;
 };
 

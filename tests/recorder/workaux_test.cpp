@@ -1,6 +1,6 @@
 // The work strips' aux-send section: send and bank choice, the inject broadcast, the on key
 // with AUXEXIST and the automation mode, the aux fader's timing and two-strip rules, the
-// destination names and the release of the send a select key stands for.
+// destination names, the release and the captures of the send a select key stands for.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -147,6 +147,86 @@ TEST_F(WORKAUX, ReleasingASelectKeyReleasesTheSendOfItsBank) {
   aux(0, "SEL", 2)->change(0, SRC_UI);
   EXPECT_EQ(eight->gettouched(), 0) << "the send the key stands for in bank 1";
   EXPECT_EQ(two->gettouched(), 1) << "send 2 of bank 0 is not this key's send now";
+}
+
+// With "18 aux sends" a select key stands for send key + 6 x the strip's bank: a memory held
+// while it is pressed records that send's ON, PRE, INPL and LEVEL, and the learn maps take
+// that send's ON.
+TEST_F(WORKAUX, ASelectKeyCapturesTheSendOfItsBank) {
+  consoleoptions.aux18 = 1;
+  aux(0, "SEL", 7)->press(SRC_INTERN);
+  aux(0, "SEL", 7)->release(SRC_INTERN);
+  ASSERT_EQ(value("WORK/CHAN/AUX/AUXBANK", 0), 1);
+  for (int n : {1, 7}) {
+    send(4, n, "ON")->storevalue(1);
+    send(4, n, "PRE")->storevalue(n == 7 ? 1 : 0);
+    send(4, n, "INPL")->storevalue(1);
+    send(4, n, "LEVEL")->storevalue(100 + n);
+  }
+  consolestate.membit = 1;
+  aux(0, "SEL", 1)->press(SRC_INTERN);
+  aux(0, "SEL", 1)->release(SRC_INTERN);
+  EXPECT_EQ(value("MIX/CHAN/CURAUX", 4), 0) << "a captured press selects nothing";
+  const HASHTAB<int32_t>& memory = consolestate.modememories[0][1];
+  const struct {
+    const char* path;
+    int32_t value;
+  } recorded[] = {{"Mc*a7O", 1}, {"Mc*a7P", 1}, {"Mc*a7i", 1}, {"Mc*a7L", 107}};
+  for (const auto& r : recorded) {
+    int32_t v = -1;
+    EXPECT_TRUE(memory.lookup(ASTRING(r.path), v)) << r.path << " not recorded";
+    EXPECT_EQ(v, r.value) << r.path;
+  }
+  EXPECT_EQ(memory.getcount(), 4) << "nothing of send 1";
+
+  // A bank key stands for no send: taken while the memory is held, it records nothing.
+  EXPECT_TRUE(aux(0, "SEL", 8)->capturemode(0, true, nullptr));
+  EXPECT_EQ(memory.getcount(), 4);
+
+  consolestate.selchan = {4, CHANTYPE_CHANNEL};
+  consolestate.lookchan = {4, CHANTYPE_CHANNEL};
+  consolestate.learnflags[2] = 1;
+  send(4, 1, "ON")->storevalue(0);
+  EXPECT_TRUE(aux(0, "SEL", 1)->capturelearn());
+  int32_t v = -1;
+  EXPECT_TRUE(consolestate.learnmaps[2].lookup(ASTRING("Mc*a7O"), v));
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(consolestate.learnmaps[2].getcount(), 1) << "nothing of send 1";
+  EXPECT_FALSE(aux(0, "SEL", 8)->capturelearn());
+  EXPECT_EQ(consolestate.learnmaps[2].getcount(), 1);
+}
+
+// With "18 aux sends" the inject broadcast lights, on each strip, the send key that stands
+// for the chosen send in that strip's bank (none when the bank does not hold it) and leaves
+// the bank keys showing each strip's bank.
+TEST_F(WORKAUX, TheInjectStripLightsTheSendKeyOfEachStripsBank) {
+  consoleoptions.aux18 = 1;
+  show(0, 4);
+  show(1, 4);
+  show(2, 5);
+  aux(0, "SEL", 7)->press(SRC_INTERN);
+  aux(0, "SEL", 7)->release(SRC_INTERN);
+  object("WORK/CHAN/INJECT", 0)->storevalue(1);
+  send(5, 7, "LEVEL")->storevalue(321);
+  aux(0, "SEL", 1)->press(SRC_INTERN);
+  aux(0, "SEL", 1)->release(SRC_INTERN);
+  const struct {
+    int strip;
+    int32_t keys[9];  // SEL[0..5] the send keys, SEL[6..8] the bank keys
+  } rows[] = {
+      {0, {0, 1, 0, 0, 0, 0, 0, 1, 0}},  // bank 1: key 1 is send 7
+      {1, {0, 1, 0, 0, 0, 0, 0, 1, 0}},
+      {2, {0, 0, 0, 0, 0, 0, 1, 0, 0}},  // bank 0 holds no send 7
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.strip);
+    EXPECT_EQ(value("WORK/CHAN/AUX/AUXSEL", r.strip), 7);
+    for (int j = 0; j < 9; j++) {
+      EXPECT_EQ(value("WORK/CHAN/AUX/SEL", r.strip, j), r.keys[j]) << "SEL " << j;
+      EXPECT_EQ(value("WORK/CHAN/AUX/SELH", r.strip, j), r.keys[j]) << "SELH " << j;
+    }
+  }
+  EXPECT_EQ(value("WORK/CHAN/AUX/AUXLEVEL", 2), 321);
 }
 
 TEST_F(WORKAUX, OnKeyNeedsAuxExistAndTakesTheAutomationModeInsteadOfAToggle) {
