@@ -34,8 +34,8 @@ struct QUEUEDKEY {
   int32_t value;
 };
 
-// Takes the whole queue off under queuelock (appending to keys in queue order); when it is
-// empty and close is set, clears the enable byte in the same hold.
+// Takes the whole queue off under queuelock (appending to keys in queue order); with close
+// set, clears the enable byte in the same hold, so that no key is queued after the take.
 void takequeue(CONSOLESTATE& state, std::vector<QUEUEDKEY>& keys, bool close) {
   SCOPEDLOCK hold(state.queuelock);
   AOBJECT* object = state.queuehead;
@@ -46,7 +46,7 @@ void takequeue(CONSOLESTATE& state, std::vector<QUEUEDKEY>& keys, bool close) {
     object = next;
   }
   state.queuehead = nullptr;
-  if (close && keys.empty()) state.queueenabled = 0;
+  if (close) state.queueenabled = 0;
 }
 
 // Outside the queue lock: the presses take the console lock.
@@ -70,13 +70,8 @@ int drainbuttonqueue(CONSOLESTATE& state) {
 }
 
 int replaybuttonqueue(CONSOLESTATE& state) {
-  int replayed = 0;
   std::vector<QUEUEDKEY> keys;
-  for (;;) {
-    keys.clear();
-    takequeue(state, keys, true);
-    if (keys.empty()) return replayed;
-    presskeys(keys);
-    replayed += static_cast<int>(keys.size());
-  }
+  takequeue(state, keys, true);
+  presskeys(keys);
+  return static_cast<int>(keys.size());
 }

@@ -23,9 +23,10 @@ class CONSOLESTATE;
 // replayed. The "All Button" thread (tests: any thread); must not be called with
 // queuelock held.
 int drainbuttonqueue(CONSOLESTATE& state);
-// The end of a sweep: replays the queue as drainbuttonqueue does, round after round, while
-// the enable byte stays set, so a key pressed meanwhile is queued behind the ones waiting
-// instead of overtaking them; once a look under queuelock finds the queue empty it clears
-// the enable byte in that same hold. Returns the number of keys replayed. The "All Button"
-// thread; must not be called with queuelock held.
+// The end of a sweep: clears the enable byte in the same hold of queuelock that takes the
+// queue, then replays what it took as drainbuttonqueue does. The replayed presses find the
+// queue closed, so the keys that queue themselves while it is open (the modifier, memory and
+// automation keys) act instead of queuing again, and a key pressed on another thread after
+// the take acts at once. Returns the number of keys replayed. The "All Button" thread; must
+// not be called with queuelock held.
 int replaybuttonqueue(CONSOLESTATE& state);

@@ -97,9 +97,10 @@ TEST_F(BUTTONQUEUE, ClosedQueueRefusesAndChangesNothing) {
   EXPECT_EQ(drainbuttonqueue(consolestate), 1);
 }
 
-// The end of a sweep replays with the queue still open: a key pressed by a replayed one
-// waits behind those queued before it, and the queue closes once it is found empty.
-TEST_F(BUTTONQUEUE, ReplayKeepsTheQueueOpenUntilItIsEmpty) {
+// The end of a sweep closes the queue before it replays: a key that a replayed key presses,
+// and a replayed key that queues itself again (as the modifier and memory keys do), act at
+// once instead of waiting in the queue, so the replay ends with what was queued.
+TEST_F(BUTTONQUEUE, ReplayClosesTheQueueBeforeItPressesTheKeys) {
   class CHAINKEY : public RECORDKEY {
    public:
     KVX_AOBJECT_COPY(CHAINKEY)
@@ -110,14 +111,31 @@ TEST_F(BUTTONQUEUE, ReplayKeepsTheQueueOpenUntilItIsEmpty) {
     }
     AOBJECT* then = nullptr;
   };
+  // Queues itself while the queue is open, else acts; it stops queuing itself after 100
+  // times, so that a replay that keeps the queue open ends here too.
+  class SELFKEY : public RECORDKEY {
+   public:
+    KVX_AOBJECT_COPY(SELFKEY)
+    void press(CHANGE_SOURCE source) override {
+      if (requeued < 100 && consolestate.queuebutton(this, 1)) {
+        requeued++;
+        return;
+      }
+      RECORDKEY::press(source);
+    }
+    int requeued = 0;
+  };
   CHAINKEY first;
   first.then = &keys[2];
+  SELFKEY self;
   consolestate.queuebutton(&first, 1);
+  consolestate.queuebutton(&self, 1);
   consolestate.queuebutton(&keys[1], 0);
 
   EXPECT_EQ(replaybuttonqueue(consolestate), 3);
+  EXPECT_EQ(self.requeued, 0) << "the replayed key was queued again";
   const std::vector<std::pair<const AOBJECT*, int>> expected = {
-      {&first, 1}, {&keys[1], 0}, {&keys[2], 1}};
+      {&first, 1}, {&keys[2], 1}, {&self, 1}, {&keys[1], 0}};
   EXPECT_EQ(RECORDKEY::log, expected);
   EXPECT_EQ(consolestate.queueenabled, 0);
   EXPECT_EQ(consolestate.queuehead, nullptr);

@@ -129,8 +129,8 @@ TEST_F(AllButtonMT, SweepPressesTheStripsInTurnAndReplaysTheQueuedKeys) {
   std::vector<std::string> expected;
   for (int i = 0; i < 24; i++)
     if (i != 3 && i != 5) expected.push_back("sel" + std::to_string(i));
-  // C, pressed by A's replay, queues behind B rather than overtake it.
-  for (const char* k : {"A on", "B off", "C on"}) expected.push_back(k);
+  // The queue is closed before the replay: C, pressed by A's replayed press, acts at once.
+  for (const char* k : {"A on", "C on", "B off"}) expected.push_back(k);
   EXPECT_EQ(pressed(), expected);
   EXPECT_EQ(RECORDSEL::releases.load(), 22);
 

@@ -1,7 +1,12 @@
 // The keys: a panel value as press or release, the toggle's lock, group, auto-write and
 // option keys, the solo count, the push buttons' solo clear and auto-touch key, and the
-// channel keys' own reactions (automation state, auto-write report, select key, lock lamp).
+// channel keys' own reactions (automation state, auto-write report, select key, lock lamp),
+// and the keys queued during an "All Button" run.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/vorthane.h"
 #include "objects/channel.h"
@@ -428,6 +433,54 @@ TEST_F(KEYS, AncillaryAbKeyReachesTheSelectedChannelsAb) {
   release("ANCIL/LOWER/AB");
   EXPECT_EQ(value("ANCIL/LOWER/AB"), 1);
   EXPECT_EQ(value("MIX/CHAN/AB", 3), 1);
+}
+
+// The end of an "All Button" run replays the keys queued meanwhile. The modifier and memory
+// keys queue themselves whenever the queue is open, so their replayed presses must find it
+// closed: then they act and the replay ends. A watchdog closes the queue of a replay still
+// running after a long wait, so that such a replay fails here instead of hanging.
+TEST_F(KEYS, TheReplayOfQueuedModifierAndMemoryKeysActsAndEnds) {
+  AOBJECT* modifier = object("MONLOWER/MODIF/KEY", 1);
+  AOBJECT* memory = object("MONLOWER/MEMORY/KEY", 2);
+  consolestate.queueenabled = 1;
+  modifier->press(SRC_UI);
+  memory->press(SRC_UI);
+  ASSERT_EQ(consolestate.queuehead, modifier);
+  ASSERT_EQ(modifier->buttonnext, memory);
+  ASSERT_EQ(consolestate.modifierkey.load(), nullptr);
+  ASSERT_EQ(consolestate.membit, -1);
+
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  bool forced = false;
+  std::thread watchdog([&] {
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      if (ended.wait_for(hold, std::chrono::seconds(30), [&] { return done; })) return;
+      forced = true;
+    }
+    SCOPEDLOCK hold(consolestate.queuelock);
+    consolestate.queueenabled = 0;
+  });
+  const int replayed = replaybuttonqueue(consolestate);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+  }
+  ended.notify_one();
+  watchdog.join();
+
+  EXPECT_FALSE(forced) << "the replay did not end by itself: " << replayed
+                       << " keys replayed before the watchdog closed the queue";
+  EXPECT_EQ(replayed, 2);
+  EXPECT_EQ(consolestate.modifierkey.load(), modifier);
+  EXPECT_EQ(consolestate.membit, 2);
+  EXPECT_EQ(memory->getvalue(), 1);
+  EXPECT_EQ(consolestate.queueenabled, 0);
+  EXPECT_EQ(consolestate.queuehead, nullptr);
+  EXPECT_EQ(modifier->buttonnext, nullptr);
+  EXPECT_EQ(memory->buttonnext, nullptr);
 }
 
 // During an "All Button" run the modifier key only waits in the queue; pressed from the
