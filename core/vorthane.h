@@ -298,8 +298,9 @@ class VORTHANE : public COMPILERSTATE {
   // The 15 stored time codes (keypad digits 0..9, then locate keys 0..4) as "%d %x" lines;
   // false on a write error.
   bool writetimecodes(FILE* file);
-  // Stores the hexadecimal value of every "<index> <hex>" line whose index is 0..14;
-  // other lines are skipped and counted in *damage (blank lines are neither).
+  // Stores the hexadecimal value of every "<index> <hex>" line whose index is 0..14 and
+  // whose code fits in 32 bits; other lines are skipped (the stored code kept) and counted
+  // in *damage (blank lines are neither).
   void readtimecodes(FILE* file, READDAMAGE* damage = nullptr);
 
   // Recall masks per channel type 0..7 and channel 0..239: bits 1 and 2 and bit (j + 3) of

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -628,9 +629,14 @@ void VORTHANE::readtimecodes(FILE* file, READDAMAGE* damage) {
     }
     char* hex = end;
     while (*hex == ' ' || *hex == '\t') hex++;
+    // A stored code is 32 bits: a longer one is damage, not its low bits. A minus sign
+    // negates the 32-bit code as before ("-1" is ffffffff).
+    const bool negative = *hex == '-';
     char* hexend = nullptr;
-    const unsigned long code = strtoul(hex, &hexend, 16);
-    if (hexend == hex) {
+    errno = 0;
+    const unsigned long long code = strtoull(hex, &hexend, 16);
+    const unsigned long long magnitude = negative ? 0ULL - code : code;
+    if (hexend == hex || errno != 0 || magnitude > UINT32_MAX) {
       notedamage(damage, reader.number);
       continue;
     }

@@ -315,6 +315,49 @@ TEST(TimeCodes, WrittenCodesReadBackAndBadLinesAreIgnored) {
   for (int32_t& t : consolestate.locatememories) t = -1;
 }
 
+// Each time-code line either stores its 32-bit code at its index or is counted damaged and
+// changes nothing; a code that does not fit in 32 bits is damage, not its low bits.
+TEST(TimeCodes, ALineStoresItsCodeOrIsCountedDamaged) {
+  CONSOLE c;
+  ASSERT_TRUE(c.build(smallconsole(4, 3)));
+  struct CASE {
+    const char* line;
+    int index;      // the stored time code looked at (0..9 keypad, 10..14 locate keys)
+    int32_t value;  // its value after the line, 0x55 when it is left as it was
+    bool damaged;
+  };
+  const CASE cases[] = {
+      {"14 ff", 14, 0xff, false},
+      {"3 ffffffff", 3, -1, false},
+      {"3 7fffffff", 3, 0x7fffffff, false},
+      {"3 -1", 3, -1, false},
+      {"3 100000005", 3, 0x55, true},
+      {"3 ffffffff0", 3, 0x55, true},
+      {"3 1ffffffffffffffffff", 3, 0x55, true},
+      {"3 -100000005", 3, 0x55, true},
+      {"15 ff", 14, 0x55, true},
+      {"-1 ff", 0, 0x55, true},
+      {"x 5", 0, 0x55, true},
+      {"2 zz", 2, 0x55, true},
+      {"", 0, 0x55, false},
+  };
+  for (const CASE& k : cases) {
+    for (int32_t& t : consolestate.tcmemories) t = 0x55;
+    for (int32_t& t : consolestate.locatememories) t = 0x55;
+    TEXTFILE file(std::string("1 2\n") + k.line + "\n");
+    READDAMAGE damage;
+    c.core->readtimecodes(file.file, &damage);
+    const int32_t stored = k.index < 10 ? consolestate.tcmemories[k.index]
+                                        : consolestate.locatememories[k.index - 10];
+    EXPECT_EQ(stored, k.value) << '"' << k.line << '"';
+    EXPECT_EQ(consolestate.tcmemories[1], 2) << "the line before is read: \"" << k.line << '"';
+    EXPECT_EQ(damage.lines, k.damaged ? 1 : 0) << '"' << k.line << '"';
+    EXPECT_EQ(damage.first, k.damaged ? 2 : 0) << '"' << k.line << '"';
+  }
+  for (int32_t& t : consolestate.tcmemories) t = -1;
+  for (int32_t& t : consolestate.locatememories) t = -1;
+}
+
 TEST(GroupFile, GroupsReadBackAndALongFileIsReadWhole) {
   CONSOLE c;
   ASSERT_TRUE(c.build(smallconsole(4, 3)));
