@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -54,7 +55,11 @@ std::string cfgfolder() { return plat::mappath("cfg\\"); }
 QIcon stateicon(int state) {
   static QImage all = parmstateicons();
   const int index = std::clamp(state - 1, 0, 2);
-  return QIcon(QPixmap::fromImage(all.copy(index * 12, 0, 12, 12)));
+  const QPixmap picture = QPixmap::fromImage(all.copy(index * 12, 0, 12, 12));
+  // The selected row shows its state in the icon's own colours, not tinted by the selection.
+  QIcon icon(picture);
+  icon.addPixmap(picture, QIcon::Selected);
+  return icon;
 }
 
 // The four stored column widths "w0,w1,w2,w3" (blanks and a sign before each number, as
@@ -129,6 +134,39 @@ void PARMSLIDER::paintEvent(QPaintEvent*) {
   }
 }
 
+// ---- PARMCELLDELEGATE ----
+
+// The list's editor: every in-place edit, however the list starts it (F2, a click on the
+// selected row, the Left key, a state icon), is one of the row's Value cell, told to the
+// dialog as it opens; and every edit ended with a text (Enter, the focus leaving it) hands
+// the text to the dialog, changed or not. Escape ends it without a text.
+class PARMCELLDELEGATE final : public QStyledItemDelegate {
+ public:
+  explicit PARMCELLDELEGATE(PARMDLG_IMPL& owner) : QStyledItemDelegate(&owner), dialog(owner) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.column() != 0) {
+      // A click on another column of the selected row edits the row's Value text.
+      const QPersistentModelIndex value = index.siblingAtColumn(0);
+      QMetaObject::invokeMethod(
+          &dialog, [target = &dialog, value] { if (value.isValid()) target->startedit(value.row()); },
+          Qt::QueuedConnection);
+      return nullptr;
+    }
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) dialog.editbegun(line);
+    return editor;
+  }
+
+  // The dialog writes the cell (the list item's text included).
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) dialog.editdone(index.row(), line->text().toStdString());
+  }
+
+ private:
+  PARMDLG_IMPL& dialog;
+};
+
 // ---- PARMDLG_IMPL ----
 
 PARMDLG_IMPL::PARMDLG_IMPL(PARMDLGCORE& c, QWidget* parent) : QDialog(parent), core(c), edit(c.table()) {
@@ -142,6 +180,9 @@ PARMDLG_IMPL::PARMDLG_IMPL(PARMDLGCORE& c, QWidget* parent) : QDialog(parent), c
                          QStringLiteral("Range")});
   list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   list->setIconSize(QSize(12, 12));
+  auto* cells = new PARMCELLDELEGATE(*this);
+  list->setItemDelegate(cells);
+  connect(cells, &QAbstractItemDelegate::closeEditor, this, [this] { editcontrol = nullptr; });
   list->header()->setStretchLastSection(false);
   left->addWidget(list, 1);
   left->addWidget(new QLabel(
@@ -188,10 +229,6 @@ PARMDLG_IMPL::PARMDLG_IMPL(PARMDLGCORE& c, QWidget* parent) : QDialog(parent), c
   });
   connect(list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now, QTreeWidgetItem*) {
     if (!filling && now != nullptr) showeditor(positionof(now));
-  });
-  connect(list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-    if (filling || column != 0) return;
-    editdone(positionof(item), item->text(0).toStdString());
   });
   list->viewport()->installEventFilter(this);
   list->installEventFilter(this);
@@ -329,13 +366,21 @@ void PARMDLG_IMPL::iconclick(int position) {
     showcell(position);
     return;
   }
+  startedit(position);
+}
+
+void PARMDLG_IMPL::startedit(int position) {
   QTreeWidgetItem* item = list->topLevelItem(position);
+  if (item == nullptr) return;
   list->setCurrentItem(item);
   list->editItem(item, 0);
-  // The text in the editor starts deselected.
-  QTimer::singleShot(0, this, [this] {
-    if (auto* line = list->findChild<QLineEdit*>()) line->deselect();
-  });
+}
+
+void PARMDLG_IMPL::editbegun(QLineEdit* editor) {
+  editcontrol = editor;
+  // Posted: the list selects the whole text after the editor is made.
+  QMetaObject::invokeMethod(
+      this, [this] { if (editcontrol != nullptr) editcontrol->deselect(); }, Qt::QueuedConnection);
 }
 
 void PARMDLG_IMPL::editdone(int position, const std::string& text) {
@@ -489,9 +534,11 @@ bool PARMDLG_IMPL::eventFilter(QObject* target, QEvent* event) {
       }
     }
   }
+  // Left on the list's selection starts the edit of its Value text, whatever the row's type.
   if (target == list && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Left && list->currentItem() != nullptr) {
-    iconclick(positionof(list->currentItem()));
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Left && list->currentItem() != nullptr &&
+      editcontrol == nullptr) {
+    startedit(positionof(list->currentItem()));
     return true;
   }
   if (target == list->viewport() && event->type() == QEvent::Resize) QTimer::singleShot(0, this, [this] { fitcolumns(); });

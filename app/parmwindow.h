@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QSlider>
 
 #include <string>
@@ -17,6 +18,7 @@
 class PARMDLGCORE;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -50,7 +52,13 @@ class PARMDLG_IMPL final : public QDialog {
   // ---- The handlers, also driven by the tests ----
   // A click on the state icon of a list position (Boolean: toggle; else the in-place edit).
   void iconclick(int position);
-  // The end of an in-place edit with a text (what the list's editor gives).
+  // The in-place edit of a list position's Value cell begins (the Left key, a state icon):
+  // the row becomes the current one and its Value text opens in the list's editor.
+  void startedit(int position);
+  // The end of an in-place edit with a text, changed or not (what the list's editor gives
+  // on Enter or when it loses the focus; Escape ends it without one): the text is the
+  // row's, the row is marked changed, and then normalised, its editor shown and, live,
+  // applied.
   void editdone(int position, const std::string& text);
   // The row at a position gains the focus: its editor is shown.
   void showeditor(int position);
@@ -87,6 +95,10 @@ class PARMDLG_IMPL final : public QDialog {
   void accept() override { ok(); }
 
  private:
+  friend class PARMCELLDELEGATE;
+  // The list's editor of a Value cell has opened: it is remembered and its text, which the
+  // list selects whole, is deselected once the opening is done.
+  void editbegun(QLineEdit* editor);
   void showcell(int position);
   void fitcolumns();
   void savewidths();
@@ -97,6 +109,7 @@ class PARMDLG_IMPL final : public QDialog {
   PARMDLGCORE& core;
   PARMEDIT edit;
   int selected = -1;
+  QPointer<QLineEdit> editcontrol;  // the editor of the in-place edit while it is open
   int widths[4] = {100, 100, 100, 100};
   bool filling = false;
   bool finished = false;

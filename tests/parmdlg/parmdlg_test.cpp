@@ -1,12 +1,15 @@
 // The parameter dialog's window: the slider and live mode, Cancel's reload, OK's save under
 // the file box's name, the rows without an editor, the Boolean toggle by its state icon, the
-// ticks, SaveAs through a replaced chooser, and the single-parameter operations.
+// in-place edit of the Value text through the list's keys and clicks, the ticks, SaveAs
+// through a replaced chooser, and the single-parameter operations.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -14,9 +17,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "foundation/enginekinds.h"
 #include "foundation/sysutil.h"
 #include "tests/parmdlg/parmwindowfixture.h"
 #include "tests/support/picturecompare.h"
@@ -221,6 +226,184 @@ TEST_F(ParmDialog, ClickingTheIconOfATrueBooleanShowsFalseWithTheRedIcon) {
   EXPECT_TRUE(redicon(w.list, p));
   EXPECT_EQ(consoleoptions.hidecursor, 1) << "the toggle is applied by OK, close or SaveAs";
   w.grab().save(QString::fromStdString(::testing::TempDir() + "parmdlg.png"));
+}
+
+// The ways a person starts the in-place edit of a row's Value text.
+enum class START { LEFT, F2, CLICKVALUE, CLICKDESCRIPTION, CLICKICON };
+
+const char* nameof(START how) {
+  switch (how) {
+    case START::LEFT: return "Left key";
+    case START::F2: return "F2 key";
+    case START::CLICKVALUE: return "click on the selected row's Value";
+    case START::CLICKDESCRIPTION: return "click on the selected row's Description";
+    case START::CLICKICON: return "click on the state icon";
+  }
+  return "?";
+}
+
+// A click as a hand gives it on the list at x of a column (from the column's left edge) on
+// the row at position: press, the events run, release, the events run.
+void clickrow(QTreeWidget* list, int position, int column, int x) {
+  const QRect row = list->visualItemRect(list->topLevelItem(position));
+  const QPoint at(list->header()->sectionViewportPosition(column) + x, row.center().y());
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+  PARMWINDOW::pump();
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+  PARMWINDOW::pump();
+}
+
+// The row at position is made the list's selection (as a hand's earlier click leaves it) and
+// the edit started the given way.
+void startedit(PARMDLG_IMPL& w, int position, START how) {
+  QTreeWidgetItem* item = w.list->topLevelItem(position);
+  w.list->setCurrentItem(item);
+  w.list->scrollToItem(item);
+  PARMWINDOW::pump();
+  switch (how) {
+    case START::LEFT: QTest::keyClick(w.list, Qt::Key_Left); break;
+    case START::F2: QTest::keyClick(w.list, Qt::Key_F2); break;
+    case START::CLICKVALUE: clickrow(w.list, position, 0, 40); break;
+    case START::CLICKDESCRIPTION: clickrow(w.list, position, 1, 20); break;
+    case START::CLICKICON: clickrow(w.list, position, 0, 6); break;
+  }
+}
+
+// The list's open editor; null when none is shown.
+QLineEdit* openeditor(QTreeWidget* list) {
+  for (QLineEdit* e : list->findChildren<QLineEdit*>())
+    if (e->isVisible()) return e;
+  return nullptr;
+}
+
+// Every way of starting the edit opens the row's Value text with nothing selected, on any
+// row; Enter with the text as it stands accepts it as an edit: the red icon, the text
+// normalised by the row's type, the row's editor shown and (live) the text applied. The rows
+// hold values no edit gives (out of range, a Boolean byte of 5, an engine of no entry, a
+// comment past its 50 characters) so that the normalising and the applying show. A click on
+// a Boolean row's icon toggles it instead.
+TEST_F(ParmDialog, EveryWayOfStartingTheEditOpensTheValueDeselectedAndEnterAcceptsIt) {
+  const std::string longcomment(60, 'c');
+  struct ROW {
+    const char* prefix;
+    std::function<void()> set;         // the variable's value before the dialog opens
+    const char* shown;                  // the Value text listed
+    std::string normalised;             // the Value text after Enter
+    std::function<std::string()> stored;  // the variable's value after Enter
+    std::string applied;
+    bool editor;  // whether the row has a slider or a choice box
+  };
+  const std::vector<ROW> rows = {
+      {"DAW choice", [] { consoleoptions.dawchoice = 7; }, "7", "2",
+       [] { return std::to_string(consoleoptions.dawchoice); }, "2", true},
+      {"Meter drop time", [] { consoleoptions.meterdrop = 2000; }, "2000", "100",
+       [] { return std::to_string(consoleoptions.meterdrop); }, "100", true},
+      {"Hide mouse cursor", [] { consoleoptions.hidecursor = 5; }, "TRUE", "TRUE",
+       [] { return std::to_string(consoleoptions.hidecursor); }, "1", true},
+      {"Chosen DAW physical address", [] { consoleoptions.dawmac = -1; }, "-1", "0",
+       [] { return std::to_string(consoleoptions.dawmac); }, "0", false},
+      {"Display fader dB on VFD", [] { consoleoptions.vfdfaderdb = 1; }, "Replace Name", "Replace Name",
+       [] { return std::to_string(consoleoptions.vfdfaderdb.load()); }, "1", true},
+      // A GUID of no entry is listed as entry 0 and becomes entry 0's.
+      {"Engine type~", [] { editedconfig.engineguid = ENGINEGUID{77}; }, enginetable[0].name, enginetable[0].name,
+       [] { return std::to_string(editedconfig.engineguid.data1); }, "0", true},
+      {"Chosen DAW IP address", [] { consoleoptions.dawip = 0x0700000A; }, "10.0.0.7", "10.0.0.7",
+       [] { return std::to_string(consoleoptions.dawip); }, std::to_string(0x0700000A), false},
+      {"Comment", [&] { editedconfig.comment = longcomment.c_str(); }, longcomment.c_str(),
+       longcomment.substr(0, 50), [] { return std::string(static_cast<const char*>(editedconfig.comment)); },
+       longcomment.substr(0, 50), false},
+      {" ", [] {}, "", "", [] { return std::string(); }, "", false},
+  };
+  for (const ROW& r : rows) {
+    for (START how : {START::LEFT, START::F2, START::CLICKVALUE, START::CLICKDESCRIPTION, START::CLICKICON}) {
+      SCOPED_TRACE(std::string("row \"") + r.prefix + "\", " + nameof(how));
+      // A failed assertion ends its own case only.
+      [&] {
+        r.set();
+        PARMDLG_IMPL& w = open();
+        const int p = position(r.prefix);
+        ASSERT_GE(p, 0);
+        QTreeWidgetItem* item = w.list->topLevelItem(p);
+        ASSERT_EQ(item->text(0).toStdString(), r.shown);
+        const std::string before = r.stored();
+        const bool boolean = std::string(r.prefix) == "Hide mouse cursor";
+        startedit(w, p, how);
+        if (boolean && how == START::CLICKICON) {
+          // The Boolean's icon toggles the text without an edit; the value waits for OK.
+          pump();
+          EXPECT_EQ(openeditor(w.list), nullptr);
+          EXPECT_EQ(item->text(0).toStdString(), "FALSE");
+          EXPECT_EQ(w.cells().cell(p).state, 2);
+          EXPECT_TRUE(redicon(w.list, p));
+          EXPECT_EQ(r.stored(), before);
+          return;
+        }
+        // A click on the selected row opens the editor once the double-click time has passed.
+        const bool opened = QTest::qWaitFor([&] { return openeditor(w.list) != nullptr; }, 20000);
+        ASSERT_TRUE(opened) << "no editor; the Value shows \"" << item->text(0).toStdString() << "\"";
+        pump();
+        QLineEdit* editor = openeditor(w.list);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text().toStdString(), r.shown) << "the editor holds the Value text";
+        EXPECT_FALSE(editor->hasSelectedText()) << "selected: \"" << editor->selectedText().toStdString() << "\"";
+        EXPECT_EQ(editor->selectedText().toStdString(), "");
+        EXPECT_EQ(item->text(0).toStdString(), r.shown) << "nothing changed until the edit ends";
+        EXPECT_EQ(w.cells().cell(p).state, 1);
+        // Enter with the text as it stands.
+        QTest::keyClick(editor, Qt::Key_Return);
+        const bool ended = QTest::qWaitFor([&] { return openeditor(w.list) == nullptr; }, 20000);
+        EXPECT_TRUE(ended) << "the edit is still open";
+        pump();
+        EXPECT_EQ(item->text(0).toStdString(), r.normalised);
+        EXPECT_EQ(w.cells().cell(p).value, r.normalised);
+        EXPECT_EQ(w.cells().cell(p).state, 2);
+        EXPECT_TRUE(redicon(w.list, p));
+        EXPECT_EQ(r.stored(), r.applied) << "live: the accepted text is applied";
+        EXPECT_EQ(w.selectedrow(), r.editor ? p : -1);
+      }();
+      window.reset();
+    }
+  }
+}
+
+// The text starts deselected, so keys typed after F2 go to its end, and Enter takes the
+// typed text; Escape ends an edit with nothing accepted: the text, its icon and the value
+// stay.
+TEST_F(ParmDialog, TypingAfterF2AddsToTheTextAndEscapeKeepsTheRow) {
+  consoleoptions.meterdrop = 8;
+  PARMDLG_IMPL& w = open();
+  const int p = position("Meter drop time");
+  QTreeWidgetItem* item = w.list->topLevelItem(p);
+  startedit(w, p, START::F2);
+  pump();
+  QLineEdit* editor = openeditor(w.list);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "5");
+  EXPECT_EQ(editor->text().toStdString(), "85");
+  QTest::keyClick(editor, Qt::Key_Return);
+  pump();
+  EXPECT_EQ(openeditor(w.list), nullptr);
+  EXPECT_EQ(item->text(0).toStdString(), "85");
+  EXPECT_EQ(w.cells().cell(p).state, 2);
+  EXPECT_EQ(consoleoptions.meterdrop, 85);
+  window.reset();
+
+  consoleoptions.meterdrop = 2000;
+  PARMDLG_IMPL& again = open();
+  item = again.list->topLevelItem(p);
+  startedit(again, p, START::LEFT);
+  pump();
+  editor = openeditor(again.list);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "7");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  pump();
+  EXPECT_EQ(openeditor(again.list), nullptr);
+  EXPECT_TRUE(again.isVisible()) << "Escape in the editor ends the edit, not the dialog";
+  EXPECT_EQ(item->text(0).toStdString(), "2000");
+  EXPECT_EQ(again.cells().cell(p).state, 1);
+  EXPECT_FALSE(redicon(again.list, p));
+  EXPECT_EQ(consoleoptions.meterdrop, 2000);
 }
 
 TEST_F(ParmDialog, SliderTicks) {

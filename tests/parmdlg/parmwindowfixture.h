@@ -29,6 +29,12 @@ inline QApplication& parmapp() {
 }
 
 class PARMWINDOW : public PARMFOLDER {
+ public:
+  // Lets the event loop run the posted events (and those they post in turn).
+  static void pump() {
+    for (int i = 0; i < 4; i++) QCoreApplication::processEvents();
+  }
+
  protected:
   void SetUp() override {
     PARMFOLDER::SetUp();
@@ -63,10 +69,6 @@ class PARMWINDOW : public PARMFOLDER {
     ADD_FAILURE() << "no row " << text;
     return -1;
   }
-  static void pump() {
-    for (int i = 0; i < 4; i++) QCoreApplication::processEvents();
-  }
-
   std::unique_ptr<PARMDLGCORE> core;
   std::unique_ptr<PARMDLG_IMPL> window;
 };
