@@ -217,6 +217,18 @@ void discoverypass(VORTHANE& core, HELLOKORVO& hello, int64_t now,
         entry->samesubnet = samesubnet ? 1 : 0;
       }
     }
+    // While the DAW in use has no host name (the network monitor looks its address up at its
+    // start, before any announcement is heard, and then only every 30 s) the name it
+    // announces is its name, as the monitor's lookup gives it when no name service knows the
+    // address: the engine connection page drawn below names the DAW it lists as discovered.
+    if (current != 0 && core.getenginehostname().isempty()) {
+      for (int n = 0; n < consolestate.dawcount; n++) {
+        const DAWENTRY& e = consolestate.dawtable[n];
+        if (e.address != current || !e.isrecent(now) || e.host.isempty()) continue;
+        core.setenginehostname(static_cast<const char*>(e.host));
+        break;
+      }
+    }
   }
   switch (consolestate.page) {
     case 23: core.showdawlist(); break;

@@ -34,7 +34,8 @@ void readdawsettings();
 void startdaw(VORTHANE& core);
 
 // One pass of timer 0 at counter time now: the announcer's entries into the table (under
-// the console lock), the page redraws, the choice of another DAW when the current one went
+// the console lock), the name the DAW in use announces as the engine's host name while it has
+// none, the page redraws, the choice of another DAW when the current one went
 // silent (saveparms is called after a change is stored in the profile) and the own
 // announcement text. Main window's thread.
 void discoverypass(VORTHANE& core, HELLOKORVO& hello, int64_t now,

@@ -1190,6 +1190,26 @@ TEST_F(DISCOVERY, ManualFollowsTheChosenMacAndFixedNeverMoves) {
   EXPECT_EQ(thecore->dawip.load(), inet_addr("127.20.0.99"));
 }
 
+// At a start the DAW address stored last time is in use before its DAW is heard, and the
+// network monitor's first lookup found no name for it. The pass that hears the DAW gives the
+// DAW in use the name it announces (the host the engine connection page lists it by), while
+// no name is known; a name that is known stays, and another DAW's name is not taken.
+TEST_F(DISCOVERY, TheDawInUseIsNamedByItsAnnouncementWhileNoNameIsKnown) {
+  thecore->dawip = inet_addr("127.20.0.7");
+  thecore->dawlastseen = fakenow;
+  thecore->setenginehostname("");
+  auto name = [] { return std::string(static_cast<const char*>(thecore->getenginehostname())); };
+  hello.add("DAWB", "E_THU(1)", "127.20.0.8", 8);
+  pass();
+  EXPECT_EQ(name(), "") << "only the DAW in use names it";
+  hello.add("DAWA", "E_THU(1)", "127.20.0.7", 7);
+  pass();
+  EXPECT_EQ(name(), "DAWA");
+  thecore->setenginehostname("daw.studio");  // the name service's
+  pass();
+  EXPECT_EQ(name(), "daw.studio");
+}
+
 TEST_F(DISCOVERY, TheTableHolds200Adapters) {
   for (int n = 0; n < 201; n++) {
     HELLOKORVOENTRY3& e = hello.add(("H" + std::to_string(n)).c_str(), "E_HUI(1)", "127.20.1.1", 0);
