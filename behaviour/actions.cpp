@@ -408,6 +408,10 @@ void back(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
         break;
       }
       resetpagestate();
+      // Back disarms an armed shutdown. A reset to the resting page (any start page but the
+      // system page) draws no system page, so its keys are put at rest here: Shut down lit
+      // and Confirm offered would say the console is still armed.
+      if (page == PAGE_SHUTDOWNARMED) pageops().draw(DRAW_SYSPAGE, 0, SRC_UI);
       setliblamp(0, 0);
       break;
   }

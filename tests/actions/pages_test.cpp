@@ -235,6 +235,9 @@ TEST_F(PageStates, Back) {
       {6, 6, 3, 3, {drawn(DRAW_SCENEPAGE), view(6)}},
       {27, 16, 16, 16, {drawn(DRAW_FILEPAGE)}},
       {1, 1, 0, 0, {"reset"}},
+      // The armed shutdown from the resting page: disarmed, its keys drawn at rest (the reset
+      // to the resting page draws no system page).
+      {29, 0, 0, 0, {"reset", drawn(DRAW_SYSPAGE)}},
       {25, 1, 25, 1, {}},
   };
   for (const ROW& r : rows) {
