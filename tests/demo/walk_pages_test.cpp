@@ -176,7 +176,7 @@ TEST_F(WALK, TheCueListAndTheScenePageNameTheCues) {
   auto names = [](const std::string& viewname) {
     std::vector<std::string> n;
     for (const SHOWN& t : texts(viewname))
-      if (t.x == (viewname == "Fcues" ? 260 : 170) && t.y >= (viewname == "Fcues" ? 60 : 230)) n.push_back(t.text);
+      if (t.x == 260 && t.y >= (viewname == "Fcues" ? 60 : 230) && t.y < 470) n.push_back(t.text);
     return n;
   };
   const std::vector<std::string> cues = {"Start", "Opening", "Verse", "Finale", " ", " ", " ", " "};
@@ -315,6 +315,18 @@ TEST_F(WALK, StoringACueFromTheKeypadListsIt) {
   }
   EXPECT_EQ(drawnat("Fcues", 20, 486), "act 00, scene 00 (such as 00 00 05): then Start is on their way. A click on a")
       << dump("Fcues");
+  // The scene page lists the cues as the cue list does: the new cue, without a name, by its
+  // number alone.
+  click("keys", "SYSPAGE/BACK");
+  ASSERT_TRUE(guiuntil([] { return shownpage() == "Fscenes"; }, 5000)) << shownpage();
+  auto scenecolumn = [](int x) {
+    std::vector<std::string> c;
+    for (const SHOWN& t : texts("Fscenes"))
+      if (t.x == x && t.y >= 230 && t.y < 470) c.push_back(t.text);
+    return c;
+  };
+  EXPECT_TRUE(guiuntil([&] { return scenecolumn(170) == cues && scenecolumn(260) == names; }, 5000))
+      << dump("Fscenes");
 }
 
 // After a start scene mode is off and no cue has been read: the cue list opened then is empty.
@@ -678,6 +690,14 @@ TEST_F(WALK, ThePagesNameTheirTitlesAndKeys) {
   const std::string system = shownpage();
   for (const TEXT& t : {TEXT{470, 232, ""}, TEXT{170, 290, "New errors"}})
     EXPECT_EQ(at(system, t.x, t.y), t.text) << dump(system);
+  // Shut down armed: it lights and its Confirm is offered; Back disarms it and both say so.
+  click(system, "SYSPAGE/SHUTDOWN");
+  EXPECT_TRUE(guiuntil([&] { return at(system, 470, 232) == "Confirm" && reads(system, "Shut down", 2); }, 5000))
+      << dump(system);
+  ASSERT_NO_FATAL_FAILURE(home());
+  EXPECT_NE(consolestate.page.load(), 29);
+  EXPECT_TRUE(guiuntil([&] { return at(system, 470, 232) == "" && reads(system, "Shut down", 0); }, 5000))
+      << dump(system);
   // The dialog page opened from the system page's keys.
   struct DIALOG {
     const char* key;
@@ -825,6 +845,32 @@ TEST_F(WALK, HoldingTheDawViewKeyShowsTheDawPageUntilLetGo) {
   EXPECT_TRUE(view(before)->isVisible());
   EXPECT_EQ(consolestate.page.load(), state);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A time code typed on the keys view's keypad shows on the strips view's time-code display,
+// as in the main window, while it is typed: the first Clear empties it, the second ends the
+// entry. In scene mode the display shows the keypad's mode and the cue number typed.
+TEST_F(WALK, TheKeypadsTypingShowsOnTheStripsViewsTimeCode) {
+  startonpages();
+  // The four digit pairs right of the strip picture, under their title.
+  auto display = [] {
+    std::string d;
+    for (const SHOWN& t : texts("strips"))
+      if (t.y == 282 && t.x >= 1178) d += (d.empty() ? "" : " ") + t.text;
+    return d;
+  };
+  EXPECT_TRUE(reads("strips", "Time code"));
+  const int ONE = 8, TWO = 9, THREE = 10, FOUR = 4, FIVE = 5, CLEAR = 13;
+  for (const int digit : {ONE, TWO, THREE, FOUR}) click("keys", "XPORT/KEYPAD/KEY", digit);
+  EXPECT_TRUE(guiuntil([&] { return display() == "00 00 12 34"; }, 5000)) << display();
+  click("keys", "XPORT/KEYPAD/KEY", CLEAR);
+  EXPECT_TRUE(guiuntil([&] { return display() == "00 00 00 00"; }, 5000)) << display();
+  click("keys", "XPORT/KEYPAD/KEY", CLEAR);
+  EXPECT_TRUE(guiuntil([] { return consolestate.tcentry == 0; }, 5000)) << int(consolestate.tcentry);
+  click("keys", "DOVRASTATE/SCENEMODE");
+  ASSERT_TRUE(guiuntil([] { return consolestate.scenecount == 4; }, 5000)) << consolestate.scenecount;
+  click("keys", "XPORT/KEYPAD/KEY", FIVE);
+  EXPECT_TRUE(guiuntil([&] { return display() == "03 00 00 05"; }, 5000)) << display();
 }
 
 // The volume's up arrow clicked twice on the keys view: the volume steps 500, 501, 502 and the
