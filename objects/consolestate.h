@@ -371,11 +371,11 @@ class CONSOLESTATE {
   // and the old file kept as "temp\oldscene.ccf"; false for key 0 and on any failure, the
   // cue then untouched.
   bool updatecue(uint32_t key);
-  // Writes and reads the current set's recall-isolate file "Config\setNN.rcf".
+  // Writes and reads the current set's recall-isolate file "Config\setNN.rcf", each clearing
+  // the modified flag when it succeeds; loadisolate is false, the isolate state and the flag
+  // as they were, when no set is current or the set has no such file.
   bool saveisolate();
-  // Returns nothing: no caller acts on a missing file, which simply leaves the isolate state
-  // as it was.
-  void loadisolate();
+  bool loadisolate();
   // Back to the start page: page and function mode 1 and page 2 after a system-page reset
   // when the configured start-page mode is 2, else 0 and page 0.
   void resetpage();

@@ -215,7 +215,8 @@ bool CONSOLESTATE::saveisolate() {
   return true;
 }
 
-void CONSOLESTATE::loadisolate() {
-  if (currentset < 0) return;
-  if (readstatefile(setfilename(currentset, ".rcf"))) clearmodified(*this);
+bool CONSOLESTATE::loadisolate() {
+  if (currentset < 0 || !readstatefile(setfilename(currentset, ".rcf"))) return false;
+  clearmodified(*this);
+  return true;
 }

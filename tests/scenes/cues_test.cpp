@@ -134,12 +134,16 @@ TEST_F(CUES, TheIsolateFileRoundTrips) {
   AOBJECT* isolate = object("MIX/CHAN/SCENE/ISOLATE", 3);
   isolate->change(1, SRC_UI);
   cs.modified = 1;
+  // No isolate file yet: nothing read, the state and the modified flag left as they were.
+  EXPECT_FALSE(cs.loadisolate());
+  EXPECT_EQ(value(isolate), 1);
+  EXPECT_EQ(cs.modified, 1);
   ASSERT_TRUE(cs.saveisolate());
   EXPECT_EQ(cs.modified, 0);
   EXPECT_EQ(readtext(folders->work / "Config" / "set01.rcf").rfind("[ISOLATE]\n", 0), 0u);
   isolate->change(0, SRC_UI);
   cs.modified = 1;
-  cs.loadisolate();
+  EXPECT_TRUE(cs.loadisolate());
   EXPECT_EQ(value(isolate), 1);
   EXPECT_EQ(cs.modified, 0);
 }
