@@ -73,36 +73,36 @@ unsigned UTILITYJOB::run(WORKTHRD* thread) { return core->utilitythread(thread);
 bool VORTHANE::startutilityjob(int n, const char* text, std::vector<std::string> args) {
   if (n == UTILJOB_NONE) return false;
   int pending = UTILJOB_NONE;
-  if (!utility.number.compare_exchange_strong(pending, n)) {
+  if (!utilityjob.number.compare_exchange_strong(pending, n)) {
     // A job left running by an earlier starter's wait keeps the thread until it ends.
     refusejob(*this, n, text, "an earlier job still runs");
     return false;
   }
-  utility.text = text ? text : "";
-  utility.args = std::move(args);
-  utility.core = this;
-  utility.cleared.reset();
+  utilityjob.text = text ? text : "";
+  utilityjob.args = std::move(args);
+  utilityjob.core = this;
+  utilityjob.cleared.reset();
   // The thread of the last job has cleared it and is at its end (the number is the last it
   // writes); it is freed first.
-  if (!utility.thread.endwithin(threadendlimit()) ||
-      !utility.thread.start(&utility, &UTILITYJOB::run, threadlist, "Utility Thread")) {
-    utility.number.store(UTILJOB_NONE);
+  if (!utilityjob.thread.endwithin(threadendlimit()) ||
+      !utilityjob.thread.start(&utilityjob, &UTILITYJOB::run, threadlist, "Utility Thread")) {
+    utilityjob.number.store(UTILJOB_NONE);
     refusejob(*this, n, text, "the Utility Thread cannot start");
     return false;
   }
   // The job's end sets cleared, so the wait ends with the job rather than a full second
   // later; the second stays as the longest the messages go unpumped.
-  const uint32_t limit = utility.waitlimitms;
+  const uint32_t limit = utilityjob.waitlimitms;
   const int64_t begin = plat::performancecounter();
   const int64_t tickspermilli = plat::performancefrequency() / 1000;
-  while (utility.number.load() == n) {
+  while (utilityjob.number.load() == n) {
     waitpumping(0);
     const int64_t waited = (plat::performancecounter() - begin) / tickspermilli;
     if (waited >= limit) {
       trace("Utility job %d did not end within %s; left running", n, LIMITTEXT(limit).text());
       break;
     }
-    utility.cleared.wait(uint32_t(std::min<int64_t>(1000, limit - waited)));
+    utilityjob.cleared.wait(uint32_t(std::min<int64_t>(1000, limit - waited)));
   }
   return true;
 }
@@ -113,8 +113,8 @@ unsigned VORTHANE::utilitythread(WORKTHRD* thread) {
   // thread is not killed: every wait of an install and of a patch run looks at the stop event,
   // so the job ends at its next file or within 100 ms of its patch's wait.
   if (thread != nullptr) thread->setblocking(true);
-  const int job = utility.number.load();
-  const std::string& text = utility.text;
+  const int job = utilityjob.number.load();
+  const std::string& text = utilityjob.text;
   switch (job) {
     case UTILJOB_INSTALL:
       // Patches are written for the new programs: after a failed install they would patch the old ones.
@@ -131,7 +131,7 @@ unsigned VORTHANE::utilitythread(WORKTHRD* thread) {
       break;
     }
     case UTILJOB_COMMAND: {
-      const std::vector<std::string>& args = utility.args;
+      const std::vector<std::string>& args = utilityjob.args;
       if (args.empty()) {
         // The one command without an argument vector: the clean-up of old tabs, done here.
         if (strncasecmp(text.c_str(), "del ", 4) == 0 && text.find("~*.ecf") != std::string::npos) {
@@ -157,8 +157,8 @@ unsigned VORTHANE::utilitythread(WORKTHRD* thread) {
       break;
   }
   if (thread != nullptr) thread->setblocking(false);
-  utility.number.store(UTILJOB_NONE);
-  utility.cleared.set();
+  utilityjob.number.store(UTILJOB_NONE);
+  utilityjob.cleared.set();
   return 0;
 }
 

@@ -736,7 +736,7 @@ class VORTHANE : public COMPILERSTATE {
   ARCHIVESTATE archives;
   // Starts job n (UTILJOB_*) with its text (and, for job 4, the argument vector) on the
   // "Utility Thread" and waits until the thread has cleared it, dispatching window messages
-  // at least once a second, for at most utility.waitlimitms: a job still running then is
+  // at least once a second, for at most utilityjob.waitlimitms: a job still running then is
   // traced ("Utility job <n> did not end within <limit>; left running") and left to the
   // thread, which clears it when it ends (no other job starts before). False, nothing
   // started, for job 0, and, traced and entered as error 4 ("<text>: not started, <reason>"),
@@ -808,7 +808,7 @@ class VORTHANE : public COMPILERSTATE {
   // takefirmwareend, then endfirmwarejob when it was taken; true when it was.
   bool finishfirmwarejob();
   // Declared after everything its thread uses, so it is stopped and joined first.
-  UTILITYJOB utility;
+  UTILITYJOB utilityjob;
 
  private:
   // The panels a job of the mode processes with the file's version (table rebuilt first);

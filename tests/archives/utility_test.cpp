@@ -71,7 +71,7 @@ TEST_F(UtilityMT, InstallRunsThePatchesAndReportsFailures) {
   fs::permissions(src / "patches" / "patch1", fs::perms::owner_all);
   writefile(work / "tesk_thu", "old program");
   ASSERT_TRUE(core->startutilityjob(UTILJOB_INSTALL, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"));
-  EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
+  EXPECT_EQ(core->utilityjob.number.load(), UTILJOB_NONE);
   EXPECT_EQ(readfile(work / "tesk_thu"), "new program");
   EXPECT_EQ(readfile(work / "patches" / "patch1" / "ran"), "done\n");
   EXPECT_EQ(core->errorlist.size(), 0);
@@ -125,7 +125,7 @@ TEST_F(UtilityMT, FailedJobsReportError4) {
     workingconfig.enginefilekind = 14;
     if (c.prepare) c.prepare(tmp, work);
     ASSERT_TRUE(core->startutilityjob(c.job, c.text));
-    EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
+    EXPECT_EQ(core->utilityjob.number.load(), UTILJOB_NONE);
     LISTROW row;
     int total = 0;
     ASSERT_EQ(core->errorlist.copyrows(0, 1, &row, &total), 1);
@@ -178,11 +178,11 @@ TEST_F(UtilityMT, AJobThatDoesNotEndIsSaidAndLeftToItsThread) {
   fs::create_directories(tmp / "Archive");
   ASSERT_EQ(run("cd " + quote(src) + " && zip -r -q " + quote(tmp / "Archive" / "Dudedevuvor 2.0.0.0 THU.zip") + " ."), 0);
   fs::permissions(src / "patches" / "patch1", fs::perms::owner_all);
-  core->utility.waitlimitms = 300;
+  core->utilityjob.waitlimitms = 300;
   TRACECAPTURE capture;
   ASSERT_TRUE(core->startutilityjob(UTILJOB_INSTALL, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"));
   EXPECT_TRUE(capture.contains("Utility job 1 did not end within 300 ms; left running\n")) << capture.text();
-  EXPECT_EQ(core->utility.number.load(), UTILJOB_INSTALL);
+  EXPECT_EQ(core->utilityjob.number.load(), UTILJOB_INSTALL);
   EXPECT_EQ(readfile(work / "tesk_thu"), "new program") << "the install itself was done";
   // Another job is refused, and said: traced and entered as error 4.
   EXPECT_FALSE(core->startutilityjob(UTILJOB_EXTRACT, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"));
@@ -195,12 +195,12 @@ TEST_F(UtilityMT, AJobThatDoesNotEndIsSaidAndLeftToItsThread) {
   EXPECT_EQ(total, 1);
   EXPECT_EQ(row.code, 4);
   EXPECT_STREQ(row.text, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip: not started, an earlier job still runs");
-  EXPECT_EQ(core->utility.number.load(), UTILJOB_INSTALL) << "the running job's";
+  EXPECT_EQ(core->utilityjob.number.load(), UTILJOB_INSTALL) << "the running job's";
   // The stop comes once the patch runs (on a busy machine the starter's wait can end before
   // the job has got to it).
   EXPECT_TRUE(eventually([&] { return patchruns(); })) << capture.text();
   EXPECT_TRUE(core->stopthreads());
-  EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
+  EXPECT_EQ(core->utilityjob.number.load(), UTILJOB_NONE);
   EXPECT_TRUE(capture.contains("Patch patch1 ended by a stop\n")) << capture.text();
 }
 
@@ -213,21 +213,21 @@ TEST_F(UtilityMT, AStopTakesTheForcedPathAndEndsTheJobAtOnce) {
   fs::create_directories(tmp / "Archive");
   ASSERT_EQ(run("cd " + quote(src) + " && zip -r -q " + quote(tmp / "Archive" / "Dudedevuvor 2.0.0.0 THU.zip") + " ."), 0);
   fs::permissions(src / "patches" / "patch1", fs::perms::owner_all);
-  core->utility.waitlimitms = 300;
+  core->utilityjob.waitlimitms = 300;
   TRACECAPTURE capture;
   ASSERT_TRUE(core->startutilityjob(UTILJOB_INSTALL, "..\\Archive\\Dudedevuvor 2.0.0.0 THU.zip"));
-  ASSERT_EQ(core->utility.number.load(), UTILJOB_INSTALL) << "the job still runs";
+  ASSERT_EQ(core->utilityjob.number.load(), UTILJOB_INSTALL) << "the job still runs";
   // The stop comes once the patch runs (on a busy machine the starter's wait can end before
   // the job has got to it, and a stop before the patch's start ends the job without it).
   ASSERT_TRUE(eventually([&] { return patchruns(); })) << capture.text();
-  WORKTHREAD<UTILITYJOB>& thread = core->utility.thread;
+  WORKTHREAD<UTILITYJOB>& thread = core->utilityjob.thread;
   const auto stopped = std::chrono::steady_clock::now();
   thread.stop();
   ASSERT_TRUE(eventually([&] { return thread.wait(); })) << capture.text();
   EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
   ASSERT_NE(thread.thread(), nullptr);
   EXPECT_EQ(thread.thread()->exitcode, 1u) << "a forced stop";
-  EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
+  EXPECT_EQ(core->utilityjob.number.load(), UTILJOB_NONE);
   // The stop's line is the forced one, once, and no ordinary end is written.
   int forced = 0, ended = 0;
   std::istringstream lines(capture.text());
@@ -248,7 +248,7 @@ TEST_F(UtilityMT, ACommandClearsItsJobOnceStarted) {
   ASSERT_TRUE(core->startutilityjob(
       UTILJOB_COMMAND, "wait",
       {"/bin/sh", "-c", "while [ ! -e '" + go + "' ]; do sleep 0.01; done; touch '" + done + "'"}));
-  EXPECT_EQ(core->utility.number.load(), UTILJOB_NONE);
+  EXPECT_EQ(core->utilityjob.number.load(), UTILJOB_NONE);
   EXPECT_FALSE(fs::exists(done));
   writefile(go, "");
   EXPECT_TRUE(eventually([&] { return fs::exists(done); }));

@@ -134,7 +134,7 @@ TEST_F(DialogJobsMT, AJobTheUtilityThreadDoesNotTakeEndsOnTheErrorsPage) {
   workingconfig.enginekind = workingconfig.enginefilekind = 14;
   setenv("TZ", "UTC", 1);
   tzset();
-  core.utility.number = UTILJOB_INSTALL;  // left running by an earlier starter's wait
+  core.utilityjob.number = UTILJOB_INSTALL;  // left running by an earlier starter's wait
   struct CASE {
     const char* name;
     int list;
@@ -168,7 +168,7 @@ TEST_F(DialogJobsMT, AJobTheUtilityThreadDoesNotTakeEndsOnTheErrorsPage) {
     EXPECT_EQ(consolestate.fmode.load(), PAGESTATE_ERRORS);
     EXPECT_EQ(pages.takeviews(), (std::vector<int>{VIEW_DIALOG, 15}));
     EXPECT_EQ(errortexts(4), (ROWS{c.error}));
-    EXPECT_EQ(core.utility.number.load(), UTILJOB_INSTALL) << "the running job's";
+    EXPECT_EQ(core.utilityjob.number.load(), UTILJOB_INSTALL) << "the running job's";
   }
   unsetenv("TZ");
   tzset();
@@ -177,7 +177,7 @@ TEST_F(DialogJobsMT, AJobTheUtilityThreadDoesNotTakeEndsOnTheErrorsPage) {
   EXPECT_FALSE(fs::exists(tmp / "Archive" / "Vezorezizivu 1970.01.01 00.00 thu .zip"));
 
   // The job has ended: the install goes through.
-  core.utility.number = UTILJOB_NONE;
+  core.utilityjob.number = UTILJOB_NONE;
   workingconfig.zembo = 0;
   setpage(PAGE_SOFTWARE, PAGE_SOFTWARE);
   showlist({"2.0.0.0 2.0.0.0 THU"}, 0);

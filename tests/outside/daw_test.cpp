@@ -220,7 +220,7 @@ TEST_F(NetworkPageMT, AnApplyTheUtilityThreadDoesNotTakeKeepsTheEdit) {
     return true;
   }));
   const NETPAGE before = netrecord();
-  core.utility.number = UTILJOB_INSTALL;  // left running by an earlier starter's wait
+  core.utilityjob.number = UTILJOB_INSTALL;  // left running by an earlier starter's wait
   pages.take();
   TRACECAPTURE capture;
   press("SYSPAGE/UP");
@@ -242,7 +242,7 @@ TEST_F(NetworkPageMT, AnApplyTheUtilityThreadDoesNotTakeKeepsTheEdit) {
   EXPECT_FALSE(capture.contains("Network settings applied")) << capture.text();
   EXPECT_FALSE(fs::exists(tmp / "applied"));
 
-  core.utility.number = UTILJOB_NONE;
+  core.utilityjob.number = UTILJOB_NONE;
   press("SYSPAGE/UP");
   EXPECT_EQ(applied(1), std::vector<std::string>{"static 192.168.1.20 255.255.255.0 192.168.1.254"});
   EXPECT_EQ(netrecord().applied, 1);

@@ -57,7 +57,7 @@ TEST_F(VersionKeysMT, InstallCleansTheZemboTabsFirst) {
   EXPECT_EQ(consolestate.page.load(), PAGE_SOFTWARE);
   EXPECT_EQ(readfile(work / "tesk_thu"), "new program");
   EXPECT_FALSE(fs::exists(work / "Zembo" / "cfg" / "THU" / "edit00" / "~old.ecf"));
-  EXPECT_EQ(core.utility.number.load(), UTILJOB_NONE);
+  EXPECT_EQ(core.utilityjob.number.load(), UTILJOB_NONE);
 
   // Not a Zembo console: the tabs stay.
   workingconfig.zembo = 0;
