@@ -656,10 +656,15 @@ void PluginPageState(double v) {
 }
 
 void PluginWindowFunction(int slot, double v) {
-  int shown = 0;
   if (slot != S().currentSlot.load(std::memory_order_acquire)) return;
-  if (!ToInt(v, -1, 1, &shown, "plug-in window")) return;
-  ShowPluginWindow(shown);
+  if (!std::isfinite(v)) {
+    trace("plug-in window %f ignored", v);
+    return;
+  }
+  // -1 keeps the window as it is and 0 hides it; any other value shows it, so that a key of
+  // more than two states shows the window in each of its lit states.
+  const int32_t n = truncatevalue(v);
+  ShowPluginWindow(n == -1 ? -1 : n != 0 ? 1 : 0);
 }
 
 void EqDynFunction(int function, const int32_t* params, double v) {

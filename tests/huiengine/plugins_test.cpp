@@ -531,6 +531,30 @@ TEST_F(PLUGINS, PluginWindowLines) {
   set(51, {1}, 0);
   EXPECT_TRUE(host.has("SI1W=0"));
   EXPECT_TRUE(host.has("Mc3I1p\"2,Hidden"));
+
+  // Function 51 on the current insert: 0 hides the window, -1 keeps it as it is, any other
+  // value shows it (a key of three states shows it lit in either); the alternate window key
+  // is pressed only when the window changes.
+  const std::vector<std::string> shown = {"Mc3I1p=2,1", "Mc3I1p\"2,Displayed", "SI1W=1"};
+  const std::vector<std::string> hidden = {"Mc3I1p=2,0", "Mc3I1p\"2,Hidden", "SI1W=0"};
+  const std::vector<std::string> none;
+  struct CASE {
+    double v;
+    const std::vector<std::string>& lines;
+    bool pressed;
+  };
+  const CASE cases[] = {
+      {2, shown, true},    {-1, shown, false}, {1, shown, false},  {0, hidden, true},
+      {-1, hidden, false}, {-3, shown, true},  {0.5, hidden, true}, {-1.5, hidden, false},
+      {NAN, none, false},  {INFINITY, none, false},
+  };
+  manager->take();
+  host.take();
+  for (const CASE& c : cases) {
+    set(51, {1}, c.v);
+    EXPECT_EQ(host.take(), c.lines) << c.v;
+    EXPECT_EQ(manager->take(), c.pressed ? tapped(0x09, 5) : none) << c.v;
+  }
 }
 
 TEST_F(PLUGINS, ResyncWithoutPluginChannelScansNothing) {
