@@ -176,15 +176,25 @@ void setpageops(PAGEOPS* ops) { installedops.store(ops, std::memory_order_releas
 
 // ---- The moves ----
 
+namespace {
+
+// The engine may set the crippled engine mode while its connection is not complete; the user
+// leaving the engine connection page (state 47: its "Ignore", BACK, or another page's key)
+// clears it. The engine select page and its DAW chooser (22, 23) have nothing to do with it,
+// and the connection page closing by itself once the connection is complete is no leaving by
+// the user (the core's periodic call resets the page without these moves).
+void leavepage(int next) {
+  if (consolestate.page != PAGE_CONNECTION || next == PAGE_CONNECTION) return;
+  if (AOBJECT* cripple = object(typeofpath("SYSPAGE/CRIPPLE"))) cripple->change(0, SRC_UI);
+}
+
+}  // namespace
+
 void gotostate(int state, CHANGE_SOURCE source) {
   const PAGEROW& row = pagerow(state);
   if (!row.known) return;
   CONSOLESTATE& cs = consolestate;
-  // Leaving the engine connection page (for any page but its DAW chooser) clears the crippled
-  // engine mode the engine may have set.
-  if (cs.page == PAGE_ENGINES && state != PAGE_ENGINES && state != PAGE_DAWCHOOSER) {
-    if (AOBJECT* cripple = object(typeofpath("SYSPAGE/CRIPPLE"))) cripple->change(0, SRC_UI);
-  }
+  leavepage(state);
   cs.page = state;
   if (row.fmode != PAGE_KEEP) cs.fmode = row.fmode;
   PAGEOPS& ops = pageops();
@@ -194,6 +204,7 @@ void gotostate(int state, CHANGE_SOURCE source) {
 
 void opendialog(int state) {
   CONSOLESTATE& cs = consolestate;
+  leavepage(state);
   cs.page = state;
   cs.fmode = FMODE_DIALOG;
   PAGEOPS& ops = pageops();
@@ -201,7 +212,10 @@ void opendialog(int state) {
   ops.showpage(VIEW_DIALOG);
 }
 
-void resetpagestate() { pageops().resetpage(); }
+void resetpagestate() {
+  leavepage(-1);
+  pageops().resetpage();
+}
 
 // ---- The navigation keys ----
 

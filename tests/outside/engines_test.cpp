@@ -126,25 +126,46 @@ TEST_F(ENGINEKEYS, CoexistenceKeysThatDoNothing) {
 }
 
 // The crippled engine mode the engine set is cleared when the user leaves the engine
-// connection page, and only then: its DAW chooser is part of it.
-TEST_F(ENGINEKEYS, LeavingTheEnginePageClearsTheCrippledEngineMode) {
+// connection page (state 47), whichever way, and only then: the engine select page and its
+// DAW chooser leave it set, as does the connection page's closing by itself.
+TEST_F(ENGINEKEYS, LeavingTheEngineConnectionPageClearsTheCrippledEngineMode) {
   AOBJECT* cripple = object("SYSPAGE/CRIPPLE");
   ASSERT_NE(cripple, nullptr);
-  press("SYSPAGE/ENGINES");
-  cripple->storevalue(1);
-  press("ENGINEPAGE/CHOOSER");
-  EXPECT_EQ(consolestate.page.load(), PAGE_DAWCHOOSER);
-  EXPECT_EQ(value("SYSPAGE/CRIPPLE"), 1) << "the chooser is the engine page's own";
-  press("SYSPAGE/BACK");
-  EXPECT_EQ(consolestate.page.load(), PAGE_ENGINES);
-  EXPECT_EQ(value("SYSPAGE/CRIPPLE"), 1);
-  press("SYSPAGE/BACK");
-  EXPECT_EQ(consolestate.page.load(), PAGE_SYSTEM);
-  EXPECT_EQ(value("SYSPAGE/CRIPPLE"), 0);
-  // Set again away from the engine page, it stays.
-  cripple->storevalue(1);
-  press("SYSPAGE/ERRORS");
-  EXPECT_EQ(value("SYSPAGE/CRIPPLE"), 1);
+  struct CASE {
+    const char* what;
+    int from;  // the page state it starts in
+    std::function<void()> leave;
+    int page;  // the page state after it
+    int32_t crippled;
+  };
+  const CASE cases[] = {
+      {"its Ignore key", PAGE_CONNECTION, [&] { press("DIALOGPAGE/ESCAPE"); }, PAGE_SYSTEM, 0},
+      {"BACK", PAGE_CONNECTION, [&] { press("SYSPAGE/BACK"); }, PAGE_SYSTEM, 0},
+      {"another page's key", PAGE_CONNECTION, [&] { press("SYSPAGE/ERRORS"); }, PAGE_ERRORS, 0},
+      {"the page closing once connected", PAGE_CONNECTION, [&] { consolestate.resetpage(); }, PAGE_SYSTEM,
+       1},
+      {"the engine select page, its chooser, and back to the system page", PAGE_SYSTEM,
+       [&] {
+         press("SYSPAGE/ENGINES");
+         EXPECT_EQ(consolestate.page.load(), PAGE_ENGINES);
+         press("ENGINEPAGE/CHOOSER");
+         EXPECT_EQ(consolestate.page.load(), PAGE_DAWCHOOSER);
+         press("SYSPAGE/BACK");
+         EXPECT_EQ(consolestate.page.load(), PAGE_ENGINES);
+         press("SYSPAGE/BACK");
+       },
+       PAGE_SYSTEM, 1},
+  };
+  workingconfig.startpage = 2;  // the reset page is the system page
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The connection page is set as the core's periodic call opens it.
+    setpage(c.from, c.from);
+    cripple->storevalue(1);
+    c.leave();
+    EXPECT_EQ(consolestate.page.load(), c.page);
+    EXPECT_EQ(value("SYSPAGE/CRIPPLE"), c.crippled);
+  }
 }
 
 TEST_F(ENGINEKEYS, HeldCoexistenceKeyAndASlotAssignTheProgram) {
