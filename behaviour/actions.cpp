@@ -274,6 +274,9 @@ void library(AOBJECT_ACTION& key, int32_t v, CHANGE_SOURCE s) {
     key.basechange(v, SRC_UI);
     return;
   }
+  // Key 11 only shows a page view while it is held and changes no page state, so it acts in
+  // every page state, dialogs included, and its release always puts the current page's view
+  // back, whatever state its press came in.
   if (n == 11) {
     pageops().holdpageview(37, v != 0);
     if (v == 0) pageops().showpage(pagerow(cs.page).view);

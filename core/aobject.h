@@ -397,6 +397,10 @@ class AOBJECT {
 class AOBJECT_ROOT : public AOBJECT {
  public:
   AOBJECT_ROOT();
+  // Of the object's operations the root overrides only its destructor. It still has its own
+  // copyto and objectsize, as every class has, so that no object is ever copied or measured
+  // at a base class's size; the expansion never asks the root for either, the root being a
+  // single object and never an array element.
   ~AOBJECT_ROOT() override;
   KVX_AOBJECT_COPY(AOBJECT_ROOT)
 };

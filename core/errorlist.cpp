@@ -35,6 +35,9 @@ bool ENTRYLIST::report(int code, const char* text, bool replace, bool takelast, 
     const int n = count.load(std::memory_order_relaxed);
     int oldest = -1;
     int taken = -1;
+    // An entry is one code with one text: a code reported with several texts (error 12's
+    // "Write to" of each path) keeps a row for each, and only a report that asks to replace
+    // keeps one row for its code. Keyed by the code alone, the replace flag would mean nothing.
     for (int i = 0; i < n; i++) {
       LISTENTRY& e = entries[i];
       if (e.code == code && sametext(e, hash, text)) {

@@ -212,6 +212,10 @@ void HuiToTeskCallback::TrackName() {
     Post("Mc%dXe=0", t);
     for (int b = 0; b < 7; ++b) Post("Mc%de%dT=%d", t, b, bandtypes[b]);
   }
+  // The fog goes under engineJobLock as every fog change does: it compares and sets the
+  // units' V-pot type, which the handlers and the jobs change under that lock, and two passes
+  // interleaved would leave the console with mixed marks. The names are out before it, so a
+  // job holding the lock long (the output scan) delays only the fog.
   SCOPEDLOCK hold(S().engineJobLock);
   FogVpotType(8);
 }

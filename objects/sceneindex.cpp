@@ -289,6 +289,8 @@ void CONSOLESTATE::deletescenetree(const char* folder, int level) {
   removefolder(pendingfolder);
 }
 
+// The destination comes first and the source second, the order the set copy calls it in
+// (where copyfile takes the source first): the one order every caller uses.
 bool CONSOLESTATE::copyscenetree(const char* destination, const char* source, int level) {
   if (destination == nullptr || source == nullptr || level < 0 || level > 2) return false;
   const std::string to(destination);
@@ -304,6 +306,10 @@ bool CONSOLESTATE::copyscenetree(const char* destination, const char* source, in
       }
       if (!copyscenetree(target.c_str(), origin.c_str(), level + 1)) return false;
     } else if (level == 2) {
+      // Each cue file is copied when the walk meets it. Unlike the delete, which removes one
+      // match late, a copy has nothing to wait for: the listing is taken whole before the walk
+      // and the copy writes only below the destination. Copied one match late, the last cue of
+      // each scene folder would be left behind.
       if (!copyfile(origin.c_str(), target.c_str())) {
         trace("Copy failed %d %.256s !!", errno, origin.c_str());
         return false;

@@ -407,6 +407,9 @@ void CONSOLESTATE::changeset(int set) {
     if (currentset >= 0) saveset(*this, *core, currentset);
     return;
   }
+  // The set already current is neither saved nor read again, and nothing of the console
+  // changes; its number still goes to the profile and "Image Send" is woken, so choosing it
+  // on the set page sends its strip pictures to the panels again.
   if (set != currentset) {
     if (currentset >= 0 && !saveset(*this, *core, currentset)) {
       trace("Set %d kept: its files could not all be saved", currentset + 1);

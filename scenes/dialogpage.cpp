@@ -144,6 +144,8 @@ const DIALOGSTATE DIALOGSTATES[] = {
      "", "", false, BAR_BYTES},
     {59, "Delete Version", {T("Delete the following version ?"), NAME}, "Delete", "", "", "Cancel", true, BAR_HIDDEN},
     {60, "Restarting Engine", {}, "", "", "", "", false, BAR_HIDDEN},
+    // 61 to 63 tell of something that already happened and wait for the user: CONFIRM leaves
+    // them (to the engine page, or the reset page), so it is labelled "OK" to be seen at all.
     {61, "Engine Restart", {T("Specified engine already running"), T("Use engine select button to activate")}, "OK",
      "", "", "", false, BAR_HIDDEN},
     {62, "Saving Scene", {T("Scene save failed !"), T("Target disk may be full")}, "OK", "", "", "", false,
@@ -164,6 +166,8 @@ const DIALOGSTATE DIALOGSTATES[] = {
      CONFIRM_IFPANELS},
     {74, FIRMWARETITLE, {V(LINE_PANELCOUNT, nullptr)}, "Confirm", "", "", "Cancel", true, BAR_HIDDEN,
      CONFIRM_IFPANELS},
+    // Titled by what runs ("Verifying Firmware" in verify mode); the warning "Console panels
+    // will go offline !" is the first of its rows, right under the title.
     {FIRMWARE_STATE, "Loading Firmware", {V(LINE_FIRMWARE, nullptr)}, "", "", "", "", false, BAR_FIRMWARE},
     {76, "Firmware Loaded",
      {V(LINE_LOADED, "Loaded %d panels"), V(LINE_FILEVERSION, " with version %2d. %2d. %2d. %2d")}, "Confirm", "", "",

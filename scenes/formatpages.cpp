@@ -124,6 +124,8 @@ void SYSPAGES::showmicpage(bool reset) {
   if (AOBJECT* o = core.getobject(T_PHANTOM)) o->setvisible(shown, nullptr);
 }
 
+// Takes no slot: the page draws the slot the console state holds (insertsel), the one the
+// page's keys and the encoder act on, so no caller can draw one slot while another is chosen.
 void SYSPAGES::showinsertpage() {
   CONSOLESTATE& cs = consolestate;
   cs.setactiveitem(SRC_UI, PARM_PLUGIN, 0);

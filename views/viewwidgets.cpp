@@ -121,6 +121,9 @@ void VIEWCONTROL::mouseReleaseEvent(QMouseEvent* e) {
   if (under == this && (kind == CONTROL_BUTTON || kind == CONTROL_CHANPIC)) {
     VIEWOBJECT* self = widget;
     thecore->viewreleased(this, ctrl);
+    // The Ctrl selection is asked here, at the release, once viewreleased has settled it: a
+    // widget that has just joined it (or stays in it) gets no release and stays pressed. The
+    // press itself always goes through: whether it joins is only known at its release.
     if (self != nullptr && !thecore->isselected(self)) self->release();
     return;
   }
