@@ -26,7 +26,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -80,9 +82,11 @@ class RUNSCRIPT : public ::testing::Test {
   // bash scripts/run with args, its output (both streams) into the file out; no display,
   // every socket on loopback and its fixed ports moved out of the way of other tests.
   // From is the clone the script is run from (the fixture's own by default); offset the port
-  // offset to try first (by default the one this process holds).
+  // offset to try first (by default the one this process holds); inchild is run in the
+  // script's process before it starts.
   pid_t spawn(const std::vector<std::string>& args, const std::string& out, fs::path from = {},
-              int offset = NOOFFSET, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+              int offset = NOOFFSET, const std::vector<std::pair<std::string, std::string>>& extra = {},
+              const std::function<void()>& inchild = {}) {
     const std::string script = ((from.empty() ? clone : from) / "scripts" / "run").string();
     const std::string logfile = (tmp / out).string();
     const int first = offset != NOOFFSET ? offset : testports::current();
@@ -93,7 +97,7 @@ class RUNSCRIPT : public ::testing::Test {
         script, args, logfile, false,
         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "KVX_REGISTRY_ROOT",
          "KVX_NET_BINDADDR", "KVX_NET_BROADCAST", "KVX_NET_PANELNET"},
-        set);
+        set, inchild);
     children.push_back(pid);
     return pid;
   }
@@ -113,7 +117,7 @@ class RUNSCRIPT : public ::testing::Test {
   bool console(pid_t pid, const fs::path& in = {}) { return consoleof(pid, in) != 0; }
   // True once the console program takes SIGINT (it has installed its handler).
   bool catchesint(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::istringstream in(procfile("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(in, line))
       if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
@@ -153,6 +157,58 @@ class RUNSCRIPT : public ::testing::Test {
     children.push_back(keeper);
     locks.letgo();  // (the child's copies keep them)
     return said && named == 1 ? keeper : -1;
+  }
+
+  // A process as /proc tells it: its parent, its process group, its state letter ('Z' once
+  // it has ended and waits to be reaped) and its command line.
+  struct PROC {
+    pid_t parent = 0, group = 0;
+    char state = '?';
+    std::string command;
+  };
+  // A file of /proc read whole, without a stream ("" when it cannot be read: a process that
+  // ends meanwhile fails the read, which a stream throws).
+  static std::string procfile(const fs::path& p) {
+    std::string text;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+    ::close(fd);
+    return n < 0 ? std::string() : text;
+  }
+  // Every process of the machine that can be read now.
+  static std::map<pid_t, PROC> processes() {
+    std::map<pid_t, PROC> all;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = procfile(entry.path() / "stat");
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      PROC p;
+      std::istringstream fields(stat.substr(close + 1));
+      fields >> p.state >> p.parent >> p.group;
+      p.command = procfile(entry.path() / "cmdline");
+      std::replace(p.command.begin(), p.command.end(), '\0', ' ');
+      all[pid_t(std::stoi(name))] = p;
+    }
+    return all;
+  }
+  // The processes descending from root (its children, theirs, ...), with their command lines.
+  static std::map<pid_t, std::string> descendants(pid_t root) {
+    const std::map<pid_t, PROC> all = processes();
+    std::map<pid_t, std::string> found;
+    std::vector<pid_t> parents{root};
+    while (!parents.empty()) {
+      const pid_t parent = parents.back();
+      parents.pop_back();
+      for (const auto& [pid, p] : all)
+        if (p.parent == parent && found.emplace(pid, p.command).second) parents.push_back(pid);
+    }
+    return found;
   }
 
   static constexpr int NOOFFSET = -100000;
@@ -403,6 +459,50 @@ TEST_F(RUNSCRIPT, AConsoleThatEndsForARestartIsStartedAgain) {
   EXPECT_EQ(lines, 1u) << said;
 }
 
+// A Ctrl+C at the terminal is SIGINT to every process of the foreground group: the script,
+// started as a shell starts a job (a process group of its own), gets it with its console, its
+// peers and its ports' holder. The console stops in order and the script ends with its code;
+// nothing prints a traceback (neither the script's output nor the peers' log), and none of the
+// script's processes (the holder, the peers and theirs, the console) is left.
+TEST_F(RUNSCRIPT, ACtrlCAtTheTerminalEndsTheScriptAndAllItsProcessesWithoutATraceback) {
+  for (const bool devices : {false, true}) {
+    SCOPED_TRACE(devices ? "--devices" : "the DAW and the panels");
+    const std::string log = devices ? "ctrlc-devices.log" : "ctrlc.log";
+    std::vector<std::string> args{"-pab"};
+    if (devices) args.insert(args.begin(), "--devices");
+    const pid_t run = spawn(args, log, {}, NOOFFSET, {}, [] { ::setpgid(0, 0); });
+    ASSERT_TRUE(within(60000, [&] {
+      const pid_t program = consoleof(run);
+      return program != 0 && catchesint(program) &&
+             readfile(work / "peers.log").find("{\"ready\":true}\n") != std::string::npos;
+    })) << readfile(tmp / log) << "\n" << readfile(work / "peers.log");
+    ASSERT_EQ(::getpgid(run), run);
+    const std::map<pid_t, std::string> started = descendants(run);
+    std::string listed;
+    for (const auto& [pid, command] : started) listed += std::to_string(pid) + " " + command + "\n";
+    for (const char* part : {"scripts/portcheck --hold ", "tests/peers/demo_peers.py ", "/release_thu/tesk ",
+                             "tests/peers/hui_daw.py "}) {
+      const bool there = std::any_of(started.begin(), started.end(),
+                                     [&](const auto& p) { return p.second.find(part) != std::string::npos; });
+      EXPECT_TRUE(there) << part << " among\n" << listed;
+    }
+    ASSERT_EQ(::kill(-run, SIGINT), 0);
+    EXPECT_EQ(exitcode(run, 60000), 0) << readfile(tmp / log);
+    // Left: one of the script's processes, or of its group, that still runs.
+    std::string left;
+    for (const auto& [pid, p] : processes())
+      if (p.state != 'Z' && (started.count(pid) != 0 || p.group == run))
+        left += std::to_string(pid) + " " + p.command + "\n";
+    EXPECT_EQ(left, "") << "of\n" << listed;
+    for (const fs::path& said : {tmp / log, work / "peers.log"}) {
+      SCOPED_TRACE(said.string());
+      const std::string text = readfile(said);
+      EXPECT_EQ(text.find("Traceback"), std::string::npos) << text;
+      EXPECT_EQ(text.find("KeyboardInterrupt"), std::string::npos) << text;
+    }
+  }
+}
+
 // For the tests of a script that looks for its offset a hundred at a time: the first offset
 // from start, step apart and no multiple of a hundred, whose block and the next hundred's
 // are free, their locks in first and next; 0 when none is. The next hundred stays the test's
@@ -578,6 +678,36 @@ TEST_F(RUNSCRIPT, PortcheckNamesATakenTcpPortOfTheConsole) {
   const std::string said = std::fgets(buffer, sizeof buffer, check) != nullptr ? buffer : "";
   EXPECT_EQ(WEXITSTATUS(::pclose(check)), 3);
   EXPECT_EQ(said, "the bind address 192.0.2.1 is not an address of this machine\n");
+}
+
+// The ports' holder (portcheck --hold), started in the foreground of a shell of its own group
+// as it stands: a Ctrl+C there (SIGINT to the group) does not end it, and it says nothing of
+// it; it says "held" and ends once its parent has ended.
+TEST_F(RUNSCRIPT, ThePortsHolderOutlastsACtrlCAndEndsWithItsParent) {
+  const int offset = testports::current();
+  // (a second command, so that the shell stays the holder's parent)
+  const std::string hold = "python3 '" + (clone / "scripts" / "portcheck").string() + "' --hold " +
+                           std::to_string(offset) + " 127.0.0.1; exit 0";
+  const pid_t shell =
+      programrun::spawnscript("-c", {hold}, (tmp / "holder.log").string(), false, {}, {}, [] { ::setpgid(0, 0); });
+  ASSERT_GT(shell, 0);
+  children.push_back(shell);
+  pid_t holder = 0;
+  ASSERT_TRUE(within(60000, [&] {
+    for (const auto& [pid, command] : descendants(shell))
+      if (command.find("scripts/portcheck --hold ") != std::string::npos) holder = pid;
+    return holder != 0 && readfile(tmp / "holder.log") == "held\n";
+  })) << readfile(tmp / "holder.log");
+  ASSERT_EQ(::kill(-shell, SIGINT), 0);
+  // The shell ends once its foreground command does, or is ended here; the holder with it.
+  ::kill(shell, SIGTERM);
+  EXPECT_NE(exitcode(shell, 60000), -1);
+  EXPECT_TRUE(within(60000, [&] {
+    const auto all = processes();
+    const auto at = all.find(holder);
+    return at == all.end() || at->second.state == 'Z';
+  }));
+  EXPECT_EQ(readfile(tmp / "holder.log"), "held\n");
 }
 
 // The Common values a --devices start sets for the scripted devices (in the working folder's
