@@ -211,6 +211,20 @@ class RUNSCRIPT : public ::testing::Test {
     return found;
   }
 
+  // The offset a start took, from its line "run: port offset N: the DAW on ..."; what it said
+  // before it, a line for each offset passed over (NOOFFSET: none taken).
+  static int took(const std::string& out, std::vector<std::string>* before = nullptr) {
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("run: port offset ", 0) != 0) continue;
+      const size_t colon = line.find(": the DAW on 127.0.0.2 port ");
+      if (colon != std::string::npos) return std::stoi(line.substr(17, colon - 17));
+      if (before != nullptr) before->push_back(line);
+    }
+    return NOOFFSET;
+  }
+
   static constexpr int NOOFFSET = -100000;
   fs::path tmp, clone, work;
   std::vector<pid_t> children;
@@ -369,19 +383,6 @@ TEST_F(RUNSCRIPT, ConsolesOfTwoClonesEachTakeAnOffsetAndADawOfTheirOwn) {
   const std::string held = "run: port offset " + std::to_string(first) + " is taken: UDP port " +
                            std::to_string(47525 + first) + " on 127.0.0.1, held by process " +
                            std::to_string(::getpid()) + " (test_runscript)\n";
-  // The offset a start took, from its line "run: port offset N: the DAW on ..."; what it said
-  // before it, a line for each offset passed over (NOOFFSET: none taken).
-  auto took = [](const std::string& out, std::vector<std::string>* before = nullptr) {
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind("run: port offset ", 0) != 0) continue;
-      const size_t colon = line.find(": the DAW on 127.0.0.2 port ");
-      if (colon != std::string::npos) return std::stoi(line.substr(17, colon - 17));
-      if (before != nullptr) before->push_back(line);
-    }
-    return NOOFFSET;
-  };
   auto daw = [](const fs::path& in) {
     return readfile(in / "peers.log").find(R"({"daw":"key","unit":0,"key":"0x0B00","down":false})") !=
            std::string::npos;
@@ -424,6 +425,114 @@ TEST_F(RUNSCRIPT, ConsolesOfTwoClonesEachTakeAnOffsetAndADawOfTheirOwn) {
   EXPECT_EQ(connections, 1u) << alog;
   EXPECT_EQ(readfile(tmp / "a.log").find("KVXD Connection Closed."), std::string::npos);
   ::close(squatter);
+}
+
+// Two starts of two clones at once, both wanting the offset an earlier start held and let go:
+// the one that loses it says who has it now, the other start (its process, running) or
+// "another start of this script", never the earlier start, which has ended; it takes the next
+// hundred. (The starts look in a folder of consoles of their own, so that only they took its
+// locks.)
+TEST_F(RUNSCRIPT, OfTwoStartsRacingForAnOffsetTheLoserNamesOnlyTheWinner) {
+  const fs::path clone2 = tmp / "clone2";
+  fs::create_directories(clone2 / "tests");
+  for (const char* part : {"scripts", "consoles", "tests/peers"})
+    fs::copy(fs::path(KVX_SOURCE_DIR) / part, clone2 / part, fs::copy_options::recursive);
+  const fs::path work2 = clone2 / "build" / "run" / "console";
+  fs::create_directories(tmp / "consoles");
+  const std::vector<std::pair<std::string, std::string>> own = {{"TMPDIR", (tmp / "consoles").string()}};
+  // The offset and the next hundred, held by this process (so the starts count them free).
+  const int first = testports::claimspaced(2, 100);
+  ASSERT_NE(first, 0);
+  const pid_t earlier = spawn({"--alone", "-pab"}, "earlier.log", clone, first, own);
+  ASSERT_TRUE(within(60000, [&] { return console(earlier); })) << readfile(tmp / "earlier.log");
+  ASSERT_EQ(end(earlier), 0);
+  const pid_t a = spawn({"--alone", "-pab"}, "a.log", clone, first, own);
+  const pid_t b = spawn({"--alone", "-pab"}, "b.log", clone2, first, own);
+  ASSERT_TRUE(within(60000, [&] { return console(a) && console(b, work2); }))
+      << readfile(tmp / "a.log") << "\n" << readfile(tmp / "b.log");
+  // Each takes an offset; the lines of the offsets each passed over say who has them. The one
+  // both wanted is said taken by one of them (a port of an offset taken by a connection's local
+  // end meanwhile is passed over by both, as the script says).
+  struct START {
+    pid_t pid;
+    std::string out;
+    fs::path clone;
+    std::vector<std::string> passed;
+    int offset = NOOFFSET;
+  } starts[] = {{a, readfile(tmp / "a.log"), clone, {}}, {b, readfile(tmp / "b.log"), clone2, {}}};
+  for (START& start : starts) {
+    start.offset = took(start.out, &start.passed);
+    ASSERT_NE(start.offset, NOOFFSET) << start.out;
+  }
+  EXPECT_NE(starts[0].offset, starts[1].offset);
+  std::vector<std::string> saidtaken;
+  for (size_t n = 0; n < 2; ++n) {
+    const START& other = starts[1 - n];
+    for (const std::string& line : starts[n].passed) {
+      const size_t by = line.find(" is taken by ");
+      if (by == std::string::npos) continue;
+      const std::string who = line.substr(by + 13);
+      saidtaken.push_back(line);
+      EXPECT_TRUE(who == "another start of this script" ||
+                  who == "the console of process " + std::to_string(other.pid) + " in " +
+                             fs::weakly_canonical(other.clone).string() + "/build/run/console")
+          << "the earlier start was process " << earlier << ", the other start process " << other.pid << "\n"
+          << starts[n].out;
+    }
+  }
+  EXPECT_EQ(saidtaken.size(), 1u) << starts[0].out << "\n" << starts[1].out;
+  EXPECT_EQ(end(a), 0);
+  EXPECT_EQ(end(b, work2), 0);
+}
+
+// A start whose offset is held by the console of a start that was killed (the script gone,
+// its console running on with the offset's lock, whose file still names the script) says the
+// offset is taken by "another start of this script", not by the ended process, and takes one a
+// hundred on (or more).
+TEST_F(RUNSCRIPT, AnOffsetHeldByTheConsoleOfAKilledStartIsSaidTakenByAnotherStart) {
+  const fs::path clone2 = tmp / "clone2";
+  fs::create_directories(clone2 / "tests");
+  for (const char* part : {"scripts", "consoles", "tests/peers"})
+    fs::copy(fs::path(KVX_SOURCE_DIR) / part, clone2 / part, fs::copy_options::recursive);
+  const fs::path work2 = clone2 / "build" / "run" / "console";
+  fs::create_directories(tmp / "consoles");
+  const std::vector<std::pair<std::string, std::string>> own = {{"TMPDIR", (tmp / "consoles").string()}};
+  const int first = testports::claimspaced(2, 100);
+  ASSERT_NE(first, 0);
+  const pid_t killed = spawn({"--alone", "-pab"}, "killed.log", clone, first, own);
+  pid_t program = 0;
+  ASSERT_TRUE(within(60000, [&] { return (program = consoleof(killed)) != 0 && catchesint(program); }))
+      << readfile(tmp / "killed.log");
+  ASSERT_EQ(::kill(killed, SIGKILL), 0);
+  ASSERT_EQ(exitcode(killed, 60000), 128 + SIGKILL);
+  // (the console, no child of this process now, is ended however the test ends)
+  struct ORPHAN {
+    pid_t pid;
+    ~ORPHAN() {
+      if (pid > 0) ::kill(pid, SIGKILL);
+    }
+  } orphan{program};
+  const pid_t later = spawn({"--alone", "-pab"}, "later.log", clone2, first, own);
+  ASSERT_TRUE(within(60000, [&] { return console(later, work2); })) << readfile(tmp / "later.log");
+  // (an offset past it whose port a connection's local end took meanwhile is passed over, as
+  // the script says)
+  const std::string said = readfile(tmp / "later.log");
+  std::vector<std::string> passed;
+  const int offset = took(said, &passed);
+  ASSERT_NE(offset, NOOFFSET) << said;
+  EXPECT_EQ((offset - first) % 100, 0) << said;
+  ASSERT_FALSE(passed.empty()) << said;
+  EXPECT_EQ(passed[0], "run: port offset " + std::to_string(first) + " is taken by another start of this script")
+      << "the killed start was process " << killed << "\n" << said;
+  EXPECT_EQ(end(later, work2), 0);
+  // The console of the killed start stops as it would at a Ctrl+C.
+  ASSERT_EQ(::kill(orphan.pid, SIGINT), 0);
+  EXPECT_TRUE(within(60000, [&] {
+    const auto all = processes();
+    const auto at = all.find(orphan.pid);
+    return at == all.end() || at->second.state == 'Z';
+  }));
+  orphan.pid = 0;
 }
 
 // A console that ends for a restart (the engine select page's Restart key records the request
