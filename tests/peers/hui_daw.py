@@ -15,8 +15,9 @@ within 2 s; sends its state only to present units. A session of named tracks wit
 automation modes, outputs, lamps, faders, rings and meters; banks on the bank and channel
 keys (bank right stops at the last partial bank, strips past the end show blanks); shows
 the automation modes while Auto is held and the output names while Output is held (or
-latched in assign mode); steps a strip's output on its V-pot in assign mode; shows prompts
-and time code on demand.
+latched in assign mode); steps a strip's output on its V-pot in assign mode and turns its
+track's pan on it otherwise (each turn reported: {"event": "output", "track", "output"} and
+{"event": "pan", "track", "pan"}, the pan -100 .. 100); shows prompts and time code on demand.
 
 Commands ({"cmd": ...}; each is answered by {"event": "ack", "cmd": ..., "seq": n} once done):
   stats                         -> {"event": "stats", "frames": [4], "violations": n,
@@ -355,6 +356,7 @@ class Daw:
             a = self.assign[unit]
             if a == "pan":
                 tr.pan = max(-100, min(100, tr.pan + delta))
+                emit({"event": "pan", "track": t, "pan": tr.pan})
                 self.ring(unit, s)
             elif a.startswith("send"):
                 i = "ABCDE".index(a[4])
