@@ -1,10 +1,13 @@
 // What a new user's mouse meets on the demo's strips and keys views: the lamps (the strips
 // view's Sel lamps, the recorder strips' On, Solo and Arm), which take no press and show no
 // held frame, and how to go on from them; the work strips' dials, whose pan turns the DAW's
-// pan and whose EQ dials reach the bands the EQ area shows; and the scripted DAW's moving
-// fader, which stays on its track while the console moves the DAW's window.
+// pan and whose EQ dials reach the bands the EQ area shows; a memory key held by Ctrl+click
+// and what it records; and the scripted DAW's moving fader, which stays on its track while
+// the console moves the DAW's window.
 #include "tests/demo/walk.h"
 
+#include <functional>
+#include <map>
 #include <set>
 
 #include "views/drawncontrols.h"
@@ -249,5 +252,196 @@ TEST_F(MOUSE, TheSessionsMovingFaderStaysOnTrackOneWhileTheConsoleMovesTheDawsWi
   EXPECT_EQ(windows.count(R"({"event": "window", "offset": 0})"), 1u);
   EXPECT_EQ(channel2, std::set<int32_t>{0});
   EXPECT_GT(channel1.size(), 2u);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+namespace {
+
+// What memory m of the set holds: its entries by path.
+std::map<std::string, int32_t> entries(int set, int m) {
+  std::map<std::string, int32_t> out;
+  SCOPEDLOCK lock(consolestate.memlock);
+  HASHPOS pos;
+  ASTRING key;
+  int32_t value = 0;
+  while (consolestate.modememories[set][m].getnextassoc(pos, key, value)) out[static_cast<const char*>(key)] = value;
+  return out;
+}
+// A point of the view window where no control lies: its own ground.
+QPoint ground(PWINDOW* v) {
+  for (int y = 0; y < v->height(); ++y)
+    for (int x = 0; x < v->width(); ++x)
+      if (v->childAt(x, y) == nullptr) return QPoint(x, y);
+  return QPoint(-1, -1);
+}
+
+}  // namespace
+
+// A memory key held as one pointer can hold it, by the Ctrl selection: Ctrl+click Memory 1
+// (the key stays on after the button is let go), work one control, then a right click on
+// the keys view's ground lets the key go. Work strip 1 shows channel 1, selected. The
+// controls of the demo's views that offer their operation to the memory are not worked: the
+// memory takes the parameter each stands for, with the value it has (a channel's member
+// with its channel written '*', for any channel), the parameter keeps its value, the lamp
+// is lit once the key is let go, and the DAW turns neither the pan nor the output of track 1
+// (the keys that selecting the channel sends the DAW may come at any time, so they are not
+// looked at). On the Isolate page its Isolate keys record into the memory's scene set, which
+// the lamp shows there. The strips view's ON and faders are the channel's own members, which
+// offer nothing: with Memory 2 held they act as always (the DAW gets them) and the memory
+// stays empty and dark.
+TEST_F(MOUSE, AMemoryKeyHeldByCtrlClickRecordsWhatTheControlsOfferIt) {
+  startwithdaw();
+  PWINDOW* keys = showview("keys");
+  showview("strips");
+  settled();
+  ASSERT_NE(keys, nullptr);
+  const QPoint keysground = ground(keys);
+  ASSERT_NE(keysground, QPoint(-1, -1));
+  BMPBUTN* recorder = controlon<BMPBUTN>("keys", object("ORV/CHAN/SEL", 0, 0));
+  QWidget* pan = onstrips<QWidget>("WORK/CHAN/XPAN", 0);
+  QWidget* eqlow = onstrips<QWidget>("WORK/CHAN/EQBAND/GAIN", 0, 0);
+  QWidget* panner = onstrips<QWidget>("SELECT/FIELD/XPAN");
+  QWidget* threshold = onstrips<QWidget>("SELECT/DYN/PARM", 0, 0);
+  BMPBUTN* selbus = controlon<BMPBUTN>("keys", object("SELECT/ROUTE", 0));
+  BMPBUTN* stem = controlon<BMPBUTN>("keys", object("ANCIL/LOWER/STEM", 0));
+  BMPBUTN* isolatepage = controlon<BMPBUTN>("keys", object("SCENEPAGE/ISOLATE"));
+  QWidget* on6 = onstrips<QWidget>("MIX/CHAN/ON", 5);
+  QWidget* fader7 = onstrips<QWidget>("MIX/CHAN/LEVEL", 6);
+  ASSERT_TRUE(recorder && pan && eqlow && panner && threshold && selbus && stem && isolatepage && on6 && fader7);
+  personclick(recorder);
+  ASSERT_TRUE(guiuntil([] { return valueof("WORK/CHAN/SELNO", 0) == 1; }, 5000)) << "work strip 1 shows channel 1";
+  drag(eqlow, eqlow->rect().center(), eqlow->rect().center() + QPoint(10, 0));
+  ASSERT_TRUE(guiuntil([] { return consolestate.selchan.number == 0; }, 5000)) << "channel 1 selected";
+  settle(1000);
+  dawtaken();
+  size_t dawevents = 0;
+  // The pans and outputs the DAW turned since the last call.
+  auto pans = [&] {
+    std::vector<std::string> out;
+    for (const std::string& l : peers.linesfrom(dawevents, "{\"peer\":\"daw\"")) {
+      const std::string line = JSON::parse(l)["line"].text;
+      if (line.find("\"event\": \"pan\"") != std::string::npos || line.find("\"event\": \"output\"") != std::string::npos)
+        out.push_back(line);
+    }
+    return out;
+  };
+  pans();
+  auto hold = [&](int m) {
+    BMPBUTN* key = controlon<BMPBUTN>("keys", object("MONLOWER/MEMORY/KEY", m));
+    ASSERT_NE(key, nullptr);
+    const POINTED p = pointed(key);
+    QTest::mousePress(p.control, Qt::LeftButton, Qt::ControlModifier, p.at);
+    settle(CLICKMS);
+    QTest::mouseRelease(p.control, Qt::LeftButton, Qt::ControlModifier, p.at);
+    settle(CLICKMS);
+    ASSERT_EQ(consolestate.membit, m) << "the memory records while held";
+    ASSERT_EQ(valueof("MONLOWER/MEMORY/KEY", m), 1) << "the key stays on";
+  };
+  auto letgo = [&](int m) {
+    QTest::mousePress(keys, Qt::RightButton, {}, keysground);
+    QTest::mouseRelease(keys, Qt::RightButton, {}, keysground);
+    ASSERT_TRUE(guiuntil([] { return consolestate.membit == -1; }, 5000)) << consolestate.membit;
+    EXPECT_EQ(valueof("MONLOWER/MEMORY/KEY", m), 0);
+  };
+  struct ROW {
+    const char* control;
+    std::function<void()> work;
+    int set;
+    std::vector<std::pair<std::string, AOBJECT*>> recorded;  // path and the parameter
+  };
+  const ROW rows[] = {
+      {"work strip 1's Pan", [&] { drag(pan, pan->rect().center(), pan->rect().center() + QPoint(100, 0)); }, 0,
+       {{"Mc*f0P", object("MIX/CHAN/FIELD/XPAN", 0, 0)}}},
+      {"work strip 1's EQ low", [&] { drag(eqlow, eqlow->rect().center(), eqlow->rect().center() + QPoint(20, 0)); }, 0,
+       {{"Wc0e0G", object("WORK/CHAN/EQBAND/GAIN", 0, 0)}}},
+      {"Sel bus 1", [&] { personclick(selbus); }, 0, {{"Sr0", object("SELECT/ROUTE", 0)}}},
+      {"the panner's dot", [&] { drag(panner, panner->rect().center(), panner->rect().center() + QPoint(30, 10)); }, 0,
+       {{"Mc*f0P", object("MIX/CHAN/FIELD/XPAN", 0, 0)}}},
+      {"Stem 1", [&] { personclick(stem); }, 0,
+       {{"Mc*f0O", object("MIX/CHAN/FIELD/ON", 0, 0)},
+        {"Mc*f0o0", object("MIX/CHAN/FIELD/SPKRON", 0, 0, 0)},
+        {"Mc*f0o1", object("MIX/CHAN/FIELD/SPKRON", 0, 0, 1)}}},
+      {"the compressor's threshold", [&] { personclick(threshold); }, 0,
+       {{"Mc*D0P0", object("MIX/CHAN/DYN/PARM", 0, 0, 0)},
+        {"Mc*D0P1", object("MIX/CHAN/DYN/PARM", 0, 0, 1)},
+        {"Mc*D0P2", object("MIX/CHAN/DYN/PARM", 0, 0, 2)},
+        {"Mc*D0P3", object("MIX/CHAN/DYN/PARM", 0, 0, 3)}}},
+      {"the Isolate page's Isolate 1", [&] { click("Fisolate", "SELECT/SCENE/ISOLATE", 0); }, 1,
+       {{"Ssi0", object("SELECT/SCENE/ISOLATE", 0)}}},
+  };
+  for (const ROW& r : rows) {
+    SCOPED_TRACE(r.control);
+    if (r.set == 1) {
+      personclick(isolatepage);
+      ASSERT_TRUE(guiuntil([] { return shownpage() == "Fisolate"; }, 5000)) << shownpage();
+    }
+    std::map<std::string, int32_t> want;
+    for (const auto& [path, parameter] : r.recorded) {
+      ASSERT_NE(parameter, nullptr) << path;
+      want[path] = parameter->getvalue();
+    }
+    ASSERT_NO_FATAL_FAILURE(hold(0));
+    r.work();
+    settle(500);
+    ASSERT_NO_FATAL_FAILURE(letgo(0));
+    EXPECT_EQ(entries(r.set, 0), want);
+    for (const auto& [path, parameter] : r.recorded) EXPECT_EQ(parameter->getvalue(), want[path]) << path << " unchanged";
+    EXPECT_EQ(consolestate.memflags[r.set][0], 1);
+    EXPECT_EQ(valueof("MONLOWER/MEMORY/LED", 0), 1);
+    EXPECT_EQ(pans(), std::vector<std::string>{});
+  }
+  // The channel's own ON and fader, Memory 2 held.
+  struct ACTED {
+    const char* control;
+    std::function<void()> work;
+    int strip;                        // the DAW's strip
+    std::vector<std::string> wanted;  // what the DAW gets of it
+  };
+  const ACTED acted[] = {
+      {"ON 6", [&] { personclick(on6); }, 5,
+       {R"({"daw":"key","unit":0,"key":"0x0502","down":true,"strip":5})",
+        R"({"daw":"key","unit":0,"key":"0x0502","down":false,"strip":5})"}},
+      {"fader 7", [&] { drag(fader7, QPoint(24, 150), QPoint(24, 75)); }, 6,
+       {R"({"daw":"fader","unit":0,"strip":6,"value":390})"}},
+  };
+  for (const ACTED& a : acted) {
+    SCOPED_TRACE(a.control);
+    ASSERT_NO_FATAL_FAILURE(hold(1));
+    a.work();
+    std::vector<std::string> got;
+    auto all = [&] {
+      for (const std::string& w : a.wanted)
+        if (std::find(got.begin(), got.end(), w) == got.end()) return false;
+      return true;
+    };
+    EXPECT_TRUE(guiuntil(
+        [&] {
+          for (const std::string& l : strip(a.strip)) got.push_back(l);
+          return all();
+        },
+        10000))
+        << joined(got);
+    ASSERT_NO_FATAL_FAILURE(letgo(1));
+    EXPECT_EQ(entries(0, 1), (std::map<std::string, int32_t>{}));
+    EXPECT_EQ(entries(1, 1), (std::map<std::string, int32_t>{}));
+    EXPECT_EQ(valueof("MONLOWER/MEMORY/LED", 1), 0);
+  }
+  EXPECT_EQ(valueof("MIX/CHAN/ON", 5), 0) << "ON 6 switched channel 6 off";
+  // No memory held, work strip 1's Pan dragged 100 pixels turns the DAW's pan of track 1,
+  // which nothing above moved from the middle (0 of -100 .. 100), by the dial's step: 11
+  // steps of a 38-pixel dial of 21, factor 5, from where the dial stands, held at the top.
+  const int32_t from = valueof("WORK/CHAN/XPAN", 0);
+  const int32_t step = std::min(from + 11, 20) - from;
+  drag(pan, pan->rect().center(), pan->rect().center() + QPoint(100, 0));
+  std::vector<std::string> turned;
+  EXPECT_TRUE(guiuntil(
+      [&] {
+        for (const std::string& l : pans()) turned.push_back(l);
+        return !turned.empty();
+      },
+      10000));
+  settle(500);
+  for (const std::string& l : pans()) turned.push_back(l);
+  EXPECT_EQ(turned, std::vector<std::string>{R"({"event": "pan", "track": 0, "pan": )" + std::to_string(step) + "}"});
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
