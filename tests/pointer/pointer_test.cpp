@@ -145,6 +145,17 @@ class POINTERWALK : public DEMO_RUN {
       ASSERT_NE(dial, nullptr) << name;
       places[name] = {"strips", QRect(dial->mapTo(dial->window(), QPoint(0, 0)), dial->size())};
     }
+    {
+      // The keys view's own ground, where no control lies (a right click there lets go of
+      // the keys held by Ctrl+click): on its middle row, left of the keys.
+      PWINDOW* keys = showviewwindow("keys");
+      ASSERT_NE(keys, nullptr);
+      QPoint ground(-1, -1);
+      for (int x = 2; x < keys->width() && ground.x() < 0; ++x)
+        if (keys->childAt(x, keys->height() / 2) == nullptr) ground = QPoint(x, keys->height() / 2);
+      ASSERT_GE(ground.x(), 0) << "no ground on the keys view's middle row";
+      places["keys ground"] = {"keys", QRect(ground, QSize(1, 1))};
+    }
     for (int c = 0; c < 16; ++c) {
       ASLIDER* s = controlon<ASLIDER>("strips", object("MIX/CHAN/LEVEL", c));
       ASSERT_NE(s, nullptr) << c;
@@ -326,6 +337,28 @@ class POINTERWALK : public DEMO_RUN {
     pointer->press();
     std::this_thread::sleep_for(std::chrono::milliseconds(holdms));
     pointer->release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLICKMS));
+  }
+  // A click with the keyboard's Ctrl key held around it, as a hand gives it.
+  void ctrlclick(const std::string& name) {
+    const QPoint p = centre(name);
+    pointer->move(p.x(), p.y());
+    pointer->ctrl(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLICKMS));
+    pointer->press();
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLICKMS));
+    pointer->release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLICKMS));
+    pointer->ctrl(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLICKMS));
+  }
+  // A click of the right button.
+  void rightclick(const std::string& name) {
+    const QPoint p = centre(name);
+    pointer->move(p.x(), p.y());
+    pointer->press(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLICKMS));
+    pointer->release(3);
     std::this_thread::sleep_for(std::chrono::milliseconds(CLICKMS));
   }
   // A drag with the button held, in steps a hand's move gives.
@@ -811,6 +844,53 @@ TEST_F(POINTERWALK, AWorkStripsPanTurnsTheTracksPanAndItsEqDialsReachBandsFourAn
       }
     }
   }
+}
+
+// Memory 3 held as one pointer holds it: recorder Sel 1 puts channel 1 on work strip 1;
+// Ctrl+click on Memory 3 leaves the key on (its frame lit, its lamp dark: nothing recorded
+// yet); work strip 1's Pan dragged 100 pixels right is recorded instead of turned; a right
+// click on the keys view's ground lets the key go: its frame goes out and its label is lit,
+// the memory holding the pan. The dial stays as it was drawn and the DAW's pan of track 1 is
+// not turned: dragged 100 pixels left afterwards, with no memory held, the dial turns it,
+// and the first pan the DAW reports since Memory 3 was clicked is left of the middle, the
+// first step of that drag (a pan of the first drag would have come before it, to the right).
+TEST_F(POINTERWALK, MemoryThreeHeldByCtrlClickRecordsAWorkStripsPanInsteadOfTurningIt) {
+  ASSERT_NO_FATAL_FAILURE(run());
+  constexpr uint32_t KEYON = 0xffe080, KEYFRAME = 0x969696;
+  // The pans of track 1 the DAW turned since the mark, as peers.log has them.
+  auto pans = [&](size_t mark) {
+    std::vector<std::string> out;
+    std::istringstream in(readfile(work / "peers.log"));
+    std::string line;
+    for (size_t n = 0; std::getline(in, line); ++n) {
+      const std::string event = R"(\"event\": \"pan\", \"track\": 0, \"pan\": )";
+      const size_t at = line.find(event);
+      if (n >= mark && at != std::string::npos) out.push_back(line.substr(at + event.size(), line.find('}', at) - at - event.size()));
+    }
+    return out;
+  };
+  auto rim = [&](const std::string& name) {
+    const QPoint p = onscreen(name, QPoint(0, 0));
+    return pointer->pixel(p.x(), p.y());
+  };
+  click("recorder sel 1");
+  ASSERT_TRUE(within(5000, [&] { return label("strip sel 0") == LABEL_LIT; })) << std::hex << label("strip sel 0");
+  EXPECT_EQ(label("memory 3"), LABEL_UNLIT);
+  const size_t mark = logmark();
+  ctrlclick("memory 3");
+  EXPECT_TRUE(within(5000, [&] { return rim("memory 3") == KEYON; })) << std::hex << rim("memory 3");
+  EXPECT_EQ(label("memory 3"), LABEL_UNLIT);
+  const std::vector<uint32_t> dial = drawn("pan 1");
+  drag(centre("pan 1"), centre("pan 1") + QPoint(100, 0));
+  rightclick("keys ground");
+  EXPECT_TRUE(within(5000, [&] { return label("memory 3") == LABEL_LIT && rim("memory 3") == KEYFRAME; }))
+      << std::hex << label("memory 3") << " " << rim("memory 3");
+  EXPECT_EQ(drawn("pan 1"), dial) << "the dial did not turn";
+  drag(centre("pan 1"), centre("pan 1") - QPoint(100, 0));
+  ASSERT_TRUE(within(10000, [&] { return !pans(mark).empty(); })) << said(mark);
+  EXPECT_EQ(pans(mark).front().rfind('-', 0), 0u) << "the first pan is the drag's to the left: "
+                                                  << ::testing::PrintToString(pans(mark));
+  EXPECT_EQ(label("memory 3"), LABEL_LIT);
 }
 
 // Track sync, clicked on the system page, has the console move the DAW's window away and

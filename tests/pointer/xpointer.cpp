@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 #include <cstdio>
@@ -100,6 +101,12 @@ void XMOUSE::press(int button) {
 void XMOUSE::release(int button) {
   XTestFakeButtonEvent(of(display), static_cast<unsigned>(button), False, CurrentTime);
   XSync(of(display), False);
+}
+
+void XMOUSE::ctrl(bool down) {
+  Display* d = of(display);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Control_L), down ? True : False, CurrentTime);
+  XSync(d, False);
 }
 
 uint32_t XMOUSE::pixel(int x, int y) {

@@ -1,8 +1,8 @@
 // The X server's own pointer and screen, as a person's mouse and eyes meet them: the pointer
-// moved and its buttons pressed through the server's XTest extension (the events come from
-// the server as a real mouse's do, never made up inside the program under test), the
-// top-level windows found by their titles, and the screen's pixels read back from the
-// server. No X header is needed by its users.
+// moved and its buttons pressed (and the Ctrl key held) through the server's XTest extension
+// (the events come from the server as a real mouse's and keyboard's do, never made up inside
+// the program under test), the top-level windows found by their titles, and the screen's
+// pixels read back from the server. No X header is needed by its users.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,8 @@ class XMOUSE {
   void move(int x, int y);
   void press(int button = 1);
   void release(int button = 1);
+  // The keyboard's left Ctrl key held down or let go, as a hand holds it during a click.
+  void ctrl(bool down);
   // The screen's colour at (x, y), as RRGGBB.
   uint32_t pixel(int x, int y);
   // The colours of a rectangle of the screen, row by row, read at once (empty when the
