@@ -34,9 +34,10 @@ std::pair<int, std::string> portcheck(int offset) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
 }
 
-// A block nobody holds now (its locks taken and let go again); 0 for none.
-int unheldblock() {
-  for (int offset = testports::LOWEST + 37; offset <= testports::HIGHEST; offset += 97) {
+// A block nobody holds now (its locks taken and let go again), from the given one on; 0 for
+// none.
+int unheldblock(int from = testports::LOWEST + 37) {
+  for (int offset = from; offset <= testports::HIGHEST; offset += 97) {
     std::vector<int> fds;
     if (!testports::tryblock(offset, fds)) continue;
     for (int fd : fds) ::close(fd);
@@ -102,38 +103,52 @@ TEST(TestPorts, ABlockAPortOfWhichAnotherProgramTookIsGivenUpForAFreeOne) {
 
 // scripts/portcheck --hold, as scripts/run starts it: it keeps the locks of the block it
 // found free while its parent runs, so a test finds the block taken and the check of any
-// other process names the keeper; once the parent ends, the block is free again. (The
-// parent here is a shell of a session of its own, not a child of the test: the test is then
-// one of the others.)
+// other process names the keeper; once the parent ends, the holder ends and its keep goes.
+// (The parent here is a shell of a session of its own, not a child of the test: the test is
+// then one of the others.) Another process (this test of a second checkout, a console of
+// scripts/run) may take the block between the look and the holder's start: the holder then
+// says who keeps it and the test moves on to the next free block, as scripts/run does.
 TEST(TestPorts, APortCheckHoldKeepsTheBlockFromOthersUntilItsParentEnds) {
-  const int offset = unheldblock();
-  ASSERT_NE(offset, 0);
   const fs::path said = fs::temp_directory_path() / ("kvx_testports_hold_" + std::to_string(::getpid()));
-  const std::string command = "setsid -f bash -c 'echo $$ >\"" + said.string() + ".pid\"; exec 7< <(exec python3 \"" +
-                              std::string(KVX_SOURCE_DIR) + "/scripts/portcheck\" --hold " + std::to_string(offset) +
-                              " 127.0.0.1); read -r line <&7; echo \"$line $!\" >\"" + said.string() +
-                              "\"; sleep 60'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string answer;
-  ASSERT_TRUE(within(30000, [&] {
-    answer = scripttest::readfile(said);
-    return answer.find('\n') != std::string::npos;
-  })) << answer;
-  ASSERT_EQ(answer.rfind("held ", 0), 0u) << answer;
+  int offset = 0;
+  pid_t shell = 0;
+  std::string answer, answers;
+  for (int from = testports::LOWEST + 37, tries = 0; tries < 5; ++tries) {
+    offset = unheldblock(from);
+    ASSERT_NE(offset, 0) << answers;
+    fs::remove(said);
+    fs::remove(said.string() + ".pid");
+    const std::string command = "setsid -f bash -c 'echo $$ >\"" + said.string() +
+                                ".pid\"; exec 7< <(exec python3 \"" + std::string(KVX_SOURCE_DIR) +
+                                "/scripts/portcheck\" --hold " + std::to_string(offset) +
+                                " 127.0.0.1); read -r line <&7; echo \"$line $!\" >\"" + said.string() +
+                                "\"; sleep 60'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(within(30000, [&] {
+      answer = scripttest::readfile(said);
+      return answer.find('\n') != std::string::npos;
+    })) << answer;
+    shell = std::stoi(scripttest::readfile(said.string() + ".pid"));
+    if (answer.rfind("held ", 0) == 0) break;
+    answers += std::to_string(offset) + ": " + answer;
+    ::kill(shell, SIGTERM);
+    from = offset + 97;
+  }
+  ASSERT_EQ(answer.rfind("held ", 0), 0u) << answers;
   const std::string holder = answer.substr(5, answer.size() - 6);
-  const pid_t shell = std::stoi(scripttest::readfile(said.string() + ".pid"));
   std::vector<int> fds;
   EXPECT_FALSE(testports::tryblock(offset, fds)) << "kept by the holder";
   // The first port checked is the console's engine discovery port, 47525.
   EXPECT_EQ(portcheck(offset), std::make_pair(1, "UDP port " + std::to_string(47525 + offset) +
                                                      " on 127.0.0.1, kept for process " + holder + " (portcheck)\n"));
   ::kill(shell, SIGTERM);
+  // The block is free again, unless another process has taken it since: the check names no
+  // keeper, or one that is not the holder.
+  std::pair<int, std::string> after;
   EXPECT_TRUE(within(10000, [&] {
-    std::vector<int> taken;
-    const bool free = testports::tryblock(offset, taken);
-    for (int fd : taken) ::close(fd);
-    return free;
-  })) << "the holder ends with its parent";
+    after = portcheck(offset);
+    return after.first == 0 || after.second.find("process " + holder + " ") == std::string::npos;
+  })) << "the holder ends with its parent: " << after.second;
   fs::remove(said);
   fs::remove(said.string() + ".pid");
 }
